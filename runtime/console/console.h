@@ -1,0 +1,93 @@
+// The console: the text screen, the keyboard and the clock, as the programs see
+// them. Rows and columns count from 1 (row 1 is the top, column 1 the left).
+//
+// Every operation works on the screen model (screen/screen_model.h), which is
+// the truth; the terminal is brought up to date from the model before every
+// wait for a key and every pause, and at least every 1/30 s while output
+// streams. Texts are bytes of code page 437.
+//
+//   console.clearScreen();
+//   console.tabTo(34); console.printText("Tallyverse", LineEnd::Yes);
+//   std::string key = console.waitKey();   // "a", "\r", or "\0H" for Up
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/screen/screen_model.h"
+
+namespace runtime {
+
+namespace platform {
+class Terminal;
+class Clock;
+}  // namespace platform
+
+// One step of a counting pause. The converter's pauses are counted in steps
+// (42000 for the notice: 10.5 s; 12000: 3 s; 1500: 0.375 s; 250: 62.5 ms).
+inline constexpr std::chrono::microseconds kStepDuration{250};
+
+// Whether printText / writeText end the line after the text.
+enum class LineEnd { No, Yes };
+
+class Console {
+ public:
+  Console(platform::Terminal& terminal, platform::Clock& clock);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // 80-column colour text mode, 25 rows, line width 80.
+  void selectTextScreen();
+  // All 25 rows blanked in the current attribute; cursor to row 1, column 1.
+  void clearScreen();
+  // Foreground 0-31 (16 and up blink), background 0-15; others: error 5.
+  void setColor(int foreground, int background);
+  // The function-key line (row 25). Off: blanked, kept blank, reachable by locate.
+  void setKeyLine(bool on);
+  // Each argument may be left out and keeps its value. Out of range: error 5.
+  void locate(std::optional<int> row, std::optional<int> column = std::nullopt,
+              std::optional<bool> cursorShown = std::nullopt);
+  // Writes the text by the character rules (line-fit rule first), then a line
+  // end if asked: printText("abc", LineEnd::Yes).
+  void printText(std::string_view text, LineEnd end = LineEnd::No);
+  // Spaces up to column ((n - 1) mod 80) + 1; a line end first when past it.
+  void tabTo(int column);
+
+  // Never waits, echoes nothing: "" when no key waits; one character for an
+  // ordinary key; code 0 and the scan code for an extended key.
+  std::string pollKey();
+  // Brings the terminal up to date and sleeps in the kernel until a key comes;
+  // the same texts as pollKey. This is the programs' "poll until a key".
+  std::string waitKey();
+
+  // Shows the prompt as passed, reads one edited line, returns it exactly as
+  // typed, then a line end. The cursor is shown only while the line is read.
+  std::string lineInput(std::string_view prompt);
+  // Shows the prompt and "? ", reads one line and returns one item by the
+  // item rules ("?Redo from start" and a new prompt for more than one item).
+  std::string itemInput(std::string_view prompt);
+
+  // "hh:mm:ss" of the local clock, seconds rounded at 50 hundredths.
+  std::string timeOfDay();
+
+  // A counting pause of n empty steps, each kStepDuration long; no key ends it
+  // and keys typed meanwhile stay waiting. The terminal is brought up to date
+  // first and the process sleeps in the kernel.
+  void countingPause(long steps);
+
+  // Brings the terminal up to date now.
+  void flush();
+
+  const ScreenModel& screen() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace runtime

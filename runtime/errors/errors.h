@@ -1,0 +1,92 @@
+// Error codes, their messages, and the exceptions that carry them.
+//
+// No run-time operation returns a failure status. An operation that fails calls
+// raise(code), which throws Error. Only a program's one trap point (ErrorTrap,
+// error_trap.h) or the standard report at the top level (program.h) catches it.
+//
+//   raise(ErrorCode::FileNotFound)      -> throws Error{53}
+//   errorMessage(53)                    -> "File not found"
+//   errorMessage(99)                    -> "Unprintable error"
+#pragma once
+
+#include <exception>
+#include <string_view>
+
+namespace runtime {
+
+// One numbering for every error of both programs. The numbers are part of the
+// user interface (the converter's trap tells codes 71, 61 and 53 apart).
+enum class ErrorCode : int {
+  SyntaxError = 2,
+  ReturnWithoutGosub = 3,
+  OutOfData = 4,
+  IllegalFunctionCall = 5,
+  Overflow = 6,
+  OutOfMemory = 7,
+  SubscriptOutOfRange = 9,
+  DivisionByZero = 11,
+  TypeMismatch = 13,
+  OutOfStringSpace = 14,
+  StringFormulaTooComplex = 16,
+  NoResume = 19,
+  ResumeWithoutError = 20,
+  DeviceTimeout = 24,
+  DeviceFault = 25,
+  OutOfPaper = 27,
+  FieldOverflow = 50,
+  InternalError = 51,
+  BadFileNumber = 52,
+  FileNotFound = 53,
+  BadFileMode = 54,
+  FileAlreadyOpen = 55,
+  DeviceIoError = 57,
+  FileAlreadyExists = 58,
+  DiskFull = 61,
+  InputPastEnd = 62,
+  BadRecordNumber = 63,
+  BadFileName = 64,
+  TooManyFiles = 67,
+  DeviceUnavailable = 68,
+  CommunicationBufferOverflow = 69,
+  DiskWriteProtect = 70,
+  DiskNotReady = 71,
+  DiskMediaError = 72,
+};
+
+constexpr int toInt(ErrorCode code) { return static_cast<int>(code); }
+
+// The fixed message of a code; "Unprintable error" for a number with none.
+std::string_view errorMessage(int code);
+inline std::string_view errorMessage(ErrorCode code) { return errorMessage(toInt(code)); }
+
+// A run-time error in flight. Carries its code and nothing else: where the
+// program was is known to the program, not to the operation that failed.
+class Error : public std::exception {
+ public:
+  explicit Error(ErrorCode code) : code_(code) {}
+  ErrorCode code() const { return code_; }
+  int number() const { return toInt(code_); }
+  const char* what() const noexcept override;
+
+ private:
+  ErrorCode code_;
+};
+
+// Raising an error is this one call.
+[[noreturn]] void raise(ErrorCode code);
+
+// Thrown by endProgram() once the files are closed and the screen is given
+// back; the top level (program.h) turns it into the process exit status.
+// Not an Error: no trap can catch the end of a program.
+struct ProgramEnd {
+  int status = 0;
+};
+
+// Thrown by any console operation that finds a terminating signal pending
+// (Ctrl-C, SIGTERM, SIGHUP). The top level closes the open files with what
+// they hold, gives the terminal back and exits with 128 + signal.
+struct Interrupted {
+  int signal = 0;
+};
+
+}  // namespace runtime

@@ -1,0 +1,4 @@
+#pragma once
+namespace runtime::platform {
+class Clock;  // declared in full by its module
+}

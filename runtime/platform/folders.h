@@ -1,0 +1,4 @@
+#pragma once
+namespace runtime::platform {
+class Folders;  // declared in full by its module
+}

@@ -1,0 +1,55 @@
+// Everything a program uses of the run-time services, in one place: the
+// console, the files, the text storage and the error trap, plus the end of
+// the program and the standard report.
+//
+//   int run(runtime::System& system);   // each program's entry
+//   system.where("at the file screen"); // named in the standard report
+//   system.endProgram();                // throws ProgramEnd{0}
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "runtime/console/console.h"
+#include "runtime/errors/error_trap.h"
+#include "runtime/errors/errors.h"
+#include "runtime/files/files.h"
+#include "runtime/files/text_storage.h"
+
+namespace runtime {
+
+namespace platform {
+struct Host;
+}
+
+class System {
+ public:
+  explicit System(platform::Host& host);
+
+  Console& console() { return console_; }
+  Files& files() { return files_; }
+  TextStorage& textStorage() { return textStorage_; }
+  ErrorTrap& trap() { return trap_; }
+
+  // Names where the program is, in words, for the position suffix of the
+  // standard report: where("while copying") gives "Disk full while copying".
+  void where(std::string_view position) { position_ = position; }
+  const std::string& position() const { return position_; }
+
+  // A line end on the screen, all files closed, the key line off, the cursor
+  // shown, the terminal brought up to date; then throws ProgramEnd{status}.
+  [[noreturn]] void endProgram(int status = 0);
+
+  // The standard report of an error: a line end, the message and the
+  // position suffix, a line end, then endProgram(1).
+  [[noreturn]] void standardReport(const Error& error);
+
+ private:
+  Console console_;
+  Files files_;
+  TextStorage textStorage_;
+  ErrorTrap trap_;
+  std::string position_;
+};
+
+}  // namespace runtime
