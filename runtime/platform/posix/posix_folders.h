@@ -1,0 +1,55 @@
+// The drives on a POSIX host: drive letter X is the folder X inside a root
+// folder (the program's working directory), or x when there is no folder X;
+// a name with no drive lives in the root itself.
+//
+//   PosixFolders folders("/home/me/quotes");
+//   folders.fileNames('A');   // the ordinary files of /home/me/quotes/A
+//   folders.fileNames('Q');   // no folder Q or q: raises 71 "Disk not Ready"
+//
+// Only ordinary files count. A symbolic link inside a drive folder is neither
+// listed nor opened through, so that no name leads out of its drive folder;
+// the drive folder itself may be a link (a drive "mounted" from elsewhere).
+// Folders are looked up afresh on every call, so a drive folder that appears
+// or vanishes while the program runs is noticed at once.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/errors/errors.h"
+#include "runtime/platform/folders.h"
+
+namespace runtime::platform {
+
+// The one place where a host error number becomes an error code:
+//   EACCES, EPERM, EROFS           -> 70 Disk Write Protect
+//   ENOSPC, EDQUOT, EFBIG          -> 61 Disk full (EFBIG: a file-size limit,
+//                                     with SIGXFSZ ignored by the programs)
+//   ENOENT, ENOTDIR                -> 71 Disk not Ready (the folder is gone)
+//   EMFILE, ENFILE                 -> 67 Too many files
+//   anything else                  -> 72 Disk Media Error
+ErrorCode errorFromHost(int errorNumber);
+
+class PosixFolders : public Folders {
+ public:
+  explicit PosixFolders(std::filesystem::path root);
+
+  std::vector<std::string> fileNames(char drive) override;
+  std::unique_ptr<HostFile> openFile(char drive, std::string_view hostName,
+                                     OpenMode mode) override;
+
+  // The host folder of a drive ('A'-'Z' or kNoDrive); raises 71 when the
+  // drive has no folder.
+  std::filesystem::path driveFolder(char drive) const;
+
+ private:
+  // An open descriptor of the drive folder; raises 71 when there is none.
+  int openFolder(char drive) const;
+
+  std::filesystem::path root_;
+};
+
+}  // namespace runtime::platform
