@@ -1,0 +1,35 @@
+// Which lines of a quote file a conversion takes.
+//
+// A captured quote file holds four header lines, one data line per trading
+// day, and then a few trailing lines of which the last begins with the escape
+// character (the terminal program's sign-off). Reading stops at the end of the
+// file, at that escape-led line once three or more empty or blank-led lines
+// have been read, or after the line capacity (250).
+//
+// Empty and blank-led lines are kept in place and counted, so line numbers of
+// the file stay row numbers of the table. An escape-led stop drops the
+// escape-led line and the line before it, whatever that line holds.
+//
+//   lines "T", "", "H", " -", "d1", "", "\x1b..." and more -> line count 5
+//   (the stop after three blank lines drops "" and "\x1b...")
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace converter {
+
+inline constexpr char kEscape = 27;
+
+// Reads lines one by one into `lines` (appending) by the loading rules and
+// returns the line count. readLine() yields the next line; atEnd() says
+// whether nothing more can be read (end of file or code 26 next). The last
+// line before the end is counted whatever it holds.
+//   lines {"a","b","c"}, capacity 250 -> 3 (every line read and counted)
+//   300 data lines, capacity 250      -> 250 (lines 251 to 300 never read)
+int loadQuoteLines(const std::function<std::string()>& readLine,
+                   const std::function<bool()>& atEnd, int capacity,
+                   std::vector<std::string>& lines);
+
+}  // namespace converter
