@@ -1,0 +1,64 @@
+#include "converter/dif_output.h"
+
+#include <string>
+
+#include "converter/dif_writer.h"
+#include "converter/names.h"
+#include "runtime/files/files.h"
+
+namespace converter {
+namespace {
+
+using runtime::Console;
+using runtime::LineEnd;
+
+void writeDifFile(Program& program) {
+  runtime::System& system = program.system;
+  ConversionState& conversion = program.conversion;
+  runtime::Files& files = system.files();
+  system.where("while writing the DIF file");
+  program.settings.quoteText = std::string(1, kTextMarker);
+  conversion.writingDif = true;
+  files.openFile(kDifFile, conversion.outputName, runtime::FileMode::Output);
+  forEachDifLine(conversion.table, [&](std::string_view line) {
+    files.writeText(kDifFile, line, LineEnd::Yes);
+  });
+  files.closeFile(kDifFile);
+  conversion.writingDif = false;
+}
+
+}  // namespace
+
+State outputPrompt(Program& program) {
+  runtime::System& system = program.system;
+  ConversionState& conversion = program.conversion;
+  Console& console = system.console();
+  system.where("at the output-name prompt");
+
+  console.locate(9, 1);
+  console.printText("\a\a", LineEnd::Yes);
+  console.printText("", LineEnd::Yes);
+  console.printText("Please assign a name to the Output File", LineEnd::Yes);
+  const std::string answer =
+      console.lineInput("Press <Return> for same filename with .DIF filespec: ");
+  std::string name = difFileName(conversion.driveText, answer, conversion.typedName);
+  console.printText("", LineEnd::Yes);
+
+  const runtime::Files& files = system.files();
+  if (files.sameFile(name, conversion.inputPath)) {
+    name = withDifExtension(name);
+    if (files.sameFile(name, conversion.inputPath)) {
+      console.clearScreen();
+      console.locate(8, 1);
+      console.printText(kQuoteFileItselfText, LineEnd::Yes);
+      return State::OutputPrompt;
+    }
+  }
+  console.printText("Saving the Output File as: ");
+  console.printText(name, LineEnd::Yes);
+  conversion.outputName = name;
+  writeDifFile(program);
+  return State::AnotherPrompt;
+}
+
+}  // namespace converter
