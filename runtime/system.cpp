@@ -1,1 +1,42 @@
 #include "runtime/system.h"
+
+#include <optional>
+
+#include "runtime/platform/platform.h"
+
+namespace runtime {
+
+System::System(platform::Host& host)
+    : console_(host.terminal, host.clock), files_(host.folders) {}
+
+void System::endProgram(int status) {
+  // Reaching the end while an error is being handled means the handler never
+  // resumed: that is itself an error, and the report ends the program.
+  if (trap_.handling()) standardReport(Error(ErrorCode::NoResume));
+  console_.printText("", LineEnd::Yes);
+  try {
+    files_.closeAll();
+  } catch (const Error& error) {
+    // The last records could not be written (a full disk at the very end).
+    // Every file is closed by now; the program is ending and nothing can
+    // resume it, so the failure goes straight to the report, whose own end
+    // finds no file left to close.
+    standardReport(error);
+  }
+  console_.setKeyLine(false);
+  console_.locate(std::nullopt, std::nullopt, true);
+  console_.flush();
+  throw ProgramEnd{status};
+}
+
+void System::standardReport(const Error& error) {
+  // The report ends any handling, so its own endProgram is a plain end.
+  trap_.abandon();
+  std::string message(errorMessage(error.number()));
+  if (!position_.empty()) message += " " + position_;
+  console_.printText("", LineEnd::Yes);
+  console_.printText(message, LineEnd::Yes);
+  endProgram(1);
+}
+
+}  // namespace runtime

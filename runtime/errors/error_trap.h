@@ -27,6 +27,9 @@ class ErrorTrap {
   ErrorCode errorCode() const { return code_; }
   // Ends the handling; the program continues at the point it returns to.
   void resumeAt() { handling_ = false; }
+  // Ends the handling without a resumption: the standard report takes over
+  // and the program ends.
+  void abandon() { handling_ = false; }
 
   // Runs the program's handler for an error that reached the trap point and
   // returns where it resumes. With no trap armed, or an error arriving while

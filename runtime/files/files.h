@@ -2,8 +2,15 @@
 // through 128-byte records, and the listing of a drive's files.
 //
 // A drive letter X names the folder X in the working directory (see
-// drives.h); a name with no drive is in the working directory itself. Every
-// failure raises an error (errors.h); no operation returns a status.
+// platform/posix/posix_folders.h); a name with no drive is in the working
+// directory itself; the form of names is in file_name.h. Every failure raises
+// an error (errors.h); no operation returns a status.
+//
+// Every byte passes through a 128-byte block buffer. A sequential output file
+// is written as whole 128-byte records: its bytes are what was written, then
+// one end mark (code 26) at the close, and the last record is written whole,
+// so its tail holds zeros in a file of one record and otherwise whatever the
+// record before left in the buffer.
 //
 //   files.openFile(1, "A:QUOTES.TXT", FileMode::Input);
 //   while (!files.atEnd(1)) lines.push_back(files.readLine(1));
@@ -13,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/console/console.h"
 
@@ -54,6 +62,16 @@ class Files {
   // Prints the matching names ("A:*.*") on the console: 12-character entries,
   // six to a row. No match: 53; no drive: 71.
   void listFiles(std::string_view pattern, Console& console);
+  // The entries listFiles prints, sorted by name, each file once:
+  //   listEntries("A:*.*") -> {"DATA    .DIF", "QUOTES  .TXT", "README      "}
+  std::vector<std::string> listEntries(std::string_view pattern) const;
+
+  // Whether two names denote the same file: the same drive and the same name
+  // once cut to 8 + 3, regardless of case. A name that is not valid gives
+  // false, never an error.
+  //   sameFile("A:XYZ.TXT.DIF", "a:xyz.txt") -> true
+  //   sameFile("A:X.TXT", "B:X.TXT")         -> false
+  bool sameFile(std::string_view nameA, std::string_view nameB) const;
 
  private:
   struct State;

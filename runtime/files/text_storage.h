@@ -20,12 +20,15 @@ class TextStorage {
 
   // A long-lived text of oldLength bytes is replaced by one of newLength
   // (0 for a new text, or 0 for a release). Never runs out: the storage is
-  // large enough for everything the programs keep.
+  // large enough for everything the programs keep, and when a new text finds
+  // no room among the garbage, the storage compacts itself first. (Texts in
+  // use beyond the capacity would raise 14 "Out of string space".)
   void replace(std::size_t oldLength, std::size_t newLength);
   // Free bytes; with compactFirst the garbage is reclaimed first. Compaction
   // never lowers the figure.
   long freeText(bool compactFirst);
-  // Everything released at once (a new conversion starts).
+  // Everything released at once (a new conversion starts): all of it becomes
+  // garbage, given back by the next compaction.
   void reset();
 
  private:

@@ -1,0 +1,56 @@
+#include "runtime/files/file_listing.h"
+
+#include "runtime/console/console.h"
+#include "runtime/files/files.h"
+
+namespace runtime {
+
+std::string listingText(const std::vector<std::string>& entries, int startColumn) {
+  std::string text;
+  int column = startColumn;
+  auto lineEnd = [&] {
+    text += '\r';
+    column = 1;
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& entry = entries[i];
+    auto length = static_cast<int>(entry.size());
+    if (column != 1 && column + length - 1 > kColumns) lineEnd();
+    text += entry;
+    column += length;
+    // A glyph written in column 80 moves the cursor on to the next row.
+    while (column > kColumns) column -= kColumns;
+    if (i + 1 < entries.size()) {
+      if (nextEntryFits(column)) {
+        text += ' ';
+        ++column;
+      } else {
+        lineEnd();
+      }
+    } else if (column != 1) {
+      lineEnd();
+    }
+  }
+  return text;
+}
+
+// Kept apart from files.cpp: this is the one place where the file services
+// meet the console.
+void Files::listFiles(std::string_view pattern, Console& console) {
+  std::vector<std::string> entries = listEntries(pattern);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    console.printText(entries[i]);
+    int column = console.screen().cursorColumn();
+    if (i + 1 < entries.size()) {
+      if (nextEntryFits(column)) {
+        console.printText(" ");
+      } else {
+        console.printText("", LineEnd::Yes);
+      }
+    } else if (column != 1) {
+      console.printText("", LineEnd::Yes);
+    }
+  }
+}
+
+}  // namespace runtime

@@ -1,0 +1,310 @@
+#include "runtime/files/files.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "runtime/errors/errors.h"
+#include "runtime/files/file_name.h"
+#include "runtime/platform/folders.h"
+
+namespace runtime {
+namespace {
+
+constexpr std::size_t kBlockSize = kRecordSize;
+constexpr std::size_t kMaxLineLength = 255;
+constexpr int kMaxRecordLength = 32767;
+constexpr unsigned char kEndMark = 26;
+constexpr unsigned char kCarriageReturn = 13;
+constexpr unsigned char kLineFeed = 10;
+constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
+
+bool sameIdentity(const FileName& a, const FileName& b) {
+  return a.drive == b.drive && a.stem == b.stem && a.extension == b.extension;
+}
+
+}  // namespace
+
+struct Files::State {
+  struct OpenFile {
+    FileMode mode = FileMode::Input;
+    FileName name;
+    std::unique_ptr<platform::HostFile> host;
+    // The block buffer every byte passes through. For output it is the record
+    // being filled: zeros at the open and never cleared between records.
+    std::array<char, kBlockSize> block{};
+
+    // Reading (input and record): which block the buffer holds, and how many
+    // of its bytes the file has (fewer than 128 only in the last block).
+    std::uint64_t blockIndex = kNoBlock;
+    std::size_t blockLength = 0;
+    // Input: the next byte to read; set once the first code 26 is met there,
+    // after which nothing more of the file is ever read.
+    std::uint64_t position = 0;
+    bool endMarkMet = false;
+    // Input: the last character stored was a lone code 10, so a code 13 right
+    // after it belongs to the line (also across a cut at 255 characters).
+    bool afterLineFeed = false;
+
+    // Output: bytes in the record buffer, records on the disk.
+    std::size_t fill = 0;
+    std::uint64_t recordsWritten = 0;
+
+    // Record mode.
+    std::size_t recordLength = kRecordSize;
+  };
+
+  explicit State(platform::Folders& hostFolders) : folders(hostFolders) {}
+
+  OpenFile& file(int number) {
+    if (number < 1 || number > kMaxFileNumber) raise(ErrorCode::BadFileNumber);
+    auto& slot = table[static_cast<std::size_t>(number)];
+    if (!slot) raise(ErrorCode::BadFileNumber);
+    return *slot;
+  }
+
+  OpenFile& file(int number, FileMode mode) {
+    OpenFile& open = file(number);
+    if (open.mode != mode) raise(ErrorCode::BadFileMode);
+    return open;
+  }
+
+  // The host's own spelling of a file of the drive folder, matched without
+  // regard to case. Should the host hold several spellings of one name
+  // ("quotes.txt" and "QUOTES.TXT"), the upper-case one is taken, else the
+  // first in byte order, so that every open picks the same file.
+  std::optional<std::string> findHostName(const FileName& name) {
+    std::optional<std::string> found;
+    for (std::string& hostName : folders.fileNames(name.drive)) {
+      std::optional<FileName> parsed = hostFileName(hostName);
+      if (!parsed || parsed->stem != name.stem || parsed->extension != name.extension) continue;
+      if (hostName == name.text()) return hostName;
+      if (!found || hostName < *found) found = std::move(hostName);
+    }
+    return found;
+  }
+
+  // Makes the buffer hold block `index` of a file being read.
+  void loadBlock(OpenFile& open, std::uint64_t index) {
+    if (open.blockIndex == index) return;
+    open.blockIndex = kNoBlock;
+    open.blockLength = open.host->readAt(index * kBlockSize, open.block);
+    open.blockIndex = index;
+  }
+
+  // The next byte of an input file, or nothing at its end (the real end or
+  // the first code 26). Consumes nothing.
+  int peek(OpenFile& open) {
+    if (open.endMarkMet) return -1;
+    loadBlock(open, open.position / kBlockSize);
+    std::size_t offset = open.position % kBlockSize;
+    if (offset >= open.blockLength) return -1;
+    auto byte = static_cast<unsigned char>(open.block[offset]);
+    if (byte == kEndMark) {
+      open.endMarkMet = true;
+      return -1;
+    }
+    return byte;
+  }
+
+  void skipZeros(OpenFile& open) {
+    while (peek(open) == 0) ++open.position;
+  }
+
+  // Writes the record buffer as the next record. When the host refuses, the
+  // file is closed with the records written before (any part of this one
+  // that got onto the disk is taken back), and the error goes on; a later
+  // close of the number finds nothing open and writes nothing.
+  void writeRecord(int number, OpenFile& open) {
+    try {
+      open.host->writeAt(open.recordsWritten * kRecordSize, open.block);
+    } catch (const Error&) {
+      open.host->cutTo(open.recordsWritten * kRecordSize);
+      table[static_cast<std::size_t>(number)].reset();
+      throw;
+    }
+    ++open.recordsWritten;
+    open.fill = 0;
+  }
+
+  void put(int number, OpenFile& open, std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (open.fill == kBlockSize) writeRecord(number, open);
+      std::size_t take = std::min(bytes.size(), kBlockSize - open.fill);
+      std::copy_n(bytes.data(), take, open.block.data() + open.fill);
+      open.fill += take;
+      bytes.remove_prefix(take);
+    }
+  }
+
+  platform::Folders& folders;
+  std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> table;
+};
+
+Files::Files(platform::Folders& folders) : state_(std::make_unique<State>(folders)) {}
+
+// Files still open here are let go without their end mark: a program's end
+// closes them first (endProgram), and a destructor must not raise.
+Files::~Files() = default;
+
+void Files::openFile(int number, std::string_view name, FileMode mode, int recordLength) {
+  if (number < 1 || number > kMaxFileNumber) raise(ErrorCode::BadFileNumber);
+  auto& slot = state_->table[static_cast<std::size_t>(number)];
+  if (slot) raise(ErrorCode::FileAlreadyOpen);
+  FileName fileName = parseFileName(name);
+  if (mode == FileMode::Output) {
+    for (const auto& other : state_->table) {
+      if (other && sameIdentity(other->name, fileName)) raise(ErrorCode::FileAlreadyOpen);
+    }
+  }
+  if (mode == FileMode::Record && (recordLength < 1 || recordLength > kMaxRecordLength)) {
+    raise(ErrorCode::IllegalFunctionCall);
+  }
+
+  std::optional<std::string> hostName = state_->findHostName(fileName);
+  auto open = std::make_unique<State::OpenFile>();
+  open->mode = mode;
+  open->name = fileName;
+  switch (mode) {
+    case FileMode::Input:
+      if (!hostName) raise(ErrorCode::FileNotFound);
+      open->host = state_->folders.openFile(fileName.drive, *hostName, platform::OpenMode::Read);
+      break;
+    case FileMode::Output:
+      // An existing file is replaced under its own spelling; a new one gets
+      // the upper-case name.
+      open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.text()),
+                                            platform::OpenMode::Replace);
+      break;
+    case FileMode::Record:
+      open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.text()),
+                                            platform::OpenMode::Update);
+      open->recordLength = static_cast<std::size_t>(recordLength);
+      break;
+  }
+  slot = std::move(open);
+}
+
+void Files::closeFile(int number) {
+  if (number < 1 || number > kMaxFileNumber) return;
+  auto& slot = state_->table[static_cast<std::size_t>(number)];
+  if (!slot) return;
+  if (slot->mode == FileMode::Output) {
+    // The end mark goes in like any byte (a full buffer is written first),
+    // then the buffer is written whole as the last record. Either write may
+    // fail, which closes the file as it stands.
+    State::OpenFile& open = *slot;
+    state_->put(number, open, std::string_view("\x1A", 1));
+    state_->writeRecord(number, open);
+  }
+  std::unique_ptr<State::OpenFile> open = std::move(slot);
+  open->host->close();
+}
+
+void Files::closeAll() {
+  // Every file is closed even when one of them fails; the first failure is
+  // raised afterwards.
+  std::optional<Error> first;
+  for (int number = 1; number <= kMaxFileNumber; ++number) {
+    try {
+      closeFile(number);
+    } catch (const Error& error) {
+      if (!first) first = error;
+    }
+  }
+  if (first) throw *first;
+}
+
+std::string Files::readLine(int number) {
+  State::OpenFile& open = state_->file(number, FileMode::Input);
+  if (state_->peek(open) < 0) raise(ErrorCode::InputPastEnd);
+  std::string line;
+  for (;;) {
+    int byte = state_->peek(open);
+    if (byte < 0) break;
+    if (byte == 0) {
+      ++open.position;
+      continue;
+    }
+    if (byte == kCarriageReturn && !open.afterLineFeed) {
+      ++open.position;
+      state_->skipZeros(open);
+      if (state_->peek(open) == kLineFeed) ++open.position;
+      break;
+    }
+    // The cut comes after the line end test, so that a line of exactly 255
+    // characters takes its own line end with it.
+    if (line.size() == kMaxLineLength) return line;
+    ++open.position;
+    line.push_back(static_cast<char>(byte));
+    open.afterLineFeed = byte == kLineFeed;
+  }
+  open.afterLineFeed = false;
+  return line;
+}
+
+bool Files::atEnd(int number) {
+  State::OpenFile& open = state_->file(number, FileMode::Input);
+  return state_->peek(open) < 0;
+}
+
+std::string Files::readRecord(int number, long recordNumber) {
+  State::OpenFile& open = state_->file(number, FileMode::Record);
+  if (recordNumber < 0) raise(ErrorCode::IllegalFunctionCall);
+  if (recordNumber == 0) raise(ErrorCode::BadRecordNumber);
+  const std::uint64_t length = open.recordLength;
+  const auto index = static_cast<std::uint64_t>(recordNumber - 1);
+  // Offsets past what a host file offset can hold name no record.
+  if (index > (std::uint64_t{std::numeric_limits<std::int64_t>::max()} - length) / length) {
+    raise(ErrorCode::BadRecordNumber);
+  }
+  std::string record(length, '\0');
+  std::uint64_t offset = index * length;
+  std::size_t done = 0;
+  while (done < length) {
+    state_->loadBlock(open, offset / kBlockSize);
+    std::size_t within = offset % kBlockSize;
+    std::size_t take = std::min<std::size_t>(length - done, kBlockSize - within);
+    if (within < open.blockLength) {
+      std::size_t have = std::min(take, open.blockLength - within);
+      std::copy_n(open.block.data() + within, have, record.data() + done);
+    }
+    done += take;
+    offset += take;
+  }
+  return record;
+}
+
+void Files::writeText(int number, std::string_view text, LineEnd end) {
+  State::OpenFile& open = state_->file(number, FileMode::Output);
+  state_->put(number, open, text);
+  if (end == LineEnd::Yes) state_->put(number, open, "\r\n");
+}
+
+std::vector<std::string> Files::listEntries(std::string_view pattern) const {
+  FileName wanted = parsePattern(pattern);
+  std::set<std::pair<std::string, std::string>> found;
+  for (const std::string& hostName : state_->folders.fileNames(wanted.drive)) {
+    std::optional<FileName> name = hostFileName(hostName);
+    if (name && matchesPattern(*name, wanted)) found.emplace(name->stem, name->extension);
+  }
+  if (found.empty()) raise(ErrorCode::FileNotFound);
+  std::vector<std::string> entries;
+  entries.reserve(found.size());
+  for (const auto& [stem, extension] : found) {
+    entries.push_back(FileName{wanted.drive, stem, extension}.entry());
+  }
+  return entries;
+}
+
+bool Files::sameFile(std::string_view nameA, std::string_view nameB) const {
+  std::optional<FileName> a = tryParseFileName(nameA);
+  std::optional<FileName> b = tryParseFileName(nameB);
+  return a && b && sameIdentity(*a, *b);
+}
+
+}  // namespace runtime

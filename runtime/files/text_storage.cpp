@@ -1,0 +1,42 @@
+#include "runtime/files/text_storage.h"
+
+#include <cassert>
+
+#include "runtime/errors/errors.h"
+
+namespace runtime {
+
+// The most the programs ever keep at once is the converter's conversion:
+//   250 lines of at most 255 characters, which tab expansion can lengthen by
+//   at most 48 blanks (tabs only expand up to column 49):  250 x 303 =  75,750
+//   250 x 5 cells, each cut from such a line and led by at
+//   most one text marker, so at most 304 characters each:  1250 x 304 = 380,000
+// together 455,750 bytes, below 2^19. The line and cell bounds are far above
+// what the fixed columns really put in a cell, so the figure has room to
+// spare, and the garbage is taken back whenever it would be needed.
+const long TextStorage::kCapacity = 524288;
+
+void TextStorage::replace(std::size_t oldLength, std::size_t newLength) {
+  auto oldBytes = static_cast<long>(oldLength);
+  auto newBytes = static_cast<long>(newLength);
+  assert(oldBytes <= live_ && "a text released that was never stored");
+  live_ -= oldBytes;
+  garbage_ += oldBytes;
+  // Like any string space, the storage compacts itself when a new text finds
+  // no room among the garbage; only texts still in use can exhaust it.
+  if (live_ + garbage_ + newBytes > kCapacity) garbage_ = 0;
+  if (live_ + newBytes > kCapacity) raise(ErrorCode::OutOfStringSpace);
+  live_ += newBytes;
+}
+
+long TextStorage::freeText(bool compactFirst) {
+  if (compactFirst) garbage_ = 0;
+  return kCapacity - live_ - garbage_;
+}
+
+void TextStorage::reset() {
+  garbage_ += live_;
+  live_ = 0;
+}
+
+}  // namespace runtime
