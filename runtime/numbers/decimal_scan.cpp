@@ -1,0 +1,175 @@
+#include "runtime/numbers/decimal_scan.h"
+
+#include "runtime/errors/errors.h"
+
+namespace runtime {
+
+namespace {
+
+constexpr int kNoCharacter = -1;
+// An exponent's value stops growing here.
+constexpr std::int64_t kExponentLimit = 32767;
+// The "&" forms hold 16 bits; 0x8000 and above are the negative numbers.
+constexpr std::uint32_t kRadixLimit = 0xFFFF;
+constexpr std::int32_t kRadixModulus = 0x10000;
+constexpr std::uint32_t kRadixSignBit = 0x8000;
+
+// Hands out the characters of the text that count: blanks, tabs and line
+// feeds are skipped wherever they stand, and lower case reads as upper case.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  int peek() {
+    while (position_ < text_.size()) {
+      const char c = text_[position_];
+      if (c != ' ' && c != '\t' && c != '\n') break;
+      ++position_;
+    }
+    if (position_ == text_.size()) return kNoCharacter;
+    const char c = text_[position_];
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    return static_cast<unsigned char>(c);
+  }
+  void advance() { ++position_; }
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
+
+int digitValue(int c, int base) {
+  int value = 99;
+  if (c >= '0' && c <= '9') value = c - '0';
+  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+  return value < base ? value : -1;
+}
+
+// Collects mantissa digits into the parts, keeping the invariant of
+// DecimalParts: leading zeros are not stored, trailing zeros wait in
+// zerosPending until a nonzero digit follows, and a digit that does not fit
+// is dropped but still counted as a place.
+class DigitCollector {
+ public:
+  explicit DigitCollector(DecimalParts& parts) : parts_(parts) {}
+
+  void add(int digit) {
+    parts_.hasMantissa = true;
+    if (digit == 0) {
+      if (parts_.digitCount > 0) ++zerosPending_;
+      return;
+    }
+    if (parts_.digitCount + zerosPending_ + 1 <= DecimalParts::kMaxDigits) {
+      for (; zerosPending_ > 0; --zerosPending_) parts_.digits[static_cast<std::size_t>(parts_.digitCount++)] = 0;
+      parts_.digits[static_cast<std::size_t>(parts_.digitCount++)] = static_cast<std::uint8_t>(digit);
+    } else {
+      placesDropped_ += zerosPending_ + 1;
+      zerosPending_ = 0;
+      parts_.inexact = true;
+    }
+  }
+
+  // Places behind the last stored digit: pending zeros and dropped digits.
+  std::int64_t placesAfterLastStored() const { return zerosPending_ + placesDropped_; }
+
+ private:
+  DecimalParts& parts_;
+  std::int64_t zerosPending_ = 0;
+  std::int64_t placesDropped_ = 0;
+};
+
+DecimalParts partsOfInteger(std::int32_t value) {
+  DecimalParts parts;
+  parts.hasMantissa = true;
+  parts.negative = value < 0;
+  const auto magnitude = static_cast<std::uint32_t>(value < 0 ? -value : value);
+  std::uint8_t reversed[10];
+  int count = 0;
+  for (std::uint32_t rest = magnitude; rest != 0; rest /= 10) {
+    reversed[count++] = static_cast<std::uint8_t>(rest % 10);
+  }
+  DigitCollector collector(parts);
+  while (count > 0) collector.add(reversed[--count]);
+  parts.exponent = collector.placesAfterLastStored();
+  return parts;
+}
+
+DecimalParts scanRadix(Reader& reader) {
+  int base = 8;
+  const int marker = reader.peek();
+  if (marker == 'H') {
+    base = 16;
+    reader.advance();
+  } else if (marker == 'O') {
+    reader.advance();
+  }
+  std::uint32_t value = 0;
+  for (int digit; (digit = digitValue(reader.peek(), base)) >= 0; reader.advance()) {
+    value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
+    // Leading zeros never overflow: the test is on the value so far.
+    if (value > kRadixLimit) raise(ErrorCode::Overflow);
+  }
+  const std::int32_t signedValue = value >= kRadixSignBit
+                                       ? static_cast<std::int32_t>(value) - kRadixModulus
+                                       : static_cast<std::int32_t>(value);
+  return partsOfInteger(signedValue);
+}
+
+}  // namespace
+
+DecimalParts scanNumber(std::string_view text) {
+  Reader reader(text);
+  if (reader.peek() == '&') {
+    reader.advance();
+    return scanRadix(reader);
+  }
+
+  DecimalParts parts;
+  const int sign = reader.peek();
+  if (sign == '+' || sign == '-') {
+    parts.negative = sign == '-';
+    reader.advance();
+  }
+
+  DigitCollector collector(parts);
+  bool seenPoint = false;
+  std::int64_t digitsAfterPoint = 0;
+  for (;; reader.advance()) {
+    const int c = reader.peek();
+    if (c >= '0' && c <= '9') {
+      collector.add(c - '0');
+      if (seenPoint) ++digitsAfterPoint;
+    } else if (c == '.' && !seenPoint) {
+      seenPoint = true;
+    } else {
+      break;
+    }
+  }
+  if (!parts.hasMantissa) return DecimalParts{};
+
+  std::int64_t writtenExponent = 0;
+  const int letter = reader.peek();
+  // "%", "#" and "!" end the number just as any other character does; only
+  // an exponent letter continues it.
+  if (letter == 'E' || letter == 'D') {
+    reader.advance();
+    bool negativeExponent = false;
+    const int exponentSign = reader.peek();
+    if (exponentSign == '+' || exponentSign == '-') {
+      negativeExponent = exponentSign == '-';
+      reader.advance();
+    }
+    for (int c; (c = reader.peek()) >= '0' && c <= '9'; reader.advance()) {
+      writtenExponent = writtenExponent * 10 + (c - '0');
+      if (writtenExponent > kExponentLimit) writtenExponent = kExponentLimit;
+    }
+    if (negativeExponent) writtenExponent = -writtenExponent;
+  }
+
+  parts.lastDigitExponent = writtenExponent - digitsAfterPoint;
+  parts.exponent = parts.lastDigitExponent + collector.placesAfterLastStored();
+  if (parts.digitCount == 0) parts.negative = false;
+  return parts;
+}
+
+}  // namespace runtime

@@ -1,0 +1,116 @@
+#include "runtime/numbers/number_text.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "runtime/numbers/binary_to_decimal.h"
+#include "runtime/numbers/decimal_scan.h"
+#include "runtime/numbers/decimal_to_binary.h"
+
+namespace runtime {
+
+namespace {
+
+constexpr int kSingleDigits = 7;
+constexpr int kDoubleDigits = 16;
+
+// IEEE single: 1 sign bit, 8 exponent bits (bias 127), 23 fraction bits.
+constexpr int kIeeeFractionBits = 23;
+constexpr std::uint32_t kIeeeExponentMask = 0xFF;
+constexpr int kIeeeExponentBias = 127;
+
+// The printed form of digits x 10^exponent (digits without leading or
+// trailing zeros), N significant digits at most, behind its sign position.
+std::string formatDigits(bool negative, const PrintedDigits& printed, int n, char letter) {
+  const std::string_view digits = printed.text();
+  const int k = printed.count;
+  const int e = printed.exponent;
+  std::string text;
+  text.reserve(static_cast<std::size_t>(n) + 8);
+  text.push_back(negative ? '-' : ' ');
+  if (e >= -n && k + e <= n) {
+    // Fixed form.
+    if (e >= 0) {
+      text.append(digits);
+      text.append(static_cast<std::size_t>(e), '0');
+    } else if (k + e > 0) {
+      text.append(digits.substr(0, static_cast<std::size_t>(k + e)));
+      text.push_back('.');
+      text.append(digits.substr(static_cast<std::size_t>(k + e)));
+    } else {
+      // No zero before the point: ".05", not "0.05".
+      text.push_back('.');
+      text.append(static_cast<std::size_t>(-(k + e)), '0');
+      text.append(digits);
+    }
+    return text;
+  }
+  // Exponent form: d1.d2...dk, the letter, a sign and two digits. Both
+  // formats stay within 10^-39 to 10^39, so two digits always suffice.
+  text.push_back(digits[0]);
+  if (k > 1) {
+    text.push_back('.');
+    text.append(digits.substr(1));
+  }
+  const int power = e + k - 1;
+  const int magnitude = power < 0 ? -power : power;
+  text.push_back(letter);
+  text.push_back(power < 0 ? '-' : '+');
+  text.push_back(static_cast<char>('0' + magnitude / 10));
+  text.push_back(static_cast<char>('0' + magnitude % 10));
+  return text;
+}
+
+}  // namespace
+
+Double parseNumber(std::string_view text) { return roundToDouble(scanNumber(text)); }
+
+std::string numberText(float value) {
+  // The float's own bits give its exact value; no float arithmetic is done.
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const bool negative = (bits >> 31) != 0;
+  const std::uint32_t biased = (bits >> kIeeeFractionBits) & kIeeeExponentMask;
+  std::uint64_t significand = bits & ((std::uint32_t{1} << kIeeeFractionBits) - 1);
+  int exponent = 0;
+  if (biased == kIeeeExponentMask) {
+    // Infinity or NaN: the format has neither. NaN prints as zero; an
+    // infinity as the largest value of its sign, like every magnitude above it.
+    if (significand != 0) return " 0";
+    significand = SingleTraits::kMaxSignificand;
+    exponent = SingleTraits::kMaxExponent;
+  } else if (biased == 0) {
+    if (significand == 0) return " 0";
+    exponent = 1 - kIeeeExponentBias - kIeeeFractionBits;  // subnormal
+  } else {
+    significand |= std::uint32_t{1} << kIeeeFractionBits;
+    exponent = static_cast<int>(biased) - kIeeeExponentBias - kIeeeFractionBits;
+  }
+  // Normalise to 24 bits and keep to the single-precision range, which is
+  // narrower than the IEEE one: magnitudes below 2^-128 are zero in it, and
+  // none is above (2^24 - 1) x 2^103, so a float beyond prints as that.
+  const int shift = SingleTraits::kSignificandBits - static_cast<int>(std::bit_width(significand));
+  significand <<= shift;
+  exponent -= shift;
+  if (exponent < SingleTraits::kMinExponent) return " 0";
+  if (exponent > SingleTraits::kMaxExponent) {
+    significand = SingleTraits::kMaxSignificand;
+    exponent = SingleTraits::kMaxExponent;
+  }
+  return formatDigits(negative, printedDigits(significand, exponent, kSingleDigits),
+                      kSingleDigits, 'E');
+}
+
+std::string numberText(const Double& value, char exponentLetter) {
+  if (value.isZero()) return " 0";
+  return formatDigits(value.isNegative(),
+                      printedDigits(value.significand(), value.exponent(), kDoubleDigits),
+                      kDoubleDigits, exponentLetter);
+}
+
+std::string numberItem(float value) { return numberText(value) + ' '; }
+
+std::string numberItem(const Double& value, char exponentLetter) {
+  return numberText(value, exponentLetter) + ' ';
+}
+
+}  // namespace runtime
