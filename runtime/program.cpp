@@ -1,1 +1,109 @@
 #include "runtime/program.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "runtime/errors/errors.h"
+#include "runtime/platform/posix/posix_clock.h"
+#include "runtime/platform/posix/posix_folders.h"
+#include "runtime/platform/posix/posix_signals.h"
+#include "runtime/platform/posix/posix_terminal.h"
+
+namespace runtime {
+namespace {
+
+// The smallest terminal that shows the screen: 80 columns and rows 1-24
+// (row 25, the key line, is always blank).
+constexpr int kLeastRows = 24;
+constexpr int kLeastColumns = 80;
+
+// The body to its end: the status of ProgramEnd, after the standard report
+// of an error that reached the top.
+int runToEnd(System& system, const ProgramBody& body) {
+  try {
+    body(system);
+    system.endProgram();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const Error& error) {
+    try {
+      system.standardReport(error);
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    } catch (const Error&) {
+      // The report itself failed (its own end could not close a file): the
+      // files are closed by now as far as they can be; end with the report's
+      // status all the same.
+      return 1;
+    }
+  }
+  return 0;
+}
+
+std::string programName(int argc, char** argv) {
+  if (argc < 1 || argv[0] == nullptr) return "program";
+  return std::filesystem::path(argv[0]).filename().string();
+}
+
+}  // namespace
+
+int runProgram(platform::Host& host, const ProgramBody& body) {
+  System system(host);
+  try {
+    return runToEnd(system, body);
+  } catch (const Interrupted& interrupted) {
+    // Ctrl-C, SIGTERM or a hang-up: what the files hold so far is kept.
+    try {
+      system.files().closeAll();
+    } catch (...) {
+      // A file that cannot take its last record keeps what reached the disk.
+    }
+    return 128 + interrupted.signal;
+  }
+}
+
+int runOnTerminal(int argc, char** argv, const ProgramBody& body) {
+  const std::string name = programName(argc, argv);
+  if (argc > 1) {
+    std::fprintf(stderr, "%s: takes no arguments; everything is asked at the keyboard\n",
+                 name.c_str());
+    return 2;
+  }
+  if (!platform::isTerminal(STDIN_FILENO) || !platform::isTerminal(STDOUT_FILENO)) {
+    std::fprintf(stderr, "%s: needs a terminal: start it with its input and output on one\n",
+                 name.c_str());
+    return 1;
+  }
+  const platform::TerminalSize size =
+      platform::terminalSizeOf(STDOUT_FILENO).value_or(platform::TerminalSize{0, 0});
+  if (size.rows < kLeastRows || size.columns < kLeastColumns) {
+    std::fprintf(stderr,
+                 "%s: this terminal is %d columns by %d rows; please make it at least 80 "
+                 "columns by 24 rows and start again\n",
+                 name.c_str(), size.columns, size.rows);
+    return 1;
+  }
+  std::error_code error;
+  const std::filesystem::path root = std::filesystem::current_path(error);
+  if (error) {
+    std::fprintf(stderr, "%s: cannot find the working folder: %s\n", name.c_str(),
+                 error.message().c_str());
+    return 1;
+  }
+  // A file-size limit then arrives as a write error (EFBIG, a full disk)
+  // instead of killing the process with the terminal raw.
+  std::signal(SIGXFSZ, SIG_IGN);
+  platform::SignalHandlers handlers;
+  platform::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
+  platform::PosixClock clock;
+  platform::PosixFolders folders(root);
+  platform::Host host{terminal, clock, folders};
+  return runProgram(host, body);
+}
+
+}  // namespace runtime

@@ -1,4 +1,46 @@
+// The terminal as the console needs it: raw bytes out, bytes in with a
+// timeout, its size, and whether a terminating signal has arrived. Raw mode,
+// the signal handlers and giving the terminal back are the business of the
+// implementation (posix/posix_terminal.h); the console never sees them.
+//
+//   terminal.write("\x1b[1;1Hhello");        // one call per refresh
+//   std::string in = terminal.read(std::chrono::nanoseconds{0});  // a poll
+//   std::string key = terminal.read(std::nullopt);  // waits until bytes come
 #pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace runtime::platform {
-class Terminal;  // declared in full by its module
-}
+
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Sends all the bytes, in one write where the system allows it. A terminal
+  // that has gone away swallows them: nothing is reported, since the hang-up
+  // itself arrives as a pending signal.
+  virtual void write(std::string_view bytes) = 0;
+
+  // The bytes that have arrived, all of them. Waits in the kernel at most
+  // timeout for the first byte: zero is a poll that never waits; nullopt
+  // waits until bytes come. Returns early, possibly with nothing, when a
+  // terminating signal arrives.
+  virtual std::string read(std::optional<std::chrono::nanoseconds> timeout) = 0;
+
+  // Rows and columns the terminal has now.
+  virtual TerminalSize size() = 0;
+
+  // The number of a terminating signal (SIGINT, SIGTERM, SIGHUP) that has
+  // arrived, or 0 while none has.
+  virtual int pendingSignal() = 0;
+};
+
+}  // namespace runtime::platform

@@ -1,0 +1,250 @@
+#include "runtime/console/console.h"
+
+#include <algorithm>
+
+#include "runtime/errors/errors.h"
+#include "runtime/keys/key_decoder.h"
+#include "runtime/keys/line_editor.h"
+#include "runtime/platform/clock.h"
+#include "runtime/platform/terminal.h"
+#include "runtime/render/renderer.h"
+
+namespace runtime {
+namespace {
+
+using std::chrono::nanoseconds;
+
+// Output that streams without a wait still reaches the terminal this often.
+constexpr nanoseconds kRefreshInterval{std::chrono::nanoseconds{1'000'000'000} / 30};
+
+constexpr std::uint8_t kBell = 7;
+
+// The item rules: one text item of a typed line, or nothing when more than
+// one item was typed.
+std::optional<std::string> singleItem(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\n')) ++i;
+  if (i < line.size() && line[i] == '"') {
+    const std::size_t close = line.find('"', i + 1);
+    if (close == std::string_view::npos) return std::string(line.substr(i + 1));
+    std::size_t after = close + 1;
+    while (after < line.size() && line[after] == ' ') ++after;
+    if (after != line.size()) return std::nullopt;
+    return std::string(line.substr(i + 1, close - i - 1));
+  }
+  const std::size_t comma = line.find(',', i);
+  if (comma != std::string_view::npos) return std::nullopt;
+  std::string_view item = line.substr(i);
+  while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+  return std::string(item);
+}
+
+}  // namespace
+
+struct Console::State {
+  State(platform::Terminal& t, platform::Clock& c) : terminal(t), clock(c) {}
+
+  platform::Terminal& terminal;
+  platform::Clock& clock;
+  ScreenModel model;
+  ShownScreen shown;
+  platform::TerminalSize shownSize;
+  bool started = false;
+  KeyDecoder decoder;
+  nanoseconds lastFlush{0};
+
+  void checkSignal() {
+    if (const int signal = terminal.pendingSignal(); signal != 0) throw Interrupted{signal};
+  }
+
+  // Brings the terminal up to date: only what changed, or everything after
+  // the terminal was resized.
+  void flush() {
+    checkSignal();
+    const platform::TerminalSize size = terminal.size();
+    const int rows = std::min(size.rows, kRows);
+    std::string bytes;
+    if (!started) {
+      bytes = renderStart();
+      started = true;
+    }
+    if (size.rows != shownSize.rows || size.columns != shownSize.columns) {
+      // After a resize the terminal may have moved or dropped anything.
+      shown.known = false;
+      shownSize = size;
+    }
+    bytes += renderUpdate(shown, model, rows);
+    if (!bytes.empty()) terminal.write(bytes);
+    shown.screen = model;
+    shown.known = true;
+    shown.rows = rows;
+    lastFlush = clock.now();
+  }
+
+  void flushIfDue() {
+    if (clock.now() - lastFlush >= kRefreshInterval) flush();
+  }
+
+  void readInput(std::optional<nanoseconds> timeout) {
+    std::string bytes = terminal.read(timeout);
+    decoder.feed(bytes, clock.now());
+  }
+
+  std::string waitKey() {
+    for (;;) {
+      checkSignal();
+      if (auto key = decoder.next(clock.now())) return *key;
+      flush();
+      std::optional<nanoseconds> timeout;
+      if (auto deadline = decoder.deadline()) {
+        timeout = std::max(nanoseconds{0}, *deadline - clock.now());
+      }
+      readInput(timeout);
+    }
+  }
+
+  void leave() noexcept {
+    if (!started) return;
+    try {
+      const platform::TerminalSize size = terminal.size();
+      std::string bytes = renderUpdate(shown, model, std::min(size.rows, kRows));
+      bytes += renderEnd(model, std::min(size.rows, kRows), size.rows);
+      terminal.write(bytes);
+    } catch (...) {
+      // The terminal is going away; there is no one left to tell.
+    }
+    started = false;
+  }
+};
+
+Console::Console(platform::Terminal& terminal, platform::Clock& clock)
+    : state_(std::make_unique<State>(terminal, clock)) {
+  state_->lastFlush = clock.now();
+}
+
+Console::~Console() { state_->leave(); }
+
+void Console::selectTextScreen() {
+  // The model is always the 80-column colour text screen of 25 rows; there
+  // is no other mode to leave.
+}
+
+void Console::clearScreen() { state_->model.clear(); }
+
+void Console::setColor(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    raise(ErrorCode::IllegalFunctionCall);
+  }
+  state_->model.setAttribute(attributeOf(foreground, background));
+}
+
+void Console::setKeyLine(bool on) { state_->model.setKeyLine(on); }
+
+void Console::locate(std::optional<int> row, std::optional<int> column,
+                     std::optional<bool> cursorShown) {
+  ScreenModel& m = state_->model;
+  const int newRow = row.value_or(m.cursorRow());
+  const int newColumn = column.value_or(m.cursorColumn());
+  const int lastRow = m.keyLineOn() ? kScrollRows : kRows;
+  if (newRow < 1 || newRow > lastRow || newColumn < 1 || newColumn > kColumns) {
+    raise(ErrorCode::IllegalFunctionCall);
+  }
+  m.moveCursor(newRow, newColumn);
+  if (cursorShown) m.showCursor(*cursorShown);
+}
+
+void Console::printText(std::string_view text, LineEnd end) {
+  ScreenModel& m = state_->model;
+  m.fitLine(text.size());
+  for (char c : text) {
+    const auto code = static_cast<std::uint8_t>(c);
+    m.put(code);
+    // The bell sounds in its place: what came before it is shown first.
+    if (code == kBell) state_->flush();
+  }
+  if (end == LineEnd::Yes) m.newLine();
+  state_->flushIfDue();
+}
+
+void Console::tabTo(int column) {
+  state_->model.tabTo(column);
+  state_->flushIfDue();
+}
+
+std::string Console::pollKey() {
+  State& s = *state_;
+  s.checkSignal();
+  s.flushIfDue();
+  s.readInput(nanoseconds{0});
+  return s.decoder.next(s.clock.now()).value_or("");
+}
+
+std::string Console::waitKey() { return state_->waitKey(); }
+
+std::string Console::lineInput(std::string_view prompt) {
+  State& s = *state_;
+  printText(prompt);
+  const bool wasShown = s.model.cursorShown();
+  s.model.showCursor(true);
+  LineEditor editor(s.model);
+  for (;;) {
+    const LineEditor::Result result = editor.press(s.waitKey());
+    if (result == LineEditor::Result::Finished) break;
+    if (result == LineEditor::Result::Refused) {
+      // The two-tone refusal: a terminal has one bell, so two of them.
+      s.model.put(kBell);
+      s.model.put(kBell);
+      s.flush();
+    }
+  }
+  s.model.showCursor(wasShown);
+  return editor.text();
+}
+
+std::string Console::itemInput(std::string_view prompt) {
+  const std::string shown = std::string(prompt) + "? ";
+  for (;;) {
+    const std::string line = lineInput(shown);
+    if (auto item = singleItem(line)) return *item;
+    printText("?Redo from start", LineEnd::Yes);
+  }
+}
+
+std::string Console::timeOfDay() {
+  platform::LocalTime t = state_->clock.localTime();
+  // Seconds rounded at 50 hundredths, carrying into minutes and hours; from
+  // 23:59:59.50 on that is midnight.
+  int total = (t.hours * 60 + t.minutes) * 60 + t.seconds + (t.hundredths >= 50 ? 1 : 0);
+  total %= 24 * 60 * 60;
+  char text[9];
+  const int h = total / 3600;
+  const int m = total / 60 % 60;
+  const int sec = total % 60;
+  text[0] = static_cast<char>('0' + h / 10);
+  text[1] = static_cast<char>('0' + h % 10);
+  text[2] = ':';
+  text[3] = static_cast<char>('0' + m / 10);
+  text[4] = static_cast<char>('0' + m % 10);
+  text[5] = ':';
+  text[6] = static_cast<char>('0' + sec / 10);
+  text[7] = static_cast<char>('0' + sec % 10);
+  return std::string(text, 8);
+}
+
+void Console::countingPause(long steps) {
+  State& s = *state_;
+  s.flush();
+  if (steps <= 0) return;
+  const nanoseconds length = std::chrono::duration_cast<nanoseconds>(kStepDuration) * steps;
+  const nanoseconds end = s.clock.now() + length;
+  for (nanoseconds left = length; left > nanoseconds{0}; left = end - s.clock.now()) {
+    s.clock.sleepFor(left);
+    s.checkSignal();
+  }
+}
+
+void Console::flush() { state_->flush(); }
+
+const ScreenModel& Console::screen() const { return state_->model; }
+
+}  // namespace runtime

@@ -1,0 +1,110 @@
+#include "runtime/platform/posix/posix_signals.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace runtime::platform {
+namespace {
+
+constexpr std::array kTerminating{SIGINT, SIGTERM, SIGHUP};
+constexpr std::array kCrashes{SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
+
+volatile std::sig_atomic_t gPending = 0;
+int gWakeRead = -1;
+int gWakeWrite = -1;
+
+// The crash restore, written before any crash can need it.
+int gRestoreFd = -1;
+int gRestoreBytesFd = -1;
+termios gRestoreModes{};
+char gRestoreBytes[64];
+std::size_t gRestoreLength = 0;
+
+struct sigaction gPrevious[kTerminating.size() + kCrashes.size()];
+
+extern "C" void onTerminating(int signal) {
+  const int savedErrno = errno;
+  if (gPending == 0) gPending = signal;
+  if (gWakeWrite >= 0) {
+    const char byte = 1;
+    // A full pipe already wakes the poll; nothing to do about a failure.
+    [[maybe_unused]] const ssize_t written = ::write(gWakeWrite, &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+extern "C" void onCrash(int signal) {
+  if (gRestoreFd >= 0) {
+    [[maybe_unused]] const ssize_t written =
+        ::write(gRestoreBytesFd, gRestoreBytes, gRestoreLength);
+    ::tcsetattr(gRestoreFd, TCSANOW, &gRestoreModes);
+  }
+  // SA_RESETHAND has put the default action back: raised again, the signal
+  // ends the process as it would have without us, once this handler returns.
+  ::raise(signal);
+}
+
+}  // namespace
+
+SignalHandlers::SignalHandlers() {
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    gWakeRead = fds[0];
+    gWakeWrite = fds[1];
+  }
+  gPending = 0;
+  std::size_t slot = 0;
+  for (int signal : kTerminating) {
+    struct sigaction action {};
+    action.sa_handler = onTerminating;
+    sigemptyset(&action.sa_mask);
+    // Restarted calls keep file reads and writes from failing with EINTR; a
+    // poll or sleep is woken by the pipe instead.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, &gPrevious[slot++]);
+  }
+  for (int signal : kCrashes) {
+    struct sigaction action {};
+    action.sa_handler = onCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    ::sigaction(signal, &action, &gPrevious[slot++]);
+  }
+}
+
+SignalHandlers::~SignalHandlers() {
+  std::size_t slot = 0;
+  for (int signal : kTerminating) ::sigaction(signal, &gPrevious[slot++], nullptr);
+  for (int signal : kCrashes) ::sigaction(signal, &gPrevious[slot++], nullptr);
+  if (gWakeRead >= 0) ::close(gWakeRead);
+  if (gWakeWrite >= 0) ::close(gWakeWrite);
+  gWakeRead = gWakeWrite = -1;
+}
+
+int pendingSignal() { return gPending; }
+
+void notePendingSignal(int signal) {
+  if (gPending == 0) gPending = signal;
+}
+
+int signalWakeDescriptor() { return gWakeRead; }
+
+void setCrashRestore(int modesFd, const termios* modes, int bytesFd, std::string_view bytes) {
+  // Disarmed first, so a crash in between finds nothing half written.
+  gRestoreFd = -1;
+  if (modesFd < 0 || modes == nullptr) return;
+  gRestoreModes = *modes;
+  gRestoreLength = std::min(bytes.size(), sizeof gRestoreBytes - 1);
+  std::memcpy(gRestoreBytes, bytes.data(), gRestoreLength);
+  gRestoreBytesFd = bytesFd;
+  gRestoreFd = modesFd;
+}
+
+}  // namespace runtime::platform

@@ -1,0 +1,49 @@
+// The signals of a program on a terminal, in one place.
+//
+// SIGINT (Ctrl-C), SIGTERM and SIGHUP are terminating signals: their handler
+// only notes the signal and wakes a pending poll or sleep through a
+// self-pipe; the console finds it pending at its next wait, pause, poll or
+// flush and unwinds the program (Interrupted), so files are closed as written
+// and the terminal is given back on the ordinary way out.
+//
+// The crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL) cannot unwind:
+// their handler gives the terminal back with async-signal-safe calls only (a
+// write of bytes prepared beforehand and tcsetattr of saved modes), then the
+// signal is raised again with its default action, so the process still dies
+// of it.
+//
+//   SignalHandlers handlers;                  // installed
+//   pendingSignal();                          // 0, or SIGINT after Ctrl-C
+//   setCrashRestore(0, &savedModes, 1, "\x1b[0m\x1b[?25h\r\n");
+#pragma once
+
+#include <string_view>
+
+struct termios;
+
+namespace runtime::platform {
+
+// Installs the handlers for as long as it lives; the previous ones come back
+// when it goes.
+class SignalHandlers {
+ public:
+  SignalHandlers();
+  ~SignalHandlers();
+  SignalHandlers(const SignalHandlers&) = delete;
+  SignalHandlers& operator=(const SignalHandlers&) = delete;
+};
+
+// The terminating signal that has arrived, or 0.
+int pendingSignal();
+// Notes a terminating signal found by other means (the terminal read end of
+// file: it has gone away, as with SIGHUP).
+void notePendingSignal(int signal);
+// The read end of the self-pipe, readable once a terminating signal has
+// arrived; -1 while no handlers are installed. Poll it, never read it.
+int signalWakeDescriptor();
+
+// What the crash handler gives back: the modes to set on modesFd and the
+// bytes to write to bytesFd. At most 63 bytes are kept. modesFd -1 forgets it.
+void setCrashRestore(int modesFd, const termios* modes, int bytesFd, std::string_view bytes);
+
+}  // namespace runtime::platform

@@ -1,0 +1,26 @@
+#include "runtime/testing/fake_clock.h"
+
+namespace runtime::testing {
+namespace {
+constexpr long long kHundredthsPerDay = 24LL * 360000;
+}
+
+void FakeClock::setLocalTime(platform::LocalTime t) {
+  localAtSet_ = ((t.hours * 60LL + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+  setAt_ = now_;
+}
+
+platform::LocalTime FakeClock::localTime() {
+  const long long elapsed = (now_ - setAt_) / std::chrono::milliseconds{10};
+  const long long h = (localAtSet_ + elapsed) % kHundredthsPerDay;
+  return {static_cast<int>(h / 360000), static_cast<int>(h / 6000 % 60),
+          static_cast<int>(h / 100 % 60), static_cast<int>(h % 100)};
+}
+
+void FakeClock::sleepFor(std::chrono::nanoseconds duration) {
+  if (duration <= std::chrono::nanoseconds{0}) return;
+  now_ += duration;
+  slept_ += duration;
+}
+
+}  // namespace runtime::testing
