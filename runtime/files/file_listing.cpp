@@ -1,7 +1,5 @@
 #include "runtime/files/file_listing.h"
 
-#include "runtime/console/console.h"
-#include "runtime/files/files.h"
 
 namespace runtime {
 
@@ -32,25 +30,6 @@ std::string listingText(const std::vector<std::string>& entries, int startColumn
     }
   }
   return text;
-}
-
-// Kept apart from files.cpp: this is the one place where the file services
-// meet the console.
-void Files::listFiles(std::string_view pattern, Console& console) {
-  std::vector<std::string> entries = listEntries(pattern);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    console.printText(entries[i]);
-    int column = console.screen().cursorColumn();
-    if (i + 1 < entries.size()) {
-      if (nextEntryFits(column)) {
-        console.printText(" ");
-      } else {
-        console.printText("", LineEnd::Yes);
-      }
-    } else if (column != 1) {
-      console.printText("", LineEnd::Yes);
-    }
-  }
 }
 
 }  // namespace runtime

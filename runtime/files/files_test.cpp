@@ -1,0 +1,720 @@
+#include "runtime/files/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/errors/errors.h"
+#include "runtime/files/file_listing.h"
+#include "runtime/platform/posix/posix_folders.h"
+
+namespace runtime {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "files_test_XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The working folder of a program with drive A (folder "A") in it.
+class FilesTest : public ::testing::Test {
+ protected:
+  FilesTest() { fs::create_directory(root() / "A"); }
+
+  const fs::path& root() const { return temp_.path(); }
+
+  void putHostFile(const fs::path& relative, std::string_view bytes) {
+    std::ofstream out(root() / relative, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good());
+  }
+
+  std::string hostFile(const fs::path& relative) {
+    std::ifstream in(root() / relative, std::ios::binary);
+    EXPECT_TRUE(in.good()) << relative;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The names in a folder, as the host has them, sorted.
+  std::vector<std::string> hostNames(const fs::path& relative) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(root() / relative)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempFolder temp_;
+  platform::PosixFolders folders_{temp_.path()};
+  Files files_{folders_};
+};
+
+// The code of the error an operation raises, or nothing.
+std::optional<ErrorCode> errorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const Error& error) {
+    return error.code();
+  }
+  return std::nullopt;
+}
+
+// Bytes that differ from their neighbours, so a misplaced block shows.
+std::string sample(std::size_t length, char first = 'a') {
+  std::string text(length, ' ');
+  for (std::size_t i = 0; i < length; ++i) {
+    text[i] = static_cast<char>(first + static_cast<char>(i % 23));
+  }
+  return text;
+}
+
+// Runs body in a forked child and returns the status it exits with: body's
+// result, 100 for an error that escaped it, 128 + n for a signal n.
+int inChildProcess(const std::function<int()>& body) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    int status = 100;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  int waitStatus = 0;
+  ::waitpid(child, &waitStatus, 0);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return WEXITSTATUS(waitStatus);
+}
+
+// --- the file table ----------------------------------------------------------
+
+TEST_F(FilesTest, FileNumbersAndOpenFilesAreChecked) {
+  fs::create_directory(root() / "B");
+  putHostFile("A/IN.TXT", "x\r\n");
+  struct Case {
+    const char* what;
+    std::function<void()> operation;
+    std::optional<ErrorCode> error;
+  };
+  const Case cases[] = {
+      {"number 0", [&] { files_.openFile(0, "A:IN.TXT", FileMode::Input); },
+       ErrorCode::BadFileNumber},
+      {"number 128", [&] { files_.openFile(128, "A:IN.TXT", FileMode::Input); },
+       ErrorCode::BadFileNumber},
+      {"number -1", [&] { files_.openFile(-1, "A:IN.TXT", FileMode::Output); },
+       ErrorCode::BadFileNumber},
+      {"number 127", [&] { files_.openFile(127, "A:IN.TXT", FileMode::Input); }, std::nullopt},
+      {"number 127 again", [&] { files_.openFile(127, "A:OTHER.TXT", FileMode::Output); },
+       ErrorCode::FileAlreadyOpen},
+      {"output of a file open as input",
+       [&] { files_.openFile(2, "a:in.txt", FileMode::Output); }, ErrorCode::FileAlreadyOpen},
+      {"output of the same file after the cut",
+       [&] { files_.openFile(2, "A:IN.TXT.DIF", FileMode::Output); }, ErrorCode::FileAlreadyOpen},
+      {"the same name on another drive",
+       [&] { files_.openFile(2, "B:IN.TXT", FileMode::Output); }, std::nullopt},
+      {"output of that one again", [&] { files_.openFile(3, "b:In.Txt", FileMode::Output); },
+       ErrorCode::FileAlreadyOpen},
+      {"a second reader is allowed", [&] { files_.openFile(4, "A:IN.TXT", FileMode::Input); },
+       std::nullopt},
+      {"reading a number not open", [&] { files_.readLine(5); }, ErrorCode::BadFileNumber},
+      {"at end of a number not open", [&] { files_.atEnd(128); }, ErrorCode::BadFileNumber},
+      {"writing a number not open", [&] { files_.writeText(5, "x"); }, ErrorCode::BadFileNumber},
+      {"a record of a number not open", [&] { files_.readRecord(0, 1); },
+       ErrorCode::BadFileNumber},
+      {"closing a number not open", [&] { files_.closeFile(5); }, std::nullopt},
+      {"closing a number out of range", [&] { files_.closeFile(200); }, std::nullopt},
+      // modes
+      {"writing to an input file", [&] { files_.writeText(127, "x"); }, ErrorCode::BadFileMode},
+      {"a record of an input file", [&] { files_.readRecord(127, 1); }, ErrorCode::BadFileMode},
+      {"reading an output file", [&] { files_.readLine(2); }, ErrorCode::BadFileMode},
+      {"at end of an output file", [&] { files_.atEnd(2); }, ErrorCode::BadFileMode},
+      {"record length 0", [&] { files_.openFile(9, "A:R.DAT", FileMode::Record, 0); },
+       ErrorCode::IllegalFunctionCall},
+      {"record length 32768", [&] { files_.openFile(9, "A:R.DAT", FileMode::Record, 32768); },
+       ErrorCode::IllegalFunctionCall},
+      {"record file", [&] { files_.openFile(9, "A:R.DAT", FileMode::Record, 32767); },
+       std::nullopt},
+      {"reading lines of a record file", [&] { files_.readLine(9); }, ErrorCode::BadFileMode},
+      {"writing to a record file", [&] { files_.writeText(9, "x"); }, ErrorCode::BadFileMode},
+      // once closed, a number is free again
+      {"close", [&] { files_.closeFile(127); }, std::nullopt},
+      {"reading it", [&] { files_.readLine(127); }, ErrorCode::BadFileNumber},
+      {"reopening it", [&] { files_.openFile(127, "A:IN.TXT", FileMode::Input); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(errorOf(c.operation), c.error);
+  }
+}
+
+TEST_F(FilesTest, OpeningFindsCreatesAndReplacesByTheHostRules) {
+  fs::create_directory(root() / "b");  // a drive folder in lower case
+  putHostFile("A/Quotes.Txt", "old contents that are longer\r\n");
+  putHostFile("b/lower.dat", "from b\r\n");
+  putHostFile("ROOT.TXT", "in the working folder\r\n");
+
+  // Found without regard to case, in the drive folder or the working folder.
+  files_.openFile(1, "A:QUOTES.TXT", FileMode::Input);
+  EXPECT_EQ(files_.readLine(1), "old contents that are longer");
+  files_.closeFile(1);
+  files_.openFile(1, "B:LOWER.DAT", FileMode::Input);
+  EXPECT_EQ(files_.readLine(1), "from b");
+  files_.closeFile(1);
+  files_.openFile(1, "root.txt", FileMode::Input);
+  EXPECT_EQ(files_.readLine(1), "in the working folder");
+  files_.closeFile(1);
+
+  // Input needs the file; output and record create it under the upper-case name.
+  EXPECT_EQ(errorOf([&] { files_.openFile(1, "A:MISSING.TXT", FileMode::Input); }),
+            ErrorCode::FileNotFound);
+  files_.openFile(1, "a:new.dif", FileMode::Output);
+  files_.openFile(2, "a:fresh.rec", FileMode::Record);
+  EXPECT_EQ(hostNames("A"), (std::vector<std::string>{"FRESH.REC", "NEW.DIF", "Quotes.Txt"}));
+  EXPECT_EQ(hostFile("A/FRESH.REC"), "");  // created empty
+  files_.closeAll();
+
+  // An existing file is replaced under its own spelling.
+  files_.openFile(1, "A:quotes.TXT", FileMode::Output);
+  files_.writeText(1, "new", LineEnd::Yes);
+  files_.closeFile(1);
+  EXPECT_EQ(hostNames("A"), (std::vector<std::string>{"FRESH.REC", "NEW.DIF", "Quotes.Txt"}));
+  EXPECT_EQ(hostFile("A/Quotes.Txt"), "new\r\n\x1A" + std::string(122, '\0'));
+
+  // Record mode keeps what is there.
+  files_.openFile(1, "A:QUOTES.TXT", FileMode::Record, 3);
+  EXPECT_EQ(files_.readRecord(1, 1), "new");
+  files_.closeFile(1);
+  EXPECT_EQ(hostFile("A/Quotes.Txt").size(), 128u);
+}
+
+TEST_F(FilesTest, MissingDrivesAreNotReady) {
+  putHostFile("C", "a file, not a folder");
+  fs::create_directory(root() / "d");
+  fs::create_directory(root() / "D");
+  putHostFile("D/UPPER.TXT", "u");
+  putHostFile("d/LOWER.TXT", "l");
+  struct Case {
+    std::string name;
+    FileMode mode;
+    std::optional<ErrorCode> error;
+  };
+  const Case cases[] = {
+      {"B:X.TXT", FileMode::Input, ErrorCode::DiskNotReady},  // no folder
+      {"B:X.TXT", FileMode::Output, ErrorCode::DiskNotReady},
+      {"B:X.TXT", FileMode::Record, ErrorCode::DiskNotReady},
+      {"C:X.TXT", FileMode::Input, ErrorCode::DiskNotReady},  // not a folder
+      {"C:X.TXT", FileMode::Output, ErrorCode::DiskNotReady},
+      {"LPT1:X", FileMode::Output, ErrorCode::DiskNotReady},  // no drive letter
+      {"D:UPPER.TXT", FileMode::Input, std::nullopt},         // the upper-case folder wins
+      {"D:LOWER.TXT", FileMode::Input, ErrorCode::FileNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " mode " + std::to_string(static_cast<int>(c.mode)));
+    EXPECT_EQ(errorOf([&] { files_.openFile(1, c.name, c.mode); }), c.error);
+    files_.closeAll();
+  }
+  EXPECT_EQ(hostNames("D"), (std::vector<std::string>{"UPPER.TXT"}));
+  EXPECT_EQ(hostNames("d"), (std::vector<std::string>{"LOWER.TXT"}));
+}
+
+TEST_F(FilesTest, NamesNeverLeaveTheDriveFolder) {
+  fs::create_directory(root() / "A" / "SUB");
+  putHostFile("OUTSIDE.TXT", "outside\r\n");
+  putHostFile("A/SUB/INNER.TXT", "inner\r\n");
+  const std::string attempts[] = {
+      "A:../OUTSIDE.TXT", "A:..\\OUTSIDE.TXT", "A:..",   "/etc/passwd", "A:\\x",
+      "A:SUB/INNER.TXT",  "A:SUB\\INNER.TXT",  "A:X\0/../OUTSIDE.TXT"s,   "A:A:OUTSIDE.TXT",
+      "A:*.TXT",          "A:.",
+  };
+  for (const std::string& name : attempts) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    for (FileMode mode : {FileMode::Input, FileMode::Output, FileMode::Record}) {
+      EXPECT_EQ(errorOf([&] { files_.openFile(1, name, mode); }), ErrorCode::BadFileName);
+    }
+  }
+  // A folder in the drive folder is not a file of it either.
+  EXPECT_EQ(errorOf([&] { files_.openFile(1, "A:SUB", FileMode::Input); }),
+            ErrorCode::FileNotFound);
+  EXPECT_EQ(hostFile("OUTSIDE.TXT"), "outside\r\n");
+  EXPECT_EQ(hostNames("A"), (std::vector<std::string>{"SUB"}));
+  EXPECT_EQ(hostNames(""), (std::vector<std::string>{"A", "OUTSIDE.TXT"}));
+}
+
+TEST_F(FilesTest, LinksInADriveFolderAreNotFollowed) {
+  putHostFile("OUTSIDE.TXT", "outside\r\n");
+  fs::create_symlink(root() / "OUTSIDE.TXT", root() / "A" / "LINK.TXT");
+  EXPECT_EQ(errorOf([&] { files_.openFile(1, "A:LINK.TXT", FileMode::Input); }),
+            ErrorCode::FileNotFound);
+  EXPECT_EQ(errorOf([&] { files_.listEntries("A:*.*"); }), ErrorCode::FileNotFound);
+  // Output replaces the link by a file of its own; the target stays as it was.
+  files_.openFile(1, "A:LINK.TXT", FileMode::Output);
+  files_.writeText(1, "new");
+  files_.closeFile(1);
+  EXPECT_EQ(hostFile("OUTSIDE.TXT"), "outside\r\n");
+  EXPECT_FALSE(fs::is_symlink(root() / "A" / "LINK.TXT"));
+  EXPECT_EQ(hostFile("A/LINK.TXT").substr(0, 4), "new\x1A");
+}
+
+TEST_F(FilesTest, SameFileFollowsTheNameRules) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"A:QUOTES.TXT", "a:quotes.txt", true},
+      {"A:XYZ.TXT.DIF", "A:XYZ.TXT", true},
+      {"A:VERYLONGNAME.TXT", "A:VERYLONG.TXT", true},
+      {"A:QUOTES .TXT", "A:QUOTES.TXT", true},
+      {"A:QUOTES.TXT", "B:QUOTES.TXT", false},
+      {"A:QUOTES.TXT", "QUOTES.TXT", false},
+      {"A:QUOTES.TXT", "A:QUOTES.DIF", false},
+      {"A:QUOTES", "A:QUOTES.", true},
+      {"A:../X", "A:../X", false},  // not valid names: never the same, never an error
+      {"AB:X", "AB:X", false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a + " / " + c.b);
+    EXPECT_EQ(files_.sameFile(c.a, c.b), c.same);
+    EXPECT_EQ(files_.sameFile(c.b, c.a), c.same);
+  }
+}
+
+// --- reading lines -----------------------------------------------------------
+
+TEST_F(FilesTest, ReadLineFollowsEveryLineRule) {
+  const std::string x255(255, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
+      {"CR alone", "ab\rcd\r", {"ab", "cd"}},
+      {"no line end at the end", "ab\r\ncd", {"ab", "cd"}},
+      {"empty lines", "\r\n\r\r\nx", {"", "", "", "x"}},
+      {"a lone LF belongs to the line", "ab\ncd\r\n", {"ab\ncd"}},
+      {"a CR straight after such an LF too", "ab\n\rcd\r\nef", {"ab\n\rcd", "ef"}},
+      {"an LF after a line end starts the next line", "ab\r\n\ncd\r", {"ab", "\ncd"}},
+      {"CR CR is an empty line", "ab\r\rcd", {"ab", "", "cd"}},
+      {"code 0 is skipped", "a\0b\r\0\ncd\0"s, {"ab", "cd"}},
+      {"code 26 ends the file", "ab\r\ncd\x1A" "ef\r\n", {"ab", "cd"}},
+      {"code 26 after a line end", "ab\r\n\x1A\r\nrest", {"ab"}},
+      {"a line end split over two blocks", std::string(127, 'p') + "\r\nq",
+       {std::string(127, 'p'), "q"}},
+      {"300 characters", std::string(300, 'y') + "\r\n",
+       {std::string(255, 'y'), std::string(45, 'y')}},
+      {"255 characters and CR LF", x255 + "\r\nz", {x255, "z"}},
+      {"255 characters and CR", x255 + "\rz", {x255, "z"}},
+      {"255 characters, zeros, CR LF", x255 + "\0\0\r\nz"s, {x255, "z"}},
+      {"255 characters at the end", x255, {x255}},
+      {"510 characters and CR LF", x255 + x255 + "\r\n", {x255, x255}},
+      {"an LF as 255th character keeps the CR after it",
+       std::string(254, 'w') + "\n\rv\r\n", {std::string(254, 'w') + "\n", "\rv"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    putHostFile("A/LINES.TXT", c.bytes);
+    files_.openFile(1, "A:LINES.TXT", FileMode::Input);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_FALSE(files_.atEnd(1)) << "before line " << i + 1;
+      EXPECT_EQ(files_.readLine(1), c.lines[i]) << "line " << i + 1;
+    }
+    EXPECT_TRUE(files_.atEnd(1));
+    EXPECT_TRUE(files_.atEnd(1));  // consumes nothing
+    EXPECT_EQ(errorOf([&] { files_.readLine(1); }), ErrorCode::InputPastEnd);
+    files_.closeFile(1);
+  }
+}
+
+TEST_F(FilesTest, AnEmptyFileIsAtItsEndAtOnce) {
+  for (const std::string& bytes : {""s, "\x1A"s, "\x1A" "after\r\n"s}) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    putHostFile("A/EMPTY.TXT", bytes);
+    files_.openFile(1, "A:EMPTY.TXT", FileMode::Input);
+    EXPECT_TRUE(files_.atEnd(1));
+    EXPECT_EQ(errorOf([&] { files_.readLine(1); }), ErrorCode::InputPastEnd);
+    files_.closeFile(1);
+  }
+}
+
+// --- records -----------------------------------------------------------------
+
+TEST_F(FilesTest, OutputIsWrittenInWholeRecords) {
+  const std::string s125 = sample(125), s126 = sample(126), s200 = sample(200, 'A');
+  const std::string s256 = sample(256);
+  struct Write {
+    std::string text;
+    LineEnd end;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Write> writes;
+    std::string disk;
+  };
+  const Case cases[] = {
+      {"nothing written: the end mark and 127 zeros", {}, "\x1A" + std::string(127, '\0')},
+      {"lines of 127 bytes: one record ending in the end mark",
+       {{s125, LineEnd::Yes}},
+       s125 + "\r\n\x1A"},
+      {"lines of 128 bytes: the second record begins with the end mark and keeps the rest",
+       {{s126, LineEnd::Yes}},
+       s126 + "\r\n" + "\x1A" + (s126 + "\r\n").substr(1)},
+      {"the last record keeps the leftover bytes of the one before",
+       {{s200, LineEnd::No}},
+       s200 + "\x1A" + s200.substr(73, 55)},
+      {"256 bytes: three records",
+       {{s256, LineEnd::No}},
+       s256 + "\x1A" + s256.substr(129, 127)},
+      {"bytes as they are, no translation",
+       {{"a\rb\nc\0d\x1A\xFF"s, LineEnd::No}, {"", LineEnd::Yes}, {"e", LineEnd::Yes}},
+       "a\rb\nc\0d\x1A\xFF\r\ne\r\n\x1A"s + std::string(113, '\0')},
+      {"no width limit in files",
+       {{std::string(300, 'L'), LineEnd::Yes}},
+       std::string(300, 'L') + "\r\n\x1A" + std::string(300, 'L').substr(47, 81)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files_.openFile(7, "A:OUT.DAT", FileMode::Output);
+    for (const Write& write : c.writes) files_.writeText(7, write.text, write.end);
+    files_.closeFile(7);
+    std::string disk = hostFile("A/OUT.DAT");
+    EXPECT_EQ(disk.size() % 128, 0u);
+    EXPECT_EQ(disk, c.disk);
+    files_.closeFile(7);  // closed: nothing more is written
+    EXPECT_EQ(hostFile("A/OUT.DAT"), c.disk);
+  }
+}
+
+TEST_F(FilesTest, ReadRecordReadsByRecordLength) {
+  putHostFile("A/R.DAT", "ABCDEFGHIJ");
+  const std::string bytes300 = sample(300);
+  putHostFile("A/LONG.DAT", bytes300);
+  putHostFile("A/EMPTY.DAT", "");
+  struct Case {
+    std::string name;
+    int recordLength;
+    long record;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"A:R.DAT", 4, 1, "ABCD"},
+      {"A:R.DAT", 4, 2, "EFGH"},
+      {"A:R.DAT", 4, 3, "IJ\0\0"s},  // past the real end: zeros, no error
+      {"A:R.DAT", 4, 1000, std::string(4, '\0')},
+      {"A:R.DAT", 1, 10, "J"},
+      {"A:R.DAT", 1, 11, "\0"s},
+      {"A:EMPTY.DAT", 128, 1, std::string(128, '\0')},
+      {"A:LONG.DAT", 200, 1, bytes300.substr(0, 200)},  // across blocks
+      {"A:LONG.DAT", 200, 2, bytes300.substr(200) + std::string(100, '\0')},
+      {"A:LONG.DAT", 1, 128, bytes300.substr(127, 1)},
+      {"A:LONG.DAT", 1, 129, bytes300.substr(128, 1)},
+      {"A:LONG.DAT", 1, 300, bytes300.substr(299, 1)},
+      {"A:LONG.DAT", 1, 301, "\0"s},
+      {"A:LONG.DAT", 128, 2, bytes300.substr(128, 128)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " length " + std::to_string(c.recordLength) + " record " +
+                 std::to_string(c.record));
+    files_.openFile(3, c.name, FileMode::Record, c.recordLength);
+    EXPECT_EQ(files_.readRecord(3, c.record), c.expected);
+    files_.closeFile(3);
+  }
+}
+
+TEST_F(FilesTest, ByteByByteRecordsReadTheWholeFileInAnyOrder) {
+  const std::string bytes = sample(1000);
+  putHostFile("A/SRC.TXT", bytes);
+  files_.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
+  std::string forward, backward;
+  for (long n = 1; n <= 1000; ++n) forward += files_.readRecord(1, n);
+  for (long n = 1000; n >= 1; --n) backward.insert(0, files_.readRecord(1, n));
+  EXPECT_EQ(forward, bytes);
+  EXPECT_EQ(backward, bytes);
+  EXPECT_EQ(files_.readRecord(1, 1001), "\0"s);
+}
+
+TEST_F(FilesTest, BadRecordNumbers) {
+  files_.openFile(1, "A:R.DAT", FileMode::Record);
+  EXPECT_EQ(errorOf([&] { files_.readRecord(1, 0); }), ErrorCode::BadRecordNumber);
+  EXPECT_EQ(errorOf([&] { files_.readRecord(1, -1); }), ErrorCode::IllegalFunctionCall);
+  EXPECT_EQ(errorOf([&] { files_.readRecord(1, -32768); }), ErrorCode::IllegalFunctionCall);
+  EXPECT_EQ(errorOf([&] { files_.readRecord(1, std::numeric_limits<long>::max()); }),
+            ErrorCode::BadRecordNumber);
+}
+
+// --- the listing -------------------------------------------------------------
+
+TEST_F(FilesTest, ListEntriesSortsShowsEachOnceAndSkipsWhatIsNoName) {
+  for (const char* name : {"quotes.txt", "QUOTES.TXT", "b.dif", "A.TXT", "readme", "Z9",
+                           "verylongname.txt", "my file.txt", "x.text", ".hidden", "a-b.c"}) {
+    putHostFile(fs::path("A") / name, "x");
+  }
+  fs::create_directory(root() / "A" / "FOLDER");
+  fs::create_symlink(root() / "A" / "A.TXT", root() / "A" / "LINK.TXT");
+  EXPECT_EQ(files_.listEntries("A:*.*"),
+            (std::vector<std::string>{"A       .TXT", "A-B     .C  ", "B       .DIF",
+                                      "QUOTES  .TXT", "README      ", "Z9          "}));
+  EXPECT_EQ(files_.listEntries("a:*.TXT"),
+            (std::vector<std::string>{"A       .TXT", "QUOTES  .TXT"}));
+  EXPECT_EQ(files_.listEntries("A:"), files_.listEntries("A:*.*"));
+  EXPECT_EQ(errorOf([&] { files_.listEntries("A:*.XLS"); }), ErrorCode::FileNotFound);
+  EXPECT_EQ(errorOf([&] { files_.listEntries("B:*.*"); }), ErrorCode::DiskNotReady);
+  EXPECT_EQ(errorOf([&] { files_.listEntries("A:../*.*"); }), ErrorCode::BadFileName);
+  fs::create_directory(root() / "E");
+  EXPECT_EQ(errorOf([&] { files_.listEntries("E:*.*"); }), ErrorCode::FileNotFound);
+}
+
+TEST(FileListing, SixEntriesToARow) {
+  auto entries = [](int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      std::string stem = "FILE" + std::to_string(i);
+      stem.resize(8, ' ');
+      names.push_back(stem + ".TXT");
+    }
+    return names;
+  };
+  const std::string row1 =
+      "FILE0   .TXT FILE1   .TXT FILE2   .TXT FILE3   .TXT FILE4   .TXT FILE5   .TXT";
+  struct Case {
+    int count;
+    int startColumn;
+    std::string text;
+  };
+  const Case cases[] = {
+      {1, 1, "FILE0   .TXT\r"},
+      {2, 1, "FILE0   .TXT FILE1   .TXT\r"},
+      {6, 1, row1 + "\r"},
+      // seven files: one row of six, the seventh at column 1 of the next row
+      {7, 1, row1 + "\rFILE6   .TXT\r"},
+      {12, 1, row1 + "\r" + "FILE6   .TXT FILE7   .TXT FILE8   .TXT FILE9   .TXT FILE10  .TXT "
+                     "FILE11  .TXT\r"},
+      // a listing begun further right: its first entry moves to a new row when
+      // it does not fit, and the rows are packed from where it stands
+      {2, 70, "\rFILE0   .TXT FILE1   .TXT\r"},
+      {2, 60, "FILE0   .TXT\rFILE1   .TXT\r"},
+      {0, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " entries from column " +
+                 std::to_string(c.startColumn));
+    EXPECT_EQ(listingText(entries(c.count), c.startColumn), c.text);
+  }
+  // Columns 1, 14, 27, 40, 53 and 66.
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(row1.substr(static_cast<std::size_t>(13 * k), 4), "FILE");
+}
+
+// --- disk conditions ---------------------------------------------------------
+
+TEST(HostErrors, EachHostErrorHasItsCode) {
+  struct Case {
+    int errorNumber;
+    ErrorCode code;
+  };
+  const Case cases[] = {
+      {EACCES, ErrorCode::DiskWriteProtect}, {EPERM, ErrorCode::DiskWriteProtect},
+      {EROFS, ErrorCode::DiskWriteProtect},  {ENOSPC, ErrorCode::DiskFull},
+      {EDQUOT, ErrorCode::DiskFull},         {EFBIG, ErrorCode::DiskFull},
+      {ENOENT, ErrorCode::DiskNotReady},     {ENOTDIR, ErrorCode::DiskNotReady},
+      {EMFILE, ErrorCode::TooManyFiles},     {ENFILE, ErrorCode::TooManyFiles},
+      {EIO, ErrorCode::DiskMediaError},      {EISDIR, ErrorCode::DiskMediaError},
+      {ELOOP, ErrorCode::DiskMediaError},    {EINVAL, ErrorCode::DiskMediaError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errorNumber);
+    EXPECT_EQ(platform::errorFromHost(c.errorNumber), c.code);
+  }
+}
+
+// Root may write anywhere, so the write-protected folder is tried by a child
+// process that has given up root for the unprivileged user "nobody".
+TEST_F(FilesTest, AFolderThatCannotBeWrittenIsWriteProtected) {
+  putHostFile("A/OLD.TXT", "old\r\n");
+  putHostFile("A/KEPT.TXT", "kept\r\n");
+  fs::permissions(root(), fs::perms::all, fs::perm_options::replace);
+  fs::permissions(root() / "A",
+                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::replace);
+  fs::permissions(root() / "A" / "OLD.TXT", fs::perms::all, fs::perm_options::replace);
+  fs::permissions(root() / "A" / "KEPT.TXT",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                  fs::perm_options::replace);
+  int status = inChildProcess([&] {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 90;
+    if (::geteuid() == 0) return 91;
+    // A new file, an existing one to replace, a read-only file to update.
+    if (errorOf([&] { files_.openFile(1, "A:NEW.TXT", FileMode::Output); }) !=
+        ErrorCode::DiskWriteProtect) {
+      return 1;
+    }
+    if (errorOf([&] { files_.openFile(1, "A:OLD.TXT", FileMode::Output); }) !=
+        ErrorCode::DiskWriteProtect) {
+      return 2;
+    }
+    if (errorOf([&] { files_.openFile(1, "A:NEW.REC", FileMode::Record); }) !=
+        ErrorCode::DiskWriteProtect) {
+      return 3;
+    }
+    if (errorOf([&] { files_.openFile(1, "A:KEPT.TXT", FileMode::Record); }) !=
+        ErrorCode::DiskWriteProtect) {
+      return 4;
+    }
+    // Reading still works.
+    files_.openFile(1, "A:OLD.TXT", FileMode::Input);
+    if (files_.readLine(1) != "old") return 5;
+    files_.closeAll();
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(hostNames("A"), (std::vector<std::string>{"KEPT.TXT", "OLD.TXT"}));
+  EXPECT_EQ(hostFile("A/OLD.TXT"), "old\r\n");
+}
+
+TEST_F(FilesTest, ADriveFolderThatVanishesIsNotReady) {
+  putHostFile("A/IN.TXT", "line\r\n");
+  files_.openFile(1, "A:IN.TXT", FileMode::Input);
+  fs::remove_all(root() / "A");
+  // What was open stays readable (the host keeps the file while it is open),
+  // but the drive is gone for everything else.
+  EXPECT_EQ(files_.readLine(1), "line");
+  EXPECT_EQ(errorOf([&] { files_.openFile(2, "A:IN.TXT", FileMode::Input); }),
+            ErrorCode::DiskNotReady);
+  EXPECT_EQ(errorOf([&] { files_.openFile(2, "A:OUT.TXT", FileMode::Output); }),
+            ErrorCode::DiskNotReady);
+  EXPECT_EQ(errorOf([&] { files_.listEntries("A:*.*"); }), ErrorCode::DiskNotReady);
+  files_.closeAll();
+}
+
+// A file-size limit makes the host refuse the write that would pass it
+// (EFBIG; SIGXFSZ ignored, as the programs do). That is the full disk.
+int withFileSizeLimit(rlim_t bytes, const std::function<int()>& body) {
+  return inChildProcess([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{bytes, bytes};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
+    return body();
+  });
+}
+
+TEST_F(FilesTest, AFullDiskClosesTheFileWithWhatItHolds) {
+  // 1000 bytes allow 7 whole records; the 8th gets only partly onto the disk
+  // and is taken back.
+  const std::string text = sample(2000);
+  int status = withFileSizeLimit(1000, [&] {
+    files_.openFile(1, "A:BIG.TXT", FileMode::Output);
+    std::size_t written = 0;
+    std::optional<ErrorCode> error;
+    while (written < text.size() && !error) {
+      error = errorOf([&] { files_.writeText(1, text.substr(written, 10)); });
+      if (!error) written += 10;
+    }
+    if (error != ErrorCode::DiskFull) return 1;
+    if (written != 1020) return 2;  // the byte that needed the 8th record written
+    // Closed already: a later close writes nothing, the number is free.
+    if (errorOf([&] { files_.closeFile(1); })) return 3;
+    if (errorOf([&] { files_.writeText(1, "x"); }) != ErrorCode::BadFileNumber) return 4;
+    files_.openFile(1, "A:OTHER.TXT", FileMode::Output);
+    files_.closeFile(1);
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  std::string disk = hostFile("A/BIG.TXT");
+  EXPECT_EQ(disk, text.substr(0, 896));  // seven records, no end mark
+  EXPECT_EQ(hostFile("A/OTHER.TXT"), "\x1A" + std::string(127, '\0'));
+}
+
+TEST_F(FilesTest, AFullDiskAtTheCloseRaisesThereAndKeepsTheRecordsBefore) {
+  // Room for exactly three records: 384 bytes of text fill them, and the end
+  // mark needs a fourth.
+  const std::string text = sample(384);
+  int status = withFileSizeLimit(384, [&] {
+    files_.openFile(1, "A:EXACT.TXT", FileMode::Output);
+    files_.writeText(1, text);
+    if (errorOf([&] { files_.closeFile(1); }) != ErrorCode::DiskFull) return 1;
+    if (errorOf([&] { files_.closeFile(1); })) return 2;
+    if (errorOf([&] { files_.closeAll(); })) return 3;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(hostFile("A/EXACT.TXT"), text);
+}
+
+TEST_F(FilesTest, CloseAllClosesEveryFileEvenWhenOneFails) {
+  const std::string text = sample(300);
+  int status = withFileSizeLimit(256, [&] {
+    files_.openFile(1, "A:FIRST.TXT", FileMode::Output);
+    files_.openFile(2, "A:FULL.TXT", FileMode::Output);
+    files_.openFile(3, "A:LAST.TXT", FileMode::Output);
+    files_.writeText(1, "one");
+    files_.writeText(2, text);  // the third record, at the close, passes the limit
+    files_.writeText(3, "three");
+    if (errorOf([&] { files_.closeAll(); }) != ErrorCode::DiskFull) return 1;
+    if (errorOf([&] { files_.writeText(3, "x"); }) != ErrorCode::BadFileNumber) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(hostFile("A/FIRST.TXT"), "one\x1A" + std::string(124, '\0'));
+  EXPECT_EQ(hostFile("A/FULL.TXT"), text.substr(0, 256));
+  EXPECT_EQ(hostFile("A/LAST.TXT"), "three\x1A" + std::string(122, '\0'));
+}
+
+TEST_F(FilesTest, OutOfDescriptorsIsTooManyFiles) {
+  for (int i = 1; i <= 20; ++i) putHostFile("A/F" + std::to_string(i), "x");
+  int status = inChildProcess([&] {
+    rlimit limit{12, 12};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 90;
+    for (int i = 1; i <= 20; ++i) {
+      std::optional<ErrorCode> error =
+          errorOf([&] { files_.openFile(i, "A:F" + std::to_string(i), FileMode::Input); });
+      if (error == ErrorCode::TooManyFiles) return 0;
+      if (error) return 1;
+    }
+    return 2;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace runtime
