@@ -1,0 +1,277 @@
+#include "filter/copy_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "runtime/errors/errors.h"
+
+namespace filter {
+namespace {
+
+std::string bytes(std::initializer_list<int> codes) {
+  std::string text;
+  for (int code : codes) text.push_back(static_cast<char>(code));
+  return text;
+}
+
+// A source in memory, keys typed ahead (one taken per poll, in order), and a
+// record of everything the loop did.
+class FakePorts final : public CopyPorts {
+ public:
+  explicit FakePorts(std::string source, std::deque<std::string> keys = {})
+      : source_(std::move(source)), keys_(std::move(keys)) {}
+
+  std::uint8_t readByte(int position) override {
+    if (position < 1 || position > kLastPosition) {
+      ADD_FAILURE() << "read at position " << position;
+      return 0;
+    }
+    ++reads;
+    lastRead = position;
+    const auto index = static_cast<std::size_t>(position - 1);
+    return index < source_.size() ? static_cast<std::uint8_t>(source_[index]) : 0;
+  }
+  std::string pollKey() override {
+    ++polls;
+    if (keys_.empty()) return {};
+    std::string key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  void echo(std::string_view text) override { echoes.emplace_back(text); }
+  void write(std::string_view text) override {
+    output.append(text);
+    ++writes;
+  }
+
+  int reads = 0;
+  int lastRead = 0;
+  int polls = 0;
+  int writes = 0;
+  std::vector<std::string> echoes;
+  std::string output;
+
+ private:
+  std::string source_;
+  std::deque<std::string> keys_;
+};
+
+struct Case {
+  const char* name;
+  FilterOptions options;
+  std::string source;
+  std::string written;  // before the end mark the close adds
+};
+
+void runCases(const std::vector<Case>& cases) {
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    FakePorts ports(row.source);
+    CopyState state;
+    copyLoop(row.options, ports, state);
+    EXPECT_EQ(ports.output, row.written);
+    // One poll before every written pass, and one more that ends the copy.
+    EXPECT_EQ(ports.polls, ports.writes + 1);
+  }
+}
+
+TEST(CopyLoop, WorkedExamplesByteForByte) {
+  runCases({
+      // The LF after the CR is swallowed and the TAB dropped.
+      {"filterControl toUpper compressCrLf",
+       {.filterControl = true, .toUpper = true, .compressCrLf = true},
+       bytes({97, 98, 13, 10, 99, 9, 100, 26}),
+       bytes({65, 66, 13, 67, 68, 26})},
+      {"expandCr", {.expandCr = true}, bytes({120, 13, 121, 13, 10, 26}),
+       bytes({120, 13, 10, 121, 13, 10, 26})},
+      // 154 folds to 26 and ends the copy: 66 and the source's 26 are never read.
+      {"foldHigh toUpper", {.toUpper = true, .foldHigh = true}, bytes({225, 193, 154, 66, 26}),
+       bytes({65, 65, 26})},
+      // 233 is truncated, 0 filtered, ESC passes.
+      {"truncateHigh filterControl", {.filterControl = true, .truncateHigh = true},
+       bytes({97, 233, 0, 98, 27, 26}), bytes({97, 98, 27, 26})},
+      {"none", {}, bytes({26, 104, 105}), bytes({26})},
+  });
+}
+
+TEST(CopyLoop, TranslationOrderAndLookAhead) {
+  std::string high;
+  for (int code = 128; code < 256; ++code) high.push_back(static_cast<char>(code));
+  runCases({
+      // Upper-casing alone leaves the high half as it is.
+      {"toUpper leaves 128-255", {.toUpper = true}, high + "ab" + bytes({26}),
+       high + "AB" + bytes({26})},
+      // Folding comes before upper-casing: 225 -> 97 -> 65.
+      {"fold then upper", {.toUpper = true, .foldHigh = true}, bytes({225, 26}), bytes({65, 26})},
+      {"fold without upper", {.foldHigh = true}, bytes({225, 26}), bytes({97, 26})},
+      // The control filter sees the folded byte: 129 -> 1 is dropped, 138 -> LF passes.
+      {"fold then filter", {.filterControl = true, .foldHigh = true}, bytes({129, 138, 65, 26}),
+       bytes({10, 65, 26})},
+      // Codes 0-9, 11, 12 and 14-25 are dropped; CR, LF and 26-31 pass.
+      {"control range", {.filterControl = true},
+       bytes({0, 1, 7, 9, 10, 11, 12, 13, 14, 25, 27, 28, 31, 26}), bytes({10, 13, 27, 28, 31, 26})},
+      // Truncation tests the raw byte, so a high byte never reaches the fold.
+      {"truncate before fold", {.toUpper = true, .truncateHigh = true}, bytes({225, 97, 26}),
+       bytes({65, 26})},
+      // Only one LF after each CR goes; an LF with no CR before it stays.
+      {"compress CR LF LF", {.compressCrLf = true}, bytes({13, 10, 10, 65, 10, 26}),
+       bytes({13, 10, 65, 10, 26})},
+      // LF CR then a letter: the CR gains an LF, the first LF stays.
+      {"expand LF CR letter", {.expandCr = true}, bytes({10, 13, 65, 26}),
+       bytes({10, 13, 10, 65, 26})},
+      // The look-ahead sees the stored byte: a high byte that would fold to LF
+      // is not an LF to it.
+      {"expand sees raw byte", {.foldHigh = true, .expandCr = true}, bytes({13, 138, 26}),
+       bytes({13, 10, 10, 26})},
+      {"compress sees raw byte", {.foldHigh = true, .compressCrLf = true}, bytes({13, 138, 26}),
+       bytes({13, 10, 26})},
+      // A dropped byte after a CR is still what the look-ahead sees.
+      {"expand before dropped LF-less byte", {.filterControl = true, .expandCr = true},
+       bytes({13, 1, 10, 26}), bytes({13, 10, 10, 26})},
+      // Past the end the look-ahead reads code 0, not LF.
+      {"expand at end of source", {.expandCr = true, .display = true}, bytes({26, 0}),
+       bytes({26})},
+  });
+}
+
+TEST(CopyLoop, PastTheEndEveryReadIsCodeZero) {
+  // No code 26 and no filter: zeros are written until a space is pressed.
+  std::deque<std::string> keys(5, "");
+  keys.push_back(" ");
+  FakePorts ports("ab", keys);
+  CopyState state;
+  copyLoop({.expandCr = true}, ports, state);
+  EXPECT_EQ(ports.output, bytes({97, 98, 0, 0, 0}));
+  EXPECT_EQ(state.position, 5);
+}
+
+TEST(CopyLoop, StopTestPollsOncePerWrittenPassOnly) {
+  // Four control bytes between a and b are dropped without a poll between them.
+  FakePorts ports(bytes({97, 1, 2, 3, 4, 98, 26}));
+  CopyState state;
+  copyLoop({.filterControl = true}, ports, state);
+  EXPECT_EQ(ports.output, bytes({97, 98, 26}));
+  EXPECT_EQ(ports.polls, 4);
+  EXPECT_EQ(ports.reads, 7);
+}
+
+TEST(CopyLoop, KeysEndTheCopyOnlyWhenTheyAreASpace) {
+  struct Row {
+    const char* name;
+    std::deque<std::string> keys;  // one taken per poll, in order
+    std::string written;
+    int polls;
+  };
+  const std::string source = "abcdef" + bytes({26});
+  const Row rows[] = {
+      // Typed ahead: the copy ends before the first pass.
+      {"space typed ahead", {" "}, "", 1},
+      // Other keys go one per pass and change nothing.
+      {"other keys one per pass", {"x", "\r", std::string("\0H", 2), " "}, "abc", 4},
+      // A space pressed during the copy ends it after the next written pass.
+      {"space during the copy", {"", "", " "}, "ab", 3},
+      // A space never read before the end mark: the end mark stops the copy.
+      {"space too late", {"", "", "", "", "", "", "", " "}, source, 8},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePorts ports(source, row.keys);
+    CopyState state;
+    copyLoop({}, ports, state);
+    EXPECT_EQ(ports.output, row.written);
+    EXPECT_EQ(ports.polls, row.polls);
+  }
+}
+
+TEST(CopyLoop, SpaceTypedAheadReadsNothing) {
+  FakePorts ports("abc", {" "});
+  CopyState state;
+  copyLoop({.display = true}, ports, state);
+  EXPECT_EQ(ports.reads, 0);
+  EXPECT_TRUE(ports.echoes.empty());
+  EXPECT_EQ(state.position, 0);
+}
+
+TEST(CopyLoop, EchoShowsEachWrittenCharacterAndCrLfAsOneBreak) {
+  FakePorts ports(bytes({120, 13, 121, 13, 10, 7, 12, 26}));
+  CopyState state;
+  copyLoop({.expandCr = true, .display = true}, ports, state);
+  EXPECT_EQ(ports.output, bytes({120, 13, 10, 121, 13, 10, 7, 12, 26}));
+  // The expanded CR shows as its CR alone; the source's own CR and LF are
+  // two passes and two echoes. Codes 7 and 12 go to the screen as they are.
+  const std::vector<std::string> expected = {"x", "\r", "y", "\r", "\n", "\a", "\f", "\x1a"};
+  EXPECT_EQ(ports.echoes, expected);
+}
+
+TEST(CopyLoop, NoEchoWithDisplayOff) {
+  FakePorts ports(bytes({120, 7, 12, 26}));
+  CopyState state;
+  copyLoop({}, ports, state);
+  EXPECT_TRUE(ports.echoes.empty());
+  EXPECT_EQ(ports.output, bytes({120, 7, 12, 26}));
+}
+
+// Runs the loop to its error and returns the code (0 when it ends normally).
+int errorOf(const FilterOptions& options, FakePorts& ports) {
+  CopyState state;
+  try {
+    copyLoop(options, ports, state);
+  } catch (const runtime::Error& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+TEST(CopyLoop, PositionLimitIsErrorFive) {
+  const auto lastIs = [](int code) {
+    std::string source(static_cast<std::size_t>(kLastPosition - 1), 'a');
+    source.push_back(static_cast<char>(code));
+    return source;
+  };
+  struct Row {
+    const char* name;
+    FilterOptions options;
+    std::string source;
+    std::size_t written;  // bytes written before the error
+    int polls;
+  };
+  const Row rows[] = {
+      // Without a code 26 the filter drops every 0 past the end: no poll
+      // runs again and the reads go on to the limit.
+      {"dropped zeros run to the limit", {.filterControl = true}, "", 0, 1},
+      {"written bytes run to the limit", {}, std::string(100, 'a'), 32767, 32768},
+      // The last readable byte is a CR: its look-ahead would read 32768.
+      {"expand look-ahead at the limit", {.expandCr = true}, lastIs(13), 32766, 32767},
+      {"compress look-ahead at the limit", {.compressCrLf = true}, lastIs(13), 32766, 32767},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePorts ports(row.source);
+    EXPECT_EQ(errorOf(row.options, ports), 5);
+    EXPECT_EQ(ports.output.size(), row.written);
+    EXPECT_EQ(ports.polls, row.polls);
+    EXPECT_LE(ports.lastRead, kLastPosition);
+  }
+}
+
+TEST(CopyLoop, LastReadablePositionIsRead) {
+  // A code 26 at position 32767 ends the copy normally; a compressed CR LF
+  // ending there steps the position to the limit without error.
+  std::string endMark(static_cast<std::size_t>(kLastPosition - 1), 'a');
+  endMark.push_back(26);
+  FakePorts atEnd(endMark);
+  EXPECT_EQ(errorOf({}, atEnd), 0);
+  EXPECT_EQ(atEnd.output.size(), static_cast<std::size_t>(kLastPosition));
+
+  std::string pair(static_cast<std::size_t>(kLastPosition - 2), 'a');
+  pair += bytes({13, 10});
+  FakePorts compressed(pair);
+  EXPECT_EQ(errorOf({.compressCrLf = true}, compressed), 5);
+  EXPECT_EQ(compressed.output, std::string(static_cast<std::size_t>(kLastPosition - 2), 'a') + "\r");
+}
+
+}  // namespace
+}  // namespace filter

@@ -1,0 +1,62 @@
+// The text filter program: its dialogue, then the copy loop, then the end.
+//
+// The dialogue runs once: the title and the stop hint, the source name (which
+// must name an existing file), the output name, up to seven yes/no questions,
+// and the two files opened (1: the source, by record of 1 byte; 2: the output,
+// sequential, replacing any file of that name). The copy loop then runs until
+// a code 26 or a space ends it, and the program ends; closing the output adds
+// its end mark. No error trap is armed: every error ends the program with the
+// standard report (exit status 1), all files closed.
+//
+//   int main(int argc, char** argv) {
+//     return runtime::runOnTerminal(argc, argv, filter::run);
+//   }
+#pragma once
+
+#include <string>
+
+#include "filter/copy_loop.h"
+#include "filter/filter_options.h"
+
+namespace runtime {
+class Console;
+class System;
+}
+
+namespace filter {
+
+inline constexpr int kSourceFile = 1;
+inline constexpr int kOutputFile = 2;
+
+inline constexpr std::string_view kTitle = "Filter for text files.";
+inline constexpr std::string_view kStopHint = "Press space to close files and end";
+inline constexpr std::string_view kSourcePrompt = "Enter source filename ";
+inline constexpr std::string_view kOutputPrompt = "Enter output filename ";
+
+// The two names as itemInput returned them (blanks around them removed, case
+// kept; a leading drive letter and ":" allowed).
+struct FilterNames {
+  std::string sourceName;
+  std::string outputName;
+};
+
+// The program's steps, in the only order they can come.
+enum class FilterState { Start, TitleShown, SourceFound, NamesTaken, OptionsTaken, Translating, Ended };
+
+// Everything the program keeps while it runs.
+struct FilterProgram {
+  FilterNames names;
+  FilterOptions options;
+  CopyState copy;
+};
+
+// One yes/no question on the console: prints the question with no line end,
+// waits (sleeping) for a y, Y, n or N, ignoring every other key without a
+// sound, then prints the letter in upper case with a line end.
+//   "Filter control chars [Y or N]", key y -> row "Filter control chars [Y or N]Y", true
+bool askYesNo(runtime::Console& console, std::string_view question);
+
+// The whole program on a system; ends by system.endProgram() or an error.
+void run(runtime::System& system);
+
+}  // namespace filter
