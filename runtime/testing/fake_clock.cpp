@@ -19,8 +19,12 @@ platform::LocalTime FakeClock::localTime() {
 
 void FakeClock::sleepFor(std::chrono::nanoseconds duration) {
   if (duration <= std::chrono::nanoseconds{0}) return;
-  now_ += duration;
-  slept_ += duration;
+  std::chrono::nanoseconds end = now_ + duration;
+  for (std::chrono::nanoseconds wake : wakes_) {
+    if (wake > now_ && wake < end) end = wake;
+  }
+  slept_ += end - now_;
+  now_ = end;
 }
 
 }  // namespace runtime::testing

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <vector>
 
 #include "runtime/platform/clock.h"
 
@@ -18,6 +19,9 @@ class FakeClock : public platform::Clock {
   // The local time from now on (the clock keeps running from it).
   void setLocalTime(platform::LocalTime time);
   void advance(std::chrono::nanoseconds duration) { now_ += duration; }
+  // A sleep that would pass this virtual time ends there, as a real sleep
+  // ends when a signal arrives (FakeTerminal::interruptAt sets these).
+  void wakeAt(std::chrono::nanoseconds when) { wakes_.push_back(when); }
   // Total virtual time slept so far.
   std::chrono::nanoseconds slept() const { return slept_; }
 
@@ -28,6 +32,7 @@ class FakeClock : public platform::Clock {
  private:
   std::chrono::nanoseconds now_{0};
   std::chrono::nanoseconds slept_{0};
+  std::vector<std::chrono::nanoseconds> wakes_;
   // Local time of day at virtual time setAt_, in hundredths since midnight.
   long long localAtSet_ = 12 * 360000LL;
   std::chrono::nanoseconds setAt_{0};

@@ -20,6 +20,7 @@ void FakeTerminal::typeAt(std::chrono::nanoseconds when, std::string bytes) {
 
 void FakeTerminal::interruptAt(std::chrono::nanoseconds when, int signal) {
   schedule({when, {}, signal});
+  clock_.wakeAt(when);
 }
 
 std::size_t FakeTerminal::unreadBytes() const {
@@ -48,7 +49,7 @@ int FakeTerminal::pendingSignal() {
 }
 
 std::string FakeTerminal::read(std::optional<std::chrono::nanoseconds> timeout) {
-  if (!timeout || *timeout > std::chrono::nanoseconds{0}) ++waits_;
+  if (!timeout || *timeout > std::chrono::nanoseconds{0}) waitMarks_.push_back(output_.size());
   if (pendingSignal() != 0) return {};
   if (script_.empty() || script_.front().when > clock_.now()) {
     if (timeout && *timeout <= std::chrono::nanoseconds{0}) return {};

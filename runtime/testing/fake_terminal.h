@@ -41,8 +41,10 @@ class FakeTerminal : public platform::Terminal {
   const std::vector<std::string>& writes() const { return writes_; }
   // Scripted bytes not read yet.
   std::size_t unreadBytes() const;
-  // Reads that waited (a timeout other than zero), in order.
-  std::size_t waits() const { return waits_; }
+  // Reads that waited (a timeout other than zero): for each, how many bytes
+  // had been written when it began. output().substr(0, waitMarks()[i]) is
+  // what the terminal showed during the i-th wait.
+  const std::vector<std::size_t>& waitMarks() const { return waitMarks_; }
 
   void write(std::string_view bytes) override;
   std::string read(std::optional<std::chrono::nanoseconds> timeout) override;
@@ -63,7 +65,7 @@ class FakeTerminal : public platform::Terminal {
   std::vector<std::string> writes_;
   platform::TerminalSize size_{25, 80};
   int signal_ = 0;
-  std::size_t waits_ = 0;
+  std::vector<std::size_t> waitMarks_;
 };
 
 }  // namespace runtime::testing

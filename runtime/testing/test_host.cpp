@@ -64,6 +64,12 @@ const TestVt& TestHost::vt() const {
   return vt_;
 }
 
+TestVt TestHost::screenAtWait(std::size_t index) const {
+  TestVt vt(kColumns, kRows);
+  vt.feed(std::string_view(terminal.output()).substr(0, terminal.waitMarks().at(index)));
+  return vt;
+}
+
 std::vector<std::string> TestHost::screenRows() const {
   std::vector<std::string> rows;
   for (int row = 1; row <= kRows; ++row) rows.push_back(rowText(row));

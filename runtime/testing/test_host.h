@@ -113,6 +113,10 @@ class TestHost {
   int bells() const { return vt().bells(); }
   // The whole interpreted terminal.
   const TestVt& vt() const;
+  // The terminal as it was while the program waited for the i-th time (for
+  // a key, counting from 0): t.screenAtWait(0).rowText(23).
+  TestVt screenAtWait(std::size_t index) const;
+  std::size_t waitCount() const { return terminal.waitMarks().size(); }
 
   // --- the parts, for tests that need them ----------------------------------
   FakeClock clock;

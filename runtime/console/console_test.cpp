@@ -1,0 +1,353 @@
+#include "runtime/console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include "runtime/errors/errors.h"
+#include "runtime/keys/key_decoder.h"
+#include "runtime/testing/fake_clock.h"
+#include "runtime/testing/fake_terminal.h"
+#include "runtime/testing/test_host.h"
+#include "runtime/testing/test_vt.h"
+
+namespace runtime {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+using std::chrono::seconds;
+using testing::TestHost;
+using testing::TestVt;
+
+struct ConsoleTest : ::testing::Test {
+  testing::FakeClock clock;
+  testing::FakeTerminal terminal{clock};
+  Console console{terminal, clock};
+
+  std::string row(int r) const {
+    std::string t = console.screen().rowText(r);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  }
+  // The terminal as it is now, replayed.
+  TestVt replay() const {
+    TestVt vt(80, 25);
+    vt.feed(terminal.output());
+    return vt;
+  }
+};
+
+TEST_F(ConsoleTest, OutOfRangeArgumentsAreError5) {
+  struct Row {
+    const char* name;
+    std::function<void(Console&)> call;
+  };
+  const Row rows[] = {
+      {"foreground 32", [](Console& c) { c.setColor(32, 0); }},
+      {"foreground -1", [](Console& c) { c.setColor(-1, 0); }},
+      {"background 16", [](Console& c) { c.setColor(7, 16); }},
+      {"row 0", [](Console& c) { c.locate(0, 1); }},
+      {"row 26", [](Console& c) { c.locate(26, 1); }},
+      {"column 0", [](Console& c) { c.locate(1, 0); }},
+      {"column 81", [](Console& c) { c.locate(std::nullopt, 81); }},
+      {"row 25 with the key line on", [](Console& c) { c.setKeyLine(true); c.locate(25, 1); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    try {
+      r.call(console);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::IllegalFunctionCall);
+    }
+    console.setKeyLine(false);
+  }
+  // The edges are fine.
+  console.setColor(31, 15);
+  EXPECT_EQ(console.screen().attribute(), 0xFF);
+  console.locate(25, 80);
+  console.locate(1, 1);
+}
+
+TEST_F(ConsoleTest, LocateKeepsWhatIsLeftOut) {
+  console.locate(5, 9);
+  console.locate(std::nullopt, 20);
+  EXPECT_EQ(console.screen().cursorRow(), 5);
+  EXPECT_EQ(console.screen().cursorColumn(), 20);
+  console.locate(7);
+  EXPECT_EQ(console.screen().cursorRow(), 7);
+  EXPECT_EQ(console.screen().cursorColumn(), 20);
+  console.locate(std::nullopt, std::nullopt, true);
+  EXPECT_TRUE(console.screen().cursorShown());
+  console.locate(2, 2);
+  EXPECT_TRUE(console.screen().cursorShown());
+}
+
+TEST_F(ConsoleTest, PrintAppliesLineFitToTheWholeTextAndEndsTheLine) {
+  console.locate(1, 70);
+  console.printText("twelve chars", LineEnd::Yes);
+  EXPECT_EQ(row(1), "");
+  EXPECT_EQ(row(2), "twelve chars");
+  EXPECT_EQ(console.screen().cursorRow(), 3);
+  console.printText(std::string(80, '='), LineEnd::Yes);
+  EXPECT_EQ(console.screen().cursorRow(), 5);
+  console.tabTo(34);
+  console.printText("Tallyverse");
+  EXPECT_EQ(row(5), std::string(33, ' ') + "Tallyverse");
+}
+
+TEST_F(ConsoleTest, ItemRules) {
+  struct Row {
+    const char* name;
+    std::string typed;  // one or more lines, each ended by Enter
+    std::string item;
+    int redos;
+  };
+  const Row rows[] = {
+      {"plain", "abc\r", "abc", 0},
+      {"leading blanks skipped, trailing spaces removed", "   A:QUOTES.TXT  \r",
+       "A:QUOTES.TXT", 0},
+      {"leading tabs skipped", "\t x\r", "x", 0},
+      {"inner blanks kept", "a b  c\r", "a b  c", 0},
+      {"case kept", "MixEd\r", "MixEd", 0},
+      {"empty line", "\r", "", 0},
+      {"blanks only", "   \r", "", 0},
+      {"quoted: commas and blanks kept", "\" a, b \"\r", " a, b ", 0},
+      {"quoted to the end of the line", "\"abc\r", "abc", 0},
+      {"quoted, blanks after the quote", "  \"x\"  \r", "x", 0},
+      {"two items: redo", "A,B\rC\r", "C", 1},
+      {"trailing comma: redo", "A,\rok\r", "ok", 1},
+      {"text after a quoted item: redo", "\"a\"b\rz\r", "z", 1},
+      {"two redos", "1,2\r3,4\r5\r", "5", 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    testing::FakeClock c;
+    testing::FakeTerminal t(c);
+    Console con(t, c);
+    t.type(r.typed);
+    EXPECT_EQ(con.itemInput("Enter source filename "), r.item);
+    int redos = 0;
+    int prompts = 0;
+    for (int line = 1; line <= kScrollRows; ++line) {
+      const std::string text = con.screen().rowText(line);
+      if (text.rfind("?Redo from start", 0) == 0) ++redos;
+      if (text.rfind("Enter source filename ? ", 0) == 0) ++prompts;
+    }
+    EXPECT_EQ(redos, r.redos);
+    EXPECT_EQ(prompts, r.redos + 1);
+    EXPECT_EQ(con.screen().cursorColumn(), 1);
+  }
+}
+
+TEST_F(ConsoleTest, LineInputReturnsExactlyWhatWasTypedAndShowsTheCursorMeanwhile) {
+  terminal.type("  a, b  \r");
+  EXPECT_EQ(console.lineInput("TYPE IN ENTIRE FILE NAME AND PRESS RETURN: "), "  a, b  ");
+  EXPECT_EQ(row(1), "TYPE IN ENTIRE FILE NAME AND PRESS RETURN:   a, b");
+  EXPECT_EQ(console.screen().cursorRow(), 2);
+  EXPECT_EQ(console.screen().cursorColumn(), 1);
+  EXPECT_FALSE(console.screen().cursorShown());
+  // While the keys were awaited the terminal showed the cursor, in column 44
+  // at first.
+  ASSERT_FALSE(terminal.waitMarks().empty());
+  TestVt during(80, 25);
+  during.feed(std::string_view(terminal.output()).substr(0, terminal.waitMarks()[0]));
+  EXPECT_TRUE(during.cursorVisible());
+  EXPECT_EQ(during.cursorColumn(), 44);
+  console.flush();
+  EXPECT_FALSE(replay().cursorVisible());
+}
+
+TEST_F(ConsoleTest, RefusedKeyBeepsTwiceAndChangesNothing) {
+  terminal.type("ab" + TestHost::kUp + "\r");
+  EXPECT_EQ(console.lineInput(""), "ab");
+  EXPECT_EQ(replay().bells(), 2);
+}
+
+TEST_F(ConsoleTest, BellSoundsInItsPlace) {
+  console.printText("ab\acd");
+  const auto& writes = terminal.writes();
+  ASSERT_FALSE(writes.empty());
+  const std::string& first = writes.front();
+  EXPECT_EQ(first.back(), '\a');
+  EXPECT_NE(first.find('b'), std::string::npos);
+  EXPECT_EQ(first.find('c'), std::string::npos);
+  console.flush();
+  TestVt vt = replay();
+  EXPECT_EQ(vt.bells(), 1);
+  EXPECT_EQ(vt.rowText(1).substr(0, 4), "abcd");
+  EXPECT_EQ(console.screen().cursorColumn(), 5);
+}
+
+TEST_F(ConsoleTest, TimeOfDayRounding) {
+  struct Row {
+    platform::LocalTime time;
+    const char* text;
+  };
+  const Row rows[] = {
+      {{0, 0, 0, 0}, "00:00:00"},
+      {{9, 5, 7, 49}, "09:05:07"},
+      {{9, 5, 7, 50}, "09:05:08"},
+      {{12, 34, 59, 50}, "12:35:00"},
+      {{12, 59, 59, 99}, "13:00:00"},
+      {{23, 59, 59, 49}, "23:59:59"},
+      {{23, 59, 59, 50}, "00:00:00"},
+      {{23, 59, 59, 60}, "00:00:00"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    clock.setLocalTime(r.time);
+    EXPECT_EQ(console.timeOfDay(), r.text);
+  }
+}
+
+TEST_F(ConsoleTest, CountingPauseSleepsItsStepsAndLeavesKeysWaiting) {
+  struct Row {
+    long steps;
+    nanoseconds length;
+  };
+  const Row rows[] = {
+      {42000, milliseconds{10500}},
+      {12000, seconds{3}},
+      {1500, milliseconds{375}},
+      {250, nanoseconds{62'500'000}},
+      {0, nanoseconds{0}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.steps);
+    const nanoseconds before = clock.slept();
+    console.countingPause(r.steps);
+    EXPECT_EQ(clock.slept() - before, r.length);
+  }
+  // A key typed during the pause is neither lost nor taken by it.
+  console.printText("notice");
+  terminal.typeAt(clock.now() + seconds{2}, "k");
+  console.countingPause(42000);
+  EXPECT_NE(terminal.output().find("notice"), std::string::npos);  // shown before sleeping
+  EXPECT_EQ(console.pollKey(), "k");
+}
+
+TEST_F(ConsoleTest, PollKeyNeverWaits) {
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_EQ(clock.now(), nanoseconds{0});
+  EXPECT_TRUE(terminal.waitMarks().empty());
+  terminal.type("x" + TestHost::kUp + "y");
+  EXPECT_EQ(console.pollKey(), "x");
+  EXPECT_EQ(console.pollKey(), std::string("\0H", 2));
+  EXPECT_EQ(console.pollKey(), "y");
+  EXPECT_EQ(console.pollKey(), "");
+  // A lone Escape is held until the timeout has passed, without waiting.
+  terminal.type("\x1b");
+  EXPECT_EQ(console.pollKey(), "");
+  clock.advance(milliseconds{60});
+  EXPECT_EQ(console.pollKey(), "\x1b");
+}
+
+TEST_F(ConsoleTest, WaitKeySleepsUntilAKeyComes) {
+  console.printText("Press any Key");
+  terminal.typeAt(seconds{5}, "q");
+  EXPECT_EQ(console.waitKey(), "q");
+  EXPECT_EQ(clock.now(), seconds{5});
+  EXPECT_EQ(terminal.waitMarks().size(), 1u);  // one sleep, no spinning
+  EXPECT_EQ(replay().rowText(1).substr(0, 13), "Press any Key");
+  // Escape alone comes after the escape timeout; an F-key at once.
+  terminal.typeAt(seconds{6}, "\x1b");
+  EXPECT_EQ(console.waitKey(), "\x1b");
+  EXPECT_EQ(clock.now(), seconds{6} + kEscapeTimeout);
+}
+
+TEST_F(ConsoleTest, StreamingOutputIsShownAtLeastEvery30thOfASecond) {
+  console.printText("a");
+  const std::size_t before = terminal.writes().size();
+  clock.advance(milliseconds{10});
+  console.printText("b");
+  EXPECT_EQ(terminal.writes().size(), before);
+  clock.advance(milliseconds{30});
+  console.printText("c");
+  EXPECT_EQ(terminal.writes().size(), before + 1);
+  EXPECT_EQ(replay().rowText(1).substr(0, 3), "abc");
+}
+
+TEST_F(ConsoleTest, TerminatingSignalInterruptsWaitsPausesAndPolls) {
+  struct Row {
+    const char* name;
+    std::function<void(Console&)> call;
+  };
+  const Row rows[] = {
+      {"wait", [](Console& c) { c.waitKey(); }},
+      {"pause", [](Console& c) { c.countingPause(42000); }},
+      {"line", [](Console& c) { c.lineInput("? "); }},
+      {"poll", [](Console& c) {
+         for (;;) c.pollKey();
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    testing::FakeClock c;
+    testing::FakeTerminal t(c);
+    Console con(t, c);
+    t.interruptAt(seconds{1}, SIGINT);
+    if (std::string(r.name) == "poll") c.advance(seconds{2});
+    try {
+      r.call(con);
+      ADD_FAILURE() << "not interrupted";
+    } catch (const Interrupted& i) {
+      EXPECT_EQ(i.signal, SIGINT);
+    }
+    EXPECT_LE(c.now(), seconds{2});  // at once, not after the whole pause
+  }
+}
+
+TEST_F(ConsoleTest, WaitingWithNothingLeftToTypeIsAHangUp) {
+  try {
+    console.waitKey();
+    ADD_FAILURE() << "waited";
+  } catch (const Interrupted& i) {
+    EXPECT_EQ(i.signal, SIGHUP);
+  }
+}
+
+TEST_F(ConsoleTest, SmallAndResizedTerminals) {
+  terminal.setSize({24, 80});
+  console.locate(24, 1);
+  console.printText("bottom row");
+  console.flush();
+  TestVt small(80, 24);
+  small.feed(terminal.output());
+  EXPECT_EQ(small.differenceFrom(console.screen(), 24), "");
+  EXPECT_EQ(small.scrolls(), 0);
+  // Resized: everything is drawn again, since the terminal may have lost it.
+  terminal.setSize({30, 100});
+  const std::size_t before = terminal.output().size();
+  console.flush();
+  TestVt big(100, 30);
+  big.feed(std::string_view(terminal.output()).substr(before));
+  EXPECT_EQ(big.differenceFrom(console.screen()), "");
+}
+
+TEST_F(ConsoleTest, TheTerminalIsGivenBackWhenTheConsoleGoes) {
+  {
+    testing::FakeClock c;
+    testing::FakeTerminal t(c);
+    {
+      Console con(t, c);
+      con.setColor(0, 7);
+      con.printText("Exiting at 12:34:56", LineEnd::Yes);
+      con.flush();
+    }
+    TestVt vt(80, 25);
+    vt.feed(t.output());
+    EXPECT_TRUE(vt.autoWrap());
+    EXPECT_TRUE(vt.cursorVisible());
+    EXPECT_EQ(vt.cursorRow(), 2);
+    EXPECT_EQ(vt.cursorColumn(), 1);
+    EXPECT_EQ(vt.rowText(1).substr(0, 19), "Exiting at 12:34:56");
+    vt.feed("$");
+    EXPECT_EQ(vt.at(2, 1).foreground, -1);
+  }
+}
+
+}  // namespace
+}  // namespace runtime

@@ -1,0 +1,256 @@
+#include "runtime/render/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "runtime/testing/test_vt.h"
+
+namespace runtime {
+namespace {
+
+using testing::TestVt;
+
+// A terminal that has been taken over and shows `before`.
+struct Terminal {
+  explicit Terminal(const ScreenModel& before, int columns = 80, int rows = 25)
+      : vt(columns, rows), visible(std::min(rows, kRows)) {
+    vt.feed(renderStart());
+    vt.feed(renderUpdate(ShownScreen{}, before, visible));
+    shown = {before, true, visible};
+  }
+  // Brings it to `after` and returns the bytes that took.
+  std::string update(const ScreenModel& after) {
+    std::string bytes = renderUpdate(shown, after, visible);
+    vt.feed(bytes);
+    shown = {after, true, visible};
+    return bytes;
+  }
+  TestVt vt;
+  int visible;
+  ShownScreen shown;
+};
+
+ScreenModel titled() {
+  ScreenModel s;
+  s.moveCursor(1, 34);
+  s.print("Tallyverse");
+  s.moveCursor(2, 34);
+  s.print(std::string(10, '\xcd'));
+  return s;
+}
+
+TEST(Renderer, BeforeAndAfterScreensReplayToTheModel) {
+  struct Row {
+    const char* name;
+    std::function<void(ScreenModel&)> change;
+  };
+  const Row rows[] = {
+      {"nothing", [](ScreenModel&) {}},
+      {"one character", [](ScreenModel& s) { s.moveCursor(10, 10); s.print("x"); }},
+      {"column 80 of row 24", [](ScreenModel& s) { s.moveCursor(24, 80); s.writeCell(24, 80, 'E'); }},
+      {"column 80 of row 25", [](ScreenModel& s) { s.writeCell(25, 80, 219); }},
+      {"two changes far apart on a row",
+       [](ScreenModel& s) { s.writeCell(5, 2, 'a'); s.writeCell(5, 70, 'b'); }},
+      {"two changes close together",
+       [](ScreenModel& s) { s.writeCell(5, 2, 'a'); s.writeCell(5, 5, 'b'); }},
+      {"colours only", [](ScreenModel& s) {
+         s.setAttribute(0x70);
+         for (int c = 34; c <= 43; ++c) s.writeCell(1, c, s.cell(1, c).code);
+       }},
+      {"clear", [](ScreenModel& s) { s.clear(); }},
+      {"clear in blue", [](ScreenModel& s) { s.setAttribute(0x17); s.clear(); }},
+      {"scroll", [](ScreenModel& s) { s.moveCursor(24, 1); s.newLine(); }},
+      {"every glyph", [](ScreenModel& s) {
+         for (int code = 0; code < 256; ++code) s.writeCell(4 + code / 80, 1 + code % 80,
+                                                             static_cast<std::uint8_t>(code));
+       }},
+      {"every attribute", [](ScreenModel& s) {
+         for (int a = 0; a < 256; ++a) {
+           s.setAttribute(static_cast<std::uint8_t>(a));
+           s.writeCell(10 + a / 80, 1 + a % 80, 'A');
+         }
+       }},
+      {"cursor shown", [](ScreenModel& s) { s.moveCursor(12, 44); s.showCursor(true); }},
+      {"cursor shown on row 25", [](ScreenModel& s) { s.moveCursor(25, 1); s.showCursor(true); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const ScreenModel before = titled();
+    ScreenModel after = before;
+    r.change(after);
+    Terminal t(before);
+    ASSERT_EQ(t.vt.differenceFrom(before), "");
+    t.update(after);
+    EXPECT_EQ(t.vt.differenceFrom(after), "");
+    EXPECT_TRUE(t.vt.unknown().empty()) << t.vt.unknown().front();
+    EXPECT_EQ(t.vt.scrolls(), 0);
+  }
+}
+
+TEST(Renderer, CursorComesAndGoes) {
+  ScreenModel s = titled();
+  Terminal t(s);
+  EXPECT_FALSE(t.vt.cursorVisible());
+  s.moveCursor(3, 7);
+  s.showCursor(true);
+  t.update(s);
+  EXPECT_TRUE(t.vt.cursorVisible());
+  EXPECT_EQ(t.vt.cursorRow(), 3);
+  EXPECT_EQ(t.vt.cursorColumn(), 7);
+  // Writing elsewhere puts the cursor back where the model has it.
+  s.writeCell(20, 20, 'w');
+  t.update(s);
+  EXPECT_EQ(t.vt.differenceFrom(s), "");
+  s.showCursor(false);
+  t.update(s);
+  EXPECT_FALSE(t.vt.cursorVisible());
+}
+
+TEST(Renderer, OnlyWhatChangedIsSent) {
+  ScreenModel s = titled();
+  Terminal t(s);
+  EXPECT_EQ(t.update(s), "");
+  s.writeCell(7, 9, 'q');
+  // One cursor move, one colour, one glyph.
+  EXPECT_EQ(t.update(s), "\x1b[7;9H\x1b[0;37;40mq");
+  s.moveCursor(7, 1);
+  s.print(std::string(80, '-'));
+  const std::string row = t.update(s);
+  EXPECT_LT(row.size(), 100u);
+  EXPECT_EQ(t.vt.differenceFrom(s), "");
+}
+
+TEST(Renderer, PaletteAndGlyphBytes) {
+  struct Row {
+    std::uint8_t attribute;
+    const char* sgr;
+  };
+  const Row rows[] = {
+      {0x07, "\x1b[0;37;40m"},     // white on black
+      {0x70, "\x1b[0;30;47m"},     // reverse
+      {0x0F, "\x1b[0;97;40m"},     // bright white
+      {0x01, "\x1b[0;34;40m"},     // PC 1 is blue: ANSI 4
+      {0x04, "\x1b[0;31;40m"},     // PC 4 is red: ANSI 1
+      {0x06, "\x1b[0;33;40m"},     // brown: ANSI yellow
+      {0x03, "\x1b[0;36;40m"},     // cyan: ANSI 6
+      {0x0E, "\x1b[0;93;40m"},     // yellow: bright ANSI 3
+      {0x1F, "\x1b[0;97;44m"},     // bright white on blue
+      {0x8F, "\x1b[0;97;40;5m"},   // blinking
+      {0xCE, "\x1b[0;93;41;5m"},   // blinking yellow on red
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.attribute));
+    EXPECT_EQ(sgrOf(r.attribute), r.sgr);
+  }
+  ScreenModel s;
+  Terminal t(s);
+  s.writeCell(1, 1, 214);
+  EXPECT_EQ(t.update(s), "\x1b[1H\x1b[0;37;40m\xe2\x95\x93");
+}
+
+TEST(Renderer, BellsGoOutAfterTheCells) {
+  ScreenModel s;
+  Terminal t(s);
+  s.print("a\a\a");
+  const std::string bytes = t.update(s);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\a\a");
+  EXPECT_EQ(t.vt.bells(), 2);
+  EXPECT_EQ(t.update(s).find('\a'), std::string::npos);
+}
+
+TEST(Renderer, TakingOverAndGivingBack) {
+  const std::string start = renderStart();
+  EXPECT_NE(start.find("\x1b[?7l"), std::string::npos) << "auto-wrap off";
+  EXPECT_NE(start.find("\x1b[2J"), std::string::npos) << "whole terminal cleared";
+  EXPECT_EQ(start.find("\x1b[?1049"), std::string::npos) << "no alternate screen";
+  EXPECT_EQ(start.find("\x1b[?47"), std::string::npos) << "no alternate screen";
+
+  struct Row {
+    const char* name;
+    int lastRowUsed;  // 0: nothing on the screen
+    int terminalRows;
+    int cursorRow;
+    int scrolls;
+  };
+  const Row rows[] = {
+      {"blank screen", 0, 25, 1, 0},
+      {"last words on row 12", 12, 25, 13, 0},
+      {"row 24 used on a 25-row terminal", 24, 25, 25, 0},
+      {"row 25 used: a line feed makes room", 25, 25, 25, 1},
+      {"row 24 used on a 24-row terminal", 24, 24, 24, 1},
+      {"tall terminal", 25, 40, 26, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScreenModel s;
+    if (r.lastRowUsed > 0) {
+      s.moveCursor(r.lastRowUsed, 1);
+      s.print("Exiting at 12:34:56");
+    }
+    s.moveCursor(3, 3);
+    const int visible = std::min(r.terminalRows, kRows);
+    Terminal t(s, 80, r.terminalRows);
+    t.vt.feed(renderEnd(s, visible, r.terminalRows));
+    EXPECT_TRUE(t.vt.autoWrap());
+    EXPECT_TRUE(t.vt.cursorVisible());
+    EXPECT_EQ(t.vt.cursorRow(), r.cursorRow);
+    EXPECT_EQ(t.vt.cursorColumn(), 1);
+    EXPECT_EQ(t.vt.scrolls(), r.scrolls);
+    if (r.lastRowUsed > 0) {
+      EXPECT_EQ(t.vt.rowText(r.lastRowUsed - r.scrolls).substr(0, 19), "Exiting at 12:34:56");
+    }
+    // Text typed now is in the terminal's default colours.
+    t.vt.feed("$");
+    EXPECT_EQ(t.vt.at(t.vt.cursorRow(), 1).foreground, -1);
+    EXPECT_EQ(t.vt.at(t.vt.cursorRow(), 1).background, -1);
+  }
+}
+
+TEST(Renderer, TerminalSizes) {
+  ScreenModel s = titled();
+  s.writeCell(24, 80, 'e');
+  s.writeCell(25, 1, 'k');  // not shown on a 24-row terminal
+  struct Row {
+    int columns, rows;
+  };
+  for (const Row r : {Row{80, 25}, Row{80, 24}, Row{132, 50}}) {
+    SCOPED_TRACE(std::to_string(r.columns) + "x" + std::to_string(r.rows));
+    Terminal t(s, r.columns, r.rows);
+    EXPECT_EQ(t.vt.differenceFrom(s, t.visible), "");
+    EXPECT_EQ(t.vt.scrolls(), 0);
+    if (r.rows == 24) {
+      EXPECT_EQ(t.vt.rowText(24).back(), 'e');
+    }
+    if (r.columns > 80) {
+      EXPECT_EQ(t.vt.at(1, 81).glyph, U' ');
+    }
+  }
+}
+
+TEST(Renderer, RandomChangesReplayToTheModel) {
+  std::mt19937 random(20240611);
+  ScreenModel s;
+  Terminal t(s);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const int changes = static_cast<int>(random() % 40);
+    for (int i = 0; i < changes; ++i) {
+      s.setAttribute(static_cast<std::uint8_t>(random() % 256));
+      const int row = static_cast<int>(random() % kRows) + 1;
+      const int column = static_cast<int>(random() % kColumns) + 1;
+      s.writeCell(row, column, static_cast<std::uint8_t>(random() % 256));
+    }
+    if (random() % 10 == 0) s.scrollUp();
+    s.moveCursor(static_cast<int>(random() % kRows) + 1, static_cast<int>(random() % kColumns) + 1);
+    s.showCursor(random() % 2 == 0);
+    t.update(s);
+    ASSERT_EQ(t.vt.differenceFrom(s), "");
+  }
+  EXPECT_EQ(t.vt.scrolls(), 0);
+  EXPECT_TRUE(t.vt.unknown().empty());
+}
+
+}  // namespace
+}  // namespace runtime
