@@ -1,0 +1,163 @@
+#include "runtime/numbers/decimal_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/errors/errors.h"
+
+namespace runtime {
+namespace {
+
+std::string digitsOf(const DecimalParts& parts) {
+  std::string text;
+  for (int i = 0; i < parts.digitCount; ++i) {
+    text.push_back(static_cast<char>('0' + parts.digits[static_cast<std::size_t>(i)]));
+  }
+  return text;
+}
+
+TEST(DecimalScan, SplitsTextsIntoDigitsAndPowers) {
+  struct Row {
+    const char* text;
+    bool hasMantissa;
+    bool negative;
+    const char* digits;
+    long exponent;
+    long lastDigitExponent;
+  };
+  const Row rows[] = {
+      {"  45.125", true, false, "45125", -3, -3},
+      {"-.25", true, true, "25", -2, -2},
+      {"+7", true, false, "7", 0, 0},
+      {"12/31/84", true, false, "12", 0, 0},
+      {"1E3", true, false, "1", 3, 3},
+      {"1d3", true, false, "1", 3, 3},
+      {"2.5%", true, false, "25", -1, -1},
+      {"1.2.3", true, false, "12", -1, -1},
+      {"1E", true, false, "1", 0, 0},
+      {"E5", false, false, "", 0, 0},
+      // Skipped characters and lower case.
+      {"1 2", true, false, "12", 0, 0},
+      {"45 1/8", true, false, "451", 0, 0},
+      {"  -  4 .50", true, true, "45", -1, -2},
+      {"\t3\n.\n5 e - 0 2", true, false, "35", -3, -3},
+      // Zeros: leading ones vanish, trailing ones move into the exponent, but
+      // the last written digit keeps its place for the range rules.
+      {"0045.000", true, false, "45", 0, -3},
+      {"100E37", true, false, "1", 39, 37},
+      {"0.1E40", true, false, "1", 39, 39},
+      {"12345E36", true, false, "12345", 36, 36},
+      {"1E38", true, false, "1", 38, 38},
+      {"0.0010", true, false, "1", -3, -4},
+      {"0", true, false, "", 0, 0},
+      {"-0.00E39", true, false, "", 0, 37},
+      {"0E39", true, false, "", 0, 39},
+      // Endings: the exponent stops at ".", the endings stop the number.
+      {"2E1.5", true, false, "2", 1, 1},
+      {"7!E3", true, false, "7", 0, 0},
+      {"7#", true, false, "7", 0, 0},
+      {"3E+", true, false, "3", 0, 0},
+      {"3E-", true, false, "3", 0, 0},
+      // The exponent stops growing at 32767.
+      {"1E99999", true, false, "1", 32767, 32767},
+      {"1.5E-99999", true, false, "15", -32768, -32768},
+      // No mantissa digit.
+      {"", false, false, "", 0, 0},
+      {"-", false, false, "", 0, 0},
+      {".", false, false, "", 0, 0},
+      {"-.E5", false, false, "", 0, 0},
+      {"ABC", false, false, "", 0, 0},
+      {"\"01/03/84", false, false, "", 0, 0},
+      {"+-5", false, false, "", 0, 0},
+      {"-&H1", false, false, "", 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const DecimalParts parts = scanNumber(row.text);
+    EXPECT_EQ(parts.hasMantissa, row.hasMantissa);
+    EXPECT_EQ(parts.negative, row.negative);
+    EXPECT_EQ(digitsOf(parts), row.digits);
+    if (parts.digitCount > 0) {
+      EXPECT_EQ(parts.exponent, row.exponent);
+    }
+    EXPECT_EQ(parts.lastDigitExponent, row.lastDigitExponent);
+    EXPECT_FALSE(parts.inexact);
+  }
+}
+
+TEST(DecimalScan, ReadsSixteenBitForms) {
+  struct Row {
+    const char* text;
+    bool negative;
+    const char* digits;
+  };
+  const Row rows[] = {
+      {"&HFFFF", true, "1"},      {"&H8000", true, "32768"}, {"&H7FFF", false, "32767"},
+      {"&hff", false, "255"},     {"& h 1 F", false, "31"},  {"&H1G", false, "1"},
+      {"&H0000000001", false, "1"}, {"&O17", false, "15"},  {"&o177777", true, "1"},
+      {"&17", false, "15"},       {"&8", false, ""},         {"&", false, ""},
+      {"&H", false, ""},          {"&H10E2", false, "4322"}, {"&O 7.5", false, "7"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const DecimalParts parts = scanNumber(row.text);
+    EXPECT_EQ(parts.negative, row.negative);
+    EXPECT_EQ(digitsOf(parts), row.digits);
+    if (parts.digitCount > 0) {
+      EXPECT_EQ(parts.exponent, 0);
+    }
+  }
+}
+
+TEST(DecimalScan, SixteenBitFormsBeyondSixteenBitsOverflow) {
+  for (const char* text : {"&H10000", "&HFFFFF", "&200000", "&O777777", "&H00010000"}) {
+    SCOPED_TRACE(text);
+    try {
+      scanNumber(text);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.code(), ErrorCode::Overflow);
+    }
+  }
+}
+
+// Past kMaxDigits digits a nonzero digit is not stored; it marks the parts
+// inexact and every place still counts in the exponent.
+TEST(DecimalScan, DigitsBeyondTheLimitAreCountedAndMarked) {
+  const std::string first(DecimalParts::kMaxDigits, '7');
+  struct Row {
+    std::string text;
+    bool inexact;
+    long exponent;  // of the last stored digit
+    long lastDigitExponent;
+  };
+  const Row rows[] = {
+      {first, false, 0, 0},
+      {first + "000", false, 3, 0},
+      {first + "0001", true, 4, 0},
+      {first + "00010", true, 5, 0},
+      {"." + first + "5", true, -160, -161},
+      {"." + first + "000", false, -160, -163},
+      {"1" + std::string(DecimalParts::kMaxDigits + 5, '0') + "1", true,
+       DecimalParts::kMaxDigits + 6, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const DecimalParts parts = scanNumber(row.text);
+    EXPECT_EQ(parts.inexact, row.inexact);
+    EXPECT_EQ(parts.exponent, row.exponent);
+    EXPECT_EQ(parts.lastDigitExponent, row.lastDigitExponent);
+    EXPECT_NE(parts.digits[static_cast<std::size_t>(parts.digitCount - 1)], 0);
+  }
+  // A stored run of zeros never ends the kept digits: "1", 159 zeros, "2"
+  // keeps only "1" rather than the zeros without their "2".
+  const DecimalParts parts =
+      scanNumber("1" + std::string(DecimalParts::kMaxDigits - 1, '0') + "2");
+  EXPECT_EQ(parts.digitCount, 1);
+  EXPECT_TRUE(parts.inexact);
+  EXPECT_EQ(parts.exponent, DecimalParts::kMaxDigits);
+}
+
+}  // namespace
+}  // namespace runtime

@@ -1,0 +1,207 @@
+#include "runtime/numbers/decimal_to_binary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "runtime/errors/errors.h"
+
+namespace runtime {
+namespace {
+
+constexpr std::uint64_t kTop = std::uint64_t{1} << 55;
+constexpr std::uint64_t kAllOnes = (std::uint64_t{1} << 56) - 1;
+
+// Exact decimal texts of dyadic numbers, by schoolbook arithmetic on digit
+// strings: independent of the big integers under test.
+std::string timesSmall(const std::string& digits, int factor) {
+  std::string out(digits.size(), '0');
+  int carry = 0;
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    const int product = (digits[i] - '0') * factor + carry;
+    out[i] = static_cast<char>('0' + product % 10);
+    carry = product / 10;
+  }
+  while (carry > 0) {
+    out.insert(out.begin(), static_cast<char>('0' + carry % 10));
+    carry /= 10;
+  }
+  return out;
+}
+
+std::string decrement(std::string digits) {
+  std::size_t i = digits.size();
+  while (digits[--i] == '0') digits[i] = '9';
+  --digits[i];
+  return digits;
+}
+
+// odd x 2^power as digits and the power of ten of the last digit.
+struct Decimal {
+  std::string digits;
+  int exponent;
+  std::string text() const { return digits + "E" + std::to_string(exponent); }
+};
+
+Decimal decimalOf(std::uint64_t odd, int power) {
+  Decimal result{std::to_string(odd), 0};
+  for (int i = 0; i < power; ++i) result.digits = timesSmall(result.digits, 2);
+  for (int i = 0; i < -power; ++i) result.digits = timesSmall(result.digits, 5);
+  if (power < 0) result.exponent = power;
+  return result;
+}
+
+// The point half way between significand x 2^e and the next value up,
+// and texts a thousandth of a unit of its last digit below and above it.
+// With e of -50 or more their last digit stays within the range rules.
+struct Halfway {
+  Decimal below, at, above;
+};
+
+Halfway halfwayAbove(std::uint64_t significand, int exponent) {
+  // (2m + 1) x 2^(e - 1), written with the odd factor split for the strings.
+  const Decimal at = decimalOf(2 * significand + 1, exponent - 1);
+  return {{decrement(at.digits + "000") + "9", at.exponent - 4},
+          at,
+          {at.digits + "0001", at.exponent - 4}};
+}
+
+Double readDouble(const std::string& text) { return roundToDouble(scanNumber(text)); }
+
+TEST(DecimalToBinary, RoundsToNearestAndTiesToEven) {
+  struct Row {
+    const char* name;
+    std::uint64_t significand;
+    int exponent;
+  };
+  const Row rows[] = {
+      {"even, integers", kTop, 0},
+      {"odd, integers", kTop + 1, 0},
+      {"even, fractions", kTop + 6, -50},
+      {"odd, fractions", kTop + 7, -50},
+      {"odd, all ones: the carry makes a new leading bit", kAllOnes, -20},
+      {"even, just below the top", kAllOnes - 1, 30},
+      {"a 56-bit pattern near 10^17", 0xB1A2BC2EC50000 | 1, 3},
+      {"large integers", 0xC0FFEE0DDF00D5, 60},
+      {"fractions with 46 places", kTop + 3, -46},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Halfway half = halfwayAbove(row.significand, row.exponent);
+    const Double low = Double::fromParts(false, row.significand, row.exponent);
+    const Double high = Double::fromParts(false, row.significand + 1, row.exponent);
+    const Double even = row.significand % 2 == 0 ? low : high;
+    SCOPED_TRACE(half.at.text());
+    EXPECT_EQ(readDouble(half.below.text()), low);
+    EXPECT_EQ(readDouble(half.at.text()), even);
+    EXPECT_EQ(readDouble(half.above.text()), high);
+    EXPECT_EQ(readDouble("-" + half.at.text()), even.negated());
+    // The values themselves read back exactly.
+    const Decimal lowText = decimalOf(row.significand, row.exponent);
+    EXPECT_EQ(readDouble(lowText.text()), low);
+  }
+}
+
+// Without the range rules, rounding is exact also where no text obeying
+// them can reach: texts longer than the digits kept, and the 147-digit
+// halfway point just below 2^-128.
+TEST(DecimalToBinary, RoundsLongTextsExactly) {
+  const Halfway low = halfwayAbove(kAllOnes, DoubleTraits::kMinExponent - 1);
+  ASSERT_EQ(low.at.digits.size(), 147u);
+  // m + 1/2 with m even: a tie goes down to m, anything above it up.
+  const std::uint64_t even = kTop + 10;
+  const std::string tie = std::to_string(even) + ".5";
+  const std::string tail(DecimalParts::kMaxDigits, '0');
+  struct Row {
+    const char* name;
+    std::string text;
+    std::uint64_t significand;
+    std::int64_t exponent;
+  };
+  const Row rows[] = {
+      {"a tie, with zeros past the digits kept", tie + tail + tail, even, 0},
+      {"above the tie only by a digit past those kept", tie + tail + "1", even + 1, 0},
+      {"below the tie only by digits past those kept",
+       std::to_string(even) + ".4" + std::string(2 * DecimalParts::kMaxDigits, '9'), even, 0},
+      {"below 2^-128", low.below.text(), kAllOnes, DoubleTraits::kMinExponent - 1},
+      {"half way below 2^-128: odd, so up to it", low.at.text(), kTop, DoubleTraits::kMinExponent},
+      {"above that", low.above.text(), kTop, DoubleTraits::kMinExponent},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const RoundedBinary rounded = roundToSignificand(scanNumber(row.text));
+    EXPECT_EQ(rounded.significand, row.significand);
+    EXPECT_EQ(rounded.exponent, row.exponent);
+  }
+}
+
+TEST(DecimalToBinary, AppliesTheRangeRules) {
+  const std::string largest = "170141183460469229370504062281061498880";   // (2^56 - 1) x 2^71
+  const std::string halfToTop = "170141183460469230551095682998472802304";  // (2^57 - 1) x 2^70
+  struct Row {
+    const char* name;
+    std::string text;
+    std::optional<Double> value;  // none: Overflow
+  };
+  const Double zero;
+  const Row rows[] = {
+      // The last written digit above 10^38 overflows, whatever the value.
+      {"1E38", "1E38", Double::fromParts(false, 42351647362715017, 71)},
+      {"100E37: last digit at 37, but 1E39", "100E37", std::nullopt},
+      {"0.1E40: last digit at 39", "0.1E40", std::nullopt},
+      {"12345E36: last digit at 36, but 1.2345E40", "12345E36", std::nullopt},
+      {"0E39: zero, but last digit at 39", "0E39", std::nullopt},
+      {"0E38", "0E38", zero},
+      {"E99: no mantissa", "E99", zero},
+      {"1E99999", "1E99999", std::nullopt},
+      {"-1.8E38", "-1.8E38", std::nullopt},
+      // The top of the range: the largest exactly, and the halfway point to
+      // 2^127, which ties to the even 2^127 and so overflows.
+      {"largest", largest, Double::largest()},
+      {"1.7014118346046923E38 rounds to the largest", "1.7014118346046923E38", Double::largest()},
+      {"halfway to 2^127", halfToTop, std::nullopt},
+      {"just below halfway", decrement(halfToTop), Double::largest()},
+      {"just above halfway", halfToTop + ".0000001", std::nullopt},
+      // Past 160 digits: the dropped digits still decide, near the top.
+      {"halfway, 150 zeros and a 1", halfToTop + "." + std::string(150, '0') + "1", std::nullopt},
+      {"below halfway by 200 nines: then zero by the last digit",
+       decrement(halfToTop) + "." + std::string(200, '9'), zero},
+      {"halfway with 200 zeros: a tie, Overflow", halfToTop + "." + std::string(200, '0'),
+       std::nullopt},
+      // The last written digit below 10^-55 gives zero, whatever the value.
+      {"1E-56", "1E-56", zero},
+      {"1E-36 with its last digit at 10^-56", "1.00000000000000000000E-36", zero},
+      {"1E-36 with its last digit at 10^-55", "1.0000000000000000000E-36",
+       Double::fromParts(false, 47890485652059027, -175)},
+      {"2E38 written to 10^-60 still overflows", "2" + std::string(38, '0') + "." + std::string(60, '0'),
+       std::nullopt},
+      {"1E38 written to 10^-60 is zero", "1" + std::string(38, '0') + "." + std::string(60, '0'), zero},
+      // The bottom of the range, 2^-128 = 2.93873587705571876992...E-39.
+      {"2.9387358770557188E-39 rounds to the smallest", "2.9387358770557188E-39",
+       Double::smallest()},
+      {"2.938735877055718E-39 is below it", "2.938735877055718E-39", zero},
+      {"2.93873587705571877E-39: last digit at 10^-56", "2.93873587705571877E-39", zero},
+      {"3E-39", "3E-39", Double::fromParts(false, 36779892980781333, -183)},
+      {"-3E-39", "-3E-39", Double::fromParts(true, 36779892980781333, -183)},
+      {"2.9E-39", "2.9E-39", zero},
+      {"1E-99999", "1E-99999", zero},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.value) {
+      EXPECT_EQ(readDouble(row.text), *row.value);
+    } else {
+      try {
+        readDouble(row.text);
+        ADD_FAILURE() << "no Overflow";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.code(), ErrorCode::Overflow);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace runtime
