@@ -96,19 +96,27 @@ struct Files::State {
     open.blockIndex = index;
   }
 
-  // The next byte of an input file, or nothing at its end (the real end or
-  // the first code 26). Consumes nothing.
-  int peek(OpenFile& open) {
-    if (open.endMarkMet) return -1;
+  // The bytes of an input file from the read position to the end of the
+  // block in the buffer, stopping short of a code 26; empty at the end of the
+  // file (its real length or its first code 26).
+  std::string_view available(OpenFile& open) {
+    if (open.endMarkMet) return {};
     loadBlock(open, open.position / kBlockSize);
     std::size_t offset = open.position % kBlockSize;
-    if (offset >= open.blockLength) return -1;
-    auto byte = static_cast<unsigned char>(open.block[offset]);
-    if (byte == kEndMark) {
+    if (offset >= open.blockLength) return {};
+    std::string_view bytes(open.block.data() + offset, open.blockLength - offset);
+    std::size_t endMark = bytes.find(static_cast<char>(kEndMark));
+    if (endMark == 0) {
       open.endMarkMet = true;
-      return -1;
+      return {};
     }
-    return byte;
+    return bytes.substr(0, endMark);
+  }
+
+  // The next byte of an input file, or -1 at its end. Consumes nothing.
+  int peek(OpenFile& open) {
+    std::string_view bytes = available(open);
+    return bytes.empty() ? -1 : static_cast<unsigned char>(bytes.front());
   }
 
   void skipZeros(OpenFile& open) {
@@ -223,25 +231,30 @@ std::string Files::readLine(int number) {
   State::OpenFile& open = state_->file(number, FileMode::Input);
   if (state_->peek(open) < 0) raise(ErrorCode::InputPastEnd);
   std::string line;
-  for (;;) {
-    int byte = state_->peek(open);
-    if (byte < 0) break;
-    if (byte == 0) {
-      ++open.position;
-      continue;
+  // Taken a block's bytes at a time; open.position moves past what is used.
+  for (std::string_view bytes = state_->available(open); !bytes.empty();
+       bytes = state_->available(open)) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0) continue;
+      if (byte == kCarriageReturn && !open.afterLineFeed) {
+        open.position += i + 1;
+        state_->skipZeros(open);
+        if (state_->peek(open) == kLineFeed) ++open.position;
+        open.afterLineFeed = false;
+        return line;
+      }
+      // The cut comes after the line end test, so that a line of exactly 255
+      // characters takes its own line end with it. A lone code 10 as its last
+      // character keeps its meaning for the next read.
+      if (line.size() == kMaxLineLength) {
+        open.position += i;
+        return line;
+      }
+      line.push_back(static_cast<char>(byte));
+      open.afterLineFeed = byte == kLineFeed;
     }
-    if (byte == kCarriageReturn && !open.afterLineFeed) {
-      ++open.position;
-      state_->skipZeros(open);
-      if (state_->peek(open) == kLineFeed) ++open.position;
-      break;
-    }
-    // The cut comes after the line end test, so that a line of exactly 255
-    // characters takes its own line end with it.
-    if (line.size() == kMaxLineLength) return line;
-    ++open.position;
-    line.push_back(static_cast<char>(byte));
-    open.afterLineFeed = byte == kLineFeed;
+    open.position += bytes.size();
   }
   open.afterLineFeed = false;
   return line;
