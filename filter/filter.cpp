@@ -43,6 +43,9 @@ FilterState takeSource(System& system, FilterProgram& program) {
   // Opened and closed again only to learn that the file exists; a missing one
   // ends the program here, before the output name is asked or any file made.
   system.where("while looking for the source file");
+  // An empty answer names no file at all, so the source is missing; the file
+  // services would call it a bad name.
+  if (program.names.sourceName.empty()) runtime::raise(runtime::ErrorCode::FileNotFound);
   system.files().openFile(kSourceFile, program.names.sourceName, FileMode::Input);
   system.files().closeFile(kSourceFile);
   return FilterState::SourceFound;
@@ -79,6 +82,20 @@ FilterState translate(System& system, FilterProgram& program) {
   return FilterState::Ended;
 }
 
+// One state's work; returns the state that follows it.
+FilterState step(System& system, FilterProgram& program, FilterState state) {
+  switch (state) {
+    case FilterState::Start: return showTitle(system);
+    case FilterState::TitleShown: return takeSource(system, program);
+    case FilterState::SourceFound: return takeOutput(system, program);
+    case FilterState::NamesTaken: return takeOptions(system, program);
+    case FilterState::OptionsTaken: return openFiles(system, program);
+    case FilterState::Translating: return translate(system, program);
+    case FilterState::Ended: break;
+  }
+  return FilterState::Ended;
+}
+
 }  // namespace
 
 bool askYesNo(runtime::Console& console, std::string_view question) {
@@ -93,20 +110,17 @@ bool askYesNo(runtime::Console& console, std::string_view question) {
   }
 }
 
-void run(System& system) {
+FilterProgram runDialogue(System& system) {
   FilterProgram program;
   FilterState state = FilterState::Start;
-  while (state != FilterState::Ended) {
-    switch (state) {
-      case FilterState::Start: state = showTitle(system); break;
-      case FilterState::TitleShown: state = takeSource(system, program); break;
-      case FilterState::SourceFound: state = takeOutput(system, program); break;
-      case FilterState::NamesTaken: state = takeOptions(system, program); break;
-      case FilterState::OptionsTaken: state = openFiles(system, program); break;
-      case FilterState::Translating: state = translate(system, program); break;
-      case FilterState::Ended: break;
-    }
-  }
+  while (state != FilterState::Translating) state = step(system, program, state);
+  return program;
+}
+
+void run(System& system) {
+  FilterProgram program = runDialogue(system);
+  FilterState state = FilterState::Translating;
+  while (state != FilterState::Ended) state = step(system, program, state);
   // Closing the files writes the output's last record with its end mark.
   system.endProgram(0);
 }

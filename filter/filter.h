@@ -56,7 +56,13 @@ struct FilterProgram {
 //   "Filter control chars [Y or N]", key y -> row "Filter control chars [Y or N]Y", true
 bool askYesNo(runtime::Console& console, std::string_view question);
 
-// The whole program on a system; ends by system.endProgram() or an error.
+// The dialogue, once: from the cleared screen to the two files open, with the
+// cursor at column 1 of the row after the last answer and the copy state at
+// its start (position 0). Returns what the copy loop needs.
+FilterProgram runDialogue(runtime::System& system);
+
+// The whole program on a system: the dialogue, the copy loop, the end.
+// Ends by system.endProgram() or an error.
 void run(runtime::System& system);
 
 }  // namespace filter
