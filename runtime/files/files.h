@@ -47,6 +47,8 @@ class Files {
   // opened or created empty, records of recordLength bytes.
   void openFile(int number, std::string_view name, FileMode mode, int recordLength = kRecordSize);
   // A number that is not open is ignored. Output: end mark and last record.
+  // closeAll closes every file even when one fails, then raises the first
+  // failure.
   void closeFile(int number);
   void closeAll();
 
@@ -56,7 +58,10 @@ class Files {
   bool atEnd(int number);
   // The bytes of record n (1-based) of a record-mode file; past the end: zeros.
   std::string readRecord(int number, long recordNumber);
-  // Bytes as they are; LineEnd::Yes adds 13, 10.
+  // Bytes as they are; LineEnd::Yes adds 13, 10. Printing to an input or
+  // record file: 54. When the disk refuses a record (61 when it is full),
+  // here or at the close, the file is closed with the records written before
+  // it and no end mark, the error is raised, and a later close writes nothing.
   void writeText(int number, std::string_view text, LineEnd end = LineEnd::No);
 
   // Prints the matching names ("A:*.*") on the console: 12-character entries,

@@ -9,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <optional>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -481,6 +485,53 @@ TEST_F(FilesTest, BadRecordNumbers) {
   EXPECT_EQ(errorOf([&] { files_.readRecord(1, -32768); }), ErrorCode::IllegalFunctionCall);
   EXPECT_EQ(errorOf([&] { files_.readRecord(1, std::numeric_limits<long>::max()); }),
             ErrorCode::BadRecordNumber);
+}
+
+// Lines written and read back, over many random files: whatever the lengths,
+// every block boundary and every cut falls somewhere in them.
+TEST_F(FilesTest, RandomLinesComeBackAsWritten) {
+#ifdef TALLYVERSE_LONG_SWEEPS
+  constexpr int kFiles = 3000;
+#else
+  constexpr int kFiles = 60;
+#endif
+  std::mt19937 random(2024);
+  for (int round = 0; round < kFiles; ++round) {
+    SCOPED_TRACE(round);
+    // Bytes other than the line-end codes, 0 (skipped) and 26 (the end).
+    std::vector<std::string> lines(random() % 40);
+    for (std::string& line : lines) {
+      line.resize(random() % 2 ? random() % 20 : random() % 256);
+      for (char& c : line) {
+        do {
+          c = static_cast<char>(random() % 256);
+        } while (c == 0 || c == 10 || c == 13 || c == 26);
+      }
+    }
+    files_.openFile(1, "A:ROUND.TXT", FileMode::Output);
+    std::string expected;
+    for (const std::string& line : lines) {
+      files_.writeText(1, line, LineEnd::Yes);
+      expected += line + "\r\n";
+    }
+    files_.closeFile(1);
+    expected += '\x1A';
+
+    files_.openFile(1, "A:ROUND.TXT", FileMode::Input);
+    for (const std::string& line : lines) ASSERT_EQ(files_.readLine(1), line);
+    ASSERT_TRUE(files_.atEnd(1));
+    files_.closeFile(1);
+
+    std::string disk = hostFile("A/ROUND.TXT");
+    ASSERT_EQ(disk.size(), (expected.size() + 127) / 128 * 128);
+    ASSERT_EQ(disk.substr(0, expected.size()), expected);
+    files_.openFile(1, "A:ROUND.TXT", FileMode::Record, 1);
+    for (std::size_t n = 1; n <= disk.size() + 2; ++n) {
+      char byte = n <= disk.size() ? disk[n - 1] : '\0';
+      ASSERT_EQ(files_.readRecord(1, static_cast<long>(n)), std::string(1, byte)) << n;
+    }
+    files_.closeFile(1);
+  }
 }
 
 // --- the listing -------------------------------------------------------------

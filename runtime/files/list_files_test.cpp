@@ -1,6 +1,7 @@
 // The listing printed on the console, with real drive folders.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "runtime/errors/errors.h"
