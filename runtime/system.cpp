@@ -6,8 +6,7 @@
 
 namespace runtime {
 
-System::System(platform::Host& host)
-    : console_(host.terminal, host.clock), files_(host.folders) {}
+System::System(platform::Host& host) : console_(host.terminal, host.clock), files_(host.folders) {}
 
 void System::endProgram(int status) {
   // Reaching the end while an error is being handled means the handler never

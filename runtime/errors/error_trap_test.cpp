@@ -45,9 +45,9 @@ TEST(ErrorTrap, ResumesWhereTheHandlerSaysAndStaysArmed) {
                std::nullopt});
   EXPECT_EQ(program.seen, (std::vector<ErrorCode>{ErrorCode::DiskNotReady, ErrorCode::DiskFull,
                                                   ErrorCode::FileNotFound}));
-  EXPECT_EQ(program.visited, (std::vector<Point>{Point::Start, Point::DriveScreen,
-                                                 Point::OutputPrompt, Point::Done,
-                                                 Point::DriveScreen, Point::Done}));
+  EXPECT_EQ(program.visited,
+            (std::vector<Point>{Point::Start, Point::DriveScreen, Point::OutputPrompt, Point::Done,
+                                Point::DriveScreen, Point::Done}));
   EXPECT_TRUE(program.trap.armed());
   EXPECT_FALSE(program.trap.handling());
   EXPECT_EQ(program.trap.errorCode(), ErrorCode::FileNotFound);
@@ -70,9 +70,8 @@ TEST(ErrorTrap, AnErrorWhileHandlingGoesOn) {
   trap.setErrorTrap();
   // The handler itself fails (for instance while it closes the files).
   try {
-    trap.handle(Error(ErrorCode::DiskFull), [&](ErrorCode) -> Point {
-      raise(ErrorCode::DiskMediaError);
-    });
+    trap.handle(Error(ErrorCode::DiskFull),
+                [&](ErrorCode) -> Point { raise(ErrorCode::DiskMediaError); });
     FAIL() << "the handler's error was kept";
   } catch (const Error& error) {
     EXPECT_EQ(error.code(), ErrorCode::DiskMediaError);

@@ -1,6 +1,5 @@
 #include "runtime/files/file_listing.h"
 
-
 namespace runtime {
 
 std::string listingText(const std::vector<std::string>& entries, int startColumn) {

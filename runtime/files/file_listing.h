@@ -22,7 +22,9 @@ inline constexpr int kListingEntryWidth = 12;
 // Whether, with the cursor at `column` just after an entry, a space and the
 // next entry still fit on the row: the entry would take columns column + 1
 // to column + 12.
-constexpr bool nextEntryFits(int column) { return column + kListingEntryWidth <= kColumns; }
+constexpr bool nextEntryFits(int column) {
+  return column + kListingEntryWidth <= kColumns;
+}
 
 // The text the listing prints when it starts with the cursor at startColumn
 // (1-80), with "\r", the screen's line end, for every line end. An entry that

@@ -10,7 +10,9 @@ namespace {
 constexpr std::size_t kStemLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 
-bool isControl(unsigned char c) { return c < 32 || c == 127; }
+bool isControl(unsigned char c) {
+  return c < 32 || c == 127;
+}
 
 // The characters a name of this form may hold besides letters and digits.
 bool isNameCharacter(unsigned char c) {
@@ -20,7 +22,9 @@ bool isNameCharacter(unsigned char c) {
   return signs.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string upperCase(std::string_view text) {
   std::string result(text);
@@ -113,7 +117,9 @@ std::string FileName::entry() const {
          padded(extension, kExtensionLength);
 }
 
-FileName parseFileName(std::string_view name) { return parseOrRaise(name, false); }
+FileName parseFileName(std::string_view name) {
+  return parseOrRaise(name, false);
+}
 
 std::optional<FileName> tryParseFileName(std::string_view name) {
   Parsed parsed = parse(name, false);
@@ -121,7 +127,9 @@ std::optional<FileName> tryParseFileName(std::string_view name) {
   return parsed.name;
 }
 
-FileName parsePattern(std::string_view pattern) { return parseOrRaise(pattern, true); }
+FileName parsePattern(std::string_view pattern) {
+  return parseOrRaise(pattern, true);
+}
 
 bool matchesPattern(const FileName& name, const FileName& pattern) {
   std::string have = padded(name.stem, kStemLength) + padded(name.extension, kExtensionLength);

@@ -211,12 +211,9 @@ TEST(FileName, PatternsMatchPositionByPosition) {
 
 TEST(FileName, BadPatternsRaise) {
   const BadCase cases[] = {
-      {"A:../*.*", ErrorCode::BadFileName},
-      {"A:*/*", ErrorCode::BadFileName},
-      {"A:\\*.*", ErrorCode::BadFileName},
-      {"A:.*", ErrorCode::BadFileName},
-      {"A:*.*:", ErrorCode::BadFileName},
-      {"\0H:*.*"s, ErrorCode::DiskNotReady},
+      {"A:../*.*", ErrorCode::BadFileName}, {"A:*/*", ErrorCode::BadFileName},
+      {"A:\\*.*", ErrorCode::BadFileName},  {"A:.*", ErrorCode::BadFileName},
+      {"A:*.*:", ErrorCode::BadFileName},   {"\0H:*.*"s, ErrorCode::DiskNotReady},
       {"AB:*.*", ErrorCode::DiskNotReady},
   };
   for (const BadCase& c : cases) {

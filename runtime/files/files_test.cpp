@@ -148,12 +148,12 @@ TEST_F(FilesTest, FileNumbersAndOpenFilesAreChecked) {
       {"number 127", [&] { files_.openFile(127, "A:IN.TXT", FileMode::Input); }, std::nullopt},
       {"number 127 again", [&] { files_.openFile(127, "A:OTHER.TXT", FileMode::Output); },
        ErrorCode::FileAlreadyOpen},
-      {"output of a file open as input",
-       [&] { files_.openFile(2, "a:in.txt", FileMode::Output); }, ErrorCode::FileAlreadyOpen},
+      {"output of a file open as input", [&] { files_.openFile(2, "a:in.txt", FileMode::Output); },
+       ErrorCode::FileAlreadyOpen},
       {"output of the same file after the cut",
        [&] { files_.openFile(2, "A:IN.TXT.DIF", FileMode::Output); }, ErrorCode::FileAlreadyOpen},
-      {"the same name on another drive",
-       [&] { files_.openFile(2, "B:IN.TXT", FileMode::Output); }, std::nullopt},
+      {"the same name on another drive", [&] { files_.openFile(2, "B:IN.TXT", FileMode::Output); },
+       std::nullopt},
       {"output of that one again", [&] { files_.openFile(3, "b:In.Txt", FileMode::Output); },
        ErrorCode::FileAlreadyOpen},
       {"a second reader is allowed", [&] { files_.openFile(4, "A:IN.TXT", FileMode::Input); },
@@ -161,8 +161,7 @@ TEST_F(FilesTest, FileNumbersAndOpenFilesAreChecked) {
       {"reading a number not open", [&] { files_.readLine(5); }, ErrorCode::BadFileNumber},
       {"at end of a number not open", [&] { files_.atEnd(128); }, ErrorCode::BadFileNumber},
       {"writing a number not open", [&] { files_.writeText(5, "x"); }, ErrorCode::BadFileNumber},
-      {"a record of a number not open", [&] { files_.readRecord(0, 1); },
-       ErrorCode::BadFileNumber},
+      {"a record of a number not open", [&] { files_.readRecord(0, 1); }, ErrorCode::BadFileNumber},
       {"closing a number not open", [&] { files_.closeFile(5); }, std::nullopt},
       {"closing a number out of range", [&] { files_.closeFile(200); }, std::nullopt},
       // modes
@@ -264,9 +263,17 @@ TEST_F(FilesTest, NamesNeverLeaveTheDriveFolder) {
   putHostFile("OUTSIDE.TXT", "outside\r\n");
   putHostFile("A/SUB/INNER.TXT", "inner\r\n");
   const std::string attempts[] = {
-      "A:../OUTSIDE.TXT", "A:..\\OUTSIDE.TXT", "A:..",   "/etc/passwd", "A:\\x",
-      "A:SUB/INNER.TXT",  "A:SUB\\INNER.TXT",  "A:X\0/../OUTSIDE.TXT"s,   "A:A:OUTSIDE.TXT",
-      "A:*.TXT",          "A:.",
+      "A:../OUTSIDE.TXT",
+      "A:..\\OUTSIDE.TXT",
+      "A:..",
+      "/etc/passwd",
+      "A:\\x",
+      "A:SUB/INNER.TXT",
+      "A:SUB\\INNER.TXT",
+      "A:X\0/../OUTSIDE.TXT"s,
+      "A:A:OUTSIDE.TXT",
+      "A:*.TXT",
+      "A:.",
   };
   for (const std::string& name : attempts) {
     SCOPED_TRACE(testing::PrintToString(name));
@@ -342,11 +349,13 @@ TEST_F(FilesTest, ReadLineFollowsEveryLineRule) {
       {"an LF after a line end starts the next line", "ab\r\n\ncd\r", {"ab", "\ncd"}},
       {"CR CR is an empty line", "ab\r\rcd", {"ab", "", "cd"}},
       {"code 0 is skipped", "a\0b\r\0\ncd\0"s, {"ab", "cd"}},
-      {"code 26 ends the file", "ab\r\ncd\x1A" "ef\r\n", {"ab", "cd"}},
+      {"code 26 ends the file", "ab\r\ncd\032ef\r\n", {"ab", "cd"}},
       {"code 26 after a line end", "ab\r\n\x1A\r\nrest", {"ab"}},
-      {"a line end split over two blocks", std::string(127, 'p') + "\r\nq",
+      {"a line end split over two blocks",
+       std::string(127, 'p') + "\r\nq",
        {std::string(127, 'p'), "q"}},
-      {"300 characters", std::string(300, 'y') + "\r\n",
+      {"300 characters",
+       std::string(300, 'y') + "\r\n",
        {std::string(255, 'y'), std::string(45, 'y')}},
       {"255 characters and CR LF", x255 + "\r\nz", {x255, "z"}},
       {"255 characters and CR", x255 + "\rz", {x255, "z"}},
@@ -354,7 +363,8 @@ TEST_F(FilesTest, ReadLineFollowsEveryLineRule) {
       {"255 characters at the end", x255, {x255}},
       {"510 characters and CR LF", x255 + x255 + "\r\n", {x255, x255}},
       {"an LF as 255th character keeps the CR after it",
-       std::string(254, 'w') + "\n\rv\r\n", {std::string(254, 'w') + "\n", "\rv"}},
+       std::string(254, 'w') + "\n\rv\r\n",
+       {std::string(254, 'w') + "\n", "\rv"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -372,7 +382,9 @@ TEST_F(FilesTest, ReadLineFollowsEveryLineRule) {
 }
 
 TEST_F(FilesTest, AnEmptyFileIsAtItsEndAtOnce) {
-  for (const std::string& bytes : {""s, "\x1A"s, "\x1A" "after\r\n"s}) {
+  for (const std::string& bytes : {""s, "\x1A"s,
+                                   "\x1A"
+                                   "after\r\n"s}) {
     SCOPED_TRACE(testing::PrintToString(bytes));
     putHostFile("A/EMPTY.TXT", bytes);
     files_.openFile(1, "A:EMPTY.TXT", FileMode::Input);
@@ -407,9 +419,7 @@ TEST_F(FilesTest, OutputIsWrittenInWholeRecords) {
       {"the last record keeps the leftover bytes of the one before",
        {{s200, LineEnd::No}},
        s200 + "\x1A" + s200.substr(73, 55)},
-      {"256 bytes: three records",
-       {{s256, LineEnd::No}},
-       s256 + "\x1A" + s256.substr(129, 127)},
+      {"256 bytes: three records", {{s256, LineEnd::No}}, s256 + "\x1A" + s256.substr(129, 127)},
       {"bytes as they are, no translation",
        {{"a\rb\nc\0d\x1A\xFF"s, LineEnd::No}, {"", LineEnd::Yes}, {"e", LineEnd::Yes}},
        "a\rb\nc\0d\x1A\xFF\r\ne\r\n\x1A"s + std::string(113, '\0')},
@@ -579,8 +589,10 @@ TEST(FileListing, SixEntriesToARow) {
       {6, 1, row1 + "\r"},
       // seven files: one row of six, the seventh at column 1 of the next row
       {7, 1, row1 + "\rFILE6   .TXT\r"},
-      {12, 1, row1 + "\r" + "FILE6   .TXT FILE7   .TXT FILE8   .TXT FILE9   .TXT FILE10  .TXT "
-                     "FILE11  .TXT\r"},
+      {12, 1,
+       row1 + "\r" +
+           "FILE6   .TXT FILE7   .TXT FILE8   .TXT FILE9   .TXT FILE10  .TXT "
+           "FILE11  .TXT\r"},
       // a listing begun further right: its first entry moves to a new row when
       // it does not fit, and the rows are packed from where it stands
       {2, 70, "\rFILE0   .TXT FILE1   .TXT\r"},
@@ -588,8 +600,7 @@ TEST(FileListing, SixEntriesToARow) {
       {0, 1, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.count) + " entries from column " +
-                 std::to_string(c.startColumn));
+    SCOPED_TRACE(std::to_string(c.count) + " entries from column " + std::to_string(c.startColumn));
     EXPECT_EQ(listingText(entries(c.count), c.startColumn), c.text);
   }
   // Columns 1, 14, 27, 40, 53 and 66.

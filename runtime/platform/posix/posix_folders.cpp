@@ -11,7 +11,9 @@
 namespace runtime::platform {
 namespace {
 
-[[noreturn]] void raiseFromHost(int errorNumber) { raise(errorFromHost(errorNumber)); }
+[[noreturn]] void raiseFromHost(int errorNumber) {
+  raise(errorFromHost(errorNumber));
+}
 
 bool isFolder(const std::filesystem::path& path) {
   struct stat info {};

@@ -38,8 +38,7 @@ class PosixFolders : public Folders {
   explicit PosixFolders(std::filesystem::path root);
 
   std::vector<std::string> fileNames(char drive) override;
-  std::unique_ptr<HostFile> openFile(char drive, std::string_view hostName,
-                                     OpenMode mode) override;
+  std::unique_ptr<HostFile> openFile(char drive, std::string_view hostName, OpenMode mode) override;
 
   // The host folder of a drive ('A'-'Z' or kNoDrive); raises 71 when the
   // drive has no folder.
