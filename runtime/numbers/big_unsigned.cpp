@@ -13,8 +13,8 @@ constexpr int kPow5Step = 13;
 constexpr std::uint32_t kPow5StepValue = 1220703125u;
 
 constexpr std::uint32_t kPowersOf5[kPow5Step + 1] = {
-    1u,       5u,        25u,        125u,        625u,        3125u,       15625u,
-    78125u,   390625u,   1953125u,   9765625u,    48828125u,   244140625u,  1220703125u};
+    1u,     5u,      25u,      125u,     625u,      3125u,      15625u,
+    78125u, 390625u, 1953125u, 9765625u, 48828125u, 244140625u, 1220703125u};
 
 }  // namespace
 

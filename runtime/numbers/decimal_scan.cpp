@@ -60,8 +60,10 @@ class DigitCollector {
       return;
     }
     if (parts_.digitCount + zerosPending_ + 1 <= DecimalParts::kMaxDigits) {
-      for (; zerosPending_ > 0; --zerosPending_) parts_.digits[static_cast<std::size_t>(parts_.digitCount++)] = 0;
-      parts_.digits[static_cast<std::size_t>(parts_.digitCount++)] = static_cast<std::uint8_t>(digit);
+      for (; zerosPending_ > 0; --zerosPending_)
+        parts_.digits[static_cast<std::size_t>(parts_.digitCount++)] = 0;
+      parts_.digits[static_cast<std::size_t>(parts_.digitCount++)] =
+          static_cast<std::uint8_t>(digit);
     } else {
       placesDropped_ += zerosPending_ + 1;
       zerosPending_ = 0;

@@ -93,11 +93,21 @@ TEST(DecimalScan, ReadsSixteenBitForms) {
     const char* digits;
   };
   const Row rows[] = {
-      {"&HFFFF", true, "1"},      {"&H8000", true, "32768"}, {"&H7FFF", false, "32767"},
-      {"&hff", false, "255"},     {"& h 1 F", false, "31"},  {"&H1G", false, "1"},
-      {"&H0000000001", false, "1"}, {"&O17", false, "15"},  {"&o177777", true, "1"},
-      {"&17", false, "15"},       {"&8", false, ""},         {"&", false, ""},
-      {"&H", false, ""},          {"&H10E2", false, "4322"}, {"&O 7.5", false, "7"},
+      {"&HFFFF", true, "1"},
+      {"&H8000", true, "32768"},
+      {"&H7FFF", false, "32767"},
+      {"&hff", false, "255"},
+      {"& h 1 F", false, "31"},
+      {"&H1G", false, "1"},
+      {"&H0000000001", false, "1"},
+      {"&O17", false, "15"},
+      {"&o177777", true, "1"},
+      {"&17", false, "15"},
+      {"&8", false, ""},
+      {"&", false, ""},
+      {"&H", false, ""},
+      {"&H10E2", false, "4322"},
+      {"&O 7.5", false, "7"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -137,9 +147,9 @@ TEST(DecimalScan, DigitsBeyondTheLimitAreCountedAndMarked) {
       {first + "000", false, 3, 0},
       {first + "0001", true, 4, 0},
       {first + "00010", true, 5, 0},
-      {"." + first + "5", true, -160, -161},
-      {"." + first + "000", false, -160, -163},
-      {"1" + std::string(DecimalParts::kMaxDigits + 5, '0') + "1", true,
+      {std::string(".").append(first).append("5"), true, -160, -161},
+      {std::string(".").append(first).append("000"), false, -160, -163},
+      {std::string("1").append(DecimalParts::kMaxDigits + 5, '0').append("1"), true,
        DecimalParts::kMaxDigits + 6, 0},
   };
   for (const Row& row : rows) {
@@ -153,7 +163,7 @@ TEST(DecimalScan, DigitsBeyondTheLimitAreCountedAndMarked) {
   // A stored run of zeros never ends the kept digits: "1", 159 zeros, "2"
   // keeps only "1" rather than the zeros without their "2".
   const DecimalParts parts =
-      scanNumber("1" + std::string(DecimalParts::kMaxDigits - 1, '0') + "2");
+      scanNumber(std::string("1").append(DecimalParts::kMaxDigits - 1, '0').append("2"));
   EXPECT_EQ(parts.digitCount, 1);
   EXPECT_TRUE(parts.inexact);
   EXPECT_EQ(parts.exponent, DecimalParts::kMaxDigits);

@@ -82,7 +82,9 @@ RoundedBinary roundBig(const BigUnsigned& value, std::int64_t exponent, bool exa
 }
 
 // An upper bound of the bit length of 5^power: log2(5) = 2.32193 < 2.322.
-int pow5BitsBound(int power) { return power * 2322 / 1000 + 1; }
+int pow5BitsBound(int power) {
+  return power * 2322 / 1000 + 1;
+}
 
 BigUnsigned digitsAsInteger(const DecimalParts& parts) {
   BigUnsigned value;
@@ -91,7 +93,8 @@ BigUnsigned digitsAsInteger(const DecimalParts& parts) {
   while (i < parts.digitCount) {
     const int chunk = parts.digitCount - i < 9 ? parts.digitCount - i : 9;
     std::uint32_t part = 0;
-    for (int j = 0; j < chunk; ++j) part = part * 10 + parts.digits[static_cast<std::size_t>(i + j)];
+    for (int j = 0; j < chunk; ++j)
+      part = part * 10 + parts.digits[static_cast<std::size_t>(i + j)];
     value.multiplySmall(static_cast<std::uint32_t>(kPowersOf10[chunk]));
     value.addSmall(part);
     i += chunk;
@@ -112,7 +115,8 @@ RoundedBinary roundToSignificand(const DecimalParts& parts) {
   // big integer at all.
   if (!parts.inexact && parts.digitCount <= 19 && exponent >= 0 && exponent <= 19) {
     std::uint64_t digits = 0;
-    for (int i = 0; i < parts.digitCount; ++i) digits = digits * 10 + parts.digits[static_cast<std::size_t>(i)];
+    for (int i = 0; i < parts.digitCount; ++i)
+      digits = digits * 10 + parts.digits[static_cast<std::size_t>(i)];
     const std::uint64_t scale = kPowersOf10[exponent];
     if (digits <= std::numeric_limits<std::uint64_t>::max() / scale) {
       return roundWord(digits * scale, 0);

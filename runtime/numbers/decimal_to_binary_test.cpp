@@ -68,7 +68,9 @@ Halfway halfwayAbove(std::uint64_t significand, int exponent) {
           {at.digits + "0001", at.exponent - 4}};
 }
 
-Double readDouble(const std::string& text) { return roundToDouble(scanNumber(text)); }
+Double readDouble(const std::string& text) {
+  return roundToDouble(scanNumber(text));
+}
 
 TEST(DecimalToBinary, RoundsToNearestAndTiesToEven) {
   struct Row {
@@ -97,7 +99,7 @@ TEST(DecimalToBinary, RoundsToNearestAndTiesToEven) {
     EXPECT_EQ(readDouble(half.below.text()), low);
     EXPECT_EQ(readDouble(half.at.text()), even);
     EXPECT_EQ(readDouble(half.above.text()), high);
-    EXPECT_EQ(readDouble("-" + half.at.text()), even.negated());
+    EXPECT_EQ(readDouble(std::string("-").append(half.at.text())), even.negated());
     // The values themselves read back exactly.
     const Decimal lowText = decimalOf(row.significand, row.exponent);
     EXPECT_EQ(readDouble(lowText.text()), low);
@@ -138,7 +140,7 @@ TEST(DecimalToBinary, RoundsLongTextsExactly) {
 }
 
 TEST(DecimalToBinary, AppliesTheRangeRules) {
-  const std::string largest = "170141183460469229370504062281061498880";   // (2^56 - 1) x 2^71
+  const std::string largest = "170141183460469229370504062281061498880";    // (2^56 - 1) x 2^71
   const std::string halfToTop = "170141183460469230551095682998472802304";  // (2^57 - 1) x 2^70
   struct Row {
     const char* name;
@@ -175,9 +177,10 @@ TEST(DecimalToBinary, AppliesTheRangeRules) {
       {"1E-36 with its last digit at 10^-56", "1.00000000000000000000E-36", zero},
       {"1E-36 with its last digit at 10^-55", "1.0000000000000000000E-36",
        Double::fromParts(false, 47890485652059027, -175)},
-      {"2E38 written to 10^-60 still overflows", "2" + std::string(38, '0') + "." + std::string(60, '0'),
-       std::nullopt},
-      {"1E38 written to 10^-60 is zero", "1" + std::string(38, '0') + "." + std::string(60, '0'), zero},
+      {"2E38 written to 10^-60 still overflows",
+       std::string("2").append(38, '0').append(".").append(60, '0'), std::nullopt},
+      {"1E38 written to 10^-60 is zero",
+       std::string("1").append(38, '0').append(".").append(60, '0'), zero},
       // The bottom of the range, 2^-128 = 2.93873587705571876992...E-39.
       {"2.9387358770557188E-39 rounds to the smallest", "2.9387358770557188E-39",
        Double::smallest()},

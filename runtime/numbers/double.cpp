@@ -30,15 +30,19 @@ Double Double::fromParts(bool negative, std::uint64_t significand, int exponent)
 Double Double::fromInteger(std::int64_t value) {
   const bool negative = value < 0;
   // Magnitude without overflowing on the most negative value.
-  const std::uint64_t magnitude =
-      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                           : static_cast<std::uint64_t>(value);
   assert(magnitude <= Traits::kMaxSignificand && "an integer of more than 56 bits");
   return fromParts(negative, magnitude, 0);
 }
 
-Double Double::smallest() { return fromParts(false, Traits::kMinSignificand, Traits::kMinExponent); }
+Double Double::smallest() {
+  return fromParts(false, Traits::kMinSignificand, Traits::kMinExponent);
+}
 
-Double Double::largest() { return fromParts(false, Traits::kMaxSignificand, Traits::kMaxExponent); }
+Double Double::largest() {
+  return fromParts(false, Traits::kMaxSignificand, Traits::kMaxExponent);
+}
 
 Double Double::negated() const {
   Double result = *this;

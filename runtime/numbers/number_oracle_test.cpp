@@ -91,7 +91,8 @@ std::optional<Double> oracleRead(const TextParts& parts) {
   const long lastDigit = parts.exponent - parts.fractionDigits();
   if (lastDigit > 38) return std::nullopt;
   Mpfr x(56);
-  const std::string plain = (parts.negative ? "-" : "") + parts.digits + "e" + std::to_string(lastDigit);
+  const std::string plain =
+      (parts.negative ? "-" : "") + parts.digits + "e" + std::to_string(lastDigit);
   mpfr_set_str(x.get(), plain.c_str(), 10, MPFR_RNDN);
   if (mpfr_zero_p(x.get())) return Double{};
   // MPFR's exponent is the format's: x = 0.1bbb x 2^exp.
@@ -205,13 +206,13 @@ class TextMaker {
     std::string digits;
     switch (below(3)) {
       case 0:
-        digits = "1" + std::string(static_cast<std::size_t>(count - 1), '0');
+        digits.assign(1, '1').append(static_cast<std::size_t>(count - 1), '0');
         break;
       case 1:
-        digits = std::string(static_cast<std::size_t>(count), '9');
+        digits.assign(static_cast<std::size_t>(count), '9');
         break;
       default:
-        digits = "1" + std::string(static_cast<std::size_t>(count), '0') + "1";
+        digits.assign(1, '1').append(static_cast<std::size_t>(count), '0').push_back('1');
         break;
     }
     const long leading = -40 + below(80);
@@ -224,7 +225,8 @@ class TextMaker {
     static const std::string kLimits[] = {
         "170141183460469229370504062281061498880",  // (2^56 - 1) x 2^71
         "170141183460469230551095682998472802304",  // (2^57 - 1) x 2^70
-        "293873587705571876992184134305561419454666389193021880377187926569604314863681793212890625",
+        "29387358770557187699218413430556141945466638919302188037718792656960431486368179321289062"
+        "5",
     };
     static const long kLeading[] = {38, 38, -39};
     const int which = below(3);
@@ -236,7 +238,7 @@ class TextMaker {
       std::size_t i = digits.size();
       while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
       if (i == 0) {
-        digits.insert(0, "1");
+        digits.insert(digits.begin(), '1');
       } else {
         ++digits[i - 1];
       }
@@ -245,7 +247,8 @@ class TextMaker {
       while (i > 0 && digits[i - 1] == '0') digits[--i] = '9';
       if (i > 0) --digits[i - 1];
     }
-    const long leadingPower = kLeading[which] + static_cast<long>(digits.size()) - static_cast<long>(keep);
+    const long leadingPower =
+        kLeading[which] + static_cast<long>(digits.size()) - static_cast<long>(keep);
     return place(digits, leadingPower - (static_cast<long>(digits.size()) - 1));
   }
 
@@ -306,7 +309,7 @@ std::pair<std::string, long> oraclePrint(std::uint64_t significand, int exponent
     std::size_t i = digits.size();
     while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
     if (i == 0) {
-      digits.insert(0, "1");
+      digits.insert(digits.begin(), '1');
     } else {
       ++digits[i - 1];
     }
@@ -331,8 +334,9 @@ TEST(NumberOracle, DoublePrintingAgreesWithMpfr) {
   std::mt19937_64 random(16);
   for (int round = 0; round < kRounds; ++round) {
     std::uint64_t m = kTop + (random() % kTop);
-    int q = DoubleTraits::kMinExponent +
-            static_cast<int>(random() % (DoubleTraits::kMaxExponent - DoubleTraits::kMinExponent + 1));
+    int q =
+        DoubleTraits::kMinExponent +
+        static_cast<int>(random() % (DoubleTraits::kMaxExponent - DoubleTraits::kMinExponent + 1));
     if (round % 4 == 1) {
       // Near a power of ten: the nearest values to 10^k, a few steps apart.
       const int k = -38 + static_cast<int>(random() % 76);

@@ -63,7 +63,9 @@ std::string formatDigits(bool negative, const PrintedDigits& printed, int n, cha
 
 }  // namespace
 
-Double parseNumber(std::string_view text) { return roundToDouble(scanNumber(text)); }
+Double parseNumber(std::string_view text) {
+  return roundToDouble(scanNumber(text));
+}
 
 std::string numberText(float value) {
   // The float's own bits give its exact value; no float arithmetic is done.
@@ -96,8 +98,8 @@ std::string numberText(float value) {
     significand = SingleTraits::kMaxSignificand;
     exponent = SingleTraits::kMaxExponent;
   }
-  return formatDigits(negative, printedDigits(significand, exponent, kSingleDigits),
-                      kSingleDigits, 'E');
+  return formatDigits(negative, printedDigits(significand, exponent, kSingleDigits), kSingleDigits,
+                      'E');
 }
 
 std::string numberText(const Double& value, char exponentLetter) {
@@ -107,7 +109,9 @@ std::string numberText(const Double& value, char exponentLetter) {
                       kDoubleDigits, exponentLetter);
 }
 
-std::string numberItem(float value) { return numberText(value) + ' '; }
+std::string numberItem(float value) {
+  return numberText(value) + ' ';
+}
 
 std::string numberItem(const Double& value, char exponentLetter) {
   return numberText(value, exponentLetter) + ' ';

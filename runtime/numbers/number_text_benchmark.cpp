@@ -53,8 +53,12 @@ void glibcConversion(benchmark::State& state, const std::vector<std::string>& ce
   state.SetItemsProcessed(state.iterations() * static_cast<long>(cells.size()));
 }
 
-void BM_QuoteCells_Runtime(benchmark::State& state) { runtimeConversion(state, quoteCells()); }
-void BM_QuoteCells_Glibc(benchmark::State& state) { glibcConversion(state, quoteCells()); }
+void BM_QuoteCells_Runtime(benchmark::State& state) {
+  runtimeConversion(state, quoteCells());
+}
+void BM_QuoteCells_Glibc(benchmark::State& state) {
+  glibcConversion(state, quoteCells());
+}
 BENCHMARK(BM_QuoteCells_Runtime);
 BENCHMARK(BM_QuoteCells_Glibc);
 

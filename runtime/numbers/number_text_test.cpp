@@ -15,12 +15,14 @@ namespace runtime {
 namespace {
 
 // A float from its IEEE bits, so edge values are exact and obvious.
-float floatOf(std::uint32_t bits) { return std::bit_cast<float>(bits); }
+float floatOf(std::uint32_t bits) {
+  return std::bit_cast<float>(bits);
+}
 
 Double exact(std::int64_t significand, int power) {
   const bool negative = significand < 0;
-  return Double::fromParts(negative, static_cast<std::uint64_t>(negative ? -significand : significand),
-                           power);
+  return Double::fromParts(
+      negative, static_cast<std::uint64_t>(negative ? -significand : significand), power);
 }
 
 TEST(NumberText, PrintsTheDocumentedSinglePrecisionExamples) {
@@ -219,7 +221,8 @@ TEST(NumberText, SinglePrecisionIntegersBelowTenMillionPrintAsIntegers) {
   for (int i = 0; i < 20000; ++i) values.push_back(anyValue(random));
   for (const std::uint32_t value : values) {
     SCOPED_TRACE(value);
-    ASSERT_EQ(numberText(static_cast<float>(value)), " " + std::to_string(value));
+    ASSERT_EQ(numberText(static_cast<float>(value)),
+              std::string(" ").append(std::to_string(value)));
   }
 }
 
@@ -254,7 +257,7 @@ TEST(NumberText, FifteenDigitTextsPrintBackTheirDigits) {
       text += (below(2) == 0 ? 'E' : 'D');
       text += std::to_string(writtenExponent);
     }
-    if (below(2) == 0) text.insert(0, "-");
+    if (below(2) == 0) text.insert(text.begin(), '-');
 
     SCOPED_TRACE(text);
     const DecimalParts read = scanNumber(text);
