@@ -23,10 +23,17 @@ std::string bytes(std::initializer_list<int> codes) {
 }
 
 // What a sequential file holds on disk: the content and its end mark, in
-// whole records of 128 bytes (the tail of a single record is zeros).
+// whole records of 128 bytes. The rest of the last record is what the record
+// buffer still holds from the record before (zeros in a file of one record).
 std::string onDisk(const std::string& written) {
   std::string file = written + bytes({26});
-  file.resize((file.size() + 127) / 128 * 128, '\0');
+  const std::size_t lastStart = (file.size() - 1) / 128 * 128;
+  const std::size_t used = file.size() - lastStart;
+  if (lastStart == 0) {
+    file.resize(128, '\0');
+  } else if (used < 128) {
+    file += file.substr(lastStart - 128 + used, 128 - used);
+  }
   return file;
 }
 
@@ -344,11 +351,19 @@ TEST(FilterProgram, MissingSourceEndsBeforeTheOutputPrompt) {
 
 TEST(FilterProgram, ExistingOutputIsReplaced) {
   FilterHost f;
-  f.t.writeFile("IN.TXT", "new" + bytes({26}));
+  // Two records of new content replace three of old: nothing of the old
+  // file is left, not even in the tail of the last record.
+  std::string fresh;
+  for (int i = 0; i < 200; ++i) fresh.push_back(static_cast<char>('a' + i % 26));
+  fresh.push_back(26);
+  f.t.writeFile("IN.TXT", fresh);
   f.t.writeFile("OUT.TXT", std::string(300, 'z'));
-  f.typeDialogue("IN.TXT", "out.txt", {});
+  f.typeDialogue("IN.TXT", "out.txt", {.toUpper = true});
   EXPECT_EQ(f.run(), 0);
-  EXPECT_EQ(f.t.readFile("OUT.TXT"), onDisk("new" + bytes({26})));
+  std::string upper = fresh;
+  for (char& c : upper) c = static_cast<char>(foldUpper(static_cast<std::uint8_t>(c)));
+  EXPECT_EQ(f.t.readFile("OUT.TXT"), onDisk(upper));
+  EXPECT_EQ(f.t.readFile("OUT.TXT").size(), 256u);
 }
 
 TEST(FilterProgram, SameFileAsSourceAndOutputIsAlreadyOpen) {
