@@ -1,5 +1,6 @@
 #include "runtime/numbers/decimal_to_binary.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
 #include <limits>
@@ -23,26 +24,16 @@ constexpr std::int64_t kMinLeadingExponent = -39;
 // many bits: 56 for the significand, one to decide the half, and margin.
 constexpr int kQuotientBits = 60;
 
-constexpr std::uint64_t kPowersOf10[20] = {1ull,
-                                           10ull,
-                                           100ull,
-                                           1000ull,
-                                           10000ull,
-                                           100000ull,
-                                           1000000ull,
-                                           10000000ull,
-                                           100000000ull,
-                                           1000000000ull,
-                                           10000000000ull,
-                                           100000000000ull,
-                                           1000000000000ull,
-                                           10000000000000ull,
-                                           100000000000000ull,
-                                           1000000000000000ull,
-                                           10000000000000000ull,
-                                           100000000000000000ull,
-                                           1000000000000000000ull,
-                                           10000000000000000000ull};
+// 10^0 to 10^19, every power of ten a 64-bit word holds.
+constexpr auto kPowersOf10 = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;  // wraps once past the last entry, unused
+  }
+  return powers;
+}();
 
 // Round to nearest, ties to even: top holds the 56 bits kept, half the first
 // bit dropped and sticky whether any later bit (or remainder) is nonzero.
@@ -95,7 +86,7 @@ BigUnsigned digitsAsInteger(const DecimalParts& parts) {
     std::uint32_t part = 0;
     for (int j = 0; j < chunk; ++j)
       part = part * 10 + parts.digits[static_cast<std::size_t>(i + j)];
-    value.multiplySmall(static_cast<std::uint32_t>(kPowersOf10[chunk]));
+    value.multiplySmall(static_cast<std::uint32_t>(kPowersOf10[static_cast<std::size_t>(chunk)]));
     value.addSmall(part);
     i += chunk;
   }
@@ -117,7 +108,7 @@ RoundedBinary roundToSignificand(const DecimalParts& parts) {
     std::uint64_t digits = 0;
     for (int i = 0; i < parts.digitCount; ++i)
       digits = digits * 10 + parts.digits[static_cast<std::size_t>(i)];
-    const std::uint64_t scale = kPowersOf10[exponent];
+    const std::uint64_t scale = kPowersOf10[static_cast<std::size_t>(exponent)];
     if (digits <= std::numeric_limits<std::uint64_t>::max() / scale) {
       return roundWord(digits * scale, 0);
     }
