@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/program.h"
 #include "runtime/testing/test_host.h"
 
 namespace converter::testing {
@@ -55,6 +56,11 @@ std::vector<std::string> screenOf(const std::vector<std::pair<int, std::string>>
 // A quote file's bytes: the lines joined by CR LF, each line ended.
 std::string fileOf(const std::vector<std::string>& lines);
 
+// Runs a part of the converter on the host: the program is set up as at
+// start-up (settings made, trap armed, screen cleared), then `part` runs with
+// it, then the program ends. The exit status.
+int runPart(runtime::testing::TestHost& host, const std::function<void(Program&)>& part);
+
 class ProgramHarness {
  public:
   ProgramHarness();
@@ -79,6 +85,10 @@ class ProgramHarness {
 
   // Runs the converter to its end; the exit status.
   int run();
+  // The same in a child process, which first calls inChild (to lower its
+  // file-size limit, or give up its privileges); the snapshots come back to
+  // this process. Hooks run in the child.
+  int runInChild(const std::function<void()>& inChild);
 
   const std::vector<Snapshot>& snapshots() const { return snapshots_; }
   // The first snapshot (at or after index `from`) that shows the text; fails
