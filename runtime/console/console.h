@@ -6,6 +6,12 @@
 // wait for a key and every pause, and at least every 1/30 s while output
 // streams. Texts are bytes of code page 437.
 //
+// A terminating signal (Ctrl-C, SIGTERM, a hang-up) is noticed by every
+// operation that waits, pauses, polls or brings the terminal up to date: it
+// throws Interrupted (errors.h) for the top level to end the program. When
+// the console goes, the terminal is given back: colours reset, auto-wrap
+// and cursor on, the cursor below the last row in use.
+//
 //   console.clearScreen();
 //   console.tabTo(34); console.printText("Tallyverse", LineEnd::Yes);
 //   std::string key = console.waitKey();   // "a", "\r", or "\0H" for Up
@@ -67,6 +73,8 @@ class Console {
 
   // Shows the prompt as passed, reads one edited line, returns it exactly as
   // typed, then a line end. The cursor is shown only while the line is read.
+  // A refused key (keys/line_editor.h) sounds two bells, the high and the
+  // low tone of the PC's refusal.
   std::string lineInput(std::string_view prompt);
   // Shows the prompt and "? ", reads one line and returns one item by the
   // item rules ("?Redo from start" and a new prompt for more than one item).

@@ -69,6 +69,7 @@ std::string renderUpdate(const ShownScreen& shown, const ScreenModel& wanted, in
   bool wrote = false;
 
   for (int row = 1; row <= lastRow; ++row) {
+    if (!everything && shown.screen.sameRow(wanted, row)) continue;
     auto differs = [&](int column) {
       return everything || shown.screen.cell(row, column) != wanted.cell(row, column);
     };

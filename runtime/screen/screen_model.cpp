@@ -37,6 +37,11 @@ std::string ScreenModel::rowText(int row) const {
   return text;
 }
 
+bool ScreenModel::sameRow(const ScreenModel& other, int row) const {
+  assert(row >= 1 && row <= kRows);
+  return cells_[index(row)] == other.cells_[index(row)];
+}
+
 bool operator==(const ScreenModel& a, const ScreenModel& b) {
   if (a.cells_ != b.cells_ || a.cursorShown_ != b.cursorShown_) return false;
   return !a.cursorShown_ ||

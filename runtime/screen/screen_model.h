@@ -46,6 +46,8 @@ class ScreenModel {
   const Cell& cell(int row, int column) const;
   // The 80 codes of a row as bytes (attributes left out).
   std::string rowText(int row) const;
+  // Whether a row holds the same cells in both.
+  bool sameRow(const ScreenModel& other, int row) const;
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   bool cursorShown() const { return cursorShown_; }

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -50,9 +49,12 @@ void TestHost::writeFile(const std::filesystem::path& relative, std::string_view
 }
 
 std::string TestHost::readFile(const std::filesystem::path& relative) const {
-  std::ifstream in(root_ / relative, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + (root_ / relative).string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::filesystem::path path = root_ / relative;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path)), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 const TestVt& TestHost::vt() const {
