@@ -1,0 +1,84 @@
+// One conversion from the Enter at the file prompt to the output-name prompt
+// (loading 250 lines, converting them into the table, with every screen line
+// drawn on the in-memory terminal; no pauses lie on that road), against
+// reading the same file line by line with plain stdio, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "converter/conversion.h"
+#include "converter/program.h"
+#include "converter/screens.h"
+#include "runtime/testing/test_host.h"
+
+namespace converter {
+namespace {
+
+// A quote file of four header lines and 246 trading days, then the trailing
+// lines of a capture: 250 lines are loaded.
+std::string quoteFile() {
+  std::string bytes = "QVX  QUILLVALE EXPRESS CORP  DAILY HISTORICAL QUOTES\r\n\r\n"
+                      "DATE        HIGH      LOW       CLOSE     VOLUME (100S)\r\n"
+                      " --------  --------  --------  --------  --------\r\n";
+  const char* fractions[] = {"    ", " 1/8", " 1/4", " 3/8", " 1/2", " 5/8", " 3/4", " 7/8"};
+  for (int day = 0; day < 246; ++day) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%02d/%02d/84%6d%s%6d%s%6d%s%10d\r\n", 1 + day / 21,
+                  1 + day % 21, 20 + day % 7, fractions[day % 8], 19 + day % 5,
+                  fractions[(day + 3) % 8], 20 + day % 6, fractions[(day + 5) % 8],
+                  1000 + day * 37);
+    bytes += line;
+  }
+  bytes += "\r\n\r\n\x1b[0m END\r\nNO CARRIER\r\n\x1a";
+  return bytes;
+}
+
+struct Bench {
+  Bench() {
+    host.makeDrive('A');
+    host.writeFile("A/QUOTES.TXT", quoteFile());
+    startup(program);
+  }
+  runtime::testing::TestHost host;
+  runtime::System system{host.host};
+  Program program{system, {}, {}};
+};
+
+Bench& bench() {
+  static Bench instance;
+  return instance;
+}
+
+void conversionToOutputPrompt(benchmark::State& state) {
+  Program& program = bench().program;
+  for (auto _ : state) {
+    program.system.textStorage().reset();
+    program.conversion = {};
+    program.conversion.driveText = "A:";
+    program.conversion.typedName = "QUOTES.TXT";
+    program.conversion.inputPath = "A:QUOTES.TXT";
+    benchmark::DoNotOptimize(runConversion(program));
+    if (program.conversion.table.rowCount != 250) state.SkipWithError("not 250 rows");
+  }
+}
+
+void readWithStdio(benchmark::State& state) {
+  const std::string path = (bench().host.root() / "A" / "QUOTES.TXT").string();
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    char line[512];
+    int lines = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) ++lines;
+    std::fclose(file);
+    benchmark::DoNotOptimize(lines);
+  }
+}
+
+BENCHMARK(conversionToOutputPrompt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(readWithStdio)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace converter
+
+BENCHMARK_MAIN();
