@@ -151,6 +151,41 @@ TEST(Conversion, TabsAreExpandedAndLinesCutBeforeTheFields) {
   EXPECT_EQ(c.table.rows[6], (Row{M, "", "", "", ""}));
 }
 
+TEST(Conversion, LowTextStorageIsCompactedAndTheFigureAfterItShown) {
+  runtime::testing::TestHost host;
+  host.makeDrive('A');
+  host.writeFile("A/QUOTES.TXT", fileOf({"TITLE LINE", "", "HEADINGS", " -----",
+                                         "01/03/84    23 1/8    22 3/4    23        123456"}));
+  std::string row22;
+  long freeBefore = 0;
+  long freeAfter = 0;
+  const int status = testing::runPart(host, [&](Program& program) {
+    runtime::TextStorage& storage = program.system.textStorage();
+    // Texts of earlier work, all released: garbage that leaves 450 bytes
+    // free, enough for this file's texts without compacting on its own.
+    const auto used = static_cast<std::size_t>(runtime::TextStorage::kCapacity - 450);
+    storage.replace(0, used);
+    storage.replace(used, 0);
+    freeBefore = storage.freeText(false);
+    program.conversion.driveText = "A:";
+    program.conversion.typedName = "QUOTES.TXT";
+    program.conversion.inputPath = "A:QUOTES.TXT";
+    loadQuoteFile(program);
+    convertLines(program);
+    freeAfter = storage.freeText(false);
+    row22 = program.system.console().screen().rowText(22);
+  });
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(freeBefore, 450);
+  // The one data line took the figure under 500: the garbage was reclaimed,
+  // and the figure after the compaction stands at column 34 in place of the
+  // line number.
+  EXPECT_GT(freeAfter, runtime::TextStorage::kCapacity - 1000);
+  const std::string shown = row22.substr(33, row22.find(' ', 34) - 33);
+  ASSERT_GT(shown.size(), 4u);
+  EXPECT_GT(std::stol(shown), runtime::TextStorage::kCapacity - 1000);
+}
+
 TEST(Conversion, LoadingWorkingProgressAndCompletionLines) {
   ProgramHarness h;
   h.host().writeFile("A/QUOTES.TXT", fileOf(kWorkedLines));

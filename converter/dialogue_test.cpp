@@ -171,6 +171,25 @@ TEST(Dialogue, FileScreenListsTheDriveAndAsksForTheName) {
   EXPECT_EQ(files.cursorColumn, 44);
 }
 
+TEST(Dialogue, ALongListingScrollsAndLeavesThePromptAtTheBottom) {
+  ProgramHarness h;
+  // 130 files: 22 rows of six, from row 7 on, scroll the screen.
+  for (int i = 0; i < 130; ++i) h.host().writeFile("A/F" + std::to_string(1000 + i), "x");
+  h.answers({"x", "A"});
+  h.run();
+  const Snapshot& files = h.first("TYPE IN ENTIRE FILE NAME AND PRESS RETURN:");
+  EXPECT_EQ(files.row(24), "TYPE IN ENTIRE FILE NAME AND PRESS RETURN:");
+  EXPECT_EQ(files.row(23), "");
+  EXPECT_EQ(files.row(22), "Specify 'end' to exit");
+  EXPECT_EQ(files.row(21), "What Dow Jones Daily Historical text file do you want to convert?");
+  EXPECT_EQ(files.row(20), "");
+  EXPECT_EQ(files.row(19), "F1126        F1127        F1128        F1129");
+  EXPECT_EQ(files.row(25), "");
+  EXPECT_FALSE(files.shows("Tallyverse"));
+  EXPECT_EQ(files.cursorRow, 24);
+  EXPECT_EQ(files.cursorColumn, 44);
+}
+
 TEST(Dialogue, TheDriveKeyIsTakenAsTyped) {
   struct Case {
     const char* name;
