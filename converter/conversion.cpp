@@ -19,7 +19,9 @@ using runtime::LineEnd;
 // unless the name is, and the later prints on the row overwrite from column 1.
 const std::string kRowEraser(70, ' ');
 
-std::string countItem(long count) { return runtime::numberItem(static_cast<float>(count)); }
+std::string countItem(long count) {
+  return runtime::numberItem(static_cast<float>(count));
+}
 
 // Texts of a previous conversion that an error cut short are replaced now:
 // they become garbage in the text storage, as every replaced text does.

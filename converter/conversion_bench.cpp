@@ -18,9 +18,10 @@ namespace {
 // A quote file of four header lines and 246 trading days, then the trailing
 // lines of a capture: 250 lines are loaded.
 std::string quoteFile() {
-  std::string bytes = "QVX  QUILLVALE EXPRESS CORP  DAILY HISTORICAL QUOTES\r\n\r\n"
-                      "DATE        HIGH      LOW       CLOSE     VOLUME (100S)\r\n"
-                      " --------  --------  --------  --------  --------\r\n";
+  std::string bytes =
+      "QVX  QUILLVALE EXPRESS CORP  DAILY HISTORICAL QUOTES\r\n\r\n"
+      "DATE        HIGH      LOW       CLOSE     VOLUME (100S)\r\n"
+      " --------  --------  --------  --------  --------\r\n";
   const char* fractions[] = {"    ", " 1/8", " 1/4", " 3/8", " 1/2", " 5/8", " 3/4", " 7/8"};
   for (int day = 0; day < 246; ++day) {
     char line[64];

@@ -1,11 +1,12 @@
 // Loading a quote file and converting its lines, through the program's own
 // steps on the in-memory terminal and real folders.
+#include "converter/conversion.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "converter/conversion.h"
 #include "converter/program_harness.h"
 
 namespace converter {
@@ -49,17 +50,16 @@ Converted convert(const std::string& bytes, const std::string& typedName = "QUOT
 
 // The worked example: four headers, three data lines (one with decimal
 // prices), an empty line, an escape-led line, and something after it.
-const std::vector<std::string> kWorkedLines{
-    "TITLE LINE",
-    "",
-    "HEADINGS",
-    " -----",
-    "01/03/84    23 1/8    22 3/4    23        123456",
-    "01/04/84    23 3/8    22 7/8    23 1/4     98765",
-    "01/05/84  23.125    22.75     23.00         4321",
-    "",
-    kEsc + "[0m end of capture",
-    "NO CARRIER"};
+const std::vector<std::string> kWorkedLines{"TITLE LINE",
+                                            "",
+                                            "HEADINGS",
+                                            " -----",
+                                            "01/03/84    23 1/8    22 3/4    23        123456",
+                                            "01/04/84    23 3/8    22 7/8    23 1/4     98765",
+                                            "01/05/84  23.125    22.75     23.00         4321",
+                                            "",
+                                            kEsc + "[0m end of capture",
+                                            "NO CARRIER"};
 
 TEST(Conversion, TheWorkedExampleTable) {
   const Converted c = convert(fileOf(kWorkedLines));

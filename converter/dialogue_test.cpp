@@ -10,19 +10,25 @@
 namespace converter {
 namespace {
 
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 using testing::ProgramHarness;
 using testing::screenOf;
 using testing::Snapshot;
-using std::chrono::milliseconds;
-using std::chrono::seconds;
 
 const std::string kTopLeft = "\xD6", kTopRight = "\xB7", kBottomLeft = "\xD3",
                   kBottomRight = "\xBD", kSide = "\xBA";
-std::string rule(std::size_t n) { return std::string(n, '\xC4'); }
-std::string spaces(std::size_t n) { return std::string(n, ' '); }
+std::string rule(std::size_t n) {
+  return std::string(n, '\xC4');
+}
+std::string spaces(std::size_t n) {
+  return std::string(n, ' ');
+}
 
 // A row holding text from a 1-based column.
-std::string at(std::size_t column, const std::string& text) { return spaces(column - 1) + text; }
+std::string at(std::size_t column, const std::string& text) {
+  return spaces(column - 1) + text;
+}
 
 // A row of the notice frame: the side in column 7, the text padded to 62.
 std::string noticeRow(const std::string& text) {
@@ -134,9 +140,8 @@ TEST(Dialogue, DriveScreenRowsAndHighlightedLetters) {
   h.answers({"x"});
   h.run();
   const Snapshot& drive = h.first("Select drive for data retrieval and storage:");
-  expectScreen(drive,
-               withBanner({{12, "Select drive for data retrieval and storage:"},
-                           {14, at(22, " A    B    C    D    E")}}));
+  expectScreen(drive, withBanner({{12, "Select drive for data retrieval and storage:"},
+                                  {14, at(22, " A    B    C    D    E")}}));
   EXPECT_EQ(drive.cursorRow, 15);
   EXPECT_EQ(drive.cursorColumn, 1);
   for (int column = 1; column <= 80; ++column) {
@@ -158,15 +163,16 @@ TEST(Dialogue, FileScreenListsTheDriveAndAsksForTheName) {
   h.run();
   const Snapshot& files = h.first("TYPE IN ENTIRE FILE NAME AND PRESS RETURN:");
   EXPECT_EQ(files.moment, Snapshot::Moment::Wait);
-  expectScreen(files,
-               withBanner({{6, "AVAILABLE FILES ON DISK: A:"},
-                           // Six 12-character entries to a row, from columns 1, 14, ... 66.
-                           {7, "ABC     .D   GM           IBM     .TXT QUOTES  .TXT X1      .TXT "
-                               "X2      .TXT"},
-                           {8, "ZZ      .DIF"},
-                           {10, "What Dow Jones Daily Historical text file do you want to convert?"},
-                           {11, "Specify 'end' to exit"},
-                           {13, "TYPE IN ENTIRE FILE NAME AND PRESS RETURN:"}}));
+  expectScreen(
+      files, withBanner({{6, "AVAILABLE FILES ON DISK: A:"},
+                         // Six 12-character entries to a row, from columns 1, 14, ... 66.
+                         {7,
+                          "ABC     .D   GM           IBM     .TXT QUOTES  .TXT X1      .TXT "
+                          "X2      .TXT"},
+                         {8, "ZZ      .DIF"},
+                         {10, "What Dow Jones Daily Historical text file do you want to convert?"},
+                         {11, "Specify 'end' to exit"},
+                         {13, "TYPE IN ENTIRE FILE NAME AND PRESS RETURN:"}}));
   EXPECT_EQ(files.cursorRow, 13);
   EXPECT_EQ(files.cursorColumn, 44);
 }
@@ -247,8 +253,8 @@ TEST(Dialogue, OnlyThreeSpellingsOfEndExit) {
     std::string typed;
     bool exits;
   };
-  const Case cases[] = {{"end", true},   {"END", true},   {"End", true},  {"eNd", false},
-                        {"ENd", false},  {"enD", false},  {" end", false}, {"end ", false}};
+  const Case cases[] = {{"end", true},  {"END", true},  {"End", true},   {"eNd", false},
+                        {"ENd", false}, {"enD", false}, {" end", false}, {"end ", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.typed + "\"");
     ProgramHarness h;
@@ -278,9 +284,14 @@ TEST(Dialogue, ConvertAnotherQuestionAndItsAnswers) {
     bool another;
   };
   const Case cases[] = {
-      {"y", "y", true},     {"Y", "Y", true},
-      {"n", "n", false},    {"N", "N", false},       {"Enter", "\r", false},
-      {"Esc", "\x1b", false}, {"F1", runtime::testing::TestHost::kF1, false}, {"x", "x", false},
+      {"y", "y", true},
+      {"Y", "Y", true},
+      {"n", "n", false},
+      {"N", "N", false},
+      {"Enter", "\r", false},
+      {"Esc", "\x1b", false},
+      {"F1", runtime::testing::TestHost::kF1, false},
+      {"x", "x", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

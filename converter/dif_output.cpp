@@ -20,9 +20,8 @@ void writeDifFile(Program& program) {
   program.settings.quoteText = std::string(1, kTextMarker);
   conversion.writingDif = true;
   files.openFile(kDifFile, conversion.outputName, runtime::FileMode::Output);
-  forEachDifLine(conversion.table, [&](std::string_view line) {
-    files.writeText(kDifFile, line, LineEnd::Yes);
-  });
+  forEachDifLine(conversion.table,
+                 [&](std::string_view line) { files.writeText(kDifFile, line, LineEnd::Yes); });
   files.closeFile(kDifFile);
   conversion.writingDif = false;
 }

@@ -1,11 +1,12 @@
 // The output-name dialogue and the DIF file on disk, through the program.
+#include "converter/dif_output.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "converter/dif_output.h"
 #include "converter/program_harness.h"
 
 namespace converter {
@@ -17,8 +18,8 @@ using testing::Snapshot;
 
 const std::string M = "\"";
 
-const std::string kQuotes = fileOf({"TITLE LINE", "", "HEADINGS", " -----",
-                                    "01/03/84    23 1/8    22 3/4    23        123456"});
+const std::string kQuotes = fileOf(
+    {"TITLE LINE", "", "HEADINGS", " -----", "01/03/84    23 1/8    22 3/4    23        123456"});
 
 TEST(DifOutput, TheWorkedTableIs384BytesOnDisk) {
   runtime::testing::TestHost host;
@@ -101,8 +102,8 @@ TEST(DifOutput, DefaultNamesAnswersAndTheNeverReplaceRule) {
     const char* name;
     std::string typedName;  // the quote file, typed as its name
     std::string answer;
-    std::string shown;      // after "Saving the Output File as: "
-    std::string hostFile;   // what is written in drive A
+    std::string shown;     // after "Saving the Output File as: "
+    std::string hostFile;  // what is written in drive A
   };
   const Case cases[] = {
       {"long name loses its extension", "QUOTES.TXT", "", "A:QUOTES.DIF", "QUOTES.DIF"},
@@ -111,8 +112,8 @@ TEST(DifOutput, DefaultNamesAnswersAndTheNeverReplaceRule) {
       {"short name keeps it: never the quote file", "XYZ.TXT", "", "A:XYZ.DIF", "XYZ.DIF"},
       {"an answer naming the quote file", "XYZ.TXT", "XYZ.TXT", "A:XYZ.DIF", "XYZ.DIF"},
       {"an answer", "QUOTES.TXT", "OUT", "A:OUT.DIF", "OUT.DIF"},
-      {"a second extension is shown, the first one used", "QUOTES.TXT", "OUT.DIF",
-       "A:OUT.DIF.DIF", "OUT.DIF"},
+      {"a second extension is shown, the first one used", "QUOTES.TXT", "OUT.DIF", "A:OUT.DIF.DIF",
+       "OUT.DIF"},
       {"trailing blanks are kept in the name shown", "QUOTES.TXT", "OUT  ", "A:OUT  .DIF",
        "OUT.DIF"},
   };

@@ -59,15 +59,28 @@ TEST(DifWriter, TheWorkedTableGivesItsFortyFourLines) {
   };
   table.rowCount = 2;
   table.fieldCount = 5;
-  const std::vector<std::string> expected{
-      "TABLE", "0,1", M + M, "VECTORS", "0, 2 ", M + M, "TUPLES", "0, 5 ", M + M, "DATA", "0,0",
-      M + M,
-      "-1,0", "BOT", "1,0", M + "01/03/84" + M, "1,0", M + "01/04/84" + M,
-      "-1,0", "BOT", "0, 45.125 ", "V", "0, 45.5 ", "V",
-      "-1,0", "BOT", "0, 44.75 ", "V", "0,-.25 ", "V",
-      "-1,0", "BOT", "0, 0 ", "V", "1,0", M + M,
-      "-1,0", "BOT", "0, 1234 ", "V", "1,0", M + "n/a" + M,
-      "-1,0", "EOD"};
+  const std::vector<std::string> expected{"TABLE",      "0,1",
+                                          M + M,        "VECTORS",
+                                          "0, 2 ",      M + M,
+                                          "TUPLES",     "0, 5 ",
+                                          M + M,        "DATA",
+                                          "0,0",        M + M,
+                                          "-1,0",       "BOT",
+                                          "1,0",        M + "01/03/84" + M,
+                                          "1,0",        M + "01/04/84" + M,
+                                          "-1,0",       "BOT",
+                                          "0, 45.125 ", "V",
+                                          "0, 45.5 ",   "V",
+                                          "-1,0",       "BOT",
+                                          "0, 44.75 ",  "V",
+                                          "0,-.25 ",    "V",
+                                          "-1,0",       "BOT",
+                                          "0, 0 ",      "V",
+                                          "1,0",        M + M,
+                                          "-1,0",       "BOT",
+                                          "0, 1234 ",   "V",
+                                          "1,0",        M + "n/a" + M,
+                                          "-1,0",       "EOD"};
   const std::vector<std::string> lines = difLines(table);
   EXPECT_EQ(lines, expected);
   const std::size_t bytes = std::accumulate(

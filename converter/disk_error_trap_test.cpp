@@ -1,5 +1,7 @@
 // The disk-error trap, through the whole program: real folders as drives, a
 // read-only drive and a full disk in child processes.
+#include "converter/disk_error_trap.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,16 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "converter/disk_error_trap.h"
 #include "converter/program_harness.h"
 
 namespace converter {
 namespace {
 
+using std::chrono::milliseconds;
 using testing::fileOf;
 using testing::ProgramHarness;
 using testing::Snapshot;
-using std::chrono::milliseconds;
 
 const std::string kQuotes = fileOf({"TITLE LINE", "", "HEADINGS", " -----",
                                     "01/03/84    23 1/8    22 3/4    23        123456",
@@ -68,7 +69,9 @@ TEST(DiskErrorTrap, AFailedListingReportsAndReturnsToTheDriveScreen) {
     // Banner, the drive's row, the alarm's five rows (7 to 11), an empty
     // row, and the message over two rows, wrapped by the line width alone.
     const std::vector<std::string> expected = testing::screenOf({
-        {1, kBanner[0]}, {2, kBanner[1]}, {3, kBanner[2]},
+        {1, kBanner[0]},
+        {2, kBanner[1]},
+        {3, kBanner[2]},
         {6, "AVAILABLE FILES ON DISK: B:"},
         {13, trimmed(c.message.substr(0, 80))},
         {14, std::string(c.message.substr(80))},
@@ -95,7 +98,9 @@ TEST(DiskErrorTrap, AQuoteFileThatCannotBeLoadedIsNotFound) {
   const Case cases[] = {
       {"missing file", ""},
       {"empty file", "\x01"},  // replaced below by a file of no bytes
-      {"file beginning with code 26", "\x1a" "TITLE\r\n"},
+      {"file beginning with code 26",
+       "\x1a"
+       "TITLE\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +194,8 @@ TEST(DiskErrorTrap, AReadOnlyDriveAtTheDifOpen) {
 TEST(DiskErrorTrap, AFullDiskThenTryAgainUnderAnotherName) {
   ProgramHarness h;
   std::vector<std::string> lines{"TITLE", "", "HEADINGS", " -----"};
-  for (int day = 0; day < 40; ++day) lines.push_back("01/03/84    23 1/8    22 3/4    23        123456");
+  for (int day = 0; day < 40; ++day)
+    lines.push_back("01/03/84    23 1/8    22 3/4    23        123456");
   h.host().writeFile("A/QUOTES.TXT", fileOf(lines));
   h.onOpen([](char, std::string_view name, bool writing) {
     if (writing && name == "SECOND.DIF") {

@@ -73,7 +73,8 @@ bool hasDecimalPoint(std::string_view firstPrice) {
 
 void rewriteFraction(std::string& priceField) {
   if (priceField.size() < kFractionWidth) return;
-  const std::string_view ending = std::string_view(priceField).substr(priceField.size() - kFractionWidth);
+  const std::string_view ending =
+      std::string_view(priceField).substr(priceField.size() - kFractionWidth);
   std::string_view decimal;
   for (const auto& row : kFractionTable) {
     if (row.eighths == ending) {

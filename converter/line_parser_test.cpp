@@ -7,7 +7,9 @@
 namespace converter {
 namespace {
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
+std::string blanks(std::size_t n) {
+  return std::string(n, ' ');
+}
 
 TEST(LineParser, TabExpansionLandsOnTheNextStopAndStopsAtTheLengthBefore) {
   struct Case {
@@ -46,8 +48,8 @@ TEST(LineParser, CutKeepsSixtyHeaderAndFortyNineDataCharacters) {
     std::size_t expected;
   };
   const Case cases[] = {
-      {70, true, 60}, {60, true, 60}, {10, true, 10},
-      {60, false, 49}, {49, false, 49}, {48, false, 48}, {0, false, 0},
+      {70, true, 60},  {60, true, 60},  {10, true, 10}, {60, false, 49},
+      {49, false, 49}, {48, false, 48}, {0, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + (c.header ? " header" : " data"));
@@ -68,9 +70,11 @@ TEST(LineParser, FieldsAreTheColumnsThatExist) {
     Row expected;
   };
   const Case cases[] = {
-      {"48 characters fill all five", full,
+      {"48 characters fill all five",
+       full,
        {"01/03/84  ", "    23 1/8", "    22 3/4", "    23    ", "    123456"}},
-      {"columns 9 and 10 are in two fields", "ABCDEFGHIJKLMNOPQRST",
+      {"columns 9 and 10 are in two fields",
+       "ABCDEFGHIJKLMNOPQRST",
        {"ABCDEFGHIJ", "IJKLMNOPQR", "ST", "", ""}},
       {"short line", "01/03/84    23", {"01/03/84  ", "    23", "", "", ""}},
       {"line of 8 characters", "01/03/84", {"01/03/84", "", "", "", ""}},
@@ -89,9 +93,14 @@ TEST(LineParser, FractionTableRewritesTheLastFourCharacters) {
     std::string expected;
   };
   const Case cases[] = {
-      {"    23 1/8", "    23.125"}, {"    23 1/4", "    23.250"}, {"    23 3/8", "    23.375"},
-      {"    23 1/2", "    23.500"}, {"    23 5/8", "    23.625"}, {"    23 3/4", "    23.750"},
-      {"    23 7/8", "    23.875"}, {"    23    ", "    23.000"},
+      {"    23 1/8", "    23.125"},
+      {"    23 1/4", "    23.250"},
+      {"    23 3/8", "    23.375"},
+      {"    23 1/2", "    23.500"},
+      {"    23 5/8", "    23.625"},
+      {"    23 3/4", "    23.750"},
+      {"    23 7/8", "    23.875"},
+      {"    23    ", "    23.000"},
       // No row matches: the four characters are dropped.
       {"    23 1/3", "    23"},
       {"    231/8 ", "    23"},
@@ -99,7 +108,9 @@ TEST(LineParser, FractionTableRewritesTheLastFourCharacters) {
       {" 1/2", ".500"},
       {blanks(10), blanks(6) + ".000"},
       // Shorter than a fraction part: left alone.
-      {"23", "23"}, {"   ", "   "}, {"", ""},
+      {"23", "23"},
+      {"   ", "   "},
+      {"", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.field + "\"");
@@ -115,10 +126,11 @@ TEST(LineParser, DecimalPointCountsOnlyInPositionsFourToNineOfTheFirstPrice) {
     bool expected;
   };
   const Case cases[] = {
-      {"  23.125  ", true}, {"   .5     ", true}, {"12345678.0", true},
-      {"..        ", false},  // positions 1 and 2
-      {"         .", false},  // position 10
-      {"    23 1/8", false}, {"  23", false}, {"", false}, {"   .", true},
+      {"  23.125  ", true},  {"   .5     ", true},
+      {"12345678.0", true},  {"..        ", false},  // positions 1 and 2
+      {"         .", false},                         // position 10
+      {"    23 1/8", false}, {"  23", false},
+      {"", false},           {"   .", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.field + "\"");

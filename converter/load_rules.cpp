@@ -10,9 +10,8 @@ constexpr int kBlankLinesBeforeEnd = 3;
 
 }  // namespace
 
-int loadQuoteLines(const std::function<std::string()>& readLine,
-                   const std::function<bool()>& atEnd, int capacity,
-                   std::vector<std::string>& lines) {
+int loadQuoteLines(const std::function<std::string()>& readLine, const std::function<bool()>& atEnd,
+                   int capacity, std::vector<std::string>& lines) {
   int lineCount = 0;
   int blankCount = 0;
   for (int i = 1; i <= capacity; ++i) {

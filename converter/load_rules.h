@@ -28,8 +28,7 @@ inline constexpr char kEscape = 27;
 // line before the end is counted whatever it holds.
 //   lines {"a","b","c"}, capacity 250 -> 3 (every line read and counted)
 //   300 data lines, capacity 250      -> 250 (lines 251 to 300 never read)
-int loadQuoteLines(const std::function<std::string()>& readLine,
-                   const std::function<bool()>& atEnd, int capacity,
-                   std::vector<std::string>& lines);
+int loadQuoteLines(const std::function<std::string()>& readLine, const std::function<bool()>& atEnd,
+                   int capacity, std::vector<std::string>& lines);
 
 }  // namespace converter

@@ -45,13 +45,13 @@ TEST(LoadRules, StopsAndCountsByTheLoadingRules) {
   const Case cases[] = {
       // 2 blank-led header lines + line 41 empty = 3: the escape line ends it
       // and drops itself and line 41.
-      {"escape after three blank lines", quoteFile(36, {"", kEscLine, "more", "and more"}), 250,
-       40, 42},
+      {"escape after three blank lines", quoteFile(36, {"", kEscLine, "more", "and more"}), 250, 40,
+       42},
       // Only the two header blanks: the escape line is data, reading goes on.
       {"escape after two blank lines", quoteFile(36, {kEscLine, "more", "last"}), 250, 43, 43},
       // The line before the escape line goes whatever it holds.
-      {"line before escape dropped even if data",
-       quoteFile(3, {"", "DATA LINE", kEscLine, "x"}), 250, 8, 10},
+      {"line before escape dropped even if data", quoteFile(3, {"", "DATA LINE", kEscLine, "x"}),
+       250, 8, 10},
       {"blank-led lines count like empty ones", quoteFile(2, {" a", kEscLine, "x"}), 250, 6, 8},
       {"escape line last in the file is counted", quoteFile(5, {"", kEscLine}), 250, 11, 11},
       {"no escape line: every line", quoteFile(5, {"", ""}), 250, 11, 11},

@@ -25,8 +25,7 @@ std::string defaultStem(std::string_view typedName);
 // The drive, the answer (the stem when the answer is empty; an answer of
 // blanks is not empty) and ".DIF", which is added whatever the answer holds.
 //   difFileName("A:", "   ", "Q") -> "A:   .DIF"
-std::string difFileName(std::string_view driveText, std::string_view answer,
-                        std::string_view stem);
+std::string difFileName(std::string_view driveText, std::string_view answer, std::string_view stem);
 
 // The name with its extension replaced by DIF: everything from the first
 // point after the drive on is dropped and ".DIF" put in its place. This is

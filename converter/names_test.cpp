@@ -11,9 +11,8 @@ TEST(Names, OnlyThreeSpellingsAreExitWords) {
     bool exits;
   };
   const Case cases[] = {
-      {"end", true}, {"END", true}, {"End", true},
-      {"eNd", false}, {"enD", false}, {"ENd", false}, {" end", false}, {"end ", false},
-      {"ending", false}, {"", false},
+      {"end", true},  {"END", true},   {"End", true},   {"eNd", false},    {"enD", false},
+      {"ENd", false}, {" end", false}, {"end ", false}, {"ending", false}, {"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.typed + "\"");
@@ -28,14 +27,10 @@ TEST(Names, DifFileNamesFromTheAnswerOrTheStem) {
     const char* expected;
   };
   const Case cases[] = {
-      {"QUOTES.TXT", "", "A:QUOTES.DIF"},
-      {"QUOTES", "", "A:QUOTES.DIF"},
-      {"XYZ.TXT", "", "A:XYZ.TXT.DIF"},
-      {"ABCDEFGHI", "", "A:ABCDE.DIF"},
-      {"QUOTES.TXT", "OUT", "A:OUT.DIF"},
-      {"QUOTES.TXT", "OUT.DIF", "A:OUT.DIF.DIF"},
-      {"QUOTES.TXT", "   ", "A:   .DIF"},
-      {"QUOTES.TXT", "B:OUT", "A:B:OUT.DIF"},
+      {"QUOTES.TXT", "", "A:QUOTES.DIF"}, {"QUOTES", "", "A:QUOTES.DIF"},
+      {"XYZ.TXT", "", "A:XYZ.TXT.DIF"},   {"ABCDEFGHI", "", "A:ABCDE.DIF"},
+      {"QUOTES.TXT", "OUT", "A:OUT.DIF"}, {"QUOTES.TXT", "OUT.DIF", "A:OUT.DIF.DIF"},
+      {"QUOTES.TXT", "   ", "A:   .DIF"}, {"QUOTES.TXT", "B:OUT", "A:B:OUT.DIF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typedName) + " / \"" + c.answer + "\"");
@@ -49,11 +44,8 @@ TEST(Names, ReplacingTheExtensionByDif) {
     const char* expected;
   };
   const Case cases[] = {
-      {"A:XYZ.TXT.DIF", "A:XYZ.DIF"},
-      {"A:QUOTES.DIF", "A:QUOTES.DIF"},
-      {"A:Q.1.2.DIF", "A:Q.DIF"},
-      {"A:.TXT.DIF", "A:.DIF"},
-      {"XYZ.TXT.DIF", "XYZ.DIF"},
+      {"A:XYZ.TXT.DIF", "A:XYZ.DIF"}, {"A:QUOTES.DIF", "A:QUOTES.DIF"}, {"A:Q.1.2.DIF", "A:Q.DIF"},
+      {"A:.TXT.DIF", "A:.DIF"},       {"XYZ.TXT.DIF", "XYZ.DIF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

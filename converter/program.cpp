@@ -11,15 +11,24 @@ namespace converter {
 
 State step(Program& program, State state) {
   switch (state) {
-    case State::Startup: return startup(program);
-    case State::NoticeScreen: return noticeScreen(program);
-    case State::TitleScreen: return titleScreen(program);
-    case State::DriveScreen: return driveScreen(program);
-    case State::FileScreen: return fileScreen(program);
-    case State::Conversion: return runConversion(program);
-    case State::OutputPrompt: return outputPrompt(program);
-    case State::AnotherPrompt: return anotherPrompt(program);
-    case State::Exit: return exitProgram(program);
+    case State::Startup:
+      return startup(program);
+    case State::NoticeScreen:
+      return noticeScreen(program);
+    case State::TitleScreen:
+      return titleScreen(program);
+    case State::DriveScreen:
+      return driveScreen(program);
+    case State::FileScreen:
+      return fileScreen(program);
+    case State::Conversion:
+      return runConversion(program);
+    case State::OutputPrompt:
+      return outputPrompt(program);
+    case State::AnotherPrompt:
+      return anotherPrompt(program);
+    case State::Exit:
+      return exitProgram(program);
   }
   return State::Exit;
 }
@@ -36,9 +45,8 @@ void run(runtime::System& system) {
       // The trap point: the failed operation and all that called it are
       // abandoned here. An error before the trap is armed, or raised by the
       // trap itself, goes on to the standard report.
-      state = trap.handle(error, [&](runtime::ErrorCode code) {
-        return diskErrorTrap(*program, code);
-      });
+      state = trap.handle(error,
+                          [&](runtime::ErrorCode code) { return diskErrorTrap(*program, code); });
     }
   }
 }

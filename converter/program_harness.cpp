@@ -111,7 +111,8 @@ struct ProgramHarness::Decorators {
     HostFile(ProgramHarness& h, std::unique_ptr<runtime::platform::HostFile> inner)
         : h_(h), inner_(std::move(inner)) {}
     std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-      if (h_.failReadsWith_ != 0) runtime::raise(static_cast<runtime::ErrorCode>(h_.failReadsWith_));
+      if (h_.failReadsWith_ != 0)
+        runtime::raise(static_cast<runtime::ErrorCode>(h_.failReadsWith_));
       return inner_->readAt(offset, buffer);
     }
     void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
@@ -161,8 +162,7 @@ int runPart(runtime::testing::TestHost& host, const std::function<void(Program&)
   });
 }
 
-ProgramHarness::ProgramHarness()
-    : decorators_(std::make_unique<Decorators>(*this, testHost_)) {
+ProgramHarness::ProgramHarness() : decorators_(std::make_unique<Decorators>(*this, testHost_)) {
   testHost_.makeDrive('A');
   testHost_.clock.setLocalTime({13, 5, 59, 72});
 }
@@ -314,10 +314,16 @@ const Snapshot& ProgramHarness::first(std::string_view text, std::size_t from) c
   return snapshots_[i];
 }
 
-const Snapshot& ProgramHarness::last() const { return snapshots_.back(); }
+const Snapshot& ProgramHarness::last() const {
+  return snapshots_.back();
+}
 
-Snapshot ProgramHarness::finalScreen() const { return final_ ? *final_ : Snapshot{}; }
+Snapshot ProgramHarness::finalScreen() const {
+  return final_ ? *final_ : Snapshot{};
+}
 
-std::uint64_t ProgramHarness::bells() const { return bellsAtEnd_; }
+std::uint64_t ProgramHarness::bells() const {
+  return bellsAtEnd_;
+}
 
 }  // namespace converter::testing

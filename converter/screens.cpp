@@ -14,12 +14,12 @@ using runtime::Console;
 using runtime::LineEnd;
 
 // Code-page-437 glyphs of the frames and rules.
-constexpr char kTopLeft = static_cast<char>(214);      // double vertical, single horizontal
+constexpr char kTopLeft = static_cast<char>(214);  // double vertical, single horizontal
 constexpr char kTopRight = static_cast<char>(183);
 constexpr char kBottomLeft = static_cast<char>(211);
 constexpr char kBottomRight = static_cast<char>(189);
-constexpr char kVertical = static_cast<char>(186);     // double
-constexpr char kHorizontal = static_cast<char>(196);   // single
+constexpr char kVertical = static_cast<char>(186);    // double
+constexpr char kHorizontal = static_cast<char>(196);  // single
 constexpr char kDoubleRule = static_cast<char>(205);
 
 constexpr int kPollsToDiscard = 10;
@@ -86,9 +86,13 @@ std::string frameLine(char left, char right, std::size_t width) {
   return line;
 }
 
-void newLine(Console& console) { console.printText("", LineEnd::Yes); }
+void newLine(Console& console) {
+  console.printText("", LineEnd::Yes);
+}
 
-void normal(Console& console) { console.setColor(7, 0); }
+void normal(Console& console) {
+  console.setColor(7, 0);
+}
 
 void highlighted(Console& console, std::string_view text) {
   console.setColor(0, 7);
