@@ -161,6 +161,27 @@ TEST(DiskErrorTrap, ABadOutputNameIsReportedAndAskedAgain) {
   EXPECT_EQ(h.host().readFile("A/OUT.DIF").substr(0, 5), "TABLE");
 }
 
+TEST(DiskErrorTrap, AnotherErrorWhileWritingGoesBackToTheOutputName) {
+  ProgramHarness h;
+  h.host().writeFile("A/QUOTES.TXT", kQuotes);
+  // The first record of the DIF file fails with a device error; once the
+  // prompt is back, writing works again.
+  h.failWritesWith(57);
+  h.answers({"x", "A", "QUOTES.TXT\r", "\r", "OUT\r", "n"});
+  h.onOpen([&](char, std::string_view name, bool) {
+    if (name == "OUT.DIF") h.failWritesWith(0);
+  });
+  EXPECT_EQ(h.run(), 0);
+  const std::size_t at = messageAt(h, "Device I/O Error");
+  ASSERT_LT(at, h.snapshots().size());
+  EXPECT_EQ(h.snapshots()[at].row(14), "Saving the Output File as: A:QUOTES.DIF");
+  const Snapshot& again = h.first("TRY AGAIN", at);
+  EXPECT_EQ(again.row(8), "TRY AGAIN");
+  EXPECT_EQ(again.row(12), "Press <Return> for same filename with .DIF filespec:");
+  EXPECT_EQ(h.first("File save completed", at).row(14), "Saving the Output File as: A:OUT.DIF");
+  EXPECT_EQ(h.host().readFile("A/OUT.DIF").substr(0, 5), "TABLE");
+}
+
 // Runs as an unprivileged user in a child process, so that a folder without
 // write permission really refuses the new file (root would not be refused).
 TEST(DiskErrorTrap, AReadOnlyDriveAtTheDifOpen) {

@@ -116,6 +116,9 @@ struct ProgramHarness::Decorators {
       return inner_->readAt(offset, buffer);
     }
     void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
+      if (h_.failWritesWith_ != 0) {
+        runtime::raise(static_cast<runtime::ErrorCode>(h_.failWritesWith_));
+      }
       inner_->writeAt(offset, bytes);
     }
     void cutTo(std::uint64_t length) noexcept override { inner_->cutTo(length); }

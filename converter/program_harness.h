@@ -82,6 +82,8 @@ class ProgramHarness {
 
   // From now on every read of a host file raises this error (0: none).
   void failReadsWith(int code) { failReadsWith_ = code; }
+  // The same for every write.
+  void failWritesWith(int code) { failWritesWith_ = code; }
 
   // Runs the converter to its end; the exit status.
   int run();
@@ -115,6 +117,7 @@ class ProgramHarness {
   std::function<void(char, std::string_view, bool)> onOpen_;
   std::uint64_t bellsAtEnd_ = 0;
   int failReadsWith_ = 0;
+  int failWritesWith_ = 0;
   std::unique_ptr<Snapshot> final_;
 };
 
