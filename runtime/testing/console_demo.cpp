@@ -47,13 +47,15 @@ void demo(runtime::System& system) {
   // Row 11: the sixteen foregrounds; row 12: the eight backgrounds; row 13 blinks.
   for (int foreground = 0; foreground < 16; ++foreground) {
     c.setColor(foreground, foreground == 0 ? 7 : 0);
-    c.printText("F" + std::to_string(foreground % 10));
+    const char label[] = {'F', static_cast<char>('0' + foreground % 10), '\0'};
+    c.printText(label);
   }
   c.setColor(7, 0);
   c.printText("", LineEnd::Yes);
   for (int background = 0; background < 8; ++background) {
     c.setColor(15, background);
-    c.printText("B" + std::to_string(background));
+    const char label[] = {'B', static_cast<char>('0' + background), '\0'};
+    c.printText(label);
   }
   c.setColor(7, 0);
   c.printText("", LineEnd::Yes);
@@ -67,13 +69,21 @@ void demo(runtime::System& system) {
     const std::string key = c.waitKey();
     if (key == "\r") break;
     c.locate(16, 1);
-    c.printText("key " + keyCodes(key) + "          ");
+    std::string shown = "key ";
+    shown += keyCodes(key);
+    shown.append(10, ' ');  // blanks out a longer earlier one
+    c.printText(shown);
     c.locate(17, 1);
   }
   c.locate(17, 1);
   const std::string line = c.lineInput("Type a line: ");
-  c.printText("You typed [" + line + "]", LineEnd::Yes);
-  c.printText("Exiting at " + c.timeOfDay(), LineEnd::Yes);
+  std::string echo = "You typed [";
+  echo += line;
+  echo += ']';
+  c.printText(echo, LineEnd::Yes);
+  std::string exiting = "Exiting at ";
+  exiting += c.timeOfDay();
+  c.printText(exiting, LineEnd::Yes);
   system.endProgram();
 }
 
