@@ -13,11 +13,11 @@ program=$build/converter/tallyverse
 
 work=$(mktemp -d)
 session=tallyverse-conversion-$$
-cleanup() { tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { tmux -L "$session" kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 cp -r "$source/examples/A" "$work/A"
 
-screen() { tmux capture-pane -p -t "$session"; }
+screen() { tmux -L "$session" capture-pane -p -t "$session"; }
 # Waits up to $2 seconds (default 20) for the text to appear on the screen.
 wait_for() {
   local text=$1 limit=${2:-20} waited=0
@@ -42,7 +42,7 @@ expect_row() {  # row number (1-based), exact text of the row without trailing b
   fi
 }
 
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 -c "$work" \
   "TERM=xterm-256color $program; echo STATUS=\$?; sleep 30"
 
 wait_for "User-Supported Software"
@@ -53,26 +53,26 @@ expect_row 10 "      ║                    ***** Cobaltfield *****             
 wait_for "Press any Key" 30
 expect_row 1 "                            **** Cobaltfield *****"
 expect_row 4 "                     ║      ***** Tallyverse *****      ║"
-tmux send-keys -t "$session" x
+tmux -L "$session" send-keys -t "$session" x
 
 wait_for "Select drive for data retrieval"
 expect_row 1 "                                 Tallyverse"
 expect_row 14 "                      A    B    C    D    E"
-tmux send-keys -t "$session" A
+tmux -L "$session" send-keys -t "$session" A
 
 wait_for "TYPE IN ENTIRE FILE NAME AND PRESS RETURN:"
 expect_row 6 "AVAILABLE FILES ON DISK: A:"
 expect_row 7 "QUOTES  .TXT"
-tmux send-keys -t "$session" QUOTES.TXT Enter
+tmux -L "$session" send-keys -t "$session" QUOTES.TXT Enter
 
 wait_for "Press <Return> for same filename with .DIF filespec:"
 expect_row 8 "File conversion of :QUOTES.TXT: completed."
 expect_row 20 "           File contains  39  lines of data."
-tmux send-keys -t "$session" Enter
+tmux -L "$session" send-keys -t "$session" Enter
 
 wait_for "Want to convert another"
 expect_row 14 "Saving the Output File as: A:QUOTES.DIF"
-tmux send-keys -t "$session" n
+tmux -L "$session" send-keys -t "$session" n
 
 wait_for "STATUS=0"
 screen | grep -q "^Exiting at [0-2][0-9]:[0-5][0-9]:[0-5][0-9]" || { echo "no exit time"; screen; exit 1; }

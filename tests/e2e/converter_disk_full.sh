@@ -13,11 +13,11 @@ program=$build/converter/tallyverse
 
 work=$(mktemp -d)
 session=tallyverse-full-$$
-cleanup() { tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { tmux -L "$session" kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 cp -r "$source/examples/A" "$work/A"
 
-screen() { tmux capture-pane -p -t "$session"; }
+screen() { tmux -L "$session" capture-pane -p -t "$session"; }
 wait_for() {
   local text=$1 limit=${2:-20} waited=0
   until screen | grep -qF -- "$text"; do
@@ -33,17 +33,17 @@ wait_for() {
 
 # 1 KiB (bash counts -f in blocks of 1024 bytes): the quote file reads, the
 # DIF file of the example (about 4 KiB) does not fit.
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 -c "$work" \
   "ulimit -f 1; TERM=xterm-256color $program; echo STATUS=\$?; sleep 30"
 
 wait_for "Press any Key" 30
-tmux send-keys -t "$session" x
+tmux -L "$session" send-keys -t "$session" x
 wait_for "Select drive for data retrieval"
-tmux send-keys -t "$session" A
+tmux -L "$session" send-keys -t "$session" A
 wait_for "TYPE IN ENTIRE FILE NAME AND PRESS RETURN:"
-tmux send-keys -t "$session" QUOTES.TXT Enter
+tmux -L "$session" send-keys -t "$session" QUOTES.TXT Enter
 wait_for "Press <Return> for same filename with .DIF filespec:"
-tmux send-keys -t "$session" Enter
+tmux -L "$session" send-keys -t "$session" Enter
 
 wait_for "ERROR!!!!  DISK FULL.  PLEASE USE ANOTHER DATA DISK"
 wait_for "TRY AGAIN"
@@ -57,6 +57,6 @@ echo "partly written DIF file: $size bytes"
 head -c 5 "$work/A/QUOTES.DIF" | grep -q TABLE
 
 # Ctrl-C ends the program from the prompt.
-tmux send-keys -t "$session" C-c
+tmux -L "$session" send-keys -t "$session" C-c
 wait_for "STATUS=130"
 echo "disk full ok"

@@ -11,19 +11,19 @@ program=$build/converter/tallyverse
 
 work=$(mktemp -d)
 session=tallyverse-idle-$$
-cleanup() { tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"; }
+cleanup() { tmux -L "$session" kill-server 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 cp -r "$source/examples/A" "$work/A"
 
-screen() { tmux capture-pane -p -t "$session"; }
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" "TERM=xterm-256color exec $program"
+screen() { tmux -L "$session" capture-pane -p -t "$session"; }
+tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 -c "$work" "TERM=xterm-256color exec $program"
 waited=0
 until screen | grep -qF "Press any Key"; do
   sleep 0.2
   waited=$((waited + 1))
   ((waited < 150)) || { echo "no title screen"; screen; exit 1; }
 done
-pid=$(tmux display-message -p -t "$session" '#{pane_pid}')
+pid=$(tmux -L "$session" display-message -p -t "$session" '#{pane_pid}')
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 hertz=$(getconf CLK_TCK)
