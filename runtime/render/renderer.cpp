@@ -67,6 +67,11 @@ std::string renderUpdate(const ShownScreen& shown, const ScreenModel& wanted, in
   const int lastRow = std::clamp(rows, 0, kRows);
   std::optional<std::uint8_t> attribute;  // what the terminal has in force, if known
   bool wrote = false;
+  const bool wasVisible = shown.known && shown.screen.cursorShown() &&
+                          shown.screen.cursorRow() <= shown.rows;
+  // A shown cursor is hidden while cells are written, so that it is not
+  // seen running across the screen on a slow terminal.
+  bool hidden = false;
 
   for (int row = 1; row <= lastRow; ++row) {
     if (!everything && shown.screen.sameRow(wanted, row)) continue;
@@ -84,6 +89,10 @@ std::string renderUpdate(const ShownScreen& shown, const ScreenModel& wanted, in
       for (int probe = column + 1; probe <= kColumns && probe - end <= kMergeGap + 1; ++probe) {
         if (differs(probe)) end = probe;
       }
+      if (wasVisible && !hidden) {
+        out += kCursorHide;
+        hidden = true;
+      }
       moveTo(out, row, column);
       for (int c = column; c <= end; ++c) {
         const Cell& cell = wanted.cell(row, c);
@@ -99,15 +108,13 @@ std::string renderUpdate(const ShownScreen& shown, const ScreenModel& wanted, in
   }
 
   const bool cursorVisible = wanted.cursorShown() && wanted.cursorRow() <= lastRow;
-  const bool wasVisible = shown.known && shown.screen.cursorShown() &&
-                          shown.screen.cursorRow() <= shown.rows;
   if (cursorVisible) {
     const bool moved = !wasVisible || wrote ||
                        shown.screen.cursorRow() != wanted.cursorRow() ||
                        shown.screen.cursorColumn() != wanted.cursorColumn();
     if (moved) moveTo(out, wanted.cursorRow(), wanted.cursorColumn());
-    if (!wasVisible) out += kCursorShow;
-  } else if (wasVisible || !shown.known) {
+    if (!wasVisible || hidden) out += kCursorShow;
+  } else if ((wasVisible && !hidden) || !shown.known) {
     out += kCursorHide;
   }
 

@@ -99,10 +99,16 @@ TEST(Renderer, CursorComesAndGoes) {
   EXPECT_TRUE(t.vt.cursorVisible());
   EXPECT_EQ(t.vt.cursorRow(), 3);
   EXPECT_EQ(t.vt.cursorColumn(), 7);
-  // Writing elsewhere puts the cursor back where the model has it.
+  // Writing elsewhere hides the cursor meanwhile and puts it back where the
+  // model has it.
   s.writeCell(20, 20, 'w');
-  t.update(s);
+  const std::string bytes = t.update(s);
+  EXPECT_EQ(bytes.rfind("\x1b[?25l", 0), 0u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 6), "\x1b[?25h");
   EXPECT_EQ(t.vt.differenceFrom(s), "");
+  // Moving it alone is one cursor move.
+  s.moveCursor(3, 8);
+  EXPECT_EQ(t.update(s), "\x1b[3;8H");
   s.showCursor(false);
   t.update(s);
   EXPECT_FALSE(t.vt.cursorVisible());
