@@ -19,6 +19,9 @@ constexpr std::array kCrashes{SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
 volatile std::sig_atomic_t gPending = 0;
 int gWakeRead = -1;
 int gWakeWrite = -1;
+int gResizeRead = -1;
+int gResizeWrite = -1;
+struct sigaction gPreviousResize;
 
 // The crash restore, written before any crash can need it.
 int gRestoreFd = -1;
@@ -36,6 +39,15 @@ extern "C" void onTerminating(int signal) {
     const char byte = 1;
     // A full pipe already wakes the poll; nothing to do about a failure.
     [[maybe_unused]] const ssize_t written = ::write(gWakeWrite, &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+extern "C" void onResize(int) {
+  const int savedErrno = errno;
+  if (gResizeWrite >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gResizeWrite, &byte, 1);
   }
   errno = savedErrno;
 }
@@ -59,6 +71,10 @@ SignalHandlers::SignalHandlers() {
     gWakeRead = fds[0];
     gWakeWrite = fds[1];
   }
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    gResizeRead = fds[0];
+    gResizeWrite = fds[1];
+  }
   gPending = 0;
   std::size_t slot = 0;
   for (int signal : kTerminating) {
@@ -69,6 +85,13 @@ SignalHandlers::SignalHandlers() {
     // poll or sleep is woken by the pipe instead.
     action.sa_flags = SA_RESTART;
     ::sigaction(signal, &action, &gPrevious[slot++]);
+  }
+  {
+    struct sigaction action {};
+    action.sa_handler = onResize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, &gPreviousResize);
   }
   for (int signal : kCrashes) {
     struct sigaction action {};
@@ -83,9 +106,11 @@ SignalHandlers::~SignalHandlers() {
   std::size_t slot = 0;
   for (int signal : kTerminating) ::sigaction(signal, &gPrevious[slot++], nullptr);
   for (int signal : kCrashes) ::sigaction(signal, &gPrevious[slot++], nullptr);
-  if (gWakeRead >= 0) ::close(gWakeRead);
-  if (gWakeWrite >= 0) ::close(gWakeWrite);
-  gWakeRead = gWakeWrite = -1;
+  ::sigaction(SIGWINCH, &gPreviousResize, nullptr);
+  for (int* fd : {&gWakeRead, &gWakeWrite, &gResizeRead, &gResizeWrite}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
 }
 
 int pendingSignal() { return gPending; }
@@ -95,6 +120,14 @@ void notePendingSignal(int signal) {
 }
 
 int signalWakeDescriptor() { return gWakeRead; }
+
+int resizeWakeDescriptor() { return gResizeRead; }
+
+void takeResize() {
+  char drain[64];
+  while (gResizeRead >= 0 && ::read(gResizeRead, drain, sizeof drain) > 0) {
+  }
+}
 
 void setCrashRestore(int modesFd, const termios* modes, int bytesFd, std::string_view bytes) {
   // Disarmed first, so a crash in between finds nothing half written.

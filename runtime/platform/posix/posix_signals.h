@@ -6,6 +6,10 @@
 // flush and unwinds the program (Interrupted), so files are closed as written
 // and the terminal is given back on the ordinary way out.
 //
+// SIGWINCH (the terminal was resized) only wakes a pending read of the
+// terminal, through a second pipe that the read drains, so that the console
+// redraws at once for the new size.
+//
 // The crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL) cannot unwind:
 // their handler gives the terminal back with async-signal-safe calls only (a
 // write of bytes prepared beforehand and tcsetattr of saved modes), then the
@@ -41,6 +45,11 @@ void notePendingSignal(int signal);
 // The read end of the self-pipe, readable once a terminating signal has
 // arrived; -1 while no handlers are installed. Poll it, never read it.
 int signalWakeDescriptor();
+
+// The read end of the resize pipe, readable after SIGWINCH; -1 while no
+// handlers are installed. takeResize() empties it.
+int resizeWakeDescriptor();
+void takeResize();
 
 // What the crash handler gives back: the modes to set on modesFd and the
 // bytes to write to bytesFd. At most 63 bytes are kept. modesFd -1 forgets it.

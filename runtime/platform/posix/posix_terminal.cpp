@@ -84,11 +84,15 @@ void PosixTerminal::write(std::string_view bytes) {
 }
 
 std::string PosixTerminal::read(std::optional<std::chrono::nanoseconds> timeout) {
-  pollfd fds[2] = {{in_, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}};
-  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+  // A descriptor of -1 is skipped by poll: no handlers, no wake-ups.
+  pollfd fds[3] = {{in_, POLLIN, 0},
+                   {signalWakeDescriptor(), POLLIN, 0},
+                   {resizeWakeDescriptor(), POLLIN, 0}};
   timespec limit{};
   if (timeout) limit = toTimespec(std::max(*timeout, std::chrono::nanoseconds{0}));
-  const int ready = ::ppoll(fds, count, timeout ? &limit : nullptr, nullptr);
+  const int ready = ::ppoll(fds, 3, timeout ? &limit : nullptr, nullptr);
+  // A resize returns at once, with nothing, so that the console redraws.
+  if (ready > 0 && (fds[2].revents & POLLIN) != 0) takeResize();
   if (ready <= 0 || (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return {};
   std::string bytes;
   char chunk[kReadChunk];
