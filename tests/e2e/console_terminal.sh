@@ -93,6 +93,13 @@ limit=$((hertz * seconds / 100))
 echo "CPU while waiting for a key: $used ticks in $seconds s (limit below $limit at $hertz/s)"
 ((used < limit)) || fail "CPU while waiting: $used ticks"
 
+# A resize during the wait: redrawn at the top left, still waiting.
+t resize-window -t main -x 100 -y 30
+sleep 0.3
+[ "$(row main 9)" = "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" ] || fail "after a resize: '$(row main 9)'"
+t resize-window -t main -x 80 -y 25
+sleep 0.3
+
 # Keys: tmux sends the xterm forms.
 key() {  # tmux-key expected-codes
   t send-keys -t main "$1"
