@@ -765,13 +765,18 @@ TEST_F(FilesTest, CloseAllClosesEveryFileEvenWhenOneFails) {
 TEST_F(FilesTest, OutOfDescriptorsIsTooManyFiles) {
   for (int i = 1; i <= 20; ++i) putHostFile("A/F" + std::to_string(i), "x");
   int status = inChildProcess([&] {
+    // Raise one error first, while descriptors are free: a sanitizer build
+    // checks the type of a new kind of exception object once, and that check
+    // itself needs descriptors.
+    (void)errorOf([] { raise(ErrorCode::TooManyFiles); });
     rlimit limit{12, 12};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 90;
     for (int i = 1; i <= 20; ++i) {
-      std::optional<ErrorCode> error =
-          errorOf([&] { files_.openFile(i, "A:F" + std::to_string(i), FileMode::Input); });
-      if (error == ErrorCode::TooManyFiles) return 0;
-      if (error) return 1;
+      try {
+        files_.openFile(i, "A:F" + std::to_string(i), FileMode::Input);
+      } catch (const Error& error) {
+        return error.code() == ErrorCode::TooManyFiles ? 0 : 1;
+      }
     }
     return 2;
   });
