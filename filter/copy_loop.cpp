@@ -18,7 +18,7 @@ bool stopTest(CopyPorts& ports, const CopyState& state) {
   // The poll is made whatever the comparison found, so a key pressed during
   // the last pass is consumed even when the end mark stops the copy.
   const std::string key = ports.pollKey();
-  return endMark || key == std::string(1, char(kSpace));
+  return endMark || (key.size() == 1 && key.front() == char(kSpace));
 }
 
 // One pass, from reading the next byte to writing its translated form.

@@ -42,7 +42,9 @@ inline constexpr int kLastPosition = std::numeric_limits<std::int16_t>::max();  
 
 // The high-byte folding rule: the code modulo 128.
 //   foldLow(225) -> 97;  foldLow(154) -> 26;  foldLow(65) -> 65
-constexpr std::uint8_t foldLow(std::uint8_t code) { return static_cast<std::uint8_t>(code % 128); }
+constexpr std::uint8_t foldLow(std::uint8_t code) {
+  return static_cast<std::uint8_t>(code % 128);
+}
 
 // What the loop needs from the world around it.
 class CopyPorts {

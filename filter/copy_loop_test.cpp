@@ -85,14 +85,20 @@ TEST(CopyLoop, WorkedExamplesByteForByte) {
        {.filterControl = true, .toUpper = true, .compressCrLf = true},
        bytes({97, 98, 13, 10, 99, 9, 100, 26}),
        bytes({65, 66, 13, 67, 68, 26})},
-      {"expandCr", {.expandCr = true}, bytes({120, 13, 121, 13, 10, 26}),
+      {"expandCr",
+       {.expandCr = true},
+       bytes({120, 13, 121, 13, 10, 26}),
        bytes({120, 13, 10, 121, 13, 10, 26})},
       // 154 folds to 26 and ends the copy: 66 and the source's 26 are never read.
-      {"foldHigh toUpper", {.toUpper = true, .foldHigh = true}, bytes({225, 193, 154, 66, 26}),
+      {"foldHigh toUpper",
+       {.toUpper = true, .foldHigh = true},
+       bytes({225, 193, 154, 66, 26}),
        bytes({65, 65, 26})},
       // 233 is truncated, 0 filtered, ESC passes.
-      {"truncateHigh filterControl", {.filterControl = true, .truncateHigh = true},
-       bytes({97, 233, 0, 98, 27, 26}), bytes({97, 98, 27, 26})},
+      {"truncateHigh filterControl",
+       {.filterControl = true, .truncateHigh = true},
+       bytes({97, 233, 0, 98, 27, 26}),
+       bytes({97, 98, 27, 26})},
       {"none", {}, bytes({26, 104, 105}), bytes({26})},
   });
 }
@@ -102,38 +108,55 @@ TEST(CopyLoop, TranslationOrderAndLookAhead) {
   for (int code = 128; code < 256; ++code) high.push_back(static_cast<char>(code));
   runCases({
       // Upper-casing alone leaves the high half as it is.
-      {"toUpper leaves 128-255", {.toUpper = true}, high + "ab" + bytes({26}),
+      {"toUpper leaves 128-255",
+       {.toUpper = true},
+       high + "ab" + bytes({26}),
        high + "AB" + bytes({26})},
       // Folding comes before upper-casing: 225 -> 97 -> 65.
       {"fold then upper", {.toUpper = true, .foldHigh = true}, bytes({225, 26}), bytes({65, 26})},
       {"fold without upper", {.foldHigh = true}, bytes({225, 26}), bytes({97, 26})},
       // The control filter sees the folded byte: 129 -> 1 is dropped, 138 -> LF passes.
-      {"fold then filter", {.filterControl = true, .foldHigh = true}, bytes({129, 138, 65, 26}),
+      {"fold then filter",
+       {.filterControl = true, .foldHigh = true},
+       bytes({129, 138, 65, 26}),
        bytes({10, 65, 26})},
       // Codes 0-9, 11, 12 and 14-25 are dropped; CR, LF and 26-31 pass.
-      {"control range", {.filterControl = true},
-       bytes({0, 1, 7, 9, 10, 11, 12, 13, 14, 25, 27, 28, 31, 26}), bytes({10, 13, 27, 28, 31, 26})},
+      {"control range",
+       {.filterControl = true},
+       bytes({0, 1, 7, 9, 10, 11, 12, 13, 14, 25, 27, 28, 31, 26}),
+       bytes({10, 13, 27, 28, 31, 26})},
       // Truncation tests the raw byte, so a high byte never reaches the fold.
-      {"truncate before fold", {.toUpper = true, .truncateHigh = true}, bytes({225, 97, 26}),
+      {"truncate before fold",
+       {.toUpper = true, .truncateHigh = true},
+       bytes({225, 97, 26}),
        bytes({65, 26})},
       // Only one LF after each CR goes; an LF with no CR before it stays.
-      {"compress CR LF LF", {.compressCrLf = true}, bytes({13, 10, 10, 65, 10, 26}),
+      {"compress CR LF LF",
+       {.compressCrLf = true},
+       bytes({13, 10, 10, 65, 10, 26}),
        bytes({13, 10, 65, 10, 26})},
       // LF CR then a letter: the CR gains an LF, the first LF stays.
-      {"expand LF CR letter", {.expandCr = true}, bytes({10, 13, 65, 26}),
+      {"expand LF CR letter",
+       {.expandCr = true},
+       bytes({10, 13, 65, 26}),
        bytes({10, 13, 10, 65, 26})},
       // The look-ahead sees the stored byte: a high byte that would fold to LF
       // is not an LF to it.
-      {"expand sees raw byte", {.foldHigh = true, .expandCr = true}, bytes({13, 138, 26}),
+      {"expand sees raw byte",
+       {.foldHigh = true, .expandCr = true},
+       bytes({13, 138, 26}),
        bytes({13, 10, 10, 26})},
-      {"compress sees raw byte", {.foldHigh = true, .compressCrLf = true}, bytes({13, 138, 26}),
+      {"compress sees raw byte",
+       {.foldHigh = true, .compressCrLf = true},
+       bytes({13, 138, 26}),
        bytes({13, 10, 26})},
       // A dropped byte after a CR is still what the look-ahead sees.
-      {"expand before dropped LF-less byte", {.filterControl = true, .expandCr = true},
-       bytes({13, 1, 10, 26}), bytes({13, 10, 10, 26})},
+      {"expand before dropped LF-less byte",
+       {.filterControl = true, .expandCr = true},
+       bytes({13, 1, 10, 26}),
+       bytes({13, 10, 10, 26})},
       // Past the end the look-ahead reads code 0, not LF.
-      {"expand at end of source", {.expandCr = true, .display = true}, bytes({26, 0}),
-       bytes({26})},
+      {"expand at end of source", {.expandCr = true, .display = true}, bytes({26, 0}), bytes({26})},
   });
 }
 
@@ -270,7 +293,8 @@ TEST(CopyLoop, LastReadablePositionIsRead) {
   pair += bytes({13, 10});
   FakePorts compressed(pair);
   EXPECT_EQ(errorOf({.compressCrLf = true}, compressed), 5);
-  EXPECT_EQ(compressed.output, std::string(static_cast<std::size_t>(kLastPosition - 2), 'a') + "\r");
+  EXPECT_EQ(compressed.output,
+            std::string(static_cast<std::size_t>(kLastPosition - 2), 'a') + "\r");
 }
 
 }  // namespace

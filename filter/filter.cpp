@@ -85,13 +85,20 @@ FilterState translate(System& system, FilterProgram& program) {
 // One state's work; returns the state that follows it.
 FilterState step(System& system, FilterProgram& program, FilterState state) {
   switch (state) {
-    case FilterState::Start: return showTitle(system);
-    case FilterState::TitleShown: return takeSource(system, program);
-    case FilterState::SourceFound: return takeOutput(system, program);
-    case FilterState::NamesTaken: return takeOptions(system, program);
-    case FilterState::OptionsTaken: return openFiles(system, program);
-    case FilterState::Translating: return translate(system, program);
-    case FilterState::Ended: break;
+    case FilterState::Start:
+      return showTitle(system);
+    case FilterState::TitleShown:
+      return takeSource(system, program);
+    case FilterState::SourceFound:
+      return takeOutput(system, program);
+    case FilterState::NamesTaken:
+      return takeOptions(system, program);
+    case FilterState::OptionsTaken:
+      return openFiles(system, program);
+    case FilterState::Translating:
+      return translate(system, program);
+    case FilterState::Ended:
+      break;
   }
   return FilterState::Ended;
 }

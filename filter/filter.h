@@ -21,7 +21,7 @@
 namespace runtime {
 class Console;
 class System;
-}
+}  // namespace runtime
 
 namespace filter {
 
@@ -41,7 +41,15 @@ struct FilterNames {
 };
 
 // The program's steps, in the only order they can come.
-enum class FilterState { Start, TitleShown, SourceFound, NamesTaken, OptionsTaken, Translating, Ended };
+enum class FilterState {
+  Start,
+  TitleShown,
+  SourceFound,
+  NamesTaken,
+  OptionsTaken,
+  Translating,
+  Ended
+};
 
 // Everything the program keeps while it runs.
 struct FilterProgram {

@@ -14,12 +14,22 @@ TEST(FoldUpper, FoldsOnlyTheLettersAToZ) {
     int expected;
   };
   const Row rows[] = {
-      {'a', 'A'}, {'m', 'M'}, {'z', 'Z'},
+      {'a', 'A'},
+      {'m', 'M'},
+      {'z', 'Z'},
       // The neighbours of the lower-case range stay.
-      {'`', '`'}, {'{', '{'},
+      {'`', '`'},
+      {'{', '{'},
       // Upper case, digits, controls and the high half are untouched.
-      {'A', 'A'}, {'5', '5'}, {0, 0}, {13, 13}, {127, 127},
-      {128, 128}, {225, 225}, {161, 161}, {255, 255},
+      {'A', 'A'},
+      {'5', '5'},
+      {0, 0},
+      {13, 13},
+      {127, 127},
+      {128, 128},
+      {225, 225},
+      {161, 161},
+      {255, 255},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.code);
@@ -86,15 +96,25 @@ TEST(AskOptions, AsksInOrderAndSkipsWhatAnEarlierAnswerRulesOut) {
        {false, true, true, false, true, false},
        {kFilterControlQuestion, kToUpperQuestion, kFoldHighQuestion, kExpandCrQuestion,
         kCompressCrLfQuestion, kDisplayQuestion},
-       {.filterControl = false, .toUpper = true, .foldHigh = true, .truncateHigh = false,
-        .expandCr = false, .compressCrLf = true, .display = false}},
+       {.filterControl = false,
+        .toUpper = true,
+        .foldHigh = true,
+        .truncateHigh = false,
+        .expandCr = false,
+        .compressCrLf = true,
+        .display = false}},
       // Answers Y N N Y Y Y: no Compress question after the Y to Expand.
       {"second worked dialogue",
        {true, false, false, true, true, true},
        {kFilterControlQuestion, kToUpperQuestion, kFoldHighQuestion, kTruncateHighQuestion,
         kExpandCrQuestion, kDisplayQuestion},
-       {.filterControl = true, .toUpper = false, .foldHigh = false, .truncateHigh = true,
-        .expandCr = true, .compressCrLf = false, .display = true}},
+       {.filterControl = true,
+        .toUpper = false,
+        .foldHigh = false,
+        .truncateHigh = true,
+        .expandCr = true,
+        .compressCrLf = false,
+        .display = true}},
       {"all seven asked",
        {false, false, false, false, false, false, false},
        {kFilterControlQuestion, kToUpperQuestion, kFoldHighQuestion, kTruncateHighQuestion,
@@ -104,8 +124,13 @@ TEST(AskOptions, AsksInOrderAndSkipsWhatAnEarlierAnswerRulesOut) {
        {true, true, true, true, true},
        {kFilterControlQuestion, kToUpperQuestion, kFoldHighQuestion, kExpandCrQuestion,
         kDisplayQuestion},
-       {.filterControl = true, .toUpper = true, .foldHigh = true, .truncateHigh = false,
-        .expandCr = true, .compressCrLf = false, .display = true}},
+       {.filterControl = true,
+        .toUpper = true,
+        .foldHigh = true,
+        .truncateHigh = false,
+        .expandCr = true,
+        .compressCrLf = false,
+        .display = true}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -128,8 +153,8 @@ TEST(AskOptions, QuestionTextsAreExact) {
     std::size_t answerColumn;
   };
   const Row rows[] = {
-      {kFilterControlQuestion, 30}, {kToUpperQuestion, 46},      {kFoldHighQuestion, 58},
-      {kTruncateHighQuestion, 42},  {kExpandCrQuestion, 33},     {kCompressCrLfQuestion, 35},
+      {kFilterControlQuestion, 30}, {kToUpperQuestion, 46},  {kFoldHighQuestion, 58},
+      {kTruncateHighQuestion, 42},  {kExpandCrQuestion, 33}, {kCompressCrLfQuestion, 35},
       {kDisplayQuestion, 40},
   };
   for (const Row& row : rows) {

@@ -37,7 +37,9 @@ std::string onDisk(const std::string& written) {
   return file;
 }
 
-std::string yesNo(bool answer) { return answer ? "y" : "n"; }
+std::string yesNo(bool answer) {
+  return answer ? "y" : "n";
+}
 
 // The keys that answer the questions with these options.
 std::string answersFor(const FilterOptions& o) {
@@ -82,7 +84,9 @@ struct FilterHost {
     t.type(std::string(source) + TestHost::kEnter + std::string(output) + TestHost::kEnter +
            answersFor(options) + std::string(after));
   }
-  int run(const runtime::ProgramBody& body = filter::run) { return runtime::runProgram(host, body); }
+  int run(const runtime::ProgramBody& body = filter::run) {
+    return runtime::runProgram(host, body);
+  }
   // All 25 rows, trailing blanks removed, one line each.
   std::string screenText() const {
     std::string text;
@@ -181,18 +185,32 @@ TEST(FilterProgram, WorkedTranslationsOnDisk) {
   const Row rows[] = {
       {"filterControl toUpper compressCrLf",
        {.filterControl = true, .toUpper = true, .compressCrLf = true},
-       bytes({97, 98, 13, 10, 99, 9, 100, 26}), bytes({65, 66, 13, 67, 68, 26}), 7},
-      {"expandCr", {.expandCr = true}, bytes({120, 13, 121, 13, 10, 26}),
-       bytes({120, 13, 10, 121, 13, 10, 26}), 7},
-      {"foldHigh toUpper", {.toUpper = true, .foldHigh = true}, bytes({225, 193, 154, 66, 26}),
-       bytes({65, 65, 26}), 4},
-      {"truncateHigh filterControl", {.filterControl = true, .truncateHigh = true},
-       bytes({97, 233, 0, 98, 27, 26}), bytes({97, 98, 27, 26}), 5},
+       bytes({97, 98, 13, 10, 99, 9, 100, 26}),
+       bytes({65, 66, 13, 67, 68, 26}),
+       7},
+      {"expandCr",
+       {.expandCr = true},
+       bytes({120, 13, 121, 13, 10, 26}),
+       bytes({120, 13, 10, 121, 13, 10, 26}),
+       7},
+      {"foldHigh toUpper",
+       {.toUpper = true, .foldHigh = true},
+       bytes({225, 193, 154, 66, 26}),
+       bytes({65, 65, 26}),
+       4},
+      {"truncateHigh filterControl",
+       {.filterControl = true, .truncateHigh = true},
+       bytes({97, 233, 0, 98, 27, 26}),
+       bytes({97, 98, 27, 26}),
+       5},
       // A first byte of 26: exactly one pass.
       {"none", {}, bytes({26, 104, 105}), bytes({26}), 2},
       // A run of dropped bytes polls nothing.
-      {"dropped run", {.filterControl = true}, bytes({97, 1, 2, 3, 4, 5, 98, 26}),
-       bytes({97, 98, 26}), 4},
+      {"dropped run",
+       {.filterControl = true},
+       bytes({97, 1, 2, 3, 4, 5, 98, 26}),
+       bytes({97, 98, 26}),
+       4},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -288,8 +306,8 @@ TEST(FilterProgram, PositionLimitEndsWithIllegalFunctionCall) {
 
 TEST(FilterProgram, EchoClearsOnTwelveRingsOnSevenAndBreaksOnceForAnExpandedCr) {
   FilterHost f;
-  f.t.writeFile("IN.TXT", "abc" + bytes({12}) + "de" + bytes({7}) + "f" + bytes({13}) + "gh" +
-                              bytes({26}));
+  f.t.writeFile("IN.TXT",
+                "abc" + bytes({12}) + "de" + bytes({7}) + "f" + bytes({13}) + "gh" + bytes({26}));
   f.typeDialogue("IN.TXT", "OUT.TXT", {.expandCr = true, .display = true});
   EXPECT_EQ(f.run(), 0);
   // The copy is written as it came, with the CR expanded.

@@ -2,4 +2,6 @@
 #include "filter/filter.h"
 #include "runtime/program.h"
 
-int main(int argc, char** argv) { return runtime::runOnTerminal(argc, argv, filter::run); }
+int main(int argc, char** argv) {
+  return runtime::runOnTerminal(argc, argv, filter::run);
+}

@@ -1,0 +1,243 @@
+// What the filter costs: the copy of a 32 KB source, against tr making the
+// same upper-casing of the same bytes, and the terminal bytes the echo costs.
+//
+// Both sides are whole runs with their start-up taken out: each iteration
+// times a run over the source and a run over an empty one (for the filter a
+// source holding only its code 26) and counts the difference. The filter
+// runs on a pseudo-terminal with the real clock and real folders, so its one
+// keyboard poll per pass is a real system call; the in-memory variant shows
+// the same loop on the test terminal.
+//
+// Counters: source bytes per second; for the echo, the terminal bytes per
+// byte echoed, beyond what the same run with the echo off sends.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "filter/filter.h"
+#include "runtime/platform/posix/posix_clock.h"
+#include "runtime/platform/posix/posix_folders.h"
+#include "runtime/platform/posix/posix_terminal.h"
+#include "runtime/program.h"
+#include "runtime/testing/test_host.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+// The last position a 16-bit count can reach holds the code 26 that ends
+// the copy: 32766 bytes of text in lines of 64, then the 26.
+constexpr std::size_t kSourceSize = 32767;
+
+std::string textSource() {
+  const std::string line = "The quick brown fox jumps over the lazy dog, 0123456789 times.\r\n";
+  std::string text;
+  while (text.size() < kSourceSize - 1) text += line;
+  text.resize(kSourceSize - 1);
+  text.push_back(26);
+  return text;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names, then the answers: upper case only, and the echo as asked.
+std::string dialogueKeys(bool display) {
+  return std::string("IN.TXT\rOUT.TXT\r") + "nynnnn" + (display ? "y" : "n");
+}
+
+double seconds(Steady::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// A folder of its own for one benchmark, removed at the end.
+struct TempFolder {
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "filter-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path = pattern;
+  }
+  ~TempFolder() { fs::remove_all(path); }
+  fs::path path;
+};
+
+// A pseudo-terminal of 80x25 whose other end is read all the time, counting
+// the bytes the program sends.
+class Pty {
+ public:
+  Pty() {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("pty");
+    reader_ = std::thread([this] {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) return;
+        received_ += static_cast<std::size_t>(n);
+      }
+    });
+  }
+  ~Pty() {
+    ::close(slave_);  // the reader's read ends with EIO
+    reader_.join();
+    ::close(master_);
+  }
+
+  // One whole run of the filter in the folder with the keys typed ahead:
+  // its duration, and the terminal bytes it sent.
+  std::pair<Steady::duration, std::size_t> run(const fs::path& folder, const std::string& keys) {
+    const std::size_t before = settled();
+    // Typed once the terminal is in its raw mode, which discards what was
+    // typed before it.
+    runtime::platform::PosixTerminal terminal(slave_, slave_);
+    if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+      throw std::runtime_error("keys");
+    }
+    runtime::platform::PosixClock clock;
+    runtime::platform::PosixFolders folders(folder);
+    runtime::platform::Host host{terminal, clock, folders};
+    const Steady::time_point start = Steady::now();
+    const int status = runtime::runProgram(host, filter::run);
+    const Steady::duration took = Steady::now() - start;
+    if (status != 0) throw std::runtime_error("filter failed");
+    return {took, settled() - before};
+  }
+
+ private:
+  // The count once the reader has caught up (nothing new for 20 ms).
+  std::size_t settled() {
+    std::size_t last = received_;
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (received_ == last) return last;
+      last = received_;
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::atomic<std::size_t> received_{0};
+  std::thread reader_;
+};
+
+void reportCopy(benchmark::State& state) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
+}
+
+// The filter on a pseudo-terminal, echo off.
+void BM_FilterCopy32K(benchmark::State& state) {
+  TempFolder folder;
+  Pty pty;
+  const std::string source = textSource();
+  for (auto _ : state) {
+    writeFile(folder.path / "IN.TXT", source);
+    const auto full = pty.run(folder.path, dialogueKeys(false)).first;
+    writeFile(folder.path / "IN.TXT", std::string(1, char(26)));
+    const auto empty = pty.run(folder.path, dialogueKeys(false)).first;
+    state.SetIterationTime(std::max(1e-9, seconds(full - empty)));
+  }
+  reportCopy(state);
+}
+BENCHMARK(BM_FilterCopy32K)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// The same on the in-memory terminal: the copy without a system call per poll.
+void BM_FilterCopy32KInMemory(benchmark::State& state) {
+  const std::string source = textSource();
+  const auto once = [&](const std::string& content) {
+    runtime::testing::TestHost host;
+    host.writeFile("IN.TXT", content);
+    host.type(dialogueKeys(false));
+    const Steady::time_point start = Steady::now();
+    if (host.run(filter::run) != 0) throw std::runtime_error("filter failed");
+    return Steady::now() - start;
+  };
+  for (auto _ : state) {
+    const auto full = once(source);
+    const auto empty = once(std::string(1, char(26)));
+    state.SetIterationTime(std::max(1e-9, seconds(full - empty)));
+  }
+  reportCopy(state);
+}
+BENCHMARK(BM_FilterCopy32KInMemory)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// tr upper-casing the same bytes, from file to file.
+Steady::duration runTr(const fs::path& in, const fs::path& out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  char tr[] = "tr";
+  char from[] = "a-z";
+  char to[] = "A-Z";
+  char* argv[] = {tr, from, to, nullptr};
+  const Steady::time_point start = Steady::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "tr", &actions, nullptr, argv, environ) != 0) {
+    throw std::runtime_error("tr");
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const Steady::duration took = Steady::now() - start;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("tr failed");
+  return took;
+}
+
+void BM_Tr32K(benchmark::State& state) {
+  TempFolder folder;
+  writeFile(folder.path / "IN.TXT", textSource());
+  writeFile(folder.path / "EMPTY.TXT", "");
+  for (auto _ : state) {
+    const auto full = runTr(folder.path / "IN.TXT", folder.path / "OUT.TXT");
+    const auto empty = runTr(folder.path / "EMPTY.TXT", folder.path / "OUT.TXT");
+    state.SetIterationTime(std::max(1e-9, seconds(full - empty)));
+  }
+  reportCopy(state);
+}
+BENCHMARK(BM_Tr32K)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The echo on a pseudo-terminal: every source byte up to the code 26 is one
+// pass and one echoed character (no expansion is asked). The time is the
+// whole run with the echo on; the counters give what the echo adds.
+void BM_FilterEcho32K(benchmark::State& state) {
+  TempFolder folder;
+  Pty pty;
+  const std::string source = textSource();
+  double extraBytes = 0;
+  double extraSeconds = 0;
+  for (auto _ : state) {
+    writeFile(folder.path / "IN.TXT", source);
+    const auto [shownTime, shown] = pty.run(folder.path, dialogueKeys(true));
+    const auto [quietTime, quiet] = pty.run(folder.path, dialogueKeys(false));
+    state.SetIterationTime(seconds(shownTime));
+    extraBytes += static_cast<double>(shown) - static_cast<double>(quiet);
+    extraSeconds += seconds(shownTime - quietTime);
+  }
+  const double echoed = static_cast<double>(state.iterations()) * kSourceSize;
+  state.counters["terminalBytesPerEchoedByte"] = extraBytes / echoed;
+  state.counters["echoNsPerByte"] = extraSeconds * 1e9 / echoed;
+  reportCopy(state);
+}
+BENCHMARK(BM_FilterEcho32K)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();
