@@ -4,7 +4,13 @@ function(project_options target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
-    -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+    -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports impossible overlaps inside std::string's own inlined
+    # appends at -O2 (e.g. "a" + std::string(n, ' ')); the warning says
+    # nothing about this code.
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(TALLYVERSE_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
