@@ -5,34 +5,12 @@
 set -euo pipefail
 build=$1
 source=$2
-command -v tmux >/dev/null || exit 77
-program=$build/converter/tallyverse
-[ -x "$program" ] || { echo "missing $program"; exit 1; }
-
-work=$(mktemp -d)
-session=tallyverse-idle-$$
-cleanup() { tmux -L "$session" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+# shellcheck source=tmux_helpers.bash
+. "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.bash"
+tmux_begin tallyverse-idle "$build/converter/tallyverse"
 cp -r "$source/examples/A" "$work/A"
 
-screen() { tmux -L "$session" capture-pane -p -t "$session"; }
-tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 -c "$work" "TERM=xterm-256color exec $program"
-waited=0
-until screen | grep -qF "Press any Key"; do
-  sleep 0.2
-  waited=$((waited + 1))
-  ((waited < 150)) || { echo "no title screen"; screen; exit 1; }
-done
-pid=$(tmux -L "$session" display-message -p -t "$session" '#{pane_pid}')
-
-ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
-hertz=$(getconf CLK_TCK)
-seconds=10
-before=$(ticks)
-sleep "$seconds"
-after=$(ticks)
-used=$((after - before))
-# Under 1% of a core over the interval, in clock ticks.
-limit=$((hertz * seconds / 100))
-echo "CPU while waiting: $used ticks in $seconds s (limit below $limit, $hertz ticks/s)"
-((used < limit)) || exit 1
+# exec, so that the pane's process is the converter itself.
+start_pane "exec $(printf %q "$program")"
+wait_for "Press any Key" 30
+expect_idle "$(pane_pid)" 10

@@ -6,14 +6,9 @@
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77: skipped (no tmux).
 set -euo pipefail
 build=$1
-command -v tmux >/dev/null || exit 77
-program=$build/filter/filter
-[ -x "$program" ] || { echo "missing $program"; exit 1; }
-
-work=$(mktemp -d)
-session=filter-display-$$
-cleanup() { tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+# shellcheck source=tmux_helpers.bash
+. "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.bash"
+tmux_begin filter-display "$build/filter/filter"
 mkdir "$work/A"
 
 # Twenty lines ended by a lone CR; the second line holds a byte above 127
@@ -46,58 +41,33 @@ else
   cat "$work/tail" >>"$work/expected"
 fi
 
-screen() { tmux capture-pane -p -t "$session"; }
-wait_for() {  # text [seconds]
-  local text=$1 limit=${2:-20} waited=0
-  until screen | grep -qF -- "$text"; do
-    sleep 0.2
-    waited=$((waited + 1))
-    if ((waited > limit * 5)); then
-      echo "timed out waiting for: $text"
-      screen
-      exit 1
-    fi
-  done
-}
-expect_row() {  # row number (1-based), exact text of the row without trailing blanks
-  local got
-  got=$(screen | sed -n "${1}p" | sed 's/[[:space:]]*$//')
-  if [ "$got" != "$2" ]; then
-    echo "row $1: expected [$2]"
-    echo "row $1:      got [$got]"
-    screen
-    exit 1
-  fi
-}
-
-tmux new-session -d -s "$session" -x 80 -y 25 -c "$work" \
-  "TERM=xterm-256color $program; echo STATUS=\$?; sleep 30"
+start_program
 
 wait_for "Enter source filename ?"
 expect_row 1 "Filter for text files."
 expect_row 2 "Press space to close files and end"
 expect_row 3 ""
-tmux send-keys -t "$session" "  a:source.txt" Enter
+keys "  a:source.txt" Enter
 wait_for "Enter output filename ?"
-tmux send-keys -t "$session" "A:OUT.TXT" Enter
+keys "A:OUT.TXT" Enter
 wait_for "Filter control chars [Y or N]"
-tmux send-keys -t "$session" n
+keys n
 wait_for "Convert all lower case to upper case [Y or N]"
-tmux send-keys -t "$session" y
+keys y
 wait_for "Convert values greater than 127 to less than 128 [Y or N]"
 # An ignored key leaves the question as it is.
-tmux send-keys -t "$session" x
+keys x
 sleep 0.3
 expect_row 8 "Convert values greater than 127 to less than 128 [Y or N]"
-tmux send-keys -t "$session" Y
+keys Y
 wait_for "Expand <CR> to <CR><LF> [Y or N]"
 expect_row 8 "Convert values greater than 127 to less than 128 [Y or N]Y"
-tmux send-keys -t "$session" y
+keys y
 wait_for "Display file during translate  [Y or N]"
 expect_row 6 "Filter control chars [Y or N]N"
 expect_row 7 "Convert all lower case to upper case [Y or N]Y"
 expect_row 9 "Expand <CR> to <CR><LF> [Y or N]Y"
-tmux send-keys -t "$session" y
+keys y
 wait_for "STATUS=0"
 
 # Every expanded CR was echoed as one line break, so the lines follow each
