@@ -1,6 +1,7 @@
 #include "converter/conversion.h"
 
 #include <string>
+#include <string_view>
 
 #include "converter/line_parser.h"
 #include "converter/load_rules.h"
@@ -37,14 +38,32 @@ void releasePrevious(Program& program) {
   conversion.table = {};
 }
 
+// What each step of a conversion works on.
+struct Step {
+  runtime::System& system;
+  ConversionState& conversion;
+  Console& console;
+};
+
+// Names the step for the error report ("... while loading the quote file").
+Step beginStep(Program& program, std::string_view where) {
+  program.system.where(where);
+  return {program.system, program.conversion, program.system.console()};
+}
+
+// Blanks the row of the loading and WORKING lines and puts the cursor at its
+// start, where the next line is printed over it.
+void clearStatusRow(Console& console) {
+  console.locate(8, 1);
+  console.printText(kRowEraser);
+  console.locate(8, 1);
+}
+
 }  // namespace
 
 void loadQuoteFile(Program& program) {
-  runtime::System& system = program.system;
-  ConversionState& conversion = program.conversion;
-  Console& console = system.console();
+  auto [system, conversion, console] = beginStep(program, "while loading the quote file");
   runtime::Files& files = system.files();
-  system.where("while loading the quote file");
 
   console.clearScreen();
   console.setColor(15, 0);
@@ -64,9 +83,7 @@ void loadQuoteFile(Program& program) {
                                         program.settings.lineCapacity, conversion.rawLines);
   for (const std::string& line : conversion.rawLines) system.textStorage().replace(0, line.size());
 
-  console.locate(8, 1);
-  console.printText(kRowEraser);
-  console.locate(8, 1);
+  clearStatusRow(console);
   console.setColor(31, 0);
   console.printText("WORKING");
   console.setColor(7, 0);
@@ -79,11 +96,8 @@ void loadQuoteFile(Program& program) {
 }
 
 void convertLines(Program& program) {
-  runtime::System& system = program.system;
-  ConversionState& conversion = program.conversion;
-  Console& console = system.console();
+  auto [system, conversion, console] = beginStep(program, "while converting the quote lines");
   runtime::TextStorage& storage = system.textStorage();
-  system.where("while converting the quote lines");
 
   console.locate(20, 12);
   console.printText("File contains ");
@@ -131,9 +145,7 @@ void convertLines(Program& program) {
   table.rowCount = conversion.lineCount;
   table.fieldCount = kFieldCount;
 
-  console.locate(8, 1);
-  console.printText(kRowEraser, LineEnd::Yes);
-  console.locate(8, 1);
+  clearStatusRow(console);
   console.printText("File conversion of :");
   console.printText(conversion.typedName);
   console.printText(": completed.", LineEnd::Yes);

@@ -12,11 +12,8 @@
 namespace converter {
 namespace {
 
-using testing::fileOf;
-using testing::ProgramHarness;
-using testing::Snapshot;
-
-const std::string M = "\"";
+// The harness: ProgramHarness, Snapshot, fileOf, runPart and the marker M.
+using namespace testing;
 const std::string kEsc(1, '\x1b');
 
 struct Converted {

@@ -12,11 +12,8 @@
 namespace converter {
 namespace {
 
-using testing::fileOf;
-using testing::ProgramHarness;
-using testing::Snapshot;
-
-const std::string M = "\"";
+// The harness: ProgramHarness, Snapshot, fileOf, runPart and the marker M.
+using namespace testing;
 
 const std::string kQuotes = fileOf(
     {"TITLE LINE", "", "HEADINGS", " -----", "01/03/84    23 1/8    22 3/4    23        123456"});

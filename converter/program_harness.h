@@ -28,12 +28,17 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/dif_writer.h"
 #include "converter/program.h"
 #include "runtime/testing/test_host.h"
 
 namespace converter::testing {
 
 inline constexpr std::chrono::seconds kAnswerSpacing{20};
+
+// The text marker as a string, short for building table rows in tests:
+// M + "01/03/84" is a date cell.
+inline const std::string M(1, kTextMarker);
 
 struct Snapshot {
   enum class Moment { Wait, Pause, FileOpen, FileClose };
