@@ -1,6 +1,5 @@
 #include "converter/dif_writer.h"
 
-#include "runtime/errors/errors.h"
 #include "runtime/numbers/number_text.h"
 
 namespace converter {
@@ -23,19 +22,11 @@ std::string quoted(std::string_view text) {
 }  // namespace
 
 DifValue difValue(std::string_view cell) {
-  runtime::Double value;
-  bool fits = true;
-  try {
-    value = runtime::parseNumber(cell);
-  } catch (const runtime::Error& error) {
-    // Only an overflowing value is the cell's own matter: such a cell cannot
-    // be a number, so it is kept as the text it is. Anything else is a real
-    // failure and goes on to the trap.
-    if (error.code() != runtime::ErrorCode::Overflow) throw;
-    fits = false;
-  }
-  if (fits && (!value.isZero() || cell == "0")) {
-    return {"0," + runtime::numberItem(value, kFileExponentLetter), "V"};
+  // A cell whose value overflows cannot be a number, so it is kept as the
+  // text it is.
+  const runtime::NumberReading reading = runtime::readNumber(cell);
+  if (!reading.overflow && (!reading.value.isZero() || cell == "0")) {
+    return {"0," + runtime::numberItem(reading.value, kFileExponentLetter), "V"};
   }
   if (!cell.empty() && cell.front() == kTextMarker) cell.remove_prefix(1);
   return {"1,0", quoted(cell)};

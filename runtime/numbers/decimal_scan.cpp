@@ -96,7 +96,8 @@ DecimalParts partsOfInteger(std::int32_t value) {
   return parts;
 }
 
-DecimalParts scanRadix(Reader& reader) {
+// No parts for a value beyond 16 bits: Overflow.
+std::optional<DecimalParts> scanRadix(Reader& reader) {
   int base = 8;
   const int marker = reader.peek();
   if (marker == 'H') {
@@ -109,7 +110,7 @@ DecimalParts scanRadix(Reader& reader) {
   for (int digit; (digit = digitValue(reader.peek(), base)) >= 0; reader.advance()) {
     value = value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
     // Leading zeros never overflow: the test is on the value so far.
-    if (value > kRadixLimit) raise(ErrorCode::Overflow);
+    if (value > kRadixLimit) return std::nullopt;
   }
   const std::int32_t signedValue = value >= kRadixSignBit
                                        ? static_cast<std::int32_t>(value) - kRadixModulus
@@ -119,14 +120,16 @@ DecimalParts scanRadix(Reader& reader) {
 
 }  // namespace
 
-DecimalParts scanNumber(std::string_view text) {
+std::optional<DecimalParts> tryScanNumber(std::string_view text) {
   Reader reader(text);
   if (reader.peek() == '&') {
     reader.advance();
     return scanRadix(reader);
   }
 
-  DecimalParts parts;
+  // Built in place: the parts are large, and this is the path of every cell.
+  std::optional<DecimalParts> result(std::in_place);
+  DecimalParts& parts = *result;
   const int sign = reader.peek();
   if (sign == '+' || sign == '-') {
     parts.negative = sign == '-';
@@ -147,7 +150,10 @@ DecimalParts scanNumber(std::string_view text) {
       break;
     }
   }
-  if (!parts.hasMantissa) return DecimalParts{};
+  if (!parts.hasMantissa) {
+    parts = DecimalParts{};
+    return result;
+  }
 
   std::int64_t writtenExponent = 0;
   const int letter = reader.peek();
@@ -171,7 +177,13 @@ DecimalParts scanNumber(std::string_view text) {
   parts.lastDigitExponent = writtenExponent - digitsAfterPoint;
   parts.exponent = parts.lastDigitExponent + collector.placesAfterLastStored();
   if (parts.digitCount == 0) parts.negative = false;
-  return parts;
+  return result;
+}
+
+DecimalParts scanNumber(std::string_view text) {
+  const std::optional<DecimalParts> parts = tryScanNumber(text);
+  if (!parts) raise(ErrorCode::Overflow);
+  return *parts;
 }
 
 }  // namespace runtime

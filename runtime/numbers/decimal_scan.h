@@ -5,7 +5,7 @@
 //     between digits ("1 2" is 12); lower-case letters read as upper case.
 //   - "&H" and hexadecimal digits, or "&O" or "&" and octal digits: a 16-bit
 //     two's-complement integer ("&HFFFF" is -1). Reading stops at the first
-//     character that is not a digit of the base; more than 16 bits raises
+//     character that is not a digit of the base; more than 16 bits is
 //     Overflow (error 6).
 //   - Otherwise an optional "+" or "-", then the mantissa: decimal digits with
 //     at most one "." (a second "." ends the number). Then "%", "#" or "!"
@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace runtime {
@@ -54,8 +55,12 @@ struct DecimalParts {
   std::int64_t lastDigitExponent = 0;
 };
 
-// Scans text as above. Raises Overflow only for a "&" number beyond 16 bits;
-// the decimal range is decided when the parts are rounded.
+// Scans text as above. Overflow only for a "&" number beyond 16 bits; the
+// decimal range is decided when the parts are rounded. tryScanNumber answers
+// no parts for it, scanNumber raises it.
+//   tryScanNumber("&HFFFF")  -> the parts of -1     tryScanNumber("&H10000") -> none
+//   scanNumber("&H10000")    -> raises Overflow
+std::optional<DecimalParts> tryScanNumber(std::string_view text);
 DecimalParts scanNumber(std::string_view text);
 
 }  // namespace runtime

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "runtime/errors/errors.h"
@@ -129,6 +130,43 @@ TEST(DecimalScan, SixteenBitFormsBeyondSixteenBitsOverflow) {
     } catch (const Error& error) {
       EXPECT_EQ(error.code(), ErrorCode::Overflow);
     }
+  }
+}
+
+// The form that does not raise: no parts exactly where scanNumber raises,
+// and otherwise the same parts.
+TEST(DecimalScan, TryScanNumberAnswersNoPartsWhereScanNumberRaises) {
+  struct Row {
+    const char* text;
+    bool overflows;
+  };
+  const Row rows[] = {
+      {"&H10000", true},
+      {"&O777777", true},
+      {"&H00010000", true},
+      {"&HFFFF", false},
+      {"&H0000FFFF", false},
+      {"&177777", false},
+      {"-12.5E3", false},
+      // The decimal range is the rounding's matter, not the scan's.
+      {"9E99", false},
+      {"", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::optional<DecimalParts> parts = tryScanNumber(row.text);
+    if (row.overflows) {
+      EXPECT_FALSE(parts.has_value());
+      EXPECT_THROW(scanNumber(row.text), Error);
+      continue;
+    }
+    ASSERT_TRUE(parts.has_value());
+    const DecimalParts raising = scanNumber(row.text);
+    EXPECT_EQ(parts->hasMantissa, raising.hasMantissa);
+    EXPECT_EQ(parts->negative, raising.negative);
+    EXPECT_EQ(digitsOf(*parts), digitsOf(raising));
+    EXPECT_EQ(parts->exponent, raising.exponent);
+    EXPECT_EQ(parts->lastDigitExponent, raising.lastDigitExponent);
   }
 }
 

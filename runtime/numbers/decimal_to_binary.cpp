@@ -140,13 +140,13 @@ RoundedBinary roundToSignificand(const DecimalParts& parts) {
   return roundBig(value, -static_cast<std::int64_t>(shift) - k, exact);
 }
 
-Double roundToDouble(const DecimalParts& parts) {
+std::optional<Double> tryRoundToDouble(const DecimalParts& parts) {
   if (!parts.hasMantissa) return Double{};
-  if (parts.lastDigitExponent > kMaxLastDigitExponent) raise(ErrorCode::Overflow);
+  if (parts.lastDigitExponent > kMaxLastDigitExponent) return std::nullopt;
   if (parts.digitCount == 0) return Double{};
 
   const std::int64_t leading = parts.exponent + parts.digitCount - 1;
-  if (leading > kMaxLeadingExponent) raise(ErrorCode::Overflow);
+  if (leading > kMaxLeadingExponent) return std::nullopt;
   const bool zeroByLastDigit = parts.lastDigitExponent < kMinLastDigitExponent;
   // Below 10^38 there is no overflow to find, so a zero is settled now.
   if (leading < kMinLeadingExponent || (zeroByLastDigit && leading < kMaxLeadingExponent)) {
@@ -154,9 +154,15 @@ Double roundToDouble(const DecimalParts& parts) {
   }
 
   const RoundedBinary rounded = roundToSignificand(parts);
-  if (rounded.exponent > DoubleTraits::kMaxExponent) raise(ErrorCode::Overflow);
+  if (rounded.exponent > DoubleTraits::kMaxExponent) return std::nullopt;
   if (zeroByLastDigit || rounded.exponent < DoubleTraits::kMinExponent) return Double{};
   return Double::fromParts(parts.negative, rounded.significand, static_cast<int>(rounded.exponent));
+}
+
+Double roundToDouble(const DecimalParts& parts) {
+  const std::optional<Double> value = tryRoundToDouble(parts);
+  if (!value) raise(ErrorCode::Overflow);
+  return *value;
 }
 
 }  // namespace runtime

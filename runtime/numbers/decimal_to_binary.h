@@ -21,9 +21,11 @@
 //   roundToDouble(scanNumber("0.1"))       -> 57646075230342349 x 2^-59
 //   roundToDouble(scanNumber("2E-39"))     -> 0
 //   roundToDouble(scanNumber("2E38"))      -> raises Overflow
+//   tryRoundToDouble(scanNumber("2E38"))   -> none
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "runtime/numbers/decimal_scan.h"
 #include "runtime/numbers/double.h"
@@ -47,7 +49,9 @@ struct RoundedBinary {
 // rounding, and the big integers are sized for this span.
 RoundedBinary roundToSignificand(const DecimalParts& parts);
 
-// The parts as a Double by the range rules above; may raise Overflow.
+// The parts as a Double by the range rules above. Where the rules give
+// Overflow, tryRoundToDouble answers no value and roundToDouble raises it.
+std::optional<Double> tryRoundToDouble(const DecimalParts& parts);
 Double roundToDouble(const DecimalParts& parts);
 
 }  // namespace runtime

@@ -193,6 +193,8 @@ TEST(DecimalToBinary, AppliesTheRangeRules) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    // The form that does not raise answers no value for each Overflow.
+    EXPECT_EQ(tryRoundToDouble(scanNumber(row.text)), row.value);
     if (row.value) {
       EXPECT_EQ(readDouble(row.text), *row.value);
     } else {

@@ -280,6 +280,10 @@ TEST(NumberOracle, ReadingAgreesWithMpfr) {
     const std::optional<Double> expected = oracleRead(parts);
     const std::optional<Double> actual = libraryRead(text);
     ASSERT_EQ(describe(actual), describe(expected)) << text;
+    const NumberReading reading = readNumber(text);
+    ASSERT_EQ(describe(reading.overflow ? std::nullopt : std::optional<Double>(reading.value)),
+              describe(expected))
+        << text;
     if (!expected) ++overflows;
     if (expected && expected->isZero()) ++zeros;
   }

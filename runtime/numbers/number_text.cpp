@@ -2,7 +2,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 
+#include "runtime/errors/errors.h"
 #include "runtime/numbers/binary_to_decimal.h"
 #include "runtime/numbers/decimal_scan.h"
 #include "runtime/numbers/decimal_to_binary.h"
@@ -63,8 +65,17 @@ std::string formatDigits(bool negative, const PrintedDigits& printed, int n, cha
 
 }  // namespace
 
+NumberReading readNumber(std::string_view text) {
+  const std::optional<DecimalParts> parts = tryScanNumber(text);
+  const std::optional<Double> value = parts ? tryRoundToDouble(*parts) : std::nullopt;
+  if (!value) return {Double{}, true};
+  return {*value, false};
+}
+
 Double parseNumber(std::string_view text) {
-  return roundToDouble(scanNumber(text));
+  const NumberReading reading = readNumber(text);
+  if (reading.overflow) raise(ErrorCode::Overflow);
+  return reading.value;
 }
 
 std::string numberText(float value) {

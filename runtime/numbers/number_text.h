@@ -7,6 +7,7 @@
 //   numberText(parseNumber("1E20"), 'E')   -> " 1E+20"
 //   parseNumber("12/31/84")                -> 12
 //   parseNumber("9E99")                    -> raises Overflow (error 6)
+//   readNumber("9E99").overflow            -> true
 #pragma once
 
 #include <string>
@@ -24,6 +25,17 @@ namespace runtime {
 //   parseNumber("  -  4 .5")  -> -4.5        parseNumber("&HFFFF") -> -1
 //   parseNumber("0.1E40")     -> Overflow    parseNumber("1E-56")  -> 0
 Double parseNumber(std::string_view text);
+
+// The same reading for a caller to whom an overflowing text is an answer,
+// not a failure (a converted cell that cannot be a number stays text): it
+// reports Overflow in `overflow` (with the value 0) instead of raising it.
+//   readNumber(" 45.125") -> {45.125, false}    readNumber("&H10000") -> {0, true}
+//   readNumber("1E-56")   -> {0, false}         readNumber("9E99")    -> {0, true}
+struct NumberReading {
+  Double value;
+  bool overflow = false;
+};
+NumberReading readNumber(std::string_view text);
 
 // Sign position ("-" or a blank) and the digits, 7 significant digits for
 // single precision with the letter E; 16 for double with the letter given

@@ -180,6 +180,46 @@ TEST(NumberText, OverflowIsErrorSix) {
   }
 }
 
+// readNumber reports in a flag what parseNumber raises, and otherwise reads
+// the same value: both the decimal range and the 16-bit forms.
+TEST(NumberText, ReadNumberReportsTheOverflowThatParseNumberRaises) {
+  struct Row {
+    const char* text;
+    bool overflow;
+    Double value;
+  };
+  const Row rows[] = {
+      {"9E99", true, Double{}},
+      {"-1E39", true, Double{}},
+      {"1.8E38", true, Double{}},
+      {"0E39", true, Double{}},
+      {"&H10000", true, Double{}},
+      {"  45.125", false, exact(361, -3)},
+      {"1E38", false, Double::fromParts(false, 42351647362715017, 71)},
+      {"&HFFFF", false, exact(-1, 0)},
+      {"1E-56", false, Double{}},
+      {"12/31/84", false, exact(12, 0)},
+      {"n/a", false, Double{}},
+      {"", false, Double{}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const NumberReading reading = readNumber(row.text);
+    EXPECT_EQ(reading.overflow, row.overflow);
+    EXPECT_EQ(reading.value, row.value);
+    if (row.overflow) {
+      try {
+        parseNumber(row.text);
+        ADD_FAILURE() << "no error";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.code(), ErrorCode::Overflow);
+      }
+    } else {
+      EXPECT_EQ(parseNumber(row.text), row.value);
+    }
+  }
+}
+
 // Single precision lives in an IEEE float, whose range is wider than the
 // format's. Within the format a float prints exactly; outside it, it prints
 // as the format would hold it.
