@@ -32,46 +32,38 @@ ScreenModel textScreen() {
   return s;
 }
 
-void fullRedraw(benchmark::State& state, const ScreenModel& screen) {
+// The update from what the terminal shows (nothing known: a full redraw) to
+// the screen, and its size in bytes.
+void update(benchmark::State& state, const ShownScreen& shown, const ScreenModel& screen) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::string out = renderUpdate(ShownScreen{}, screen, kRows);
+    std::string out = renderUpdate(shown, screen, kRows);
     bytes = out.size();
     benchmark::DoNotOptimize(out);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void BM_FullRedrawBusyScreen(benchmark::State& state) { fullRedraw(state, busyScreen()); }
-void BM_FullRedrawTextScreen(benchmark::State& state) { fullRedraw(state, textScreen()); }
+void BM_FullRedrawBusyScreen(benchmark::State& state) {
+  update(state, ShownScreen{}, busyScreen());
+}
+void BM_FullRedrawTextScreen(benchmark::State& state) {
+  update(state, ShownScreen{}, textScreen());
+}
 
 void BM_OneRowChange(benchmark::State& state) {
   const ScreenModel before = textScreen();
   ScreenModel after = before;
   after.moveCursor(23, 1);
   after.print("TYPE IN ENTIRE FILE NAME AND PRESS RETURN: QUOTES.TXT");
-  const ShownScreen shown{before, true, kRows};
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    std::string out = renderUpdate(shown, after, kRows);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  update(state, ShownScreen{before, true, kRows}, after);
 }
 
 void BM_OneCharacterChange(benchmark::State& state) {
   const ScreenModel before = textScreen();
   ScreenModel after = before;
   after.writeCell(12, 40, 'x');
-  const ShownScreen shown{before, true, kRows};
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    std::string out = renderUpdate(shown, after, kRows);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  update(state, ShownScreen{before, true, kRows}, after);
 }
 
 // A flush through the console after one row was printed: diffing the model,
