@@ -52,6 +52,12 @@ struct Console::State {
   bool started = false;
   KeyDecoder decoder;
   nanoseconds lastFlush{0};
+  // The model has changed since the terminal was last brought up to date;
+  // while it has not, there is nothing to show and no clock to read.
+  bool changed = true;
+  // The decoder holds bytes: keys to hand out, or the start of a sequence
+  // waiting for its timeout.
+  bool bytesHeld = false;
 
   void checkSignal() {
     if (const int signal = terminal.pendingSignal(); signal != 0) throw Interrupted{signal};
@@ -79,21 +85,36 @@ struct Console::State {
     shown.known = true;
     shown.rows = rows;
     lastFlush = clock.now();
+    changed = false;
   }
 
   void flushIfDue() {
-    if (clock.now() - lastFlush >= kRefreshInterval) flush();
+    if (changed && clock.now() - lastFlush >= kRefreshInterval) flush();
+  }
+
+  // A resized terminal is drawn again at once, even when the model is as
+  // it was.
+  void flushIfResized() {
+    if (!started) return;  // nothing shown yet to draw again
+    const platform::TerminalSize size = terminal.size();
+    if (size.rows != shownSize.rows || size.columns != shownSize.columns) flush();
   }
 
   void readInput(std::optional<nanoseconds> timeout) {
     std::string bytes = terminal.read(timeout);
-    decoder.feed(bytes, clock.now());
+    if (!bytes.empty()) decoder.feed(bytes, clock.now());
+  }
+
+  std::optional<std::string> nextKey() {
+    std::optional<std::string> key = decoder.next(clock.now());
+    bytesHeld = decoder.deadline().has_value();
+    return key;
   }
 
   std::string waitKey() {
     for (;;) {
       checkSignal();
-      if (auto key = decoder.next(clock.now())) return *key;
+      if (auto key = nextKey()) return *key;
       flush();
       std::optional<nanoseconds> timeout;
       if (auto deadline = decoder.deadline()) {
@@ -129,7 +150,10 @@ void Console::selectTextScreen() {
   // is no other mode to leave.
 }
 
-void Console::clearScreen() { state_->model.clear(); }
+void Console::clearScreen() {
+  state_->model.clear();
+  state_->changed = true;
+}
 
 void Console::setColor(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
@@ -138,7 +162,10 @@ void Console::setColor(int foreground, int background) {
   state_->model.setAttribute(attributeOf(foreground, background));
 }
 
-void Console::setKeyLine(bool on) { state_->model.setKeyLine(on); }
+void Console::setKeyLine(bool on) {
+  state_->model.setKeyLine(on);
+  state_->changed = true;
+}
 
 void Console::locate(std::optional<int> row, std::optional<int> column,
                      std::optional<bool> cursorShown) {
@@ -151,6 +178,7 @@ void Console::locate(std::optional<int> row, std::optional<int> column,
   }
   m.moveCursor(newRow, newColumn);
   if (cursorShown) m.showCursor(*cursorShown);
+  state_->changed = true;
 }
 
 void Console::printText(std::string_view text, LineEnd end) {
@@ -163,20 +191,27 @@ void Console::printText(std::string_view text, LineEnd end) {
     if (code == kBell) state_->flush();
   }
   if (end == LineEnd::Yes) m.newLine();
+  state_->changed = true;
   state_->flushIfDue();
 }
 
 void Console::tabTo(int column) {
   state_->model.tabTo(column);
+  state_->changed = true;
   state_->flushIfDue();
 }
 
 std::string Console::pollKey() {
   State& s = *state_;
-  s.checkSignal();
+  // Nothing to show, no key held, and the terminal knows that nothing came
+  // (no byte, no signal, no resize): "no key" without a system call or the
+  // clock. This is the poll between the passes of a copy loop.
   s.flushIfDue();
+  if (!s.bytesHeld && !s.terminal.inputMayBePending()) return {};
+  s.checkSignal();
+  s.flushIfResized();
   s.readInput(nanoseconds{0});
-  return s.decoder.next(s.clock.now()).value_or("");
+  return s.nextKey().value_or("");
 }
 
 std::string Console::waitKey() { return state_->waitKey(); }
@@ -198,6 +233,7 @@ std::string Console::lineInput(std::string_view prompt) {
     }
   }
   s.model.showCursor(wasShown);
+  s.changed = true;
   return editor.text();
 }
 

@@ -245,6 +245,76 @@ TEST_F(ConsoleTest, PollKeyNeverWaits) {
   EXPECT_EQ(console.pollKey(), "\x1b");
 }
 
+// The fake clock, counting how often it is read.
+class CountingClock final : public platform::Clock {
+ public:
+  explicit CountingClock(testing::FakeClock& inner) : inner_(inner) {}
+  platform::LocalTime localTime() override { return inner_.localTime(); }
+  nanoseconds now() override {
+    ++reads;
+    return inner_.now();
+  }
+  void sleepFor(nanoseconds duration) override { inner_.sleepFor(duration); }
+  int reads = 0;
+
+ private:
+  testing::FakeClock& inner_;
+};
+
+TEST_F(ConsoleTest, PollKeyReadsOnlyWhenTheTerminalMayHaveSomething) {
+  {
+    // Quiet, with everything shown: a thousand polls read neither the
+    // terminal nor the clock, and send nothing.
+    CountingClock counting(clock);
+    Console quiet(terminal, counting);
+    quiet.printText("shown");
+    quiet.flush();
+    const std::size_t reads = terminal.reads();
+    const std::size_t writes = terminal.writes().size();
+    const int clockReads = counting.reads;
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(quiet.pollKey(), "");
+    EXPECT_EQ(terminal.reads(), reads);
+    EXPECT_EQ(terminal.writes().size(), writes);
+    EXPECT_EQ(counting.reads, clockReads);
+  }
+  // A key that arrives between two polls is the next poll's.
+  terminal.typeAt(clock.now() + milliseconds{1}, "x");
+  EXPECT_EQ(console.pollKey(), "");
+  clock.advance(milliseconds{1});
+  EXPECT_EQ(console.pollKey(), "x");
+  // Keys that came together are held and handed out in order, one a poll,
+  // though the terminal has nothing more.
+  terminal.type("ab" + TestHost::kF1 + "c");
+  const std::vector<std::string> expected = {"a", "b", std::string("\0;", 2), "c", ""};
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < expected.size(); ++i) keys.push_back(console.pollKey());
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(terminal.unreadBytes(), 0u);
+}
+
+TEST_F(ConsoleTest, PollsBringTheTerminalUpToDateOnlyWhenThereIsSomethingToShow) {
+  console.printText("first");
+  clock.advance(milliseconds{40});
+  // Printed and due: the poll shows it.
+  const std::size_t before = terminal.writes().size();
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_EQ(terminal.writes().size(), before + 1);
+  EXPECT_EQ(replay().rowText(1).substr(0, 5), "first");
+  // Nothing printed since: however long the polls go on, nothing is sent.
+  for (int i = 0; i < 10; ++i) {
+    clock.advance(milliseconds{40});
+    console.pollKey();
+  }
+  EXPECT_EQ(terminal.writes().size(), before + 1);
+  // A resize is drawn again by the next poll, at the new size.
+  terminal.setSize({30, 100});
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_EQ(terminal.writes().size(), before + 2);
+  TestVt big(100, 30);
+  big.feed(terminal.writes().back());
+  EXPECT_EQ(big.differenceFrom(console.screen()), "");
+}
+
 TEST_F(ConsoleTest, WaitKeySleepsUntilAKeyComes) {
   console.printText("Press any Key");
   terminal.typeAt(seconds{5}, "q");

@@ -48,7 +48,16 @@ int FakeTerminal::pendingSignal() {
   return signal_;
 }
 
+bool FakeTerminal::inputMayBePending() {
+  if (resized_ || signal_ != 0) return true;
+  // Signals are in the script too, so an event due by now is a byte or a
+  // signal to be found.
+  return !script_.empty() && script_.front().when <= clock_.now();
+}
+
 std::string FakeTerminal::read(std::optional<std::chrono::nanoseconds> timeout) {
+  ++reads_;
+  resized_ = false;
   if (!timeout || *timeout > std::chrono::nanoseconds{0}) waitMarks_.push_back(output_.size());
   if (pendingSignal() != 0) return {};
   if (script_.empty() || script_.front().when > clock_.now()) {

@@ -10,6 +10,10 @@
 // A read that would wait forever with nothing left in the script behaves as
 // a hang-up: pendingSignal() becomes SIGHUP, so the console throws
 // Interrupted and a test never hangs.
+//
+// inputMayBePending() answers from the script, as a real terminal's notice
+// would: true when scripted bytes or a signal are due by now, or the size
+// changed since the last read.
 #pragma once
 
 #include <chrono>
@@ -34,7 +38,10 @@ class FakeTerminal : public platform::Terminal {
   void typeAt(std::chrono::nanoseconds when, std::string bytes);
   // A terminating signal arriving at a virtual time.
   void interruptAt(std::chrono::nanoseconds when, int signal);
-  void setSize(platform::TerminalSize size) { size_ = size; }
+  void setSize(platform::TerminalSize size) {
+    size_ = size;
+    resized_ = true;
+  }
 
   // Everything written, in order, and the writes one by one.
   const std::string& output() const { return output_; }
@@ -45,11 +52,14 @@ class FakeTerminal : public platform::Terminal {
   // had been written when it began. output().substr(0, waitMarks()[i]) is
   // what the terminal showed during the i-th wait.
   const std::vector<std::size_t>& waitMarks() const { return waitMarks_; }
+  // Calls of read(), polls included.
+  std::size_t reads() const { return reads_; }
 
   void write(std::string_view bytes) override;
   std::string read(std::optional<std::chrono::nanoseconds> timeout) override;
   platform::TerminalSize size() override { return size_; }
   int pendingSignal() override;
+  bool inputMayBePending() override;
 
  private:
   struct Event {
@@ -66,6 +76,8 @@ class FakeTerminal : public platform::Terminal {
   platform::TerminalSize size_{25, 80};
   int signal_ = 0;
   std::vector<std::size_t> waitMarks_;
+  std::size_t reads_ = 0;
+  bool resized_ = false;
 };
 
 }  // namespace runtime::testing

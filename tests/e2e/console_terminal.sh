@@ -3,6 +3,9 @@
 # them, keys decoded, a line typed, the CPU idle while a key is awaited, and
 # the terminal given back on every way out (normal end, Ctrl-C, SIGTERM,
 # SIGHUP, a crash). Also the refusals: arguments, no terminal, too small.
+# The input notice (signal-driven word of typed bytes) sits on a descriptor
+# of the program's own: the terminal description it shares with the shell
+# never gets the asynchronous mode, during the run or after any way out.
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77: skipped (no tmux).
 set -euo pipefail
 build=$1
@@ -53,12 +56,22 @@ SCRIPT
   fi
 }
 demo_pid() { pgrep -P "$(t display-message -p -t "$1" '#{pane_pid}')" -x console_demo; }
+# Whether descriptor fd of process pid has O_ASYNC (octal 020000) set.
+async_on() {  # pid fd
+  local flags
+  flags=$(awk '/^flags:/ { print $2 }' "/proc/$1/fdinfo/$2")
+  (( (8#$flags & 8#20000) != 0 ))
+}
 given_back() {  # session expected-status
   wait_for "$1" "status=$2" || return 0
   cmp -s "$work/$1.before" "$work/$1.after" || fail "$1: terminal modes not given back"
   local state
   state=$(t display-message -p -t "$1" '#{cursor_flag} #{wrap_flag} #{alternate_on}')
   [ "$state" = "1 1 0" ] || fail "$1: cursor/auto-wrap/alternate screen are '$state', want '1 1 0'"
+  # The pane's process now is the wrapper's "sleep", on the shell's terminal.
+  local shell
+  shell=$(t display-message -p -t "$1" '#{pane_pid}')
+  if async_on "$shell" 0; then fail "$1: the shell's terminal was left in asynchronous mode"; fi
 }
 
 # --- the whole run: screen, keys, line, CPU, normal end ---------------------
@@ -82,8 +95,18 @@ for want in $'\e[30m\e[47mF0' $'\e[34m\e[40mF1' $'\e[36mF3' $'\e[31mF4' $'\e[33m
   grep -qF -- "$want" <<<"$colours" || fail "colour $(printf %q "$want") not on the terminal"
 done
 
-# Waiting for a key: under 1% of a core.
 pid=$(demo_pid main)
+# The notice is armed on a descriptor of the terminal opened anew, and only there.
+if async_on "$pid" 0; then fail "asynchronous mode on the shared terminal descriptor"; fi
+tty=$(readlink "/proc/$pid/fd/0")
+armed=0
+for fd in /proc/"$pid"/fd/*; do
+  n=${fd##*/}
+  [ "$n" != 0 ] && [ "$(readlink "$fd")" = "$tty" ] && async_on "$pid" "$n" && armed=1
+done
+((armed)) || fail "no descriptor of $tty with the input notice armed"
+
+# Waiting for a key: under 1% of a core.
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 hertz=$(getconf CLK_TCK)
 seconds=3

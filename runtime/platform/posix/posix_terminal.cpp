@@ -35,7 +35,7 @@ std::optional<TerminalSize> terminalSizeOf(int fd) {
   return TerminalSize{ws.ws_row, ws.ws_col};
 }
 
-PosixTerminal::PosixTerminal(int inFd, int outFd) : in_(inFd), out_(outFd) {
+PosixTerminal::PosixTerminal(int inFd, int outFd) : in_(inFd), out_(outFd), notice_(inFd) {
   if (::tcgetattr(in_, &saved_) != 0) return;
   termios raw = saved_;
   // Input: no break interrupt, no CR-to-NL (Enter must stay 13), no parity
@@ -84,6 +84,9 @@ void PosixTerminal::write(std::string_view bytes) {
 }
 
 std::string PosixTerminal::read(std::optional<std::chrono::nanoseconds> timeout) {
+  // Lowered before looking: whatever arrives from here on raises it again.
+  lowerInputNotice();
+  quietAnswers_ = 0;
   // A descriptor of -1 is skipped by poll: no handlers, no wake-ups.
   pollfd fds[3] = {{in_, POLLIN, 0},
                    {signalWakeDescriptor(), POLLIN, 0},
@@ -120,5 +123,14 @@ TerminalSize PosixTerminal::size() {
 }
 
 int PosixTerminal::pendingSignal() { return platform::pendingSignal(); }
+
+bool PosixTerminal::inputMayBePending() {
+  // The terminating and resize handlers raise the notice as well; the
+  // pending signal is asked too, since it is one load.
+  if (!notice_.armed() || inputNoticeRaised() || platform::pendingSignal() != 0) return true;
+  if (++quietAnswers_ < kQuietAnswersBeforeLook) return false;
+  quietAnswers_ = 0;
+  return true;
+}
 
 }  // namespace runtime::platform

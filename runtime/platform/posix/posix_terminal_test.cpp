@@ -1,0 +1,175 @@
+// The real terminal on a pseudo-terminal: the input notice that lets a
+// keyboard poll skip its system call, and what arming it leaves untouched.
+#include "runtime/platform/posix/posix_terminal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/console/console.h"
+#include "runtime/errors/errors.h"
+#include "runtime/platform/posix/posix_clock.h"
+#include "runtime/platform/posix/posix_signals.h"
+
+namespace runtime::platform {
+namespace {
+
+using std::chrono::nanoseconds;
+
+void sleepMicroseconds(long us) {
+  const timespec t{0, us * 1000};
+  ::nanosleep(&t, nullptr);
+}
+
+int openDescriptors() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (::readdir(dir) != nullptr) ++count;
+    ::closedir(dir);
+  }
+  return count;
+}
+
+// A pseudo-terminal: the program's side (slave) and the keyboard's (master).
+// The handlers are installed for every test, which also forgets a signal
+// noted by an earlier one.
+struct PosixTerminalTest : ::testing::Test {
+  void SetUp() override { ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
+  void TearDown() override {
+    ::close(master);
+    ::close(slave);
+  }
+  void type(const std::string& bytes) const {
+    ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Asks until the terminal says "may be pending", sleeping in between, at
+  // most about 2 s: far fewer answers than the safety net's count, so a yes
+  // here is the notice's.
+  static bool noticed(PosixTerminal& terminal) {
+    for (int tries = 0; tries < 2000; ++tries) {
+      if (terminal.inputMayBePending()) return true;
+      sleepMicroseconds(1000);
+    }
+    return false;
+  }
+
+  SignalHandlers handlers;
+  int master = -1;
+  int slave = -1;
+};
+
+TEST_F(PosixTerminalTest, QuietUntilSomethingComesThenRaised) {
+  struct Row {
+    const char* name;
+    std::function<void(PosixTerminalTest&)> happen;
+  };
+  const Row rows[] = {
+      {"a key", [](PosixTerminalTest& t) { t.type("k"); }},
+      {"a resize", [](PosixTerminalTest&) { ::raise(SIGWINCH); }},
+      {"a terminating signal", [](PosixTerminalTest&) { ::raise(SIGTERM); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PosixTerminal terminal(slave, slave);
+    ASSERT_TRUE(terminal.inputNoticeArmed());
+    // Armed, it is up: bytes may have been typed before.
+    EXPECT_TRUE(terminal.inputMayBePending());
+    EXPECT_EQ(terminal.read(nanoseconds{0}), "");
+    for (int i = 0; i < 100; ++i) ASSERT_FALSE(terminal.inputMayBePending()) << i;
+    row.happen(*this);
+    EXPECT_TRUE(noticed(terminal));
+    terminal.read(nanoseconds{0});
+  }
+  EXPECT_EQ(pendingSignal(), SIGTERM);
+}
+
+TEST_F(PosixTerminalTest, KeysTypedBetweenPollsComeInOrderAndNoneIsLost) {
+  PosixTerminal terminal(slave, slave);
+  PosixClock clock;
+  Console console(terminal, clock);
+  EXPECT_EQ(console.pollKey(), "");
+  // Typed ahead, then one at a time between polls, then a sequence: every
+  // key is seen, in order, by a poll after it reached the terminal.
+  type("ab");
+  std::vector<std::string> keys;
+  const auto pollFor = [&](std::size_t count) {
+    for (int tries = 0; tries < 20000 && keys.size() < count; ++tries) {
+      if (std::string key = console.pollKey(); !key.empty()) {
+        keys.push_back(key);
+      } else {
+        sleepMicroseconds(100);
+      }
+    }
+  };
+  pollFor(2);
+  for (const char* key : {"c", "d", "\x1b[A", "e"}) {
+    type(key);
+    pollFor(keys.size() + 1);
+  }
+  const std::vector<std::string> expected = {"a", "b", "c", "d", std::string("\0H", 2), "e"};
+  EXPECT_EQ(keys, expected);
+  // Nothing more: the terminal is quiet again.
+  EXPECT_EQ(console.pollKey(), "");
+  EXPECT_FALSE(terminal.inputMayBePending());
+}
+
+TEST_F(PosixTerminalTest, AQuietNoticeStillLooksEveryCountOfAnswers) {
+  PosixTerminal terminal(slave, slave);
+  terminal.read(nanoseconds{0});
+  for (unsigned i = 1; i < kQuietAnswersBeforeLook; ++i) {
+    ASSERT_FALSE(terminal.inputMayBePending()) << i;
+  }
+  EXPECT_TRUE(terminal.inputMayBePending());
+  EXPECT_FALSE(terminal.inputMayBePending());  // the count starts again
+}
+
+TEST_F(PosixTerminalTest, TheSharedDescriptorAndTheSignalAreLeftAsTheyWere) {
+  struct sigaction before {};
+  ::sigaction(SIGURG, nullptr, &before);
+  const int flags = ::fcntl(slave, F_GETFL);
+  const int owner = ::fcntl(slave, F_GETOWN);
+  const int descriptors = openDescriptors();
+  {
+    PosixTerminal terminal(slave, slave);
+    ASSERT_TRUE(terminal.inputNoticeArmed());
+    // The asynchronous mode is on a description of its own, never on the
+    // one the shell shares.
+    EXPECT_EQ(::fcntl(slave, F_GETFL), flags);
+    EXPECT_EQ(::fcntl(slave, F_GETFL) & O_ASYNC, 0);
+    EXPECT_EQ(::fcntl(slave, F_GETOWN), owner);
+    EXPECT_EQ(openDescriptors(), descriptors + 1);
+  }
+  EXPECT_EQ(::fcntl(slave, F_GETFL), flags);
+  EXPECT_EQ(openDescriptors(), descriptors);
+  struct sigaction after {};
+  ::sigaction(SIGURG, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST_F(PosixTerminalTest, WithoutANoticeEveryPollReads) {
+  // A pipe is no terminal: no notice can be armed, so the answer is always
+  // "read to find out".
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  {
+    PosixTerminal terminal(fds[0], fds[1]);
+    EXPECT_FALSE(terminal.inputNoticeArmed());
+    for (int i = 0; i < 3; ++i) {
+      terminal.read(nanoseconds{0});
+      EXPECT_TRUE(terminal.inputMayBePending());
+    }
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+}  // namespace
+}  // namespace runtime::platform
