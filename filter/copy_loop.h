@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "filter/filter_options.h"
+#include "runtime/errors/errors.h"
 
 namespace filter {
 
@@ -46,7 +47,8 @@ constexpr std::uint8_t foldLow(std::uint8_t code) {
   return static_cast<std::uint8_t>(code % 128);
 }
 
-// What the loop needs from the world around it.
+// What the loop needs from the world around it. copyLoop works through this
+// interface; copyLoopOver takes any class with these four members.
 class CopyPorts {
  public:
   virtual ~CopyPorts() = default;
@@ -60,15 +62,108 @@ class CopyPorts {
   virtual void write(std::string_view text) = 0;
 };
 
+// The translated form of one byte: one character, or two (CR LF) after an
+// expansion; empty before the first pass. Held in place, since it is set
+// once per source byte.
+class WorkText {
+ public:
+  void set(std::uint8_t code) {
+    bytes_[0] = char(code);
+    length_ = 1;
+  }
+  void appendLineFeed() {
+    bytes_[1] = char(kLf);
+    length_ = 2;
+  }
+  std::string_view text() const { return {bytes_, length_}; }
+  // Whether it is the one-character text of this code.
+  bool is(std::uint8_t code) const { return length_ == 1 && bytes_[0] == char(code); }
+
+ private:
+  char bytes_[2] = {};
+  std::size_t length_ = 0;
+};
+
 // The loop's state: the position of the last byte taken (0 before the first
-// pass) and the translated form of that byte (empty before the first pass).
+// pass) and the translated form of that byte.
 struct CopyState {
   std::int16_t position = 0;
-  std::string workText;
+  WorkText workText;
 };
 
 // Runs stop test and passes until the stop test ends the copy, and returns.
 // Errors of the ports, and error 5 at the position limit, leave by exception.
 void copyLoop(const FilterOptions& options, CopyPorts& ports, CopyState& state);
+
+// The same loop over ports of any class with CopyPorts' members. The program
+// passes a final class of its own, so that the four calls of a pass are
+// direct and can be inlined: at one pass per source byte, every call saved
+// is saved 32767 times in a copy. copyLoop is this over CopyPorts.
+template <class Ports>
+void copyLoopOver(const FilterOptions& options, Ports& ports, CopyState& state);
+
+// --- the loop itself --------------------------------------------------------
+
+namespace detail {
+
+// The byte at position + offset. The count is a 16-bit signed number: a read
+// beyond 32767 would need a position that no longer fits, which is error 5.
+template <class Ports>
+std::uint8_t readAt(Ports& ports, const CopyState& state, int offset) {
+  const int position = state.position + offset;
+  if (position > kLastPosition) runtime::raise(runtime::ErrorCode::IllegalFunctionCall);
+  return ports.readByte(position);
+}
+
+template <class Ports>
+bool stopTest(Ports& ports, const CopyState& state) {
+  const bool endMark = state.workText.is(kEndMark);
+  // The poll is made whatever the comparison found, so a key pressed during
+  // the last pass is consumed even when the end mark stops the copy.
+  const std::string key = ports.pollKey();
+  return endMark || (key.size() == 1 && key.front() == char(kSpace));
+}
+
+// One pass, from reading the next byte to writing its translated form.
+// Dropped bytes loop here, so the stop test (and its key poll) only runs
+// between written passes.
+template <class Ports>
+void pass(const FilterOptions& options, Ports& ports, CopyState& state) {
+  std::uint8_t code = 0;
+  for (;;) {
+    const std::uint8_t raw = readAt(ports, state, 1);
+    ++state.position;
+    if (options.truncateHigh && raw > 127) continue;
+    code = raw;
+    if (options.foldHigh) code = foldLow(code);
+    if (options.toUpper) code = foldUpper(code);
+    // The control filter sees the byte after folding: 129 folds to 1 and is
+    // dropped, 138 folds to LF and passes.
+    if (options.filterControl && code < kEndMark && code != kCr && code != kLf) continue;
+    break;
+  }
+
+  state.workText.set(code);
+  if (code == kCr) {
+    if (options.expandCr && readAt(ports, state, 1) != kLf) state.workText.appendLineFeed();
+    // A CR LF pair keeps its CR; the LF is stepped over, never read as a
+    // pass's byte. Only one LF per CR goes: CR LF LF leaves CR LF.
+    if (options.compressCrLf && readAt(ports, state, 1) == kLf) ++state.position;
+  }
+
+  if (options.display) {
+    // On the screen both CR and LF start a new row, so the expanded pair is
+    // echoed as its CR alone: one line break, as in the source.
+    ports.echo(state.workText.text().substr(0, 1));
+  }
+  ports.write(state.workText.text());
+}
+
+}  // namespace detail
+
+template <class Ports>
+void copyLoopOver(const FilterOptions& options, Ports& ports, CopyState& state) {
+  while (!detail::stopTest(ports, state)) detail::pass(options, ports, state);
+}
 
 }  // namespace filter

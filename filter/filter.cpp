@@ -9,22 +9,28 @@ using runtime::FileMode;
 using runtime::LineEnd;
 using runtime::System;
 
-// The copy loop's view of the open files and the console.
-class SystemPorts final : public CopyPorts {
+// The copy loop's view of the open files and the console, called directly
+// by copyLoopOver (no virtual calls between the loop and the services).
+class SystemPorts final {
  public:
-  explicit SystemPorts(System& system) : system_(system) {}
+  explicit SystemPorts(System& system) : files_(system.files()), console_(system.console()) {}
 
-  std::uint8_t readByte(int position) override {
-    // Record n of a file opened with records of 1 byte is its n-th byte.
-    const std::string record = system_.files().readRecord(kSourceFile, position);
-    return record.empty() ? 0 : static_cast<std::uint8_t>(record.front());
+  // Record n of a file opened with records of 1 byte is its n-th byte.
+  std::uint8_t readByte(int position) { return files_.readRecordByte(kSourceFile, position); }
+  std::string pollKey() { return console_.pollKey(); }
+  void echo(std::string_view text) { console_.printText(text); }
+  // One write per pass: the byte alone, or CR LF after an expansion.
+  void write(std::string_view text) {
+    if (text.size() == 1) {
+      files_.writeByte(kOutputFile, text.front());
+    } else {
+      files_.writeText(kOutputFile, text);
+    }
   }
-  std::string pollKey() override { return system_.console().pollKey(); }
-  void echo(std::string_view text) override { system_.console().printText(text); }
-  void write(std::string_view text) override { system_.files().writeText(kOutputFile, text); }
 
  private:
-  System& system_;
+  runtime::Files& files_;
+  runtime::Console& console_;
 };
 
 FilterState showTitle(System& system) {
@@ -77,8 +83,12 @@ FilterState openFiles(System& system, FilterProgram& program) {
 
 FilterState translate(System& system, FilterProgram& program) {
   system.where("while copying");
+  // The last answer is shown before the copy starts. It also leaves nothing
+  // waiting to be shown, so the polls of a copy without echo have nothing
+  // to bring up to date and never read the clock.
+  system.console().flush();
   SystemPorts ports(system);
-  copyLoop(program.options, ports, program.copy);
+  copyLoopOver(program.options, ports, program.copy);
   return FilterState::Ended;
 }
 

@@ -10,6 +10,12 @@
 //
 // Counters: source bytes per second; for the echo, the terminal bytes per
 // byte echoed, beyond what the same run with the echo off sends.
+//
+// The floor: the file services read the source in blocks of 128 bytes and
+// write the output in records of 128 bytes, each a system call of its own
+// (a full disk must stop the copy at the record that does not fit).
+// BM_HostRecordIo32K times exactly those 256 reads and 256 writes through
+// the same host files, so "copy minus floor" is the filter's own work.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -18,15 +24,21 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "filter/filter.h"
+#include "runtime/files/files.h"
 #include "runtime/platform/posix/posix_clock.h"
 #include "runtime/platform/posix/posix_folders.h"
 #include "runtime/platform/posix/posix_terminal.h"
@@ -177,6 +189,104 @@ void BM_FilterCopy32KInMemory(benchmark::State& state) {
   reportCopy(state);
 }
 BENCHMARK(BM_FilterCopy32KInMemory)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The host reads and writes a 32 KB copy cannot do without: the source's
+// 256 blocks read and the output's 256 records written, 128 bytes each.
+void BM_HostRecordIo32K(benchmark::State& state) {
+  TempFolder folder;
+  writeFile(folder.path / "IN.TXT", textSource());
+  runtime::platform::PosixFolders folders(folder.path);
+  std::array<char, runtime::kRecordSize> block{};
+  constexpr std::size_t kRecords = (kSourceSize + 1) / runtime::kRecordSize;  // with the end mark
+  for (auto _ : state) {
+    auto in = folders.openFile(runtime::platform::kNoDrive, "IN.TXT",
+                               runtime::platform::OpenMode::Update);
+    auto out = folders.openFile(runtime::platform::kNoDrive, "OUT.TXT",
+                                runtime::platform::OpenMode::Replace);
+    const Steady::time_point start = Steady::now();
+    for (std::size_t i = 0; i < kRecords; ++i) {
+      in->readAt(i * block.size(), block);
+      out->writeAt(i * block.size(), block);
+    }
+    state.SetIterationTime(seconds(Steady::now() - start));
+    out->close();
+    in->close();
+  }
+  reportCopy(state);
+}
+BENCHMARK(BM_HostRecordIo32K)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// Drives held in memory, for the filter's own work without the host's file
+// system: every file is a string, whatever the drive.
+class MemoryFolders final : public runtime::platform::Folders {
+ public:
+  std::map<std::string, std::shared_ptr<std::string>, std::less<>> files;
+
+  std::vector<std::string> fileNames(char) override {
+    std::vector<std::string> names;
+    for (const auto& entry : files) names.push_back(entry.first);
+    return names;
+  }
+  std::unique_ptr<runtime::platform::HostFile> openFile(char, std::string_view name,
+                                                        runtime::platform::OpenMode mode) override {
+    auto& bytes = files[std::string(name)];
+    if (!bytes || mode == runtime::platform::OpenMode::Replace) {
+      bytes = std::make_shared<std::string>();
+    }
+    return std::make_unique<File>(bytes);
+  }
+
+ private:
+  class File final : public runtime::platform::HostFile {
+   public:
+    explicit File(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
+    std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
+      if (offset >= bytes_->size()) return 0;
+      return bytes_->copy(buffer.data(), buffer.size(), offset);
+    }
+    void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
+      if (bytes_->size() < offset + bytes.size()) bytes_->resize(offset + bytes.size());
+      std::copy(bytes.begin(), bytes.end(), bytes_->begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    void cutTo(std::uint64_t length) noexcept override {
+      if (length < bytes_->size()) bytes_->resize(length);
+    }
+    void close() override {}
+
+   private:
+    std::shared_ptr<std::string> bytes_;
+  };
+};
+
+// The filter on the in-memory terminal with its drives in memory: what the
+// copy costs beyond the host's system calls.
+void BM_FilterCopy32KMemoryDisk(benchmark::State& state) {
+  const std::string source = textSource();
+  const auto once = [&](const std::string& content) {
+    runtime::testing::FakeClock clock;
+    runtime::testing::FakeTerminal terminal(clock);
+    MemoryFolders folders;
+    folders.files["IN.TXT"] = std::make_shared<std::string>(content);
+    terminal.type(dialogueKeys(false));
+    runtime::platform::Host host{terminal, clock, folders};
+    const Steady::time_point start = Steady::now();
+    if (runtime::runProgram(host, filter::run) != 0) throw std::runtime_error("filter failed");
+    const Steady::duration took = Steady::now() - start;
+    // The content and its end mark, in whole records.
+    const std::size_t records = content.size() / runtime::kRecordSize + 1;
+    if (folders.files["OUT.TXT"]->size() != records * runtime::kRecordSize) {
+      throw std::runtime_error("unexpected output");
+    }
+    return took;
+  };
+  for (auto _ : state) {
+    const auto full = once(source);
+    const auto empty = once(std::string(1, char(26)));
+    state.SetIterationTime(std::max(1e-9, seconds(full - empty)));
+  }
+  reportCopy(state);
+}
+BENCHMARK(BM_FilterCopy32KMemoryDisk)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // tr upper-casing the same bytes, from file to file.
 Steady::duration runTr(const fs::path& in, const fs::path& out) {

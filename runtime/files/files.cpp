@@ -54,8 +54,10 @@ struct Files::State {
     std::size_t fill = 0;
     std::uint64_t recordsWritten = 0;
 
-    // Record mode.
+    // Record mode. Records past lastRecordIndex (0-based) would begin
+    // beyond what a host file offset can hold.
     std::size_t recordLength = kRecordSize;
+    std::uint64_t lastRecordIndex = 0;
   };
 
   explicit State(platform::Folders& hostFolders) : folders(hostFolders) {}
@@ -86,6 +88,17 @@ struct Files::State {
       if (!found || hostName < *found) found = std::move(hostName);
     }
     return found;
+  }
+
+  // Where record n (1-based) of a record-mode file begins. 0 is error 63, a
+  // negative number error 5; offsets past what a host file offset can hold
+  // name no record (63).
+  static std::uint64_t recordOffset(const OpenFile& open, long recordNumber) {
+    if (recordNumber < 0) raise(ErrorCode::IllegalFunctionCall);
+    if (recordNumber == 0) raise(ErrorCode::BadRecordNumber);
+    const auto index = static_cast<std::uint64_t>(recordNumber - 1);
+    if (index > open.lastRecordIndex) raise(ErrorCode::BadRecordNumber);
+    return index * open.recordLength;
   }
 
   // Makes the buffer hold block `index` of a file being read.
@@ -192,6 +205,9 @@ void Files::openFile(int number, std::string_view name, FileMode mode, int recor
       open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.text()),
                                             platform::OpenMode::Update);
       open->recordLength = static_cast<std::size_t>(recordLength);
+      open->lastRecordIndex =
+          (std::uint64_t{std::numeric_limits<std::int64_t>::max()} - open->recordLength) /
+          open->recordLength;
       break;
   }
   slot = std::move(open);
@@ -267,16 +283,9 @@ bool Files::atEnd(int number) {
 
 std::string Files::readRecord(int number, long recordNumber) {
   State::OpenFile& open = state_->file(number, FileMode::Record);
-  if (recordNumber < 0) raise(ErrorCode::IllegalFunctionCall);
-  if (recordNumber == 0) raise(ErrorCode::BadRecordNumber);
   const std::uint64_t length = open.recordLength;
-  const auto index = static_cast<std::uint64_t>(recordNumber - 1);
-  // Offsets past what a host file offset can hold name no record.
-  if (index > (std::uint64_t{std::numeric_limits<std::int64_t>::max()} - length) / length) {
-    raise(ErrorCode::BadRecordNumber);
-  }
   std::string record(length, '\0');
-  std::uint64_t offset = index * length;
+  std::uint64_t offset = State::recordOffset(open, recordNumber);
   std::size_t done = 0;
   while (done < length) {
     state_->loadBlock(open, offset / kBlockSize);
@@ -292,10 +301,25 @@ std::string Files::readRecord(int number, long recordNumber) {
   return record;
 }
 
+std::uint8_t Files::readRecordByte(int number, long recordNumber) {
+  State::OpenFile& open = state_->file(number, FileMode::Record);
+  const std::uint64_t offset = State::recordOffset(open, recordNumber);
+  const std::uint64_t index = offset / kBlockSize;
+  if (open.blockIndex != index) state_->loadBlock(open, index);
+  const std::size_t within = offset % kBlockSize;
+  return within < open.blockLength ? static_cast<std::uint8_t>(open.block[within]) : 0;
+}
+
 void Files::writeText(int number, std::string_view text, LineEnd end) {
   State::OpenFile& open = state_->file(number, FileMode::Output);
   state_->put(number, open, text);
   if (end == LineEnd::Yes) state_->put(number, open, "\r\n");
+}
+
+void Files::writeByte(int number, char byte) {
+  State::OpenFile& open = state_->file(number, FileMode::Output);
+  if (open.fill == kBlockSize) state_->writeRecord(number, open);
+  open.block[open.fill++] = byte;
 }
 
 std::vector<std::string> Files::listEntries(std::string_view pattern) const {

@@ -17,6 +17,7 @@
 //   files.closeFile(1);
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,11 +59,19 @@ class Files {
   bool atEnd(int number);
   // The bytes of record n (1-based) of a record-mode file; past the end: zeros.
   std::string readRecord(int number, long recordNumber);
+  // The first byte of record n, with the same checks and errors as
+  // readRecord and nothing built: the read of a byte-by-byte copy, whose
+  // records are 1 byte long. Past the end: 0.
+  //   records "ab" of 1 byte: readRecordByte(1, 2) -> 'b'; (1, 3) -> 0
+  std::uint8_t readRecordByte(int number, long recordNumber);
   // Bytes as they are; LineEnd::Yes adds 13, 10. Printing to an input or
   // record file: 54. When the disk refuses a record (61 when it is full),
   // here or at the close, the file is closed with the records written before
   // it and no end mark, the error is raised, and a later close writes nothing.
   void writeText(int number, std::string_view text, LineEnd end = LineEnd::No);
+  // writeText of a text of one byte, with no line end.
+  //   writeByte(2, 'A') == writeText(2, "A")
+  void writeByte(int number, char byte);
 
   // Prints the matching names ("A:*.*") on the console: 12-character entries,
   // six to a row. No match: 53; no drive: 71.

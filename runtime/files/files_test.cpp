@@ -162,11 +162,17 @@ TEST_F(FilesTest, FileNumbersAndOpenFilesAreChecked) {
       {"at end of a number not open", [&] { files_.atEnd(128); }, ErrorCode::BadFileNumber},
       {"writing a number not open", [&] { files_.writeText(5, "x"); }, ErrorCode::BadFileNumber},
       {"a record of a number not open", [&] { files_.readRecord(0, 1); }, ErrorCode::BadFileNumber},
+      {"a record byte of a number not open", [&] { files_.readRecordByte(5, 1); },
+       ErrorCode::BadFileNumber},
+      {"a byte to a number not open", [&] { files_.writeByte(5, 'x'); }, ErrorCode::BadFileNumber},
       {"closing a number not open", [&] { files_.closeFile(5); }, std::nullopt},
       {"closing a number out of range", [&] { files_.closeFile(200); }, std::nullopt},
       // modes
       {"writing to an input file", [&] { files_.writeText(127, "x"); }, ErrorCode::BadFileMode},
       {"a record of an input file", [&] { files_.readRecord(127, 1); }, ErrorCode::BadFileMode},
+      {"a record byte of an input file", [&] { files_.readRecordByte(127, 1); },
+       ErrorCode::BadFileMode},
+      {"a byte to an input file", [&] { files_.writeByte(127, 'x'); }, ErrorCode::BadFileMode},
       {"reading an output file", [&] { files_.readLine(2); }, ErrorCode::BadFileMode},
       {"at end of an output file", [&] { files_.atEnd(2); }, ErrorCode::BadFileMode},
       {"record length 0", [&] { files_.openFile(9, "A:R.DAT", FileMode::Record, 0); },
@@ -177,6 +183,7 @@ TEST_F(FilesTest, FileNumbersAndOpenFilesAreChecked) {
        std::nullopt},
       {"reading lines of a record file", [&] { files_.readLine(9); }, ErrorCode::BadFileMode},
       {"writing to a record file", [&] { files_.writeText(9, "x"); }, ErrorCode::BadFileMode},
+      {"a byte to a record file", [&] { files_.writeByte(9, 'x'); }, ErrorCode::BadFileMode},
       // once closed, a number is free again
       {"close", [&] { files_.closeFile(127); }, std::nullopt},
       {"reading it", [&] { files_.readLine(127); }, ErrorCode::BadFileNumber},
@@ -472,6 +479,8 @@ TEST_F(FilesTest, ReadRecordReadsByRecordLength) {
                  std::to_string(c.record));
     files_.openFile(3, c.name, FileMode::Record, c.recordLength);
     EXPECT_EQ(files_.readRecord(3, c.record), c.expected);
+    // The one-byte read gives the record's first byte.
+    EXPECT_EQ(files_.readRecordByte(3, c.record), static_cast<std::uint8_t>(c.expected.front()));
     files_.closeFile(3);
   }
 }
@@ -495,6 +504,24 @@ TEST_F(FilesTest, BadRecordNumbers) {
   EXPECT_EQ(errorOf([&] { files_.readRecord(1, -32768); }), ErrorCode::IllegalFunctionCall);
   EXPECT_EQ(errorOf([&] { files_.readRecord(1, std::numeric_limits<long>::max()); }),
             ErrorCode::BadRecordNumber);
+  EXPECT_EQ(errorOf([&] { files_.readRecordByte(1, 0); }), ErrorCode::BadRecordNumber);
+  EXPECT_EQ(errorOf([&] { files_.readRecordByte(1, -1); }), ErrorCode::IllegalFunctionCall);
+  EXPECT_EQ(errorOf([&] { files_.readRecordByte(1, std::numeric_limits<long>::max()); }),
+            ErrorCode::BadRecordNumber);
+}
+
+TEST_F(FilesTest, ByteWritesMakeTheRecordsTextWritesMake) {
+  for (std::size_t length : {0u, 1u, 127u, 128u, 129u, 255u, 256u, 300u}) {
+    SCOPED_TRACE(length);
+    const std::string text = sample(length);
+    files_.openFile(1, "A:TEXT.DAT", FileMode::Output);
+    files_.openFile(2, "A:BYTES.DAT", FileMode::Output);
+    files_.writeText(1, text);
+    for (char byte : text) files_.writeByte(2, byte);
+    files_.closeFile(1);
+    files_.closeFile(2);
+    EXPECT_EQ(hostFile("A/BYTES.DAT"), hostFile("A/TEXT.DAT"));
+  }
 }
 
 // Lines written and read back, over many random files: whatever the lengths,
@@ -725,6 +752,24 @@ TEST_F(FilesTest, AFullDiskClosesTheFileWithWhatItHolds) {
   std::string disk = hostFile("A/BIG.TXT");
   EXPECT_EQ(disk, text.substr(0, 896));  // seven records, no end mark
   EXPECT_EQ(hostFile("A/OTHER.TXT"), "\x1A" + std::string(127, '\0'));
+}
+
+TEST_F(FilesTest, AFullDiskStopsByteWritesAtTheRecordThatDoesNotFit) {
+  // As above: seven records fit, and the byte after the eighth record's
+  // 128 bytes is the one whose write of that record fails.
+  const std::string text = sample(2000);
+  int status = withFileSizeLimit(1000, [&] {
+    files_.openFile(1, "A:BIG.TXT", FileMode::Output);
+    std::size_t written = 0;
+    while (written < text.size() && !errorOf([&] { files_.writeByte(1, text[written]); })) {
+      ++written;
+    }
+    if (written != 1024) return 1;
+    if (errorOf([&] { files_.writeByte(1, 'x'); }) != ErrorCode::BadFileNumber) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(hostFile("A/BIG.TXT"), text.substr(0, 896));
 }
 
 TEST_F(FilesTest, AFullDiskAtTheCloseRaisesThereAndKeepsTheRecordsBefore) {
