@@ -322,7 +322,8 @@ void BM_Tr32K(benchmark::State& state) {
   }
   reportCopy(state);
 }
-BENCHMARK(BM_Tr32K)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// Each iteration spawns tr twice (some 2 ms of wall time for 50 us counted).
+BENCHMARK(BM_Tr32K)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 
 // The echo on a pseudo-terminal: every source byte up to the code 26 is one
 // pass and one echoed character (no expansion is asked). The time is the
