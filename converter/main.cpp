@@ -1,6 +1,6 @@
-#include "converter/program.h"
-#include "runtime/program.h"
+// The converter: its command line, then the dialogue on the real terminal.
+#include "converter/command_line.h"
 
 int main(int argc, char** argv) {
-  return runtime::runOnTerminal(argc, argv, converter::run);
+  return converter::runCommandLine(argc, argv);
 }

@@ -1,7 +1,6 @@
-// The filter on the real terminal, with the working directory's drive folders.
-#include "filter/filter.h"
-#include "runtime/program.h"
+// The filter: its command line, then the dialogue on the real terminal.
+#include "filter/command_line.h"
 
 int main(int argc, char** argv) {
-  return runtime::runOnTerminal(argc, argv, filter::run);
+  return filter::runCommandLine(argc, argv);
 }

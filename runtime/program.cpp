@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "runtime/command_line.h"
 #include "runtime/errors/errors.h"
 #include "runtime/platform/posix/posix_clock.h"
 #include "runtime/platform/posix/posix_folders.h"
@@ -45,11 +46,6 @@ int runToEnd(System& system, const ProgramBody& body) {
   return 0;
 }
 
-std::string programName(int argc, char** argv) {
-  if (argc < 1 || argv[0] == nullptr) return "program";
-  return std::filesystem::path(argv[0]).filename().string();
-}
-
 }  // namespace
 
 int runProgram(platform::Host& host, const ProgramBody& body) {
@@ -68,12 +64,8 @@ int runProgram(platform::Host& host, const ProgramBody& body) {
 }
 
 int runOnTerminal(int argc, char** argv, const ProgramBody& body) {
-  const std::string name = programName(argc, argv);
-  if (argc > 1) {
-    std::fprintf(stderr, "%s: takes no arguments; everything is asked at the keyboard\n",
-                 name.c_str());
-    return 2;
-  }
+  const std::string name = invokedNameOf(argc, argv);
+  if (argc > 1) return refuseWords({}, name);
   if (!platform::isTerminal(STDIN_FILENO) || !platform::isTerminal(STDOUT_FILENO)) {
     std::fprintf(stderr, "%s: needs a terminal: start it with its input and output on one\n",
                  name.c_str());

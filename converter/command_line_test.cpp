@@ -1,0 +1,64 @@
+// The converter's command line as a script sees it: exit status, standard
+// output and standard error of the built program, run with no terminal.
+#include "converter/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/testing/child_process.h"
+
+namespace converter {
+namespace {
+
+using runtime::testing::ChildRun;
+using runtime::testing::ChildStart;
+using runtime::testing::runChild;
+
+ChildRun runConverter(std::vector<std::string> arguments) {
+  ChildStart start;
+  start.program = TALLYVERSE_PROGRAM;
+  start.arguments = std::move(arguments);
+  return runChild(start);
+}
+
+TEST(ConverterCommandLine, AnswersAndRefusals) {
+  const std::string refusal =
+      "tallyverse: takes no arguments; everything is asked at the keyboard\n";
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--version"}, 0, "tallyverse 1.0.0\n", ""},
+      {{"--help"}, 0, std::string(kUsage), ""},
+      {{"--bogus", "--version"}, 0, "tallyverse 1.0.0\n", ""},
+      {{"--version", "--help"}, 0, std::string(kUsage), ""},
+      {{"--bogus"}, 2, "", refusal},
+      {{"-V"}, 2, "", refusal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const ChildRun run = runConverter(c.words);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(ConverterCommandLine, HelpShowsTheDialogueAndTheTwoOptions) {
+  for (const char* piece : {"Usage: tallyverse\n", "--help", "--version", "DIF"}) {
+    EXPECT_NE(kUsage.find(piece), std::string_view::npos) << piece;
+  }
+}
+
+TEST(ConverterCommandLine, NoArgumentsStillAsksForATerminal) {
+  // Standard input and output are pipes here: the dialogue refuses to start
+  // rather than draw on them.
+  const ChildRun run = runConverter({});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("tallyverse: needs a terminal")) << run.err;
+}
+
+}  // namespace
+}  // namespace converter

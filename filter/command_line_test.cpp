@@ -1,0 +1,53 @@
+// The filter's command line as a script sees it: exit status, standard
+// output and standard error of the built program, run with no terminal.
+#include "filter/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "runtime/testing/child_process.h"
+
+namespace filter {
+namespace {
+
+using runtime::testing::ChildRun;
+using runtime::testing::ChildStart;
+using runtime::testing::runChild;
+
+ChildRun runFilter(std::vector<std::string> arguments) {
+  ChildStart start;
+  start.program = FILTER_PROGRAM;
+  start.arguments = std::move(arguments);
+  return runChild(start);
+}
+
+TEST(FilterCommandLine, AnswersAndRefusals) {
+  const std::string refusal = "filter: takes no arguments; everything is asked at the keyboard\n";
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--version"}, 0, "filter 1.0.0\n", ""},
+      {{"--help"}, 0, std::string(kUsage), ""},
+      {{"in", "out", "--help"}, 0, std::string(kUsage), ""},
+      {{"--bogus"}, 2, "", refusal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const ChildRun run = runFilter(c.words);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(FilterCommandLine, NoArgumentsStillAsksForATerminal) {
+  const ChildRun run = runFilter({});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with("filter: needs a terminal")) << run.err;
+}
+
+}  // namespace
+}  // namespace filter

@@ -1,0 +1,124 @@
+#include "runtime/testing/child_process.h"
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace runtime::testing {
+namespace {
+
+void closeIfOpen(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  Pipe() {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    read = fds[0];
+    write = fds[1];
+  }
+  ~Pipe() {
+    closeIfOpen(read);
+    closeIfOpen(write);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+};
+
+}  // namespace
+
+ChildRun runChild(const ChildStart& start) {
+  // Everything the child needs is built before the fork: after it, the
+  // child only makes system calls.
+  std::vector<std::string> words{start.program.string()};
+  words.insert(words.end(), start.arguments.begin(), start.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "TERM=", 5) != 0) envp.push_back(*entry);
+  }
+  envp.push_back(nullptr);
+  const std::string folder = start.folder.string();
+
+  Pipe in, out, err;
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::dup2(in.read, STDIN_FILENO);
+    ::dup2(out.write, STDOUT_FILENO);
+    ::dup2(err.write, STDERR_FILENO);
+    ::close(in.write);
+    ::close(out.read);
+    ::close(err.read);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
+    if (start.fileSizeLimit) {
+      const rlimit limit{rlim_t(*start.fileSizeLimit), rlim_t(*start.fileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  closeIfOpen(in.read);
+  closeIfOpen(out.write);
+  closeIfOpen(err.write);
+
+  // A child that dies early closes its input: the write then fails with
+  // EPIPE instead of ending this process.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+
+  ChildRun run;
+  std::size_t written = 0;
+  if (start.input.empty()) closeIfOpen(in.write);
+  while (out.read >= 0 || err.read >= 0 || in.write >= 0) {
+    pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {in.write, POLLOUT, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    char buffer[4096];
+    const auto drain = [&](pollfd& entry, int& fd, std::string& into) {
+      if (fd < 0 || entry.revents == 0) return;
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        into.append(buffer, std::size_t(got));
+      } else if (got == 0 || errno != EINTR) {
+        closeIfOpen(fd);
+      }
+    };
+    drain(fds[0], out.read, run.out);
+    drain(fds[1], err.read, run.err);
+    if (in.write >= 0 && fds[2].revents != 0) {
+      const ssize_t put =
+          ::write(in.write, start.input.data() + written, start.input.size() - written);
+      if (put > 0) written += std::size_t(put);
+      if (put < 0 && errno != EINTR) closeIfOpen(in.write);
+      if (written == start.input.size()) closeIfOpen(in.write);
+    }
+  }
+  ::sigaction(SIGPIPE, &previous, nullptr);
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+}  // namespace runtime::testing

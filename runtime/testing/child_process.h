@@ -1,0 +1,36 @@
+// A program run as a child process, for the tests of the command line: its
+// words, its standard input, the folder it starts in and a file-size limit
+// go in; its exit status and what it wrote to standard output and standard
+// error come back. The child has no terminal (its three standard files are
+// pipes) and no TERM in its environment, as in a script or in CI.
+//
+//   start.program = tallyverse; start.arguments = {"--version"}; runChild(start)
+//     -> {.status = 0, .out = "tallyverse 1.0.0\n", .err = ""}
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace runtime::testing {
+
+struct ChildStart {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;
+  std::string input;                  // written to its standard input, then closed
+  std::filesystem::path folder;       // its working folder; empty: this process's
+  std::optional<long> fileSizeLimit;  // bytes, as `ulimit -f` sets it
+};
+
+struct ChildRun {
+  int status = -1;  // the exit status, or 128 + the signal that ended it
+  std::string out;
+  std::string err;
+};
+
+// Runs the program to its end. A program that cannot be started ends with
+// status 127, as in a shell.
+ChildRun runChild(const ChildStart& start);
+
+}  // namespace runtime::testing
