@@ -10,7 +10,7 @@ source=$2
 # shellcheck source=tmux_helpers.bash
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.bash"
 tmux_begin tallyverse-conversion "$build/converter/tallyverse"
-cp -r "$source/examples/A" "$work/A"
+example_drive "$source"
 
 start_program
 

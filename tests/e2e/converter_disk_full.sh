@@ -10,7 +10,7 @@ source=$2
 # shellcheck source=tmux_helpers.bash
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.bash"
 tmux_begin tallyverse-full "$build/converter/tallyverse"
-cp -r "$source/examples/A" "$work/A"
+example_drive "$source"
 
 # 1 KiB (bash counts -f in blocks of 1024 bytes): the quote file reads, the
 # DIF file of the example (about 4 KiB) does not fit.

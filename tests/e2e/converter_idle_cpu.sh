@@ -8,7 +8,7 @@ source=$2
 # shellcheck source=tmux_helpers.bash
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.bash"
 tmux_begin tallyverse-idle "$build/converter/tallyverse"
-cp -r "$source/examples/A" "$work/A"
+example_drive "$source"
 
 # exec, so that the pane's process is the converter itself.
 start_pane "exec $(printf %q "$program")"

@@ -44,6 +44,15 @@ start_program() {  # [shell-prefix]
   start_pane "${1:-}$(printf %q "$program"); echo STATUS=\$?; sleep 30"
 }
 
+# Puts the example drive's input, the tracked quote file, into $work/A, and
+# nothing else: a run of the README's command leaves QUOTES.DIF (and perhaps
+# more) in examples/A, and a copy of the whole folder would list it on the
+# file screen.
+example_drive() {  # source-dir
+  mkdir -p "$work/A"
+  cp "$1/examples/A/QUOTES.TXT" "$work/A/QUOTES.TXT"
+}
+
 keys() { tmux -L "$session" send-keys -t "$session" "$@"; }
 screen() { tmux -L "$session" capture-pane -p -t "$session"; }
 pane_pid() { tmux -L "$session" display-message -p -t "$session" '#{pane_pid}'; }
