@@ -20,15 +20,29 @@ function(project_options target)
   endif()
 endfunction()
 
-# add_unit_test(name SOURCES a_test.cpp ... LIBS lib ...)
+# add_unit_test(name [LABEL unit|program] SOURCES a_test.cpp ... LIBS lib ...)
+#
+# Every test carries one label, so that a part of the suite runs alone
+# (ctest -L unit):
+#   unit     a module by itself, or a few modules on fakes; the default
+#   program  a whole program, on the in-memory terminal or run as a process
+#   e2e      the programs in a real terminal or installed (tests/e2e)
+set(TALLYVERSE_TEST_LABELS unit program e2e)
+
 function(add_unit_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT TALLYVERSE_TESTS)
     return()
+  endif()
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_LABEL IN_LIST TALLYVERSE_TEST_LABELS)
+    message(FATAL_ERROR "${name}: test label '${ARG_LABEL}' is none of ${TALLYVERSE_TEST_LABELS}")
   endif()
   add_executable(${name} ${ARG_SOURCES})
   project_options(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TALLYVERSE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "TALLYVERSE_SOURCE_DIR=${PROJECT_SOURCE_DIR}" LABELS ${ARG_LABEL})
 endfunction()
