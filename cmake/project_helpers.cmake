@@ -18,6 +18,14 @@ function(project_options target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  if(TALLYVERSE_FUZZ)
+    # Every library the targets link is instrumented for libFuzzer's coverage;
+    # only the targets themselves link its driver (fuzz/CMakeLists.txt).
+    target_compile_options(${target} PRIVATE
+      -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
 endfunction()
 
 # add_unit_test(name [LABEL unit|program] SOURCES a_test.cpp ... LIBS lib ...)

@@ -1,0 +1,118 @@
+// The filter's copy loop with every set of the seven options (also the two
+// pairs the dialogue never asks together), over any source bytes and any
+// keys pressed while it copies. The loop ends at a written code 26, a space,
+// or error 5 at the position limit, and nothing else; the output keeps every
+// promise of the options chosen; with no option and no key the output is
+// the source up to its first code 26; the echo shows one text per write.
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "filter/copy_loop.h"
+#include "filter/filter_options.h"
+#include "fuzz/fuzz_input.h"
+#include "runtime/errors/errors.h"
+
+namespace {
+
+using fuzz::FuzzInput;
+using fuzz::require;
+
+class Ports final {
+ public:
+  Ports(std::string source, std::deque<std::string> keys)
+      : source_(std::move(source)), keys_(std::move(keys)) {}
+
+  std::uint8_t readByte(int position) {
+    require(position >= 1 && position <= filter::kLastPosition, "reads stay in 1-32767");
+    const auto index = static_cast<std::size_t>(position - 1);
+    return index < source_.size() ? static_cast<std::uint8_t>(source_[index]) : 0;
+  }
+  std::string pollKey() {
+    ++polls;
+    if (keys_.empty()) return "";
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+  }
+  void echo(std::string_view text) {
+    require(text.size() == 1, "the echo shows one character a pass");
+    ++echoes;
+  }
+  void write(std::string_view text) {
+    require(text.size() == 1 || text == "\r\n", "a pass writes one byte or CR LF");
+    output += text;
+    ++writes;
+  }
+
+  std::string output;
+  int polls = 0;
+  int echoes = 0;
+  int writes = 0;
+
+ private:
+  std::string source_;
+  std::deque<std::string> keys_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInput in(data, size);
+  const std::uint8_t bits = in.byte();
+  filter::FilterOptions options;
+  options.filterControl = (bits & 1) != 0;
+  options.toUpper = (bits & 2) != 0;
+  options.foldHigh = (bits & 4) != 0;
+  options.truncateHigh = (bits & 8) != 0;
+  options.expandCr = (bits & 16) != 0;
+  options.compressCrLf = (bits & 32) != 0;
+  options.display = (bits & 64) != 0;
+  // Keys: each poll takes the next; most polls find none.
+  std::deque<std::string> keys;
+  for (int count = in.below(4); count > 0; --count) {
+    std::string key = in.chunk(2);
+    for (int polls = in.below(16); polls > 0; --polls) keys.emplace_back();
+    keys.push_back(std::move(key));
+  }
+  const bool noKeys = keys.empty();
+  // Most sources end with a code 26; one in eight runs on into the zeros past
+  // the end up to the position limit, which takes 32767 passes.
+  const bool toTheLimit = in.below(8) == 0;
+  const std::string source = in.rest() + (toTheLimit ? "" : "\x1a");
+
+  Ports ports(source, std::move(keys));
+  filter::CopyState state;
+  bool atLimit = false;
+  try {
+    filter::copyLoopOver(options, ports, state);
+  } catch (const runtime::Error& error) {
+    require(error.code() == runtime::ErrorCode::IllegalFunctionCall, "only error 5 ends a copy");
+    atLimit = true;
+  }
+  if (atLimit) require(state.position >= filter::kLastPosition - 1, "error 5 only at the limit");
+  if (!atLimit) require(ports.polls == ports.writes + 1, "one poll before every pass and one last");
+  require(ports.echoes == (options.display ? ports.writes : 0), "one echo per write, if asked");
+
+  const std::string& out = ports.output;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto code = static_cast<std::uint8_t>(out[i]);
+    if (options.truncateHigh || options.foldHigh) require(code <= 127, "no byte above 127");
+    if (options.toUpper) require(code < 'a' || code > 'z', "no lower-case letter");
+    if (options.filterControl) {
+      require(code >= 26 || code == 13 || code == 10, "no control code but CR and LF");
+    }
+    if (options.expandCr && !options.compressCrLf && code == 13 && i + 1 < out.size()) {
+      require(out[i + 1] == '\n', "every CR is followed by LF");
+    }
+  }
+  const bool anyOption = (bits & 0x3F) != 0;
+  if (!anyOption && noKeys) {
+    const std::size_t endMark = source.find('\x1a');
+    if (endMark != std::string::npos && endMark < static_cast<std::size_t>(filter::kLastPosition)) {
+      require(!atLimit && out == source.substr(0, endMark + 1),
+              "with no option the copy is the source to its first code 26");
+    }
+  }
+  return 0;
+}
