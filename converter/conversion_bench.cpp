@@ -1,15 +1,21 @@
 // One conversion from the Enter at the file prompt to the output-name prompt
-// (loading 250 lines, converting them into the table, with every screen line
-// drawn on the in-memory terminal; no pauses lie on that road), against
-// reading the same file line by line with plain stdio, in the same run.
+// (loading 250 lines from a real drive folder, converting them into the
+// table, with every screen line drawn on the in-memory terminal; no pauses
+// lie on that road), against reading the same file line by line with plain
+// stdio, in the same run.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "converter/conversion.h"
 #include "converter/program.h"
 #include "converter/screens.h"
+#include "runtime/platform/posix/posix_folders.h"
 #include "runtime/testing/test_host.h"
 
 namespace converter {
@@ -35,14 +41,28 @@ std::string quoteFile() {
   return bytes;
 }
 
+// A folder of its own with drive A in it, removed at the end.
+std::filesystem::path makeFolder() {
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "conversion-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+  std::filesystem::create_directory(std::filesystem::path(pattern) / "A");
+  return pattern;
+}
+
 struct Bench {
   Bench() {
-    host.makeDrive('A');
-    host.writeFile("A/QUOTES.TXT", quoteFile());
+    std::ofstream(quotePath(), std::ios::binary) << quoteFile();
     startup(program);
   }
+  ~Bench() { std::filesystem::remove_all(root); }
+  std::string quotePath() const { return (root / "A" / "QUOTES.TXT").string(); }
+
+  std::filesystem::path root = makeFolder();
+  runtime::platform::PosixFolders folders{root};
   runtime::testing::TestHost host;
-  runtime::System system{host.host};
+  runtime::platform::Host onDisk{host.terminal, host.clock, folders};
+  runtime::System system{onDisk};
   Program program{system, {}, {}};
 };
 
@@ -65,7 +85,7 @@ void conversionToOutputPrompt(benchmark::State& state) {
 }
 
 void readWithStdio(benchmark::State& state) {
-  const std::string path = (bench().host.root() / "A" / "QUOTES.TXT").string();
+  const std::string path = bench().quotePath();
   for (auto _ : state) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     char line[512];

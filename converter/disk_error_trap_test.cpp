@@ -1,14 +1,10 @@
-// The disk-error trap, through the whole program: real folders as drives, a
-// read-only drive and a full disk in child processes.
+// The disk-error trap, through the whole program on the in-memory disk, with
+// a read-only drive and a full disk.
 #include "converter/disk_error_trap.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,19 +178,12 @@ TEST(DiskErrorTrap, AnotherErrorWhileWritingGoesBackToTheOutputName) {
   EXPECT_EQ(h.host().readFile("A/OUT.DIF").substr(0, 5), "TABLE");
 }
 
-// Runs as an unprivileged user in a child process, so that a folder without
-// write permission really refuses the new file (root would not be refused).
 TEST(DiskErrorTrap, AReadOnlyDriveAtTheDifOpen) {
   ProgramHarness h;
   h.host().writeFile("A/QUOTES.TXT", kQuotes);
-  std::filesystem::permissions(h.host().root(), std::filesystem::perms(0755));
-  std::filesystem::permissions(h.host().root() / "A", std::filesystem::perms(0555));
+  h.host().folders.setReadOnly('A', true);
   h.answers({"x", "A", "QUOTES.TXT\r", "\r"});
-  const int status = h.runInChild([] {
-    constexpr uid_t kNobody = 65534;
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(3);
-  });
-  std::filesystem::permissions(h.host().root() / "A", std::filesystem::perms(0755));
+  const int status = h.run();
   EXPECT_EQ(status, 129);
   const std::size_t at = messageAt(h, "Disk Write Protect");
   ASSERT_LT(at, h.snapshots().size());
@@ -207,29 +196,23 @@ TEST(DiskErrorTrap, AReadOnlyDriveAtTheDifOpen) {
   const Snapshot& again = h.first("TRY AGAIN", at);
   EXPECT_EQ(again.row(8), "TRY AGAIN");
   EXPECT_EQ(again.row(12), "Press <Return> for same filename with .DIF filespec:");
-  EXPECT_FALSE(std::filesystem::exists(h.host().root() / "A" / "QUOTES.DIF"));
+  EXPECT_FALSE(h.host().hasFile("A/QUOTES.DIF"));
 }
 
-// A file-size limit in a child process stands for the full disk. The limit
-// is lifted when the second name is opened, as if the disk had been changed.
+// Drive A has room for 1024 bytes besides the quote file. The bound is
+// lifted when the second name is opened, as if the disk had been changed.
 TEST(DiskErrorTrap, AFullDiskThenTryAgainUnderAnotherName) {
   ProgramHarness h;
   std::vector<std::string> lines{"TITLE", "", "HEADINGS", " -----"};
   for (int day = 0; day < 40; ++day)
     lines.push_back("01/03/84    23 1/8    22 3/4    23        123456");
   h.host().writeFile("A/QUOTES.TXT", fileOf(lines));
-  h.onOpen([](char, std::string_view name, bool writing) {
-    if (writing && name == "SECOND.DIF") {
-      const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
-      ::setrlimit(RLIMIT_FSIZE, &unlimited);
-    }
+  h.host().folders.setQuota('A', fileOf(lines).size() + 1024);
+  h.onOpen([&](char, std::string_view name, bool writing) {
+    if (writing && name == "SECOND.DIF") h.host().folders.setQuota('A', std::nullopt);
   });
   h.answers({"x", "A", "QUOTES.TXT\r", "\r", "SECOND\r", "n"});
-  const int status = h.runInChild([] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{1024, RLIM_INFINITY};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  });
+  const int status = h.run();
   EXPECT_EQ(status, 0);
 
   const std::size_t at = messageAt(h, "ERROR!!!!  DISK FULL.  PLEASE USE ANOTHER DATA DISK");

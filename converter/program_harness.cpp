@@ -1,10 +1,6 @@
 #include "converter/program_harness.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
 
 #include "converter/program.h"
 #include "converter/screens.h"
@@ -194,97 +190,6 @@ int ProgramHarness::run() {
     }
   });
   system_ = nullptr;
-  return status;
-}
-
-namespace {
-
-// Snapshots through a pipe: fixed-size fields, rows of 80 bytes.
-void put(std::string& out, long long value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-long long take(std::string_view& in) {
-  long long value = 0;
-  std::memcpy(&value, in.data(), sizeof value);
-  in.remove_prefix(sizeof value);
-  return value;
-}
-
-std::string serialize(int status, const std::vector<Snapshot>& snapshots, std::uint64_t bells) {
-  std::string out;
-  put(out, status);
-  put(out, static_cast<long long>(bells));
-  put(out, static_cast<long long>(snapshots.size()));
-  for (const Snapshot& s : snapshots) {
-    put(out, static_cast<long long>(s.moment));
-    put(out, s.when.count());
-    put(out, s.cursorRow);
-    put(out, s.cursorColumn);
-    for (std::size_t r = 0; r < s.rows.size(); ++r) {
-      out += s.rows[r];
-      out.append(reinterpret_cast<const char*>(s.attributes[r].data()), s.attributes[r].size());
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
-int ProgramHarness::runInChild(const std::function<void()>& inChild) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) {
-    ADD_FAILURE() << "no pipe";
-    return -1;
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    inChild();
-    const int status = run();
-    const std::string bytes = serialize(status, snapshots_, bellsAtEnd_);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-      const ssize_t n = ::write(pipeEnds[1], bytes.data() + written, bytes.size() - written);
-      if (n <= 0) ::_exit(2);
-      written += static_cast<std::size_t>(n);
-    }
-    // No destructors: the temporary folder belongs to the parent.
-    ::_exit(0);
-  }
-  ::close(pipeEnds[1]);
-  std::string bytes;
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipeEnds[0]);
-  int childStatus = 0;
-  ::waitpid(child, &childStatus, 0);
-  if (!WIFEXITED(childStatus) || WEXITSTATUS(childStatus) != 0 || bytes.size() < 24) {
-    ADD_FAILURE() << "the child process failed";
-    return -1;
-  }
-  std::string_view in(bytes);
-  const int status = static_cast<int>(take(in));
-  bellsAtEnd_ = static_cast<std::uint64_t>(take(in));
-  const long long count = take(in);
-  snapshots_.clear();
-  for (long long i = 0; i < count; ++i) {
-    Snapshot s;
-    s.moment = static_cast<Snapshot::Moment>(take(in));
-    s.when = nanoseconds{take(in)};
-    s.cursorRow = static_cast<int>(take(in));
-    s.cursorColumn = static_cast<int>(take(in));
-    for (int r = 0; r < runtime::kRows; ++r) {
-      s.rows.emplace_back(in.substr(0, runtime::kColumns));
-      in.remove_prefix(runtime::kColumns);
-      std::array<std::uint8_t, 80> attributes{};
-      std::memcpy(attributes.data(), in.data(), attributes.size());
-      in.remove_prefix(attributes.size());
-      s.attributes.push_back(attributes);
-    }
-    snapshots_.push_back(std::move(s));
-  }
   return status;
 }
 

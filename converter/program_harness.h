@@ -92,10 +92,6 @@ class ProgramHarness {
 
   // Runs the converter to its end; the exit status.
   int run();
-  // The same in a child process, which first calls inChild (to lower its
-  // file-size limit, or give up its privileges); the snapshots come back to
-  // this process. Hooks run in the child.
-  int runInChild(const std::function<void()>& inChild);
 
   const std::vector<Snapshot>& snapshots() const { return snapshots_; }
   // The first snapshot (at or after index `from`) that shows the text; fails

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -357,13 +356,10 @@ TEST(FilterProgram, MissingSourceEndsBeforeTheOutputPrompt) {
     const std::string screen = f.screenText();
     EXPECT_EQ(f.t.rowTrimmed(6), "File not found while looking for the source file") << screen;
     EXPECT_EQ(screen.find("Enter output filename"), std::string::npos) << screen;
-    // Nothing was made: the folder holds what the test put there.
-    std::vector<std::string> entries;
-    for (const auto& entry : std::filesystem::directory_iterator(f.t.root())) {
-      entries.push_back(entry.path().filename().string());
-    }
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{"A", "IN.TXT"}));
+    // Nothing was made: the drives hold what the test put there.
+    EXPECT_EQ(f.t.folders.fileNames(runtime::platform::kNoDrive),
+              std::vector<std::string>{"IN.TXT"});
+    EXPECT_EQ(f.t.folders.fileNames('A'), std::vector<std::string>{});
   }
 }
 

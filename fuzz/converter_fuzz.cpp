@@ -1,11 +1,10 @@
-// The whole converter on the in-memory terminal, over a drive folder A that
+// The whole converter on the in-memory terminal and disk, over a drive A that
 // holds a quote file of any bytes, with any name typed at the file prompt and
 // any answer at the output-name prompt. Whatever happens, the program ends
 // with a status (no crash and no error escaping), the quote file is as it
-// was, and nothing exists outside drive A but the folder itself: no folder
-// made, nothing written beside A or above it.
+// was, and nothing exists outside drive A: no drive made, nothing written in
+// the working folder, and every name on A one plain component.
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "converter/program.h"
@@ -14,7 +13,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using fuzz::FuzzInput;
 using fuzz::require;
 using runtime::testing::TestHost;
@@ -26,12 +24,16 @@ std::string line(std::string text) {
   return text + TestHost::kEnter;
 }
 
-bool onlyDriveA(const fs::path& root) {
-  for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
-    if (entry.path().filename() != "A") return false;
+bool onlyDriveA(runtime::testing::MemoryFolders& disk) {
+  if (!disk.fileNames(runtime::platform::kNoDrive).empty()) return false;
+  for (char drive = 'B'; drive <= 'Z'; ++drive) {
+    if (disk.hasDrive(drive)) return false;
   }
-  for (const fs::directory_entry& entry : fs::directory_iterator(root / "A")) {
-    if (!entry.is_regular_file() || entry.is_symlink()) return false;
+  for (const std::string& name : disk.fileNames('A')) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) {
+      return false;
+    }
   }
   return true;
 }
@@ -56,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = t.run(converter::run);
   require(status == 0 || status == 1 || status == 129, "the converter ends with a status");
   require(t.readFile("A/QUOTES.TXT") == quotes, "the quote file is unchanged");
-  require(onlyDriveA(t.root()), "nothing is written outside drive A");
+  require(onlyDriveA(t.folders), "nothing is written outside drive A");
   return 0;
 }

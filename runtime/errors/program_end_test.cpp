@@ -1,10 +1,6 @@
 // The end of a program and the standard report, run through runProgram on
-// the in-memory host with real drive folders.
+// the in-memory host.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -129,30 +125,19 @@ TEST(ProgramEnd, GivesBackTheScreenAndThrowsTheStatus) {
   EXPECT_TRUE(t.vt().cursorVisible());
 }
 
-// A file-size limit in a child process stands for the full disk (EFBIG, with
-// SIGXFSZ ignored as the programs do).
+// Room on drive A for one record only.
 TEST(ProgramEnd, AFullDiskAtTheLastCloseIsReported) {
   TestHost t;
   t.makeDrive('A');
+  t.folders.setQuota('A', 128);
   const std::string text(128, 'd');
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{128, 128};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(90);
-    int status = t.run([&](System& system) {
-      system.where("while copying");
-      system.files().openFile(2, "A:OUT.TXT", FileMode::Output);
-      system.files().writeText(2, text);  // one full record: the end mark needs a second
-    });
-    if (status != 1) ::_exit(10 + status);
-    if (t.rowTrimmed(3) != "Disk full while copying") ::_exit(20);
-    ::_exit(0);
-  }
-  int waitStatus = 0;
-  ::waitpid(child, &waitStatus, 0);
-  ASSERT_TRUE(WIFEXITED(waitStatus));
-  EXPECT_EQ(WEXITSTATUS(waitStatus), 0);
+  const int status = t.run([&](System& system) {
+    system.where("while copying");
+    system.files().openFile(2, "A:OUT.TXT", FileMode::Output);
+    system.files().writeText(2, text);  // one full record: the end mark needs a second
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(t.rowTrimmed(3), "Disk full while copying");
   EXPECT_EQ(t.readFile("A/OUT.TXT"), text);  // the record before stays, no end mark
 }
 

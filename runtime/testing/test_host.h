@@ -1,9 +1,9 @@
 // The in-memory platform for program tests: a FakeTerminal with scripted keys,
-// a FakeClock whose pauses take no time, and real drive folders
-// (platform::PosixFolders) in a temporary folder of the test's own.
+// a FakeClock whose pauses take no time, and a MemoryFolders disk.
 //
-//   runtime::testing::TestHost t;                 // fresh temporary folder
+//   runtime::testing::TestHost t;                 // an empty working folder
 //   t.makeDrive('A');
+//   t.writeFile("A/QUOTES.TXT", bytes);           // a file on drive A
 //   t.type("a" + t.kEnter);                       // keys typed ahead
 //   int status = runtime::runProgram(t.host, converter::run);   // or t.run(...)
 //   EXPECT_EQ(t.rowTrimmed(6), "AVAILABLE FILES ON DISK: A:");
@@ -16,27 +16,22 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/platform/platform.h"
-#include "runtime/platform/posix/posix_folders.h"
 #include "runtime/program.h"
 #include "runtime/testing/fake_clock.h"
 #include "runtime/testing/fake_terminal.h"
+#include "runtime/testing/memory_folders.h"
 #include "runtime/testing/test_vt.h"
 
 namespace runtime::testing {
 
 class TestHost {
  public:
-  // Works in a fresh temporary folder, removed with everything in it when
-  // the host goes.
-  TestHost();
-  // Works in the given folder, which is left as it is.
-  explicit TestHost(std::filesystem::path root);
-  ~TestHost();
+  TestHost() = default;
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
 
@@ -89,14 +84,16 @@ class TestHost {
   // runProgram on this host: the exit status.
   int run(const ProgramBody& body) { return runProgram(host, body); }
 
-  // --- folders -------------------------------------------------------------
-  const std::filesystem::path& root() const { return root_; }
-  // Makes the folder of drive letter (for example 'A') and returns it.
-  std::filesystem::path makeDrive(char letter);
-  // Writes a file of these bytes under the root ("A/QUOTES.TXT").
-  void writeFile(const std::filesystem::path& relative, std::string_view bytes);
-  // The bytes of a file under the root.
-  std::string readFile(const std::filesystem::path& relative) const;
+  // --- the disk (see folders below for its conditions) ---------------------
+  // A file is named "A/QUOTES.TXT" on drive A, or "QUOTES.TXT" in the
+  // working folder.
+  // Makes the drive of letter 'A'-'Z', empty.
+  void makeDrive(char letter) { folders.makeDrive(letter); }
+  // Writes a file of these bytes (its drive made if need be).
+  void writeFile(std::string_view file, std::string_view bytes);
+  bool hasFile(std::string_view file) const;
+  // The bytes of a file; throws std::out_of_range when there is none.
+  std::string readFile(std::string_view file) const;
 
   // --- the screen as the terminal shows it ----------------------------------
   // 25 rows of 80 code-page-437 bytes.
@@ -121,13 +118,7 @@ class TestHost {
   // --- the parts, for tests that need them ----------------------------------
   FakeClock clock;
   FakeTerminal terminal{clock};
-
- private:
-  std::filesystem::path root_;
-  bool ownsRoot_ = false;
-
- public:
-  platform::PosixFolders folders;
+  MemoryFolders folders;
   platform::Host host{terminal, clock, folders};
 
  private:

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "runtime/errors/errors.h"
 
@@ -20,12 +23,20 @@ TEST(RunProgram, ExitStatusByTheWayOut) {
     const char* lastWords;  // the last non-empty row on the screen
   };
   const Row rows[] = {
-      {"endProgram", [](System& s) { s.console().printText("bye"); s.endProgram(); }, 0, "bye"},
+      {"endProgram",
+       [](System& s) {
+         s.console().printText("bye");
+         s.endProgram();
+       },
+       0, "bye"},
       {"endProgram with a status", [](System& s) { s.endProgram(3); }, 3, ""},
       {"the body just returns", [](System& s) { s.console().printText("done"); }, 0, "done"},
       {"an error with no trap: the standard report",
-       [](System& s) { s.console().printText("x"); raise(ErrorCode::FileNotFound); }, 1,
-       "File not found"},
+       [](System& s) {
+         s.console().printText("x");
+         raise(ErrorCode::FileNotFound);
+       },
+       1, "File not found"},
       {"an error from the console itself", [](System& s) { s.console().setColor(99, 0); }, 1,
        "Illegal function call"},
       {"Ctrl-C while waiting", [](System& s) { s.console().waitKey(); }, 130, ""},
@@ -67,8 +78,8 @@ TEST(RunProgram, HangUpEndsAProgramThatWaitsForever) {
   TestHost t;
   t.type("a");
   EXPECT_EQ(t.run([](System& s) {
-              for (;;) s.console().waitKey();
-            }),
+    for (;;) s.console().waitKey();
+  }),
             128 + SIGHUP);
 }
 
@@ -100,19 +111,21 @@ TEST(TestHost, ScreenKeysAndFolders) {
   // The first wait was the line's, with the cursor shown.
   ASSERT_GE(t.waitCount(), 1u);
   EXPECT_TRUE(t.screenAtWait(0).cursorVisible());
-  EXPECT_TRUE(std::filesystem::exists(t.root() / "A" / "QUOTES.TXT"));
+  EXPECT_EQ(t.folders.fileNames('A'), std::vector<std::string>{"QUOTES.TXT"});
   EXPECT_EQ(t.readFile("A/QUOTES.TXT"), "line\r\n");
 }
 
-TEST(TestHost, TemporaryFolderGoesWithTheHost) {
-  std::filesystem::path root;
-  {
-    TestHost t;
-    root = t.root();
-    t.writeFile("A/X.TXT", "x");
-    EXPECT_TRUE(std::filesystem::exists(root / "A" / "X.TXT"));
-  }
-  EXPECT_FALSE(std::filesystem::exists(root));
+TEST(TestHost, FilesAreNamedByDriveThenName) {
+  TestHost t;
+  t.writeFile("A/X.TXT", "on a");
+  t.writeFile("X.TXT", "here");
+  t.writeFile("B/Y.TXT", "on b");  // the drive is made with it
+  EXPECT_EQ(t.folders.readFile('A', "X.TXT"), "on a");
+  EXPECT_EQ(t.folders.readFile(platform::kNoDrive, "X.TXT"), "here");
+  EXPECT_EQ(t.readFile("B/Y.TXT"), "on b");
+  EXPECT_TRUE(t.hasFile("X.TXT"));
+  EXPECT_FALSE(t.hasFile("B/X.TXT"));
+  EXPECT_THROW(t.readFile("Y.TXT"), std::out_of_range);
 }
 
 }  // namespace
