@@ -7,7 +7,6 @@
 #include "runtime/files/files.h"
 
 namespace converter {
-namespace {
 
 using runtime::Console;
 using runtime::LineEnd;
@@ -25,8 +24,6 @@ void writeDifFile(Program& program) {
   files.closeFile(kDifFile);
   conversion.writingDif = false;
 }
-
-}  // namespace
 
 State outputPrompt(Program& program) {
   runtime::System& system = program.system;

@@ -22,4 +22,9 @@ inline constexpr std::string_view kQuoteFileItselfText =
 // Asks the name, writes the DIF file and closes it; then AnotherPrompt.
 State outputPrompt(Program& program);
 
+// Writes the table as the DIF file conversion.outputName (replacing any file
+// of that name) and closes it. The dialogue calls it once the name is
+// settled; a run from the command line with its own name.
+void writeDifFile(Program& program);
+
 }  // namespace converter

@@ -46,7 +46,41 @@ int runToEnd(System& system, const ProgramBody& body) {
   return 0;
 }
 
+// The screen of a run from the command line: nobody sees it. Its size is
+// the screen's own, so the console never clips, and a terminating signal is
+// reported as on a terminal.
+class NoScreen : public platform::Terminal {
+ public:
+  void write(std::string_view) override {}
+  std::string read(std::optional<std::chrono::nanoseconds>) override { return {}; }
+  platform::TerminalSize size() override { return {25, 80}; }
+  int pendingSignal() override { return platform::pendingSignal(); }
+  bool inputMayBePending() override { return false; }
+};
+
 }  // namespace
+
+struct CommandLineHost::State {
+  platform::SignalHandlers handlers;
+  NoScreen screen;
+  platform::PosixClock clock;
+};
+
+CommandLineHost::CommandLineHost() : state_(std::make_unique<State>()) {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+CommandLineHost::~CommandLineHost() = default;
+
+void CommandLineHost::run(platform::Folders& folders, const ProgramBody& body) {
+  platform::Host host{state_->screen, state_->clock, folders};
+  System system(host);
+  body(system);
+}
+
+int CommandLineHost::pendingSignal() const {
+  return platform::pendingSignal();
+}
 
 int runProgram(platform::Host& host, const ProgramBody& body) {
   System system(host);

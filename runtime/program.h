@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "runtime/platform/platform.h"
 #include "runtime/system.h"
@@ -26,5 +27,36 @@ int runProgram(platform::Host& host, const ProgramBody& body);
 // signal handlers, runs the body on the working directory's drive folders and
 // gives the terminal back as it was on every way out.
 int runOnTerminal(int argc, char** argv, const ProgramBody& body);
+
+// The host of a run from the command line, with no terminal: standard input
+// and output may be files or pipes, and TERM need not be set. While it lives
+// the terminating signals (SIGINT, SIGTERM, SIGHUP) are only noted, for the
+// run to clean up and end with 128 + signal, and a file-size limit arrives as
+// a write error (61) instead of a signal.
+//
+//   CommandLineHost host;
+//   PathFolders folders("in.txt", "in.DIF");
+//   host.run(folders, [&](System& system) { ... system.files() ... });
+//   if (host.pendingSignal() != 0) ...   // interrupted: leave no output behind
+class CommandLineHost {
+ public:
+  CommandLineHost();
+  ~CommandLineHost();
+  CommandLineHost(const CommandLineHost&) = delete;
+  CommandLineHost& operator=(const CommandLineHost&) = delete;
+
+  // Runs the body on a system of its own over the folders, with a screen
+  // that nobody sees (its bytes go nowhere and no key ever comes; a wait for
+  // a key would never end, so a body never waits for one). Errors and
+  // Interrupted (a pending signal found by the console) leave by exception.
+  void run(platform::Folders& folders, const ProgramBody& body);
+
+  // The terminating signal that has arrived, or 0.
+  int pendingSignal() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace runtime

@@ -6,7 +6,7 @@
 namespace runtime {
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 34> kMessages{{
+constexpr std::array<std::pair<int, std::string_view>, 35> kMessages{{
     {2, "Syntax error"},
     {3, "RETURN without GOSUB"},
     {4, "Out of DATA"},
@@ -41,6 +41,7 @@ constexpr std::array<std::pair<int, std::string_view>, 34> kMessages{{
     {70, "Disk Write Protect"},
     {71, "Disk not Ready"},
     {72, "Disk Media Error"},
+    {76, "Path not found"},
 }};
 
 }  // namespace

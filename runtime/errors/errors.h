@@ -51,6 +51,9 @@ enum class ErrorCode : int {
   DiskWriteProtect = 70,
   DiskNotReady = 71,
   DiskMediaError = 72,
+  // A folder named in a host path does not exist (command-line runs only:
+  // drive folders that are missing are drives not ready).
+  PathNotFound = 76,
 };
 
 constexpr int toInt(ErrorCode code) { return static_cast<int>(code); }

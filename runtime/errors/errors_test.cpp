@@ -47,6 +47,7 @@ TEST(Errors, EveryCodeHasItsMessage) {
       {70, "Disk Write Protect"},
       {71, "Disk not Ready"},
       {72, "Disk Media Error"},
+      {76, "Path not found"},
       // every other number
       {0, "Unprintable error"},
       {1, "Unprintable error"},

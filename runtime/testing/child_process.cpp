@@ -65,6 +65,11 @@ ChildRun runChild(const ChildStart& start) {
     ::close(out.read);
     ::close(err.read);
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
+    constexpr uid_t kNobody = 65534;
+    if (start.unprivileged && ::getuid() == 0 &&
+        (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(126);
+    }
     if (start.fileSizeLimit) {
       const rlimit limit{rlim_t(*start.fileSizeLimit), rlim_t(*start.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -85,10 +90,19 @@ ChildRun runChild(const ChildStart& start) {
 
   ChildRun run;
   std::size_t written = 0;
-  if (start.input.empty()) closeIfOpen(in.write);
-  while (out.read >= 0 || err.read >= 0 || in.write >= 0) {
-    pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {in.write, POLLOUT, 0}};
-    if (::poll(fds, 3, -1) < 0) {
+  bool signalled = !start.signalWhen;
+  // The input stays open, once written, until the signal is sent.
+  bool inputDone = start.input.empty();
+  if (inputDone && signalled) closeIfOpen(in.write);
+  while (out.read >= 0 || err.read >= 0) {
+    if (!signalled && start.signalWhen(run)) {
+      ::kill(pid, start.signal);
+      signalled = true;
+      if (inputDone) closeIfOpen(in.write);
+    }
+    const int writeFd = inputDone ? -1 : in.write;
+    pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {writeFd, POLLOUT, 0}};
+    if (::poll(fds, 3, signalled ? -1 : 10) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -104,15 +118,18 @@ ChildRun runChild(const ChildStart& start) {
     };
     drain(fds[0], out.read, run.out);
     drain(fds[1], err.read, run.err);
-    if (in.write >= 0 && fds[2].revents != 0) {
+    if (writeFd >= 0 && fds[2].revents != 0) {
       const ssize_t put =
           ::write(in.write, start.input.data() + written, start.input.size() - written);
       if (put > 0) written += std::size_t(put);
-      if (put < 0 && errno != EINTR) closeIfOpen(in.write);
-      if (written == start.input.size()) closeIfOpen(in.write);
+      if ((put < 0 && errno != EINTR) || written == start.input.size()) {
+        inputDone = true;
+        if (signalled) closeIfOpen(in.write);
+      }
     }
   }
   ::sigaction(SIGPIPE, &previous, nullptr);
+  closeIfOpen(in.write);
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -8,12 +8,16 @@
 //     -> {.status = 0, .out = "tallyverse 1.0.0\n", .err = ""}
 #pragma once
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace runtime::testing {
+
+struct ChildRun;
 
 struct ChildStart {
   std::filesystem::path program;
@@ -21,6 +25,14 @@ struct ChildStart {
   std::string input;                  // written to its standard input, then closed
   std::filesystem::path folder;       // its working folder; empty: this process's
   std::optional<long> fileSizeLimit;  // bytes, as `ulimit -f` sets it
+  // Run as the unprivileged user "nobody" when this process is root, so
+  // that permissions hold (root may write into a read-only folder).
+  bool unprivileged = false;
+  // Asked every 10 ms while the child runs, with what it has written so
+  // far: once it says yes, the child gets `signal` (once). Until then its
+  // standard input stays open, after `input`, so a read of it waits.
+  std::function<bool(const ChildRun& sofar)> signalWhen;
+  int signal = SIGINT;
 };
 
 struct ChildRun {

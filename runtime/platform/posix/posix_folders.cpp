@@ -95,6 +95,8 @@ class PosixHostFile : public HostFile {
 
 }  // namespace
 
+std::unique_ptr<HostFile> hostFileOf(int fd) { return std::make_unique<PosixHostFile>(fd); }
+
 ErrorCode errorFromHost(int errorNumber) {
   switch (errorNumber) {
     case EACCES:
@@ -189,7 +191,7 @@ std::unique_ptr<HostFile> PosixFolders::openFile(char drive, std::string_view ho
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) raiseFromHost(errno);
   if (!S_ISREG(info.st_mode)) raise(ErrorCode::DiskMediaError);
-  return std::make_unique<PosixHostFile>(file.release());
+  return hostFileOf(file.release());
 }
 
 }  // namespace runtime::platform

@@ -33,6 +33,10 @@ namespace runtime::platform {
 //   anything else                  -> 72 Disk Media Error
 ErrorCode errorFromHost(int errorNumber);
 
+// An open descriptor of an ordinary file as a host file, read and written at
+// byte offsets; the host file owns the descriptor and closes it.
+std::unique_ptr<HostFile> hostFileOf(int fd);
+
 class PosixFolders : public Folders {
  public:
   explicit PosixFolders(std::filesystem::path root);

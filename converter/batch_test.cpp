@@ -1,0 +1,357 @@
+// The converter run from the command line, as a script runs it: the built
+// program in a child process with no terminal, on files in a folder of the
+// test's own. Its DIF files are compared byte for byte with what the
+// dialogue writes for the same quote file on the in-memory terminal.
+#include "converter/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "converter/program_harness.h"
+#include "runtime/testing/child_process.h"
+
+namespace converter {
+namespace {
+
+namespace fs = std::filesystem;
+using runtime::testing::ChildRun;
+using runtime::testing::ChildStart;
+using runtime::testing::runChild;
+using runtime::testing::TestHost;
+using testing::fileOf;
+
+const std::string kEsc(1, '\x1b');
+
+std::string exampleQuotes() {
+  const char* source = std::getenv("TALLYVERSE_SOURCE_DIR");
+  std::ifstream in(fs::path(source ? source : ".") / "examples/A/QUOTES.TXT", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string dataLine(int day) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%02d/%02d/84    %2d 1/8    %2d 3/4    %2d        %6d",
+                day % 12 + 1, day % 28 + 1, 20 + day % 7, 19 + day % 5, 20 + day % 3, 1000 + day);
+  return line;
+}
+
+std::vector<std::string> header() {
+  return {"QVX  QUILLVALE EXPRESS CORP  DAILY HISTORICAL QUOTES", "",
+          "DATE        HIGH      LOW       CLOSE     VOLUME (100S)",
+          " --------  --------  --------  --------  --------"};
+}
+
+std::string longFile(int dataLines) {
+  std::vector<std::string> lines = header();
+  for (int day = 0; day < dataLines; ++day) lines.push_back(dataLine(day));
+  return fileOf(lines);
+}
+
+// The DIF file and the "File contains" row the dialogue shows for a quote
+// file: notice, title, drive A, the file name, Enter for the default name.
+struct DialogueResult {
+  std::string dif;
+  std::string lineCountRow;
+};
+
+DialogueResult dialogueOf(const std::string& quoteBytes) {
+  testing::ProgramHarness h;
+  h.host().makeDrive('A');
+  h.host().writeFile("A/QUOTES.TXT", quoteBytes);
+  h.answers({"x", "A", "QUOTES.TXT\r", "\r", "n"});
+  EXPECT_EQ(h.run(), 0);
+  return {h.host().readFile("A/QUOTES.DIF"), h.first("File contains").row(20)};
+}
+
+ChildRun runConverter(const fs::path& folder, std::vector<std::string> arguments,
+                      std::string input = "") {
+  ChildStart start;
+  start.program = TALLYVERSE_PROGRAM;
+  start.arguments = std::move(arguments);
+  start.folder = folder;
+  start.input = std::move(input);
+  return runChild(start);
+}
+
+// Everything in a folder, by name, for checking that nothing was left behind.
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ConverterBatch, DifIsTheDialoguesFileByteForByte) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"the example file", exampleQuotes()},
+      {"clean", longFile(3)},
+      {"tabs", fileOf({"TITLE\tLINE", "", "HEAD\tINGS", "\t-----", "01/03/84\t23 1/8\t22 3/4\t23",
+                       "01/04/84\t\t23 3/8    22 7/8\t  23 1/4     98765"})},
+      {"the decimal line",
+       fileOf({"T", "", "H", " -", "01/05/84  23.125    22.75     23.00         4321",
+               "01/06/84    23 1/2    22.50     23 1/4      1000"})},
+      {"the escape-led end", fileOf({"T", "", "H", " -", dataLine(1), dataLine(2), "", "",
+                                     kEsc + "[0m  END OF QUOTES", "NO CARRIER"})},
+      {"250 lines of 300", longFile(296)},
+      {"no line end at the end", longFile(2) + dataLine(9)},
+      {"end mark inside", longFile(2) + "\x1a" + dataLine(9) + "\r\n"},
+      {"short and empty data lines", fileOf({"T", "", "H", " -", "01/03/84", "", dataLine(4)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DialogueResult dialogue = dialogueOf(c.bytes);
+    ASSERT_FALSE(dialogue.dif.empty());
+
+    // Any folder and any name: lower case, blanks, longer than 8.3.
+    TestHost folder;
+    folder.writeFile("daily captures/qvx quotes 1984.txt", c.bytes);
+    const ChildRun run = runConverter(folder.root(), {"daily captures/qvx quotes 1984.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folder.readFile("daily captures/qvx quotes 1984.DIF"), dialogue.dif);
+    EXPECT_EQ(folder.readFile("daily captures/qvx quotes 1984.txt"), c.bytes);
+    EXPECT_EQ(run.out, "");
+
+    // The count is the one the dialogue shows: "File contains  39  lines of data."
+    const std::string count = dialogue.lineCountRow.substr(
+        std::string("           File contains  ").size(),
+        dialogue.lineCountRow.find("  lines") - std::string("           File contains  ").size());
+    EXPECT_EQ(run.err, "daily captures/qvx quotes 1984.txt: " + count +
+                           (count == "1" ? " line" : " lines") +
+                           " -> daily captures/qvx quotes 1984.DIF\n");
+  }
+}
+
+TEST(ConverterBatch, StandardInputAndOutput) {
+  const std::string quotes = exampleQuotes();
+  const std::string expected = dialogueOf(quotes).dif;
+  TestHost folder;
+  folder.writeFile("QUOTES.TXT", quotes);
+
+  const ChildRun piped = runConverter(folder.root(), {"-"}, quotes);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, expected);
+  EXPECT_EQ(piped.err, "-: 39 lines -> -\n");
+
+  const ChildRun toFile = runConverter(folder.root(), {"-o", "from stdin.dif", "-"}, quotes);
+  EXPECT_EQ(toFile.status, 0);
+  EXPECT_EQ(folder.readFile("from stdin.dif"), expected);
+
+  const ChildRun fromFile = runConverter(folder.root(), {"-o", "-", "QUOTES.TXT"});
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fromFile.out, expected);
+  EXPECT_EQ(fromFile.err, "QUOTES.TXT: 39 lines -> -\n");
+  EXPECT_EQ(namesIn(folder.root()), (std::vector<std::string>{"QUOTES.TXT", "from stdin.dif"}));
+}
+
+TEST(ConverterBatch, ExampleCsvRowByRow) {
+  TestHost folder;
+  folder.writeFile("QUOTES.TXT", exampleQuotes());
+  const ChildRun run = runConverter(folder.root(), {"--format", "csv", "QUOTES.TXT"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "QUOTES.TXT: 39 lines -> QUOTES.csv, 1 line left out\n");
+  const std::string csv = folder.readFile("QUOTES.csv");
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < csv.size();) {
+    const std::size_t end = csv.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "every row ends in CR LF";
+    rows.push_back(csv.substr(at, end - at));
+    at = end + 2;
+  }
+  // The header row, then the 34 trading days of the capture (lines 5 to
+  // 38); line 39, the empty line before the end, is left out.
+  ASSERT_EQ(rows.size(), 35u);
+  EXPECT_EQ(rows[0], "Date,High,Low,Close,Volume");
+  EXPECT_EQ(rows[1], "01/03/84,23.5,22.75,23,6214");
+  EXPECT_EQ(rows[2], "01/04/84,23.375,22.625,22.625,5198");
+  EXPECT_EQ(rows[10], "01/16/84,24.125,23,23.5,9785");
+  // The decimal line is taken as it stands.
+  EXPECT_EQ(rows[18], "01/26/84,25.25,24.625,24.625,8791");
+  EXPECT_EQ(rows[34], "02/17/84,24.625,23.75,24.625,9443");
+}
+
+TEST(ConverterBatch, AFailingFileAmongOthers) {
+  TestHost folder;
+  folder.writeFile("A.TXT", longFile(3));
+  folder.writeFile("C.TXT", longFile(4));
+  const ChildRun run = runConverter(folder.root(), {"A.TXT", "IBM84.TXT", "C.TXT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "A.TXT: 7 lines -> A.DIF\nIBM84.TXT: File not found\nC.TXT: 8 lines -> C.DIF\n");
+  EXPECT_EQ(folder.readFile("A.DIF"), dialogueOf(longFile(3)).dif);
+  EXPECT_EQ(folder.readFile("C.DIF"), dialogueOf(longFile(4)).dif);
+  EXPECT_EQ(namesIn(folder.root()), (std::vector<std::string>{"A.DIF", "A.TXT", "C.DIF", "C.TXT"}));
+}
+
+TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+    std::optional<long> fileSizeLimit;
+    bool unprivileged;
+    std::string err;
+  } cases[] = {
+      {"output names the input",
+       {"QUOTES.DIF"},
+       {},
+       false,
+       "QUOTES.DIF: QUOTES.DIF is the quote file itself\n"},
+      {"-o names the input",
+       {"-o", "./in/../QUOTES.TXT", "QUOTES.TXT"},
+       {},
+       false,
+       "QUOTES.TXT: ./in/../QUOTES.TXT is the quote file itself\n"},
+      {"a full disk", {"QUOTES.TXT"}, 1024, false, "QUOTES.TXT: Disk full\n"},
+      {"a folder that is not there",
+       {"-o", "nowhere/OUT.DIF", "QUOTES.TXT"},
+       {},
+       false,
+       "QUOTES.TXT: Path not found\n"},
+      {"a read-only folder",
+       {"-o", "locked/OUT.DIF", "QUOTES.TXT"},
+       {},
+       true,
+       "QUOTES.TXT: Disk Write Protect\n"},
+      {"an empty quote file",
+       {"-o", "OUT.DIF", "EMPTY.TXT"},
+       {},
+       false,
+       "EMPTY.TXT: Input past end\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost folder;
+    const std::string quotes = longFile(200);  // a DIF file of far more than 1024 bytes
+    folder.writeFile("QUOTES.TXT", quotes);
+    folder.writeFile("QUOTES.DIF", quotes);
+    folder.writeFile("EMPTY.TXT", "");
+    fs::create_directory(folder.root() / "in");
+    fs::create_directory(folder.root() / "locked");
+    fs::permissions(folder.root(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(folder.root() / "locked",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::vector<std::string> before = namesIn(folder.root());
+
+    ChildStart start;
+    start.program = TALLYVERSE_PROGRAM;
+    start.arguments = c.words;
+    start.folder = folder.root();
+    start.fileSizeLimit = c.fileSizeLimit;
+    start.unprivileged = c.unprivileged;
+    const ChildRun run = runChild(start);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(namesIn(folder.root()), before);
+    EXPECT_TRUE(fs::is_empty(folder.root() / "locked"));
+    EXPECT_EQ(folder.readFile("QUOTES.TXT"), quotes);
+    EXPECT_EQ(folder.readFile("QUOTES.DIF"), quotes);
+  }
+}
+
+TEST(ConverterBatch, AnExistingOutputIsReplaced) {
+  TestHost folder;
+  folder.writeFile("QUOTES.TXT", longFile(2));
+  folder.writeFile("QUOTES.DIF", std::string(5000, 'x'));
+  const ChildRun run = runConverter(folder.root(), {"QUOTES.TXT"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(folder.readFile("QUOTES.DIF"), dialogueOf(longFile(2)).dif);
+}
+
+TEST(ConverterBatch, WordsItDoesNotTake) {
+  const std::string refusal =
+      "tallyverse: takes no arguments; everything is asked at the keyboard\n";
+  const struct {
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {{"--upper", "QUOTES.TXT"}, refusal},
+      {{"-x"}, refusal},
+      {{"--format", "xls", "QUOTES.TXT"}, "tallyverse: --format takes dif or csv, not xls\n"},
+      {{"QUOTES.TXT", "--format"}, "tallyverse: --format takes dif or csv\n"},
+      {{"QUOTES.TXT", "-o"}, "tallyverse: -o takes the name of the output\n"},
+      {{"-o", "X.DIF", "A.TXT", "B.TXT"}, "tallyverse: -o names the output of one FILE\n"},
+      {{"--format", "csv"}, "tallyverse: no FILE to convert\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    TestHost folder;
+    folder.writeFile("QUOTES.TXT", longFile(2));
+    const ChildRun run = runConverter(folder.root(), c.words);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(namesIn(folder.root()), std::vector<std::string>{"QUOTES.TXT"});
+  }
+}
+
+TEST(ConverterBatch, OptionsAndNames) {
+  const struct {
+    std::vector<std::string> words;
+    OutputFormat format;
+    std::optional<std::string> output;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"a.txt"}, OutputFormat::Dif, {}, {"a.txt"}},
+      {{"--format", "csv", "a", "b"}, OutputFormat::Csv, {}, {"a", "b"}},
+      {{"a", "--format", "csv", "--format", "dif"}, OutputFormat::Dif, {}, {"a"}},
+      {{"-o", "-", "-"}, OutputFormat::Dif, "-", {"-"}},
+      {{"--", "-o", "--format"}, OutputFormat::Dif, {}, {"-o", "--format"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const auto read = readBatchWords(c.words, "tallyverse");
+    ASSERT_TRUE(std::holds_alternative<BatchRequest>(read));
+    const BatchRequest& request = std::get<BatchRequest>(read);
+    EXPECT_EQ(request.format, c.format);
+    EXPECT_EQ(request.output, c.output);
+    EXPECT_EQ(request.files, c.files);
+  }
+
+  const struct {
+    std::string file;
+    OutputFormat format;
+    std::string expected;
+  } names[] = {
+      {"QUOTES.TXT", OutputFormat::Dif, "QUOTES.DIF"},
+      {"data/qvx quotes.txt", OutputFormat::Csv, "data/qvx quotes.csv"},
+      {"ibm84", OutputFormat::Dif, "ibm84.DIF"},
+      {"a.b.txt", OutputFormat::Dif, "a.b.DIF"},
+      {"../x/QUOTES.DIF", OutputFormat::Dif, "../x/QUOTES.DIF"},
+      {"-", OutputFormat::Csv, "-"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.file);
+    EXPECT_EQ(defaultOutputPath(n.file, n.format).string(), n.expected);
+  }
+}
+
+TEST(ConverterBatch, InterruptedWhileReadingEndsWith130AndLeavesNoFile) {
+  // The first file is converted; the second is standard input, which stays
+  // open, so the run waits there until Ctrl-C.
+  TestHost folder;
+  folder.writeFile("A.TXT", longFile(2));
+  ChildStart start;
+  start.program = TALLYVERSE_PROGRAM;
+  start.arguments = {"A.TXT", "-"};
+  start.folder = folder.root();
+  start.input = longFile(1);
+  start.signalWhen = [](const ChildRun& sofar) { return !sofar.err.empty(); };
+  const ChildRun run = runChild(start);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.err, "A.TXT: 6 lines -> A.DIF\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(namesIn(folder.root()), (std::vector<std::string>{"A.DIF", "A.TXT"}));
+}
+
+}  // namespace
+}  // namespace converter

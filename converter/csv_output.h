@@ -1,0 +1,41 @@
+// The quote table as CSV (RFC 4180): one row per trading day under the
+// header row "Date,High,Low,Close,Volume", lines ended by CR LF, so that a
+// spreadsheet shows one day to a row (the DIF file shows one day to a
+// column).
+//
+// Only data lines become rows: the four header lines of the capture are left
+// out (the header row names the columns), and so is every later line that
+// is no data line, one whose date is blank or whose four figures are not all
+// numbers (a short line, a blank line before the end). Prices and volumes
+// are the digits of the DIF file's number items, without the sign blank and
+// the trailing blank; the date is its text without the text marker and its
+// trailing blanks. A field holding a comma, a double quote or a line end is
+// put between double quotes, with its double quotes doubled.
+//
+//   row {"\"01/03/84  ", "    23.500", "    22.750", "    23.000", "      6214"}
+//     -> "01/03/84,23.5,22.75,23,6214\r\n"
+//   row {"\"01/04/84  ", "    23", "", "", ""}  -> left out (a short line)
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "converter/quote_table.h"
+
+namespace converter {
+
+inline constexpr std::string_view kCsvHeader = "Date,High,Low,Close,Volume";
+
+struct CsvText {
+  std::string text;  // the header row and the data rows, each ended by CR LF
+  int leftOut = 0;   // lines after the header lines that were no data line
+};
+
+// The CSV of the table's rows 5 to rowCount.
+CsvText csvText(const QuoteTable& table);
+
+// One field as RFC 4180 writes it.
+//   csvField("01/03/84") -> "01/03/84";  csvField("a,\"b\"") -> "\"a,\"\"b\"\"\""
+std::string csvField(std::string_view text);
+
+}  // namespace converter

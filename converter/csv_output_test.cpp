@@ -1,0 +1,88 @@
+#include "converter/csv_output.h"
+
+#include <gtest/gtest.h>
+
+#include "converter/dif_writer.h"
+
+namespace converter {
+namespace {
+
+const std::string M(1, kTextMarker);
+
+QuoteTable tableOf(std::vector<Row> rows) {
+  QuoteTable table;
+  table.rows = std::move(rows);
+  table.rowCount = static_cast<int>(table.rows.size());
+  table.fieldCount = kFieldCount;
+  return table;
+}
+
+const Row kTitle = {"QVX  DAILY HISTORICAL QUOTES", "", "", "", ""};
+const Row kEmpty = {"", "", "", "", ""};
+
+TEST(CsvOutput, OneRowPerDataLineUnderTheHeaderRow) {
+  struct Case {
+    const char* what;
+    Row row;
+    std::string expected;  // the CSV line, or "" when the row is left out
+  };
+  const Case cases[] = {
+      // Prices as the DIF's number items show them, without sign and trailing blank.
+      {"eighths",
+       {M + "01/03/84  ", "    23.125", "    22.750", "    23.000", "    123456"},
+       "01/03/84,23.125,22.75,23,123456"},
+      {"decimal line kept as cut",
+       {M + "01/05/84  ", "  23.125  ", "  22.75   ", "  23.00   ", "      4321"},
+       "01/05/84,23.125,22.75,23,4321"},
+      {"below one and negative",
+       {M + "01/06/84  ", "      .500", "     -0.25", "0", "         7"},
+       "01/06/84,.5,-.25,0,7"},
+      {"exponent form",
+       {M + "01/07/84  ", "1E20", "    1", "    2", "    3"},
+       "01/07/84,1E+20,1,2,3"},
+      // A date is text: only its trailing blanks go.
+      {"date with a comma", {M + "Jan 3, 84 ", "1", "2", "3", "4"}, "\"Jan 3, 84\",1,2,3,4"},
+      {"date with a quote", {M + "3\" jan", "1", "2", "3", "4"}, "\"3\"\" jan\",1,2,3,4"},
+      // No data line: left out.
+      {"blank line", {M, "", "", "", ""}, ""},
+      {"blank date", {M + "          ", "    23.000", "1", "2", "3"}, ""},
+      {"short line", {M + "01/08/84  ", "    23", "", "", ""}, ""},
+      {"volume not a number", {M + "01/09/84  ", "1", "2", "3", "n/a"}, ""},
+      // A zero other than the text "0" is a text in the DIF file, too.
+      {"volume of blanks and zero", {M + "01/09/84  ", "1", "2", "3", "    0"}, ""},
+      {"price of zero eighths", {M + "01/09/84  ", "     0.000", "2", "3", "4"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CsvText csv = csvText(tableOf({kTitle, kEmpty, kTitle, kTitle, c.row}));
+    const std::string header = "Date,High,Low,Close,Volume\r\n";
+    if (c.expected.empty()) {
+      EXPECT_EQ(csv.text, header);
+      EXPECT_EQ(csv.leftOut, 1);
+    } else {
+      EXPECT_EQ(csv.text, header + c.expected + "\r\n");
+      EXPECT_EQ(csv.leftOut, 0);
+    }
+  }
+}
+
+TEST(CsvOutput, HeaderLinesAreNeverRowsNorLeftOut) {
+  // Header rows that read as numbers stay out, uncounted; only what follows
+  // them counts.
+  const CsvText headersOnly = csvText(tableOf({{"1984", "1", "2", "3", "4"}, kEmpty, kTitle}));
+  EXPECT_EQ(headersOnly.text, "Date,High,Low,Close,Volume\r\n");
+  EXPECT_EQ(headersOnly.leftOut, 0);
+
+  const CsvText mixed = csvText(tableOf({kTitle,
+                                         kEmpty,
+                                         kTitle,
+                                         kTitle,
+                                         {M + "01/03/84  ", "1", "2", "3", "4"},
+                                         {M, "", "", "", ""},
+                                         {M + "01/04/84  ", "5", "6", "7", "8"}}));
+  EXPECT_EQ(mixed.text, "Date,High,Low,Close,Volume\r\n01/03/84,1,2,3,4\r\n01/04/84,5,6,7,8\r\n");
+  EXPECT_EQ(mixed.leftOut, 1);
+}
+
+}  // namespace
+}  // namespace converter

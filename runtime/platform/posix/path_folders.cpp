@@ -1,0 +1,189 @@
+#include "runtime/platform/posix/path_folders.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "runtime/errors/errors.h"
+#include "runtime/platform/posix/posix_folders.h"
+#include "runtime/platform/posix/posix_signals.h"
+
+namespace runtime::platform {
+namespace {
+
+// Waits in the kernel until the descriptor is ready (a pipe's writer may
+// take its time, a reader may be slow to drain), or until a terminating
+// signal arrives, which unwinds the run (the handlers restart reads and
+// writes, so only their self-pipe can end the wait).
+void waitUntilReady(int fd, short events) {
+  for (;;) {
+    if (const int signal = pendingSignal(); signal != 0) throw Interrupted{signal};
+    pollfd fds[2] = {{fd, events, 0}, {signalWakeDescriptor(), POLLIN, 0}};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      raise(errorFromHost(errno));
+    }
+    if (const int signal = pendingSignal(); signal != 0) throw Interrupted{signal};
+    if (fds[0].revents != 0) return;
+  }
+}
+
+// Standard input, or an input that cannot be read at offsets (a pipe, a
+// terminal, a FIFO): read front to back once, keeping what was read, so that
+// the file services' reads at offsets (always forward, a block at a time)
+// are served from what is kept.
+class StreamInput : public HostFile {
+ public:
+  StreamInput(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~StreamInput() override {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+  }
+  StreamInput(const StreamInput&) = delete;
+  StreamInput& operator=(const StreamInput&) = delete;
+
+  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
+    while (!ended_ && kept_.size() < offset + buffer.size()) {
+      char chunk[4096];
+      waitUntilReady(fd_, POLLIN);
+      const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        raise(errorFromHost(errno));
+      }
+      if (got == 0) ended_ = true;
+      kept_.append(chunk, static_cast<std::size_t>(got));
+    }
+    if (offset >= kept_.size()) return 0;
+    const std::size_t take = std::min(buffer.size(), kept_.size() - std::size_t(offset));
+    std::copy_n(kept_.data() + offset, take, buffer.data());
+    return take;
+  }
+  void writeAt(std::uint64_t, std::span<const char>) override { raise(ErrorCode::BadFileMode); }
+  void cutTo(std::uint64_t) noexcept override {}
+  void close() override {}
+
+ private:
+  int fd_;
+  bool owned_;
+  bool ended_ = false;
+  std::string kept_;
+};
+
+// Standard output: the records go out in the order they are written (the
+// file services write a sequential file front to back, never back over a
+// record that went out). A record taken back after a failure cannot be.
+class StreamOutput : public HostFile {
+ public:
+  std::size_t readAt(std::uint64_t, std::span<char>) override { return 0; }
+  void writeAt(std::uint64_t, std::span<const char> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      waitUntilReady(STDOUT_FILENO, POLLOUT);
+      const ssize_t put = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        raise(errorFromHost(errno));
+      }
+      done += static_cast<std::size_t>(put);
+    }
+  }
+  void cutTo(std::uint64_t) noexcept override {}
+  void close() override {}
+};
+
+bool isStandardStream(const std::filesystem::path& path) {
+  return path == kStandardStream;
+}
+
+// The folder a path's file lives in: "." for a bare name.
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  std::filesystem::path folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+}  // namespace
+
+bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (isStandardStream(a) || isStandardStream(b)) return false;
+  struct stat infoA {};
+  struct stat infoB {};
+  if (::stat(a.c_str(), &infoA) != 0 || ::stat(b.c_str(), &infoB) != 0) return false;
+  return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+PathFolders::PathFolders(std::filesystem::path input, std::filesystem::path output)
+    : input_(std::move(input)), output_(std::move(output)) {}
+
+PathFolders::~PathFolders() {
+  discard();
+}
+
+std::vector<std::string> PathFolders::fileNames(char drive) {
+  if (drive != kNoDrive) raise(ErrorCode::DiskNotReady);
+  struct stat info {};
+  if (isStandardStream(input_) || ::stat(input_.c_str(), &info) == 0) {
+    return {std::string(kInputName)};
+  }
+  return {};
+}
+
+std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hostName, OpenMode) {
+  if (drive != kNoDrive) raise(ErrorCode::DiskNotReady);
+  if (hostName == kInputName) {
+    if (isStandardStream(input_)) return std::make_unique<StreamInput>(STDIN_FILENO, false);
+    const int fd = ::open(input_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      raise(errno == ENOENT || errno == ENOTDIR ? ErrorCode::FileNotFound : errorFromHost(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      raise(ErrorCode::FileNotFound);
+    }
+    if (S_ISREG(info.st_mode)) return hostFileOf(fd);
+    return std::make_unique<StreamInput>(fd, true);
+  }
+  if (hostName != kOutputName) raise(ErrorCode::FileNotFound);
+  if (isStandardStream(output_)) return std::make_unique<StreamOutput>();
+
+  discard();
+  // A name of its own in the output's folder, so that the rename is within
+  // one file system and replaces the output in one step.
+  const std::string stem = "." + output_.filename().string() + "." + std::to_string(::getpid());
+  for (int attempt = 1;; ++attempt) {
+    std::filesystem::path candidate =
+        folderOf(output_) / (stem + "-" + std::to_string(attempt) + ".tmp");
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temporary_ = std::move(candidate);
+      return hostFileOf(fd);
+    }
+    if (errno == EEXIST) continue;
+    raise(errno == ENOENT || errno == ENOTDIR ? ErrorCode::PathNotFound : errorFromHost(errno));
+  }
+}
+
+void PathFolders::commit() {
+  if (temporary_.empty()) return;
+  if (::rename(temporary_.c_str(), output_.c_str()) != 0) {
+    const int failure = errno;
+    discard();
+    raise(failure == ENOENT || failure == ENOTDIR ? ErrorCode::PathNotFound
+                                                  : errorFromHost(failure));
+  }
+  temporary_.clear();
+}
+
+void PathFolders::discard() noexcept {
+  if (temporary_.empty()) return;
+  ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+}  // namespace runtime::platform

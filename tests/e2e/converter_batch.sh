@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The converter from a script, in a folder of its own, with no terminal and
+# no TERM: `tallyverse examples/A/*.TXT` writes the reviewed DIF file, and
+# the CSV of the example opens in Python's csv module with one trading day
+# to a row and the right numbers.
+# Arguments: BUILD_DIR SOURCE_DIR. Exit 77: skipped (no python3).
+set -euo pipefail
+build=$1
+source=$2
+command -v python3 >/dev/null || exit 77
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/examples/A"
+cp "$source/examples/A/QUOTES.TXT" "$work/examples/A/"
+cd "$work"
+tallyverse=$build/converter/tallyverse
+
+env -u TERM "$tallyverse" examples/A/*.TXT </dev/null 2>"$work/report" >"$work/out"
+[ "$(cat "$work/report")" = "examples/A/QUOTES.TXT: 39 lines -> examples/A/QUOTES.DIF" ]
+[ ! -s "$work/out" ]
+cmp "$work/examples/A/QUOTES.DIF" "$source/examples/expected/QUOTES.DIF"
+
+env -u TERM "$tallyverse" --format csv -o - examples/A/QUOTES.TXT </dev/null 2>/dev/null >"$work/quotes.csv"
+python3 - "$work/quotes.csv" <<'PYTHON'
+import csv, sys
+with open(sys.argv[1], newline="") as f:
+    rows = list(csv.reader(f))
+assert rows[0] == ["Date", "High", "Low", "Close", "Volume"], rows[0]
+days = rows[1:]
+assert len(days) == 34, len(days)
+assert all(len(day) == 5 for day in days)
+first = days[0]
+assert first[0] == "01/03/84" and [float(x) for x in first[1:]] == [23.5, 22.75, 23.0, 6214.0], first
+decimal = [day for day in days if day[0] == "01/26/84"][0]
+assert [float(x) for x in decimal[1:]] == [25.25, 24.625, 24.625, 8791.0], decimal
+assert days[-1][0] == "02/17/84" and float(days[-1][3]) == 24.625, days[-1]
+for day in days:
+    high, low, close, volume = (float(x) for x in day[1:])
+    assert low <= close <= high and volume > 0, day
+PYTHON
+echo "converter batch: ok"
