@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using runtime::testing::ChildRun;
 using runtime::testing::ChildStart;
+using runtime::testing::HostFolder;
 using runtime::testing::runChild;
-using runtime::testing::TestHost;
 using testing::fileOf;
 
 const std::string kEsc(1, '\x1b');
@@ -79,16 +79,6 @@ ChildRun runConverter(const fs::path& folder, std::vector<std::string> arguments
   return runChild(start);
 }
 
-// Everything in a folder, by name, for checking that nothing was left behind.
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(ConverterBatch, DifIsTheDialoguesFileByteForByte) {
   const struct {
     const char* what;
@@ -114,7 +104,7 @@ TEST(ConverterBatch, DifIsTheDialoguesFileByteForByte) {
     ASSERT_FALSE(dialogue.dif.empty());
 
     // Any folder and any name: lower case, blanks, longer than 8.3.
-    TestHost folder;
+    HostFolder folder;
     folder.writeFile("daily captures/qvx quotes 1984.txt", c.bytes);
     const ChildRun run = runConverter(folder.root(), {"daily captures/qvx quotes 1984.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -135,7 +125,7 @@ TEST(ConverterBatch, DifIsTheDialoguesFileByteForByte) {
 TEST(ConverterBatch, StandardInputAndOutput) {
   const std::string quotes = exampleQuotes();
   const std::string expected = dialogueOf(quotes).dif;
-  TestHost folder;
+  HostFolder folder;
   folder.writeFile("QUOTES.TXT", quotes);
 
   const ChildRun piped = runConverter(folder.root(), {"-"}, quotes);
@@ -151,11 +141,11 @@ TEST(ConverterBatch, StandardInputAndOutput) {
   EXPECT_EQ(fromFile.status, 0);
   EXPECT_EQ(fromFile.out, expected);
   EXPECT_EQ(fromFile.err, "QUOTES.TXT: 39 lines -> -\n");
-  EXPECT_EQ(namesIn(folder.root()), (std::vector<std::string>{"QUOTES.TXT", "from stdin.dif"}));
+  EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"QUOTES.TXT", "from stdin.dif"}));
 }
 
 TEST(ConverterBatch, ExampleCsvRowByRow) {
-  TestHost folder;
+  HostFolder folder;
   folder.writeFile("QUOTES.TXT", exampleQuotes());
   const ChildRun run = runConverter(folder.root(), {"--format", "csv", "QUOTES.TXT"});
   EXPECT_EQ(run.status, 0);
@@ -181,7 +171,7 @@ TEST(ConverterBatch, ExampleCsvRowByRow) {
 }
 
 TEST(ConverterBatch, AFailingFileAmongOthers) {
-  TestHost folder;
+  HostFolder folder;
   folder.writeFile("A.TXT", longFile(3));
   folder.writeFile("C.TXT", longFile(4));
   const ChildRun run = runConverter(folder.root(), {"A.TXT", "IBM84.TXT", "C.TXT"});
@@ -190,7 +180,7 @@ TEST(ConverterBatch, AFailingFileAmongOthers) {
             "A.TXT: 7 lines -> A.DIF\nIBM84.TXT: File not found\nC.TXT: 8 lines -> C.DIF\n");
   EXPECT_EQ(folder.readFile("A.DIF"), dialogueOf(longFile(3)).dif);
   EXPECT_EQ(folder.readFile("C.DIF"), dialogueOf(longFile(4)).dif);
-  EXPECT_EQ(namesIn(folder.root()), (std::vector<std::string>{"A.DIF", "A.TXT", "C.DIF", "C.TXT"}));
+  EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"A.DIF", "A.TXT", "C.DIF", "C.TXT"}));
 }
 
 TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
@@ -230,7 +220,7 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TestHost folder;
+    HostFolder folder;
     const std::string quotes = longFile(200);  // a DIF file of far more than 1024 bytes
     folder.writeFile("QUOTES.TXT", quotes);
     folder.writeFile("QUOTES.DIF", quotes);
@@ -241,7 +231,7 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
     fs::permissions(folder.root() / "locked",
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    const std::vector<std::string> before = namesIn(folder.root());
+    const std::vector<std::string> before = folder.namesIn();
 
     ChildStart start;
     start.program = TALLYVERSE_PROGRAM;
@@ -252,7 +242,7 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
     const ChildRun run = runChild(start);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(namesIn(folder.root()), before);
+    EXPECT_EQ(folder.namesIn(), before);
     EXPECT_TRUE(fs::is_empty(folder.root() / "locked"));
     EXPECT_EQ(folder.readFile("QUOTES.TXT"), quotes);
     EXPECT_EQ(folder.readFile("QUOTES.DIF"), quotes);
@@ -260,7 +250,7 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
 }
 
 TEST(ConverterBatch, AnExistingOutputIsReplaced) {
-  TestHost folder;
+  HostFolder folder;
   folder.writeFile("QUOTES.TXT", longFile(2));
   folder.writeFile("QUOTES.DIF", std::string(5000, 'x'));
   const ChildRun run = runConverter(folder.root(), {"QUOTES.TXT"});
@@ -285,12 +275,12 @@ TEST(ConverterBatch, WordsItDoesNotTake) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
-    TestHost folder;
+    HostFolder folder;
     folder.writeFile("QUOTES.TXT", longFile(2));
     const ChildRun run = runConverter(folder.root(), c.words);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(namesIn(folder.root()), std::vector<std::string>{"QUOTES.TXT"});
+    EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"QUOTES.TXT"});
   }
 }
 
@@ -338,7 +328,7 @@ TEST(ConverterBatch, OptionsAndNames) {
 TEST(ConverterBatch, InterruptedWhileReadingEndsWith130AndLeavesNoFile) {
   // The first file is converted; the second is standard input, which stays
   // open, so the run waits there until Ctrl-C.
-  TestHost folder;
+  HostFolder folder;
   folder.writeFile("A.TXT", longFile(2));
   ChildStart start;
   start.program = TALLYVERSE_PROGRAM;
@@ -350,7 +340,7 @@ TEST(ConverterBatch, InterruptedWhileReadingEndsWith130AndLeavesNoFile) {
   EXPECT_EQ(run.status, 130);
   EXPECT_EQ(run.err, "A.TXT: 6 lines -> A.DIF\n");
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(namesIn(folder.root()), (std::vector<std::string>{"A.DIF", "A.TXT"}));
+  EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"A.DIF", "A.TXT"}));
 }
 
 }  // namespace

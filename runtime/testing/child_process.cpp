@@ -5,9 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -38,6 +42,47 @@ struct Pipe {
 };
 
 }  // namespace
+
+HostFolder::HostFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "child-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+}
+
+HostFolder::~HostFolder() {
+  std::error_code ignored;
+  // A test may have taken the write permission away from a folder inside.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored)) {
+    if (entry.is_directory(ignored)) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    }
+  }
+  std::filesystem::remove_all(root_, ignored);
+}
+
+void HostFolder::writeFile(const std::filesystem::path& relative, std::string_view bytes) const {
+  const std::filesystem::path path = root_ / relative;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string HostFolder::readFile(const std::filesystem::path& relative) const {
+  std::ifstream in(root_ / relative, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> HostFolder::namesIn(const std::filesystem::path& relative) const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ / relative)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 ChildRun runChild(const ChildStart& start) {
   // Everything the child needs is built before the fork: after it, the

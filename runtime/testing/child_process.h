@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace runtime::testing {
@@ -39,6 +40,28 @@ struct ChildRun {
   int status = -1;  // the exit status, or 128 + the signal that ended it
   std::string out;
   std::string err;
+};
+
+// A fresh folder on the host's disk for a child to work in, removed with
+// everything in it when it goes.
+//   HostFolder folder;  folder.writeFile("data/Q.TXT", bytes);  start.folder = folder.root();
+class HostFolder {
+ public:
+  HostFolder();
+  ~HostFolder();
+  HostFolder(const HostFolder&) = delete;
+  HostFolder& operator=(const HostFolder&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  // Writes a file of these bytes under the root, making its folders.
+  void writeFile(const std::filesystem::path& relative, std::string_view bytes) const;
+  // The bytes of a file under the root; "" when there is none.
+  std::string readFile(const std::filesystem::path& relative) const;
+  // The names in a folder under the root, sorted.
+  std::vector<std::string> namesIn(const std::filesystem::path& relative = {}) const;
+
+ private:
+  std::filesystem::path root_;
 };
 
 // Runs the program to its end. A program that cannot be started ends with
