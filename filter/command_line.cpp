@@ -1,5 +1,6 @@
 #include "filter/command_line.h"
 
+#include "filter/batch.h"
 #include "filter/filter.h"
 #include "runtime/command_line.h"
 
@@ -7,6 +8,8 @@ namespace filter {
 
 const std::string_view kUsage =
     "Usage: filter\n"
+    "       filter [--drop-controls] [--upper] [--fold-high | --truncate-high]\n"
+    "              [--expand-cr | --compress-crlf] SOURCE OUTPUT\n"
     "       filter --help | --version\n"
     "\n"
     "Copies a file byte by byte, translating it by the answers to up to seven\n"
@@ -14,12 +17,29 @@ const std::string_view kUsage =
     "terminal (80x24 or larger); the drives A: to E: are the folders A to E of\n"
     "the working folder.\n"
     "\n"
-    "  --help      show this text and end\n"
-    "  --version   show the version and end\n";
+    "With SOURCE and OUTPUT it copies with no questions; each option answers\n"
+    "one question with yes (those left out are no, and nothing is displayed):\n"
+    "  --drop-controls   drop control characters (codes below 26 but CR and LF)\n"
+    "  --upper           convert lower case to upper case\n"
+    "  --fold-high       convert values above 127 to below 128 (code mod 128)\n"
+    "  --truncate-high   drop values above 127\n"
+    "  --expand-cr       expand <CR> to <CR><LF>\n"
+    "  --compress-crlf   compress <CR><LF> to <CR>\n"
+    "SOURCE and OUTPUT are paths, or - for standard input and output. The\n"
+    "output is the dialogue's byte for byte: the copy ends at the code 26,\n"
+    "and the output ends with one. It is written to a temporary file and\n"
+    "renamed into place; an existing OUTPUT is replaced, the SOURCE never.\n"
+    "\n"
+    "  --help            show this text and end\n"
+    "  --version         show the version and end\n"
+    "\n"
+    "Exit status: 0 when the copy ended at a code 26, 1 when it failed (the\n"
+    "message on standard error), 2 for arguments it does not take, 128 + the\n"
+    "signal when interrupted.\n";
 
 int runCommandLine(int argc, char** argv) {
-  return runtime::runCommandLine(argc, argv,
-                                 {.name = kProgramName, .usage = kUsage, .dialogue = run});
+  return runtime::runCommandLine(
+      argc, argv, {.name = kProgramName, .usage = kUsage, .dialogue = run, .words = runBatch});
 }
 
 }  // namespace filter

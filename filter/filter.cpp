@@ -127,6 +127,12 @@ bool askYesNo(runtime::Console& console, std::string_view question) {
   }
 }
 
+void copyOpenFiles(System& system, const FilterOptions& options) {
+  FilterProgram program;
+  program.options = options;
+  translate(system, program);
+}
+
 FilterProgram runDialogue(System& system) {
   FilterProgram program;
   FilterState state = FilterState::Start;

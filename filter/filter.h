@@ -69,6 +69,12 @@ bool askYesNo(runtime::Console& console, std::string_view question);
 // its start (position 0). Returns what the copy loop needs.
 FilterProgram runDialogue(runtime::System& system);
 
+// The copy loop on the open files (1: the source by record of 1 byte, 2: the
+// output) from the source's first byte, with these options, until the stop
+// test ends it; the files stay open. The dialogue's copy, and the one a run
+// from the command line makes after opening its own two files.
+void copyOpenFiles(runtime::System& system, const FilterOptions& options);
+
 // The whole program on a system: the dialogue, the copy loop, the end.
 // Ends by system.endProgram() or an error.
 void run(runtime::System& system);

@@ -1,0 +1,157 @@
+#include "filter/batch.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "filter/filter.h"
+#include "runtime/command_line.h"
+#include "runtime/errors/errors.h"
+#include "runtime/platform/posix/path_folders.h"
+#include "runtime/program.h"
+#include "runtime/system.h"
+
+namespace filter {
+namespace {
+
+using runtime::FileMode;
+using runtime::platform::kInputName;
+using runtime::platform::kOutputName;
+
+// The options, one per question but Display, with the flag each sets.
+struct OptionWord {
+  std::string_view word;
+  bool FilterOptions::*flag;
+};
+constexpr OptionWord kOptionWords[] = {
+    {"--drop-controls", &FilterOptions::filterControl},
+    {"--upper", &FilterOptions::toUpper},
+    {"--fold-high", &FilterOptions::foldHigh},
+    {"--truncate-high", &FilterOptions::truncateHigh},
+    {"--expand-cr", &FilterOptions::expandCr},
+    {"--compress-crlf", &FilterOptions::compressCrLf},
+};
+
+void say(const std::string& invokedName, const std::string& text) {
+  const std::string line = invokedName + ": " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+// How the copy ended: nothing failed, or the message of the error that
+// ended it (with where it happened, as the dialogue's report gives it), and
+// whether the output is kept all the same.
+struct CopyEnd {
+  std::optional<std::string> failure;
+  bool keepOutput = true;
+};
+
+// The dialogue's opening of the two files and its copy, then the close. The
+// source is first opened for input, as the dialogue does to learn that it
+// exists, so that a missing one is "File not found" before any output is
+// made.
+CopyEnd copyFiles(runtime::System& system, const FilterOptions& options) {
+  runtime::Files& files = system.files();
+  try {
+    system.where("while looking for the source file");
+    files.openFile(kSourceFile, kInputName, FileMode::Input);
+    files.closeFile(kSourceFile);
+    system.where("while opening the source file");
+    files.openFile(kSourceFile, kInputName, FileMode::Record, 1);
+    system.where("while opening the output file");
+    files.openFile(kOutputFile, kOutputName, FileMode::Output);
+    copyOpenFiles(system, options);
+    system.where("while closing the files");
+    files.closeAll();
+    return {};
+  } catch (const runtime::Error& error) {
+    CopyEnd end{std::string(runtime::errorMessage(error.code())) + " " + system.position(), false};
+    // The position limit ends the dialogue's copy with what was written so
+    // far, closed with its end mark; the command line keeps the same file.
+    if (error.code() == runtime::ErrorCode::IllegalFunctionCall &&
+        system.position() == "while copying") {
+      try {
+        files.closeAll();
+        end.keepOutput = true;
+      } catch (const runtime::Error& closing) {
+        end.failure =
+            std::string(runtime::errorMessage(closing.code())) + " while closing the files";
+      }
+    }
+    return end;
+  }
+}
+
+}  // namespace
+
+std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
+                                                        const std::string& invokedName) {
+  const auto refuse = [&](const std::string& why) {
+    return BatchRefusal{invokedName + ": " + why + "\n"};
+  };
+  BatchRequest request;
+  std::vector<std::string> files;
+  bool options = true;
+  for (const std::string& word : words) {
+    if (options && word == "--") {
+      options = false;
+      continue;
+    }
+    if (!options || word == "-" || !word.starts_with('-')) {
+      files.push_back(word);
+      continue;
+    }
+    const OptionWord* found = nullptr;
+    for (const OptionWord& option : kOptionWords) {
+      if (option.word == word) found = &option;
+    }
+    if (found == nullptr) return BatchRefusal{runtime::refusalLine(invokedName)};
+    request.options.*(found->flag) = true;
+  }
+  // The dialogue asks the second question of each pair only after a no to
+  // the first, so it never gives both.
+  if (request.options.foldHigh && request.options.truncateHigh) {
+    return refuse("--fold-high and --truncate-high exclude each other");
+  }
+  if (request.options.expandCr && request.options.compressCrLf) {
+    return refuse("--expand-cr and --compress-crlf exclude each other");
+  }
+  if (files.size() != 2) return refuse("needs SOURCE and OUTPUT");
+  request.source = files[0];
+  request.output = files[1];
+  return request;
+}
+
+int runBatch(const std::vector<std::string>& words, const std::string& invokedName) {
+  const auto read = readBatchWords(words, invokedName);
+  if (const auto* refusal = std::get_if<BatchRefusal>(&read)) {
+    std::fwrite(refusal->line.data(), 1, refusal->line.size(), stderr);
+    return runtime::kUsageStatus;
+  }
+  const BatchRequest& request = std::get<BatchRequest>(read);
+  if (runtime::platform::sameHostFile(request.source, request.output) ||
+      (request.source != runtime::platform::kStandardStream && request.source == request.output)) {
+    say(invokedName, request.output + " is the source file itself");
+    return 1;
+  }
+
+  runtime::CommandLineHost host;
+  runtime::platform::PathFolders folders(request.source, request.output);
+  try {
+    CopyEnd end;
+    host.run(folders, [&](runtime::System& system) { end = copyFiles(system, request.options); });
+    // A signal that came during the copy: the output is not put in place.
+    if (const int signal = host.pendingSignal(); signal != 0) return 128 + signal;
+    if (end.keepOutput) folders.commit();
+    if (!end.failure) return 0;
+    say(invokedName, *end.failure);
+    return 1;
+  } catch (const runtime::Error& error) {
+    say(invokedName,
+        std::string(runtime::errorMessage(error.code())) + " while renaming the output");
+    return 1;
+  } catch (const runtime::Interrupted& interrupted) {
+    return 128 + interrupted.signal;
+  }
+}
+
+}  // namespace filter
