@@ -1,105 +1,58 @@
+// The file services on the in-memory disk: the file table, lines, records,
+// the listing and the disk conditions. What only real folders show is in
+// platform/posix/posix_folders_test.cpp.
 #include "runtime/files/files.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/file_listing.h"
-#include "runtime/platform/posix/posix_folders.h"
+#include "runtime/testing/error_of.h"
+#include "runtime/testing/memory_folders.h"
 
 namespace runtime {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::errorOf;
 using namespace std::string_literals;
+using platform::kNoDrive;
 
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "files_test_XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = made;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
+// "A/NAME" names NAME on drive A; a name without a "/" is in the working
+// folder.
+std::pair<char, std::string> driveAndName(std::string_view file) {
+  if (file.size() > 2 && file[1] == '/') return {file[0], std::string(file.substr(2))};
+  return {kNoDrive, std::string(file)};
+}
 
- private:
-  fs::path path_;
-};
-
-// The working folder of a program with drive A (folder "A") in it.
+// The working folder of a program with drive A in it.
 class FilesTest : public ::testing::Test {
  protected:
-  FilesTest() { fs::create_directory(root() / "A"); }
+  FilesTest() { disk_.makeDrive('A'); }
 
-  const fs::path& root() const { return temp_.path(); }
-
-  void putHostFile(const fs::path& relative, std::string_view bytes) {
-    std::ofstream out(root() / relative, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good());
+  void putHostFile(std::string_view file, std::string_view bytes) {
+    const auto [drive, name] = driveAndName(file);
+    disk_.writeFile(drive, name, bytes);
   }
 
-  std::string hostFile(const fs::path& relative) {
-    std::ifstream in(root() / relative, std::ios::binary);
-    EXPECT_TRUE(in.good()) << relative;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string hostFile(std::string_view file) {
+    const auto [drive, name] = driveAndName(file);
+    return disk_.readFile(drive, name);
   }
 
-  // The names in a folder, as the host has them, sorted.
-  std::vector<std::string> hostNames(const fs::path& relative) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root() / relative)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  // The names on a drive, as the host has them, sorted.
+  std::vector<std::string> hostNames(char drive) { return disk_.fileNames(drive); }
 
-  TempFolder temp_;
-  platform::PosixFolders folders_{temp_.path()};
-  Files files_{folders_};
+  testing::MemoryFolders disk_;
+  Files files_{disk_};
 };
-
-// The code of the error an operation raises, or nothing.
-std::optional<ErrorCode> errorOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Error& error) {
-    return error.code();
-  }
-  return std::nullopt;
-}
 
 // Bytes that differ from their neighbours, so a misplaced block shows.
 std::string sample(std::size_t length, char first = 'a') {
@@ -110,28 +63,10 @@ std::string sample(std::size_t length, char first = 'a') {
   return text;
 }
 
-// Runs body in a forked child and returns the status it exits with: body's
-// result, 100 for an error that escaped it, 128 + n for a signal n.
-int inChildProcess(const std::function<int()>& body) {
-  pid_t child = ::fork();
-  if (child == 0) {
-    int status = 100;
-    try {
-      status = body();
-    } catch (...) {
-    }
-    ::_exit(status);
-  }
-  int waitStatus = 0;
-  ::waitpid(child, &waitStatus, 0);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-  return WEXITSTATUS(waitStatus);
-}
-
 // --- the file table ----------------------------------------------------------
 
 TEST_F(FilesTest, FileNumbersAndOpenFilesAreChecked) {
-  fs::create_directory(root() / "B");
+  disk_.makeDrive('B');
   putHostFile("A/IN.TXT", "x\r\n");
   struct Case {
     const char* what;
@@ -196,9 +131,8 @@ TEST_F(FilesTest, FileNumbersAndOpenFilesAreChecked) {
 }
 
 TEST_F(FilesTest, OpeningFindsCreatesAndReplacesByTheHostRules) {
-  fs::create_directory(root() / "b");  // a drive folder in lower case
   putHostFile("A/Quotes.Txt", "old contents that are longer\r\n");
-  putHostFile("b/lower.dat", "from b\r\n");
+  putHostFile("B/lower.dat", "from b\r\n");
   putHostFile("ROOT.TXT", "in the working folder\r\n");
 
   // Found without regard to case, in the drive folder or the working folder.
@@ -217,7 +151,7 @@ TEST_F(FilesTest, OpeningFindsCreatesAndReplacesByTheHostRules) {
             ErrorCode::FileNotFound);
   files_.openFile(1, "a:new.dif", FileMode::Output);
   files_.openFile(2, "a:fresh.rec", FileMode::Record);
-  EXPECT_EQ(hostNames("A"), (std::vector<std::string>{"FRESH.REC", "NEW.DIF", "Quotes.Txt"}));
+  EXPECT_EQ(hostNames('A'), (std::vector<std::string>{"FRESH.REC", "NEW.DIF", "Quotes.Txt"}));
   EXPECT_EQ(hostFile("A/FRESH.REC"), "");  // created empty
   files_.closeAll();
 
@@ -225,7 +159,7 @@ TEST_F(FilesTest, OpeningFindsCreatesAndReplacesByTheHostRules) {
   files_.openFile(1, "A:quotes.TXT", FileMode::Output);
   files_.writeText(1, "new", LineEnd::Yes);
   files_.closeFile(1);
-  EXPECT_EQ(hostNames("A"), (std::vector<std::string>{"FRESH.REC", "NEW.DIF", "Quotes.Txt"}));
+  EXPECT_EQ(hostNames('A'), (std::vector<std::string>{"FRESH.REC", "NEW.DIF", "Quotes.Txt"}));
   EXPECT_EQ(hostFile("A/Quotes.Txt"), "new\r\n\x1A" + std::string(122, '\0'));
 
   // Record mode keeps what is there.
@@ -236,39 +170,27 @@ TEST_F(FilesTest, OpeningFindsCreatesAndReplacesByTheHostRules) {
 }
 
 TEST_F(FilesTest, MissingDrivesAreNotReady) {
-  putHostFile("C", "a file, not a folder");
-  fs::create_directory(root() / "d");
-  fs::create_directory(root() / "D");
-  putHostFile("D/UPPER.TXT", "u");
-  putHostFile("d/LOWER.TXT", "l");
   struct Case {
     std::string name;
     FileMode mode;
-    std::optional<ErrorCode> error;
   };
   const Case cases[] = {
-      {"B:X.TXT", FileMode::Input, ErrorCode::DiskNotReady},  // no folder
-      {"B:X.TXT", FileMode::Output, ErrorCode::DiskNotReady},
-      {"B:X.TXT", FileMode::Record, ErrorCode::DiskNotReady},
-      {"C:X.TXT", FileMode::Input, ErrorCode::DiskNotReady},  // not a folder
-      {"C:X.TXT", FileMode::Output, ErrorCode::DiskNotReady},
-      {"LPT1:X", FileMode::Output, ErrorCode::DiskNotReady},  // no drive letter
-      {"D:UPPER.TXT", FileMode::Input, std::nullopt},         // the upper-case folder wins
-      {"D:LOWER.TXT", FileMode::Input, ErrorCode::FileNotFound},
+      {"B:X.TXT", FileMode::Input},
+      {"B:X.TXT", FileMode::Output},
+      {"B:X.TXT", FileMode::Record},
+      {"LPT1:X", FileMode::Output},  // no drive letter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " mode " + std::to_string(static_cast<int>(c.mode)));
-    EXPECT_EQ(errorOf([&] { files_.openFile(1, c.name, c.mode); }), c.error);
+    EXPECT_EQ(errorOf([&] { files_.openFile(1, c.name, c.mode); }), ErrorCode::DiskNotReady);
     files_.closeAll();
   }
-  EXPECT_EQ(hostNames("D"), (std::vector<std::string>{"UPPER.TXT"}));
-  EXPECT_EQ(hostNames("d"), (std::vector<std::string>{"LOWER.TXT"}));
+  EXPECT_EQ(errorOf([&] { files_.listEntries("B:*.*"); }), ErrorCode::DiskNotReady);
+  EXPECT_FALSE(disk_.hasDrive('B'));
 }
 
 TEST_F(FilesTest, NamesNeverLeaveTheDriveFolder) {
-  fs::create_directory(root() / "A" / "SUB");
   putHostFile("OUTSIDE.TXT", "outside\r\n");
-  putHostFile("A/SUB/INNER.TXT", "inner\r\n");
   const std::string attempts[] = {
       "A:../OUTSIDE.TXT",
       "A:..\\OUTSIDE.TXT",
@@ -283,32 +205,14 @@ TEST_F(FilesTest, NamesNeverLeaveTheDriveFolder) {
       "A:.",
   };
   for (const std::string& name : attempts) {
-    SCOPED_TRACE(testing::PrintToString(name));
+    SCOPED_TRACE(::testing::PrintToString(name));
     for (FileMode mode : {FileMode::Input, FileMode::Output, FileMode::Record}) {
       EXPECT_EQ(errorOf([&] { files_.openFile(1, name, mode); }), ErrorCode::BadFileName);
     }
   }
-  // A folder in the drive folder is not a file of it either.
-  EXPECT_EQ(errorOf([&] { files_.openFile(1, "A:SUB", FileMode::Input); }),
-            ErrorCode::FileNotFound);
   EXPECT_EQ(hostFile("OUTSIDE.TXT"), "outside\r\n");
-  EXPECT_EQ(hostNames("A"), (std::vector<std::string>{"SUB"}));
-  EXPECT_EQ(hostNames(""), (std::vector<std::string>{"A", "OUTSIDE.TXT"}));
-}
-
-TEST_F(FilesTest, LinksInADriveFolderAreNotFollowed) {
-  putHostFile("OUTSIDE.TXT", "outside\r\n");
-  fs::create_symlink(root() / "OUTSIDE.TXT", root() / "A" / "LINK.TXT");
-  EXPECT_EQ(errorOf([&] { files_.openFile(1, "A:LINK.TXT", FileMode::Input); }),
-            ErrorCode::FileNotFound);
-  EXPECT_EQ(errorOf([&] { files_.listEntries("A:*.*"); }), ErrorCode::FileNotFound);
-  // Output replaces the link by a file of its own; the target stays as it was.
-  files_.openFile(1, "A:LINK.TXT", FileMode::Output);
-  files_.writeText(1, "new");
-  files_.closeFile(1);
-  EXPECT_EQ(hostFile("OUTSIDE.TXT"), "outside\r\n");
-  EXPECT_FALSE(fs::is_symlink(root() / "A" / "LINK.TXT"));
-  EXPECT_EQ(hostFile("A/LINK.TXT").substr(0, 4), "new\x1A");
+  EXPECT_EQ(hostNames('A'), std::vector<std::string>{});
+  EXPECT_EQ(hostNames(kNoDrive), std::vector<std::string>{"OUTSIDE.TXT"});
 }
 
 TEST_F(FilesTest, SameFileFollowsTheNameRules) {
@@ -392,7 +296,7 @@ TEST_F(FilesTest, AnEmptyFileIsAtItsEndAtOnce) {
   for (const std::string& bytes : {""s, "\x1A"s,
                                    "\x1A"
                                    "after\r\n"s}) {
-    SCOPED_TRACE(testing::PrintToString(bytes));
+    SCOPED_TRACE(::testing::PrintToString(bytes));
     putHostFile("A/EMPTY.TXT", bytes);
     files_.openFile(1, "A:EMPTY.TXT", FileMode::Input);
     EXPECT_TRUE(files_.atEnd(1));
@@ -576,10 +480,8 @@ TEST_F(FilesTest, RandomLinesComeBackAsWritten) {
 TEST_F(FilesTest, ListEntriesSortsShowsEachOnceAndSkipsWhatIsNoName) {
   for (const char* name : {"quotes.txt", "QUOTES.TXT", "b.dif", "A.TXT", "readme", "Z9",
                            "verylongname.txt", "my file.txt", "x.text", ".hidden", "a-b.c"}) {
-    putHostFile(fs::path("A") / name, "x");
+    putHostFile("A/"s + name, "x");
   }
-  fs::create_directory(root() / "A" / "FOLDER");
-  fs::create_symlink(root() / "A" / "A.TXT", root() / "A" / "LINK.TXT");
   EXPECT_EQ(files_.listEntries("A:*.*"),
             (std::vector<std::string>{"A       .TXT", "A-B     .C  ", "B       .DIF",
                                       "QUOTES  .TXT", "README      ", "Z9          "}));
@@ -589,7 +491,7 @@ TEST_F(FilesTest, ListEntriesSortsShowsEachOnceAndSkipsWhatIsNoName) {
   EXPECT_EQ(errorOf([&] { files_.listEntries("A:*.XLS"); }), ErrorCode::FileNotFound);
   EXPECT_EQ(errorOf([&] { files_.listEntries("B:*.*"); }), ErrorCode::DiskNotReady);
   EXPECT_EQ(errorOf([&] { files_.listEntries("A:../*.*"); }), ErrorCode::BadFileName);
-  fs::create_directory(root() / "E");
+  disk_.makeDrive('E');
   EXPECT_EQ(errorOf([&] { files_.listEntries("E:*.*"); }), ErrorCode::FileNotFound);
 }
 
@@ -636,75 +538,35 @@ TEST(FileListing, SixEntriesToARow) {
 
 // --- disk conditions ---------------------------------------------------------
 
-TEST(HostErrors, EachHostErrorHasItsCode) {
+TEST_F(FilesTest, AWriteProtectedDriveRefusesEveryOpenForWriting) {
+  putHostFile("A/OLD.TXT", "old\r\n");
+  disk_.setReadOnly('A', true);
   struct Case {
-    int errorNumber;
-    ErrorCode code;
+    const char* name;
+    FileMode mode;
   };
   const Case cases[] = {
-      {EACCES, ErrorCode::DiskWriteProtect}, {EPERM, ErrorCode::DiskWriteProtect},
-      {EROFS, ErrorCode::DiskWriteProtect},  {ENOSPC, ErrorCode::DiskFull},
-      {EDQUOT, ErrorCode::DiskFull},         {EFBIG, ErrorCode::DiskFull},
-      {ENOENT, ErrorCode::DiskNotReady},     {ENOTDIR, ErrorCode::DiskNotReady},
-      {EMFILE, ErrorCode::TooManyFiles},     {ENFILE, ErrorCode::TooManyFiles},
-      {EIO, ErrorCode::DiskMediaError},      {EISDIR, ErrorCode::DiskMediaError},
-      {ELOOP, ErrorCode::DiskMediaError},    {EINVAL, ErrorCode::DiskMediaError},
+      {"A:NEW.TXT", FileMode::Output},  // a new file
+      {"A:OLD.TXT", FileMode::Output},  // an existing one to replace
+      {"A:NEW.REC", FileMode::Record},  // a new record file
+      {"A:OLD.TXT", FileMode::Record},  // an existing one to update
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.errorNumber);
-    EXPECT_EQ(platform::errorFromHost(c.errorNumber), c.code);
+    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(static_cast<int>(c.mode)));
+    EXPECT_EQ(errorOf([&] { files_.openFile(1, c.name, c.mode); }), ErrorCode::DiskWriteProtect);
   }
-}
-
-// Root may write anywhere, so the write-protected folder is tried by a child
-// process that has given up root for the unprivileged user "nobody".
-TEST_F(FilesTest, AFolderThatCannotBeWrittenIsWriteProtected) {
-  putHostFile("A/OLD.TXT", "old\r\n");
-  putHostFile("A/KEPT.TXT", "kept\r\n");
-  fs::permissions(root(), fs::perms::all, fs::perm_options::replace);
-  fs::permissions(root() / "A",
-                  fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
-                  fs::perm_options::replace);
-  fs::permissions(root() / "A" / "OLD.TXT", fs::perms::all, fs::perm_options::replace);
-  fs::permissions(root() / "A" / "KEPT.TXT",
-                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
-                  fs::perm_options::replace);
-  int status = inChildProcess([&] {
-    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 90;
-    if (::geteuid() == 0) return 91;
-    // A new file, an existing one to replace, a read-only file to update.
-    if (errorOf([&] { files_.openFile(1, "A:NEW.TXT", FileMode::Output); }) !=
-        ErrorCode::DiskWriteProtect) {
-      return 1;
-    }
-    if (errorOf([&] { files_.openFile(1, "A:OLD.TXT", FileMode::Output); }) !=
-        ErrorCode::DiskWriteProtect) {
-      return 2;
-    }
-    if (errorOf([&] { files_.openFile(1, "A:NEW.REC", FileMode::Record); }) !=
-        ErrorCode::DiskWriteProtect) {
-      return 3;
-    }
-    if (errorOf([&] { files_.openFile(1, "A:KEPT.TXT", FileMode::Record); }) !=
-        ErrorCode::DiskWriteProtect) {
-      return 4;
-    }
-    // Reading still works.
-    files_.openFile(1, "A:OLD.TXT", FileMode::Input);
-    if (files_.readLine(1) != "old") return 5;
-    files_.closeAll();
-    return 0;
-  });
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(hostNames("A"), (std::vector<std::string>{"KEPT.TXT", "OLD.TXT"}));
+  // Reading still works.
+  files_.openFile(1, "A:OLD.TXT", FileMode::Input);
+  EXPECT_EQ(files_.readLine(1), "old");
+  files_.closeAll();
+  EXPECT_EQ(hostNames('A'), std::vector<std::string>{"OLD.TXT"});
   EXPECT_EQ(hostFile("A/OLD.TXT"), "old\r\n");
 }
 
 TEST_F(FilesTest, ADriveFolderThatVanishesIsNotReady) {
   putHostFile("A/IN.TXT", "line\r\n");
   files_.openFile(1, "A:IN.TXT", FileMode::Input);
-  fs::remove_all(root() / "A");
+  disk_.removeDrive('A');
   // What was open stays readable (the host keeps the file while it is open),
   // but the drive is gone for everything else.
   EXPECT_EQ(files_.readLine(1), "line");
@@ -716,116 +578,92 @@ TEST_F(FilesTest, ADriveFolderThatVanishesIsNotReady) {
   files_.closeAll();
 }
 
-// A file-size limit makes the host refuse the write that would pass it
-// (EFBIG; SIGXFSZ ignored, as the programs do). That is the full disk.
-int withFileSizeLimit(rlim_t bytes, const std::function<int()>& body) {
-  return inChildProcess([&] {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{bytes, bytes};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
-    return body();
-  });
-}
-
 TEST_F(FilesTest, AFullDiskClosesTheFileWithWhatItHolds) {
   // 1000 bytes allow 7 whole records; the 8th gets only partly onto the disk
   // and is taken back.
+  disk_.setQuota('A', 1000);
+  disk_.makeDrive('B');
   const std::string text = sample(2000);
-  int status = withFileSizeLimit(1000, [&] {
-    files_.openFile(1, "A:BIG.TXT", FileMode::Output);
-    std::size_t written = 0;
-    std::optional<ErrorCode> error;
-    while (written < text.size() && !error) {
-      error = errorOf([&] { files_.writeText(1, text.substr(written, 10)); });
-      if (!error) written += 10;
-    }
-    if (error != ErrorCode::DiskFull) return 1;
-    if (written != 1020) return 2;  // the byte that needed the 8th record written
-    // Closed already: a later close writes nothing, the number is free.
-    if (errorOf([&] { files_.closeFile(1); })) return 3;
-    if (errorOf([&] { files_.writeText(1, "x"); }) != ErrorCode::BadFileNumber) return 4;
-    files_.openFile(1, "A:OTHER.TXT", FileMode::Output);
-    files_.closeFile(1);
-    return 0;
-  });
-  EXPECT_EQ(status, 0);
-  std::string disk = hostFile("A/BIG.TXT");
-  EXPECT_EQ(disk, text.substr(0, 896));  // seven records, no end mark
-  EXPECT_EQ(hostFile("A/OTHER.TXT"), "\x1A" + std::string(127, '\0'));
+  files_.openFile(1, "A:BIG.TXT", FileMode::Output);
+  std::size_t written = 0;
+  std::optional<ErrorCode> error;
+  while (written < text.size() && !error) {
+    error = errorOf([&] { files_.writeText(1, text.substr(written, 10)); });
+    if (!error) written += 10;
+  }
+  EXPECT_EQ(error, ErrorCode::DiskFull);
+  EXPECT_EQ(written, 1020u);  // the byte that needed the 8th record written
+  EXPECT_EQ(hostFile("A/BIG.TXT"), text.substr(0, 896));  // seven records, no end mark
+  // Closed already: a later close writes nothing, the number is free.
+  EXPECT_EQ(errorOf([&] { files_.closeFile(1); }), std::nullopt);
+  EXPECT_EQ(errorOf([&] { files_.writeText(1, "x"); }), ErrorCode::BadFileNumber);
+  files_.openFile(1, "B:OTHER.TXT", FileMode::Output);
+  files_.closeFile(1);
+  EXPECT_EQ(hostFile("A/BIG.TXT"), text.substr(0, 896));
+  EXPECT_EQ(hostFile("B/OTHER.TXT"), "\x1A" + std::string(127, '\0'));
 }
 
 TEST_F(FilesTest, AFullDiskStopsByteWritesAtTheRecordThatDoesNotFit) {
   // As above: seven records fit, and the byte after the eighth record's
   // 128 bytes is the one whose write of that record fails.
+  disk_.setQuota('A', 1000);
   const std::string text = sample(2000);
-  int status = withFileSizeLimit(1000, [&] {
-    files_.openFile(1, "A:BIG.TXT", FileMode::Output);
-    std::size_t written = 0;
-    while (written < text.size() && !errorOf([&] { files_.writeByte(1, text[written]); })) {
-      ++written;
-    }
-    if (written != 1024) return 1;
-    if (errorOf([&] { files_.writeByte(1, 'x'); }) != ErrorCode::BadFileNumber) return 2;
-    return 0;
-  });
-  EXPECT_EQ(status, 0);
+  files_.openFile(1, "A:BIG.TXT", FileMode::Output);
+  std::size_t written = 0;
+  while (written < text.size() && !errorOf([&] { files_.writeByte(1, text[written]); })) {
+    ++written;
+  }
+  EXPECT_EQ(written, 1024u);
+  EXPECT_EQ(errorOf([&] { files_.writeByte(1, 'x'); }), ErrorCode::BadFileNumber);
   EXPECT_EQ(hostFile("A/BIG.TXT"), text.substr(0, 896));
 }
 
 TEST_F(FilesTest, AFullDiskAtTheCloseRaisesThereAndKeepsTheRecordsBefore) {
   // Room for exactly three records: 384 bytes of text fill them, and the end
   // mark needs a fourth.
+  disk_.setQuota('A', 384);
   const std::string text = sample(384);
-  int status = withFileSizeLimit(384, [&] {
-    files_.openFile(1, "A:EXACT.TXT", FileMode::Output);
-    files_.writeText(1, text);
-    if (errorOf([&] { files_.closeFile(1); }) != ErrorCode::DiskFull) return 1;
-    if (errorOf([&] { files_.closeFile(1); })) return 2;
-    if (errorOf([&] { files_.closeAll(); })) return 3;
-    return 0;
-  });
-  EXPECT_EQ(status, 0);
+  files_.openFile(1, "A:EXACT.TXT", FileMode::Output);
+  files_.writeText(1, text);
+  EXPECT_EQ(errorOf([&] { files_.closeFile(1); }), ErrorCode::DiskFull);
+  EXPECT_EQ(errorOf([&] { files_.closeFile(1); }), std::nullopt);
+  EXPECT_EQ(errorOf([&] { files_.closeAll(); }), std::nullopt);
   EXPECT_EQ(hostFile("A/EXACT.TXT"), text);
 }
 
 TEST_F(FilesTest, CloseAllClosesEveryFileEvenWhenOneFails) {
+  // Drive B has room for two records; the files on A are not bounded.
+  disk_.makeDrive('B');
+  disk_.setQuota('B', 256);
   const std::string text = sample(300);
-  int status = withFileSizeLimit(256, [&] {
-    files_.openFile(1, "A:FIRST.TXT", FileMode::Output);
-    files_.openFile(2, "A:FULL.TXT", FileMode::Output);
-    files_.openFile(3, "A:LAST.TXT", FileMode::Output);
-    files_.writeText(1, "one");
-    files_.writeText(2, text);  // the third record, at the close, passes the limit
-    files_.writeText(3, "three");
-    if (errorOf([&] { files_.closeAll(); }) != ErrorCode::DiskFull) return 1;
-    if (errorOf([&] { files_.writeText(3, "x"); }) != ErrorCode::BadFileNumber) return 2;
-    return 0;
-  });
-  EXPECT_EQ(status, 0);
+  files_.openFile(1, "A:FIRST.TXT", FileMode::Output);
+  files_.openFile(2, "B:FULL.TXT", FileMode::Output);
+  files_.openFile(3, "A:LAST.TXT", FileMode::Output);
+  files_.writeText(1, "one");
+  files_.writeText(2, text);  // the third record, at the close, does not fit
+  files_.writeText(3, "three");
+  EXPECT_EQ(errorOf([&] { files_.closeAll(); }), ErrorCode::DiskFull);
+  EXPECT_EQ(errorOf([&] { files_.writeText(3, "x"); }), ErrorCode::BadFileNumber);
   EXPECT_EQ(hostFile("A/FIRST.TXT"), "one\x1A" + std::string(124, '\0'));
-  EXPECT_EQ(hostFile("A/FULL.TXT"), text.substr(0, 256));
+  EXPECT_EQ(hostFile("B/FULL.TXT"), text.substr(0, 256));
   EXPECT_EQ(hostFile("A/LAST.TXT"), "three\x1A" + std::string(122, '\0'));
+  EXPECT_EQ(disk_.openFileCount(), 0u);
 }
 
-TEST_F(FilesTest, OutOfDescriptorsIsTooManyFiles) {
-  for (int i = 1; i <= 20; ++i) putHostFile("A/F" + std::to_string(i), "x");
-  int status = inChildProcess([&] {
-    // Raise one error first, while descriptors are free: a sanitizer build
-    // checks the type of a new kind of exception object once, and that check
-    // itself needs descriptors.
-    (void)errorOf([] { raise(ErrorCode::TooManyFiles); });
-    rlimit limit{12, 12};
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 90;
-    for (int i = 1; i <= 20; ++i) {
-      try {
-        files_.openFile(i, "A:F" + std::to_string(i), FileMode::Input);
-      } catch (const Error& error) {
-        return error.code() == ErrorCode::TooManyFiles ? 0 : 1;
-      }
-    }
-    return 2;
-  });
-  EXPECT_EQ(status, 0);
+TEST_F(FilesTest, TooManyHostFilesOpenIsTooManyFiles) {
+  for (int i = 1; i <= 6; ++i) putHostFile("A/F" + std::to_string(i), "x");
+  disk_.setOpenFileLimit(5);
+  for (int i = 1; i <= 5; ++i) files_.openFile(i, "A:F" + std::to_string(i), FileMode::Input);
+  EXPECT_EQ(errorOf([&] { files_.openFile(6, "A:F6", FileMode::Input); }), ErrorCode::TooManyFiles);
+  EXPECT_EQ(errorOf([&] { files_.openFile(6, "A:NEW", FileMode::Output); }),
+            ErrorCode::TooManyFiles);
+  EXPECT_EQ(errorOf([&] { files_.readLine(6); }), ErrorCode::BadFileNumber);  // nothing opened
+  // A closed file makes room again.
+  files_.closeFile(1);
+  EXPECT_EQ(errorOf([&] { files_.openFile(6, "A:F6", FileMode::Input); }), std::nullopt);
+  EXPECT_EQ(files_.readLine(6), "x");
+  files_.closeAll();
+  EXPECT_EQ(disk_.openFileCount(), 0u);
 }
 
 }  // namespace

@@ -10,21 +10,13 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
+#include "runtime/testing/error_of.h"
 
 namespace runtime::testing {
 namespace {
 
 using platform::kNoDrive;
 using platform::OpenMode;
-
-std::optional<ErrorCode> errorOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Error& error) {
-    return error.code();
-  }
-  return std::nullopt;
-}
 
 // The whole of an open file, read 128 bytes at a time.
 std::string readAll(platform::HostFile& file) {
