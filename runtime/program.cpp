@@ -4,8 +4,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "runtime/command_line.h"
@@ -14,6 +17,7 @@
 #include "runtime/platform/posix/posix_folders.h"
 #include "runtime/platform/posix/posix_signals.h"
 #include "runtime/platform/posix/posix_terminal.h"
+#include "runtime/render/renderer.h"
 
 namespace runtime {
 namespace {
@@ -57,6 +61,13 @@ class NoScreen : public platform::Terminal {
   int pendingSignal() override { return platform::pendingSignal(); }
   bool inputMayBePending() override { return false; }
 };
+
+// The value of an environment variable, or nothing when it is not set.
+std::optional<std::string_view> environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return value;
+}
 
 }  // namespace
 
@@ -105,6 +116,16 @@ int runOnTerminal(int argc, char** argv, const ProgramBody& body) {
                  name.c_str());
     return 1;
   }
+  // Checked before anything is drawn: a terminal that cannot place the
+  // cursor would show the escape sequences as text.
+  const std::optional<std::string_view> term = environmentValue("TERM");
+  if (!drawsOn(term)) {
+    std::fprintf(stderr,
+                 "%s: needs a terminal that places the cursor (TERM is \"%s\"); set TERM, for "
+                 "instance to xterm-256color, and start again\n",
+                 name.c_str(), std::string(term.value_or("")).c_str());
+    return 1;
+  }
   const platform::TerminalSize size =
       platform::terminalSizeOf(STDOUT_FILENO).value_or(platform::TerminalSize{0, 0});
   if (size.rows < kLeastRows || size.columns < kLeastColumns) {
@@ -128,7 +149,8 @@ int runOnTerminal(int argc, char** argv, const ProgramBody& body) {
   platform::PosixTerminal terminal(STDIN_FILENO, STDOUT_FILENO);
   platform::PosixClock clock;
   platform::PosixFolders folders(root);
-  platform::Host host{terminal, clock, folders};
+  platform::Host host{terminal, clock, folders,
+                      colourModeFor(environmentValue("NO_COLOR")) == ColourMode::Colour};
   return runProgram(host, body);
 }
 

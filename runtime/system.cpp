@@ -6,7 +6,10 @@
 
 namespace runtime {
 
-System::System(platform::Host& host) : console_(host.terminal, host.clock), files_(host.folders) {}
+System::System(platform::Host& host)
+    : console_(host.terminal, host.clock,
+               host.colour ? ColourMode::Colour : ColourMode::Monochrome),
+      files_(host.folders) {}
 
 void System::endProgram(int status) {
   // Reaching the end while an error is being handled means the handler never

@@ -42,10 +42,12 @@ std::optional<std::string> singleItem(std::string_view line) {
 }  // namespace
 
 struct Console::State {
-  State(platform::Terminal& t, platform::Clock& c) : terminal(t), clock(c) {}
+  State(platform::Terminal& t, platform::Clock& c, ColourMode m)
+      : terminal(t), clock(c), colourMode(m) {}
 
   platform::Terminal& terminal;
   platform::Clock& clock;
+  const ColourMode colourMode;
   ScreenModel model;
   ShownScreen shown;
   platform::TerminalSize shownSize;
@@ -79,7 +81,7 @@ struct Console::State {
       shown.known = false;
       shownSize = size;
     }
-    bytes += renderUpdate(shown, model, rows);
+    bytes += renderUpdate(shown, model, rows, colourMode);
     if (!bytes.empty()) terminal.write(bytes);
     shown.screen = model;
     shown.known = true;
@@ -128,7 +130,7 @@ struct Console::State {
     if (!started) return;
     try {
       const platform::TerminalSize size = terminal.size();
-      std::string bytes = renderUpdate(shown, model, std::min(size.rows, kRows));
+      std::string bytes = renderUpdate(shown, model, std::min(size.rows, kRows), colourMode);
       bytes += renderEnd(model, std::min(size.rows, kRows), size.rows);
       terminal.write(bytes);
     } catch (...) {
@@ -138,12 +140,14 @@ struct Console::State {
   }
 };
 
-Console::Console(platform::Terminal& terminal, platform::Clock& clock)
-    : state_(std::make_unique<State>(terminal, clock)) {
+Console::Console(platform::Terminal& terminal, platform::Clock& clock, ColourMode colourMode)
+    : state_(std::make_unique<State>(terminal, clock, colourMode)) {
   state_->lastFlush = clock.now();
 }
 
-Console::~Console() { state_->leave(); }
+Console::~Console() {
+  state_->leave();
+}
 
 void Console::selectTextScreen() {
   // The model is always the 80-column colour text screen of 25 rows; there
@@ -214,7 +218,9 @@ std::string Console::pollKey() {
   return s.nextKey().value_or("");
 }
 
-std::string Console::waitKey() { return state_->waitKey(); }
+std::string Console::waitKey() {
+  return state_->waitKey();
+}
 
 std::string Console::lineInput(std::string_view prompt) {
   State& s = *state_;
@@ -279,8 +285,12 @@ void Console::countingPause(long steps) {
   }
 }
 
-void Console::flush() { state_->flush(); }
+void Console::flush() {
+  state_->flush();
+}
 
-const ScreenModel& Console::screen() const { return state_->model; }
+const ScreenModel& Console::screen() const {
+  return state_->model;
+}
 
 }  // namespace runtime

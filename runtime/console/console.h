@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/render/renderer.h"
 #include "runtime/screen/screen_model.h"
 
 namespace runtime {
@@ -42,7 +43,9 @@ enum class LineEnd { No, Yes };
 
 class Console {
  public:
-  Console(platform::Terminal& terminal, platform::Clock& clock);
+  // The colour mode is the terminal's for the whole run (NO_COLOR).
+  Console(platform::Terminal& terminal, platform::Clock& clock,
+          ColourMode colourMode = ColourMode::Colour);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;

@@ -7,6 +7,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/keys/key_decoder.h"
+#include "runtime/system.h"
 #include "runtime/testing/fake_clock.h"
 #include "runtime/testing/fake_terminal.h"
 #include "runtime/testing/test_host.h"
@@ -52,7 +53,11 @@ TEST_F(ConsoleTest, OutOfRangeArgumentsAreError5) {
       {"row 26", [](Console& c) { c.locate(26, 1); }},
       {"column 0", [](Console& c) { c.locate(1, 0); }},
       {"column 81", [](Console& c) { c.locate(std::nullopt, 81); }},
-      {"row 25 with the key line on", [](Console& c) { c.setKeyLine(true); c.locate(25, 1); }},
+      {"row 25 with the key line on",
+       [](Console& c) {
+         c.setKeyLine(true);
+         c.locate(25, 1);
+       }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -107,8 +112,7 @@ TEST_F(ConsoleTest, ItemRules) {
   };
   const Row rows[] = {
       {"plain", "abc\r", "abc", 0},
-      {"leading blanks skipped, trailing spaces removed", "   A:QUOTES.TXT  \r",
-       "A:QUOTES.TXT", 0},
+      {"leading blanks skipped, trailing spaces removed", "   A:QUOTES.TXT  \r", "A:QUOTES.TXT", 0},
       {"leading tabs skipped", "\t x\r", "x", 0},
       {"inner blanks kept", "a b  c\r", "a b  c", 0},
       {"case kept", "MixEd\r", "MixEd", 0},
@@ -187,14 +191,10 @@ TEST_F(ConsoleTest, TimeOfDayRounding) {
     const char* text;
   };
   const Row rows[] = {
-      {{0, 0, 0, 0}, "00:00:00"},
-      {{9, 5, 7, 49}, "09:05:07"},
-      {{9, 5, 7, 50}, "09:05:08"},
-      {{12, 34, 59, 50}, "12:35:00"},
-      {{12, 59, 59, 99}, "13:00:00"},
-      {{23, 59, 59, 49}, "23:59:59"},
-      {{23, 59, 59, 50}, "00:00:00"},
-      {{23, 59, 59, 60}, "00:00:00"},
+      {{0, 0, 0, 0}, "00:00:00"},     {{9, 5, 7, 49}, "09:05:07"},
+      {{9, 5, 7, 50}, "09:05:08"},    {{12, 34, 59, 50}, "12:35:00"},
+      {{12, 59, 59, 99}, "13:00:00"}, {{23, 59, 59, 49}, "23:59:59"},
+      {{23, 59, 59, 50}, "00:00:00"}, {{23, 59, 59, 60}, "00:00:00"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -209,11 +209,8 @@ TEST_F(ConsoleTest, CountingPauseSleepsItsStepsAndLeavesKeysWaiting) {
     nanoseconds length;
   };
   const Row rows[] = {
-      {42000, milliseconds{10500}},
-      {12000, seconds{3}},
-      {1500, milliseconds{375}},
-      {250, nanoseconds{62'500'000}},
-      {0, nanoseconds{0}},
+      {42000, milliseconds{10500}},   {12000, seconds{3}}, {1500, milliseconds{375}},
+      {250, nanoseconds{62'500'000}}, {0, nanoseconds{0}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.steps);
@@ -349,7 +346,8 @@ TEST_F(ConsoleTest, TerminatingSignalInterruptsWaitsPausesAndPolls) {
       {"wait", [](Console& c) { c.waitKey(); }},
       {"pause", [](Console& c) { c.countingPause(42000); }},
       {"line", [](Console& c) { c.lineInput("? "); }},
-      {"poll", [](Console& c) {
+      {"poll",
+       [](Console& c) {
          for (;;) c.pollKey();
        }},
   };
@@ -416,6 +414,32 @@ TEST_F(ConsoleTest, TheTerminalIsGivenBackWhenTheConsoleGoes) {
     EXPECT_EQ(vt.rowText(1).substr(0, 19), "Exiting at 12:34:56");
     vt.feed("$");
     EXPECT_EQ(vt.at(2, 1).foreground, -1);
+  }
+}
+
+// The host's colour choice reaches what the terminal is sent: a program on a
+// host without colour draws its highlighted text in reverse video and its
+// bright text in bold, with no colour at all.
+TEST(ConsoleOnAHost, WithoutColourTheScreenIsDrawnInTheTerminalsOwnColours) {
+  for (const bool colour : {true, false}) {
+    SCOPED_TRACE(colour ? "colour" : "no colour");
+    TestHost t;
+    t.host.colour = colour;
+    t.run([](System& system) {
+      Console& console = system.console();
+      console.setColor(0, 7);
+      console.printText(" A ");
+      console.setColor(15, 0);
+      console.printText("bright", LineEnd::Yes);
+      console.setColor(7, 0);
+    });
+    const testing::VtCell& highlighted = t.vt().at(1, 2);
+    const testing::VtCell& bright = t.vt().at(1, 4);
+    EXPECT_EQ(highlighted.reverse, !colour);
+    EXPECT_EQ(bright.bold, !colour);
+    EXPECT_EQ(highlighted.background, colour ? 7 : -1);
+    EXPECT_EQ(bright.foreground, colour ? 15 : -1);
+    EXPECT_EQ(t.rowTrimmed(1), " A bright");
   }
 }
 

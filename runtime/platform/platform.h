@@ -14,6 +14,9 @@ struct Host {
   Terminal& terminal;
   Clock& clock;
   Folders& folders;
+  // False when the user asked for no colour (NO_COLOR): the screens are then
+  // drawn in the terminal's own colours (render/renderer.h).
+  bool colour = true;
 };
 
 }  // namespace runtime::platform

@@ -22,7 +22,9 @@ constexpr char kBel = '\a';
 // skipped when they are this few: a cursor move costs 6-8 bytes.
 constexpr int kMergeGap = 4;
 
-void appendNumber(std::string& out, int n) { out += std::to_string(n); }
+void appendNumber(std::string& out, int n) {
+  out += std::to_string(n);
+}
 
 void moveTo(std::string& out, int row, int column) {
   out += kCsi;
@@ -47,11 +49,28 @@ int ansiColor(int pcColor) {
   return kAnsi[static_cast<std::size_t>(pcColor & 7)];
 }
 
-std::string sgrOf(std::uint8_t attribute) {
+ColourMode colourModeFor(std::optional<std::string_view> noColor) {
+  // The convention (no-color.org): present and not empty.
+  return noColor && !noColor->empty() ? ColourMode::Monochrome : ColourMode::Colour;
+}
+
+bool drawsOn(std::optional<std::string_view> term) {
+  return term && !term->empty() && *term != "dumb";
+}
+
+std::string sgrOf(std::uint8_t attribute, ColourMode mode) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
   const bool blink = (attribute & 0x80) != 0;
   std::string s{kCsi};
+  if (mode == ColourMode::Monochrome) {
+    s += '0';
+    if (foreground >= 8) s += ";1";
+    if (background != 0) s += ";7";
+    if (blink) s += ";5";
+    s += 'm';
+    return s;
+  }
   s += "0;";
   appendNumber(s, (foreground >= 8 ? 90 : 30) + ansiColor(foreground));
   s += ';';
@@ -61,14 +80,15 @@ std::string sgrOf(std::uint8_t attribute) {
   return s;
 }
 
-std::string renderUpdate(const ShownScreen& shown, const ScreenModel& wanted, int rows) {
+std::string renderUpdate(const ShownScreen& shown, const ScreenModel& wanted, int rows,
+                         ColourMode mode) {
   std::string out;
   const bool everything = !shown.known || shown.rows != rows;
   const int lastRow = std::clamp(rows, 0, kRows);
   std::optional<std::uint8_t> attribute;  // what the terminal has in force, if known
   bool wrote = false;
-  const bool wasVisible = shown.known && shown.screen.cursorShown() &&
-                          shown.screen.cursorRow() <= shown.rows;
+  const bool wasVisible =
+      shown.known && shown.screen.cursorShown() && shown.screen.cursorRow() <= shown.rows;
   // A shown cursor is hidden while cells are written, so that it is not
   // seen running across the screen on a slow terminal.
   bool hidden = false;
@@ -97,7 +117,7 @@ std::string renderUpdate(const ShownScreen& shown, const ScreenModel& wanted, in
       for (int c = column; c <= end; ++c) {
         const Cell& cell = wanted.cell(row, c);
         if (attribute != cell.attribute) {
-          out += sgrOf(cell.attribute);
+          out += sgrOf(cell.attribute, mode);
           attribute = cell.attribute;
         }
         out += glyphUtf8(cell.code);
@@ -109,8 +129,7 @@ std::string renderUpdate(const ShownScreen& shown, const ScreenModel& wanted, in
 
   const bool cursorVisible = wanted.cursorShown() && wanted.cursorRow() <= lastRow;
   if (cursorVisible) {
-    const bool moved = !wasVisible || wrote ||
-                       shown.screen.cursorRow() != wanted.cursorRow() ||
+    const bool moved = !wasVisible || wrote || shown.screen.cursorRow() != wanted.cursorRow() ||
                        shown.screen.cursorColumn() != wanted.cursorColumn();
     if (moved) moveTo(out, wanted.cursorRow(), wanted.cursorColumn());
     if (!wasVisible || hidden) out += kCursorShow;

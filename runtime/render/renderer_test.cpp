@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <random>
+#include <string_view>
 
 #include "runtime/testing/test_vt.h"
 
@@ -48,32 +50,65 @@ TEST(Renderer, BeforeAndAfterScreensReplayToTheModel) {
   };
   const Row rows[] = {
       {"nothing", [](ScreenModel&) {}},
-      {"one character", [](ScreenModel& s) { s.moveCursor(10, 10); s.print("x"); }},
-      {"column 80 of row 24", [](ScreenModel& s) { s.moveCursor(24, 80); s.writeCell(24, 80, 'E'); }},
+      {"one character",
+       [](ScreenModel& s) {
+         s.moveCursor(10, 10);
+         s.print("x");
+       }},
+      {"column 80 of row 24",
+       [](ScreenModel& s) {
+         s.moveCursor(24, 80);
+         s.writeCell(24, 80, 'E');
+       }},
       {"column 80 of row 25", [](ScreenModel& s) { s.writeCell(25, 80, 219); }},
       {"two changes far apart on a row",
-       [](ScreenModel& s) { s.writeCell(5, 2, 'a'); s.writeCell(5, 70, 'b'); }},
+       [](ScreenModel& s) {
+         s.writeCell(5, 2, 'a');
+         s.writeCell(5, 70, 'b');
+       }},
       {"two changes close together",
-       [](ScreenModel& s) { s.writeCell(5, 2, 'a'); s.writeCell(5, 5, 'b'); }},
-      {"colours only", [](ScreenModel& s) {
+       [](ScreenModel& s) {
+         s.writeCell(5, 2, 'a');
+         s.writeCell(5, 5, 'b');
+       }},
+      {"colours only",
+       [](ScreenModel& s) {
          s.setAttribute(0x70);
          for (int c = 34; c <= 43; ++c) s.writeCell(1, c, s.cell(1, c).code);
        }},
       {"clear", [](ScreenModel& s) { s.clear(); }},
-      {"clear in blue", [](ScreenModel& s) { s.setAttribute(0x17); s.clear(); }},
-      {"scroll", [](ScreenModel& s) { s.moveCursor(24, 1); s.newLine(); }},
-      {"every glyph", [](ScreenModel& s) {
-         for (int code = 0; code < 256; ++code) s.writeCell(4 + code / 80, 1 + code % 80,
-                                                             static_cast<std::uint8_t>(code));
+      {"clear in blue",
+       [](ScreenModel& s) {
+         s.setAttribute(0x17);
+         s.clear();
        }},
-      {"every attribute", [](ScreenModel& s) {
+      {"scroll",
+       [](ScreenModel& s) {
+         s.moveCursor(24, 1);
+         s.newLine();
+       }},
+      {"every glyph",
+       [](ScreenModel& s) {
+         for (int code = 0; code < 256; ++code)
+           s.writeCell(4 + code / 80, 1 + code % 80, static_cast<std::uint8_t>(code));
+       }},
+      {"every attribute",
+       [](ScreenModel& s) {
          for (int a = 0; a < 256; ++a) {
            s.setAttribute(static_cast<std::uint8_t>(a));
            s.writeCell(10 + a / 80, 1 + a % 80, 'A');
          }
        }},
-      {"cursor shown", [](ScreenModel& s) { s.moveCursor(12, 44); s.showCursor(true); }},
-      {"cursor shown on row 25", [](ScreenModel& s) { s.moveCursor(25, 1); s.showCursor(true); }},
+      {"cursor shown",
+       [](ScreenModel& s) {
+         s.moveCursor(12, 44);
+         s.showCursor(true);
+       }},
+      {"cursor shown on row 25",
+       [](ScreenModel& s) {
+         s.moveCursor(25, 1);
+         s.showCursor(true);
+       }},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -134,17 +169,17 @@ TEST(Renderer, PaletteAndGlyphBytes) {
     const char* sgr;
   };
   const Row rows[] = {
-      {0x07, "\x1b[0;37;40m"},     // white on black
-      {0x70, "\x1b[0;30;47m"},     // reverse
-      {0x0F, "\x1b[0;97;40m"},     // bright white
-      {0x01, "\x1b[0;34;40m"},     // PC 1 is blue: ANSI 4
-      {0x04, "\x1b[0;31;40m"},     // PC 4 is red: ANSI 1
-      {0x06, "\x1b[0;33;40m"},     // brown: ANSI yellow
-      {0x03, "\x1b[0;36;40m"},     // cyan: ANSI 6
-      {0x0E, "\x1b[0;93;40m"},     // yellow: bright ANSI 3
-      {0x1F, "\x1b[0;97;44m"},     // bright white on blue
-      {0x8F, "\x1b[0;97;40;5m"},   // blinking
-      {0xCE, "\x1b[0;93;41;5m"},   // blinking yellow on red
+      {0x07, "\x1b[0;37;40m"},    // white on black
+      {0x70, "\x1b[0;30;47m"},    // reverse
+      {0x0F, "\x1b[0;97;40m"},    // bright white
+      {0x01, "\x1b[0;34;40m"},    // PC 1 is blue: ANSI 4
+      {0x04, "\x1b[0;31;40m"},    // PC 4 is red: ANSI 1
+      {0x06, "\x1b[0;33;40m"},    // brown: ANSI yellow
+      {0x03, "\x1b[0;36;40m"},    // cyan: ANSI 6
+      {0x0E, "\x1b[0;93;40m"},    // yellow: bright ANSI 3
+      {0x1F, "\x1b[0;97;44m"},    // bright white on blue
+      {0x8F, "\x1b[0;97;40;5m"},  // blinking
+      {0xCE, "\x1b[0;93;41;5m"},  // blinking yellow on red
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(static_cast<int>(r.attribute));
@@ -154,6 +189,84 @@ TEST(Renderer, PaletteAndGlyphBytes) {
   Terminal t(s);
   s.writeCell(1, 1, 214);
   EXPECT_EQ(t.update(s), "\x1b[1H\x1b[0;37;40m\xe2\x95\x93");
+}
+
+TEST(Renderer, WithoutColourAttributesBecomeReverseBoldAndBlink) {
+  struct Row {
+    std::uint8_t attribute;
+    const char* sgr;
+  };
+  const Row rows[] = {
+      {0x07, "\x1b[0m"},      // normal: the terminal's own colours
+      {0x70, "\x1b[0;7m"},    // highlighted (0 on 7): reverse video
+      {0x0F, "\x1b[0;1m"},    // bright white: bold
+      {0x01, "\x1b[0m"},      // a dim colour on black is plain text
+      {0x1F, "\x1b[0;1;7m"},  // bright on blue: bold, reverse
+      {0x8F, "\x1b[0;1;5m"},  // blinking bright white
+      {0x87, "\x1b[0;5m"},    // blinking white
+      {0xF0, "\x1b[0;7;5m"},  // blinking highlight
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(static_cast<int>(r.attribute));
+    EXPECT_EQ(sgrOf(r.attribute, ColourMode::Monochrome), r.sgr);
+  }
+
+  // A drive-screen row, a bright title and a blinking word, replayed.
+  ScreenModel s;
+  s.setAttribute(0x0F);
+  s.moveCursor(1, 34);
+  s.print("Tallyverse");
+  s.setAttribute(0x70);
+  s.moveCursor(14, 22);
+  s.print(" A ");
+  s.setAttribute(0x8F);
+  s.moveCursor(8, 1);
+  s.print("WORKING");
+  s.setAttribute(0x07);
+  s.moveCursor(8, 8);
+  s.print(" to convert");
+  TestVt vt(80, 25);
+  vt.feed(renderStart());
+  vt.feed(renderUpdate(ShownScreen{}, s, kRows, ColourMode::Monochrome));
+  EXPECT_TRUE(vt.unknown().empty());
+  struct Look {
+    int row, column;
+    bool bold, reverse, blink;
+  };
+  const Look looks[] = {
+      {1, 34, true, false, false},  {1, 33, false, false, false},  {14, 22, false, true, false},
+      {14, 24, false, true, false}, {14, 25, false, false, false}, {8, 1, true, false, true},
+      {8, 9, false, false, false},
+  };
+  for (const Look& l : looks) {
+    SCOPED_TRACE(std::to_string(l.row) + "," + std::to_string(l.column));
+    const testing::VtCell& cell = vt.at(l.row, l.column);
+    EXPECT_EQ(cell.foreground, -1) << "no colour";
+    EXPECT_EQ(cell.background, -1) << "no colour";
+    EXPECT_EQ(cell.bold, l.bold);
+    EXPECT_EQ(cell.reverse, l.reverse);
+    EXPECT_EQ(cell.blink, l.blink);
+  }
+  EXPECT_EQ(vt.rowText(14).substr(21, 3), " A ");
+}
+
+TEST(Renderer, TheEnvironmentChoosesColourAndTerminal) {
+  struct Row {
+    std::optional<std::string_view> value;
+    ColourMode colour;  // as NO_COLOR
+    bool draws;         // as TERM
+  };
+  const Row rows[] = {
+      {std::nullopt, ColourMode::Colour, false}, {"", ColourMode::Colour, false},
+      {"dumb", ColourMode::Monochrome, false},   {"1", ColourMode::Monochrome, true},
+      {"0", ColourMode::Monochrome, true},       {"xterm-256color", ColourMode::Monochrome, true},
+      {"linux", ColourMode::Monochrome, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.value ? std::string(*r.value) : "(unset)");
+    EXPECT_EQ(colourModeFor(r.value), r.colour);
+    EXPECT_EQ(drawsOn(r.value), r.draws);
+  }
 }
 
 TEST(Renderer, BellsGoOutAfterTheCells) {

@@ -185,18 +185,26 @@ void TestVt::controlSequence(std::string_view sequence) {
         break;
       case 'J': {
         const int mode = std::max(p[0], 0);
-        if (mode == 0) erase(cursorRow_, cursorColumn_, rows_, columns_);
-        else if (mode == 1) erase(1, 1, cursorRow_, cursorColumn_);
-        else if (mode == 2) erase(1, 1, rows_, columns_);
-        else understood = false;
+        if (mode == 0)
+          erase(cursorRow_, cursorColumn_, rows_, columns_);
+        else if (mode == 1)
+          erase(1, 1, cursorRow_, cursorColumn_);
+        else if (mode == 2)
+          erase(1, 1, rows_, columns_);
+        else
+          understood = false;
         break;
       }
       case 'K': {
         const int mode = std::max(p[0], 0);
-        if (mode == 0) erase(cursorRow_, cursorColumn_, cursorRow_, columns_);
-        else if (mode == 1) erase(cursorRow_, 1, cursorRow_, cursorColumn_);
-        else if (mode == 2) erase(cursorRow_, 1, cursorRow_, columns_);
-        else understood = false;
+        if (mode == 0)
+          erase(cursorRow_, cursorColumn_, cursorRow_, columns_);
+        else if (mode == 1)
+          erase(cursorRow_, 1, cursorRow_, cursorColumn_);
+        else if (mode == 2)
+          erase(cursorRow_, 1, cursorRow_, columns_);
+        else
+          understood = false;
         break;
       }
       case 'm':
@@ -214,6 +222,10 @@ void TestVt::selectGraphicRendition(const std::vector<int>& p) {
   for (int value : p) {
     if (value <= 0) {
       pen_ = VtCell{};
+    } else if (value == 1) {
+      pen_.bold = true;
+    } else if (value == 7) {
+      pen_.reverse = true;
     } else if (value == 5) {
       pen_.blink = true;
     } else if (value == 25) {
@@ -272,8 +284,7 @@ std::string TestVt::differenceFrom(const ScreenModel& model, int rows) const {
     return std::string("cursor ") + (cursorVisible_ ? "shown" : "hidden") + " on the terminal, " +
            (modelCursor ? "shown" : "hidden") + " in the model";
   }
-  if (modelCursor &&
-      (model.cursorRow() != cursorRow_ || model.cursorColumn() != cursorColumn_)) {
+  if (modelCursor && (model.cursorRow() != cursorRow_ || model.cursorColumn() != cursorColumn_)) {
     return "cursor at " + std::to_string(cursorRow_) + "," + std::to_string(cursorColumn_) +
            " on the terminal, " + std::to_string(model.cursorRow()) + "," +
            std::to_string(model.cursorColumn()) + " in the model";

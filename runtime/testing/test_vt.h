@@ -26,6 +26,8 @@ struct VtCell {
   int foreground = -1;  // ANSI 0-15, or -1 for the terminal's default
   int background = -1;  // ANSI 0-7, or -1
   bool blink = false;
+  bool bold = false;     // SGR 1, as the renderer marks bright text without colour
+  bool reverse = false;  // SGR 7, as it marks highlighted text without colour
 };
 
 class TestVt {
