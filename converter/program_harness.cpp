@@ -81,6 +81,7 @@ struct ProgramHarness::Decorators {
     }
     runtime::platform::TerminalSize size() override { return inner_.size(); }
     int pendingSignal() override { return inner_.pendingSignal(); }
+    bool inputMayBePending() override { return inner_.inputMayBePending(); }
 
    private:
     ProgramHarness& h_;

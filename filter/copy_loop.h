@@ -25,6 +25,7 @@
 // error 5 ("Illegal function call").
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -47,19 +48,20 @@ constexpr std::uint8_t foldLow(std::uint8_t code) {
   return static_cast<std::uint8_t>(code % 128);
 }
 
-// What the loop needs from the world around it. copyLoop works through this
-// interface; copyLoopOver takes any class with these four members.
-class CopyPorts {
- public:
-  virtual ~CopyPorts() = default;
+// What the loop needs from the world around it: four calls, made directly
+// (a pass runs once per source byte, so nothing stands between the loop and
+// them). The program's ports are the open files and the console
+// (filter.h, copyOpenFiles); the tests' are a source in memory.
+template <class Ports>
+concept CopyPorts = requires(Ports& ports, int position, std::string_view text) {
   // The byte at a 1-based position of the source; code 0 past its end.
-  virtual std::uint8_t readByte(int position) = 0;
+  { ports.readByte(position) } -> std::same_as<std::uint8_t>;
   // One keyboard poll that never waits: "" when no key waits.
-  virtual std::string pollKey() = 0;
+  { ports.pollKey() } -> std::same_as<std::string>;
   // Shows the text on the screen, with no line end.
-  virtual void echo(std::string_view text) = 0;
+  ports.echo(text);
   // Appends the text to the output, with no line end.
-  virtual void write(std::string_view text) = 0;
+  ports.write(text);
 };
 
 // The translated form of one byte: one character, or two (CR LF) after an
@@ -93,77 +95,56 @@ struct CopyState {
 
 // Runs stop test and passes until the stop test ends the copy, and returns.
 // Errors of the ports, and error 5 at the position limit, leave by exception.
-void copyLoop(const FilterOptions& options, CopyPorts& ports, CopyState& state);
+//   source "ab" 26, no options -> written "ab" 26, state.position 3
+template <CopyPorts Ports>
+void copyLoop(const FilterOptions& options, Ports& ports, CopyState& state) {
+  // The byte after the last one taken. The count is a 16-bit signed number:
+  // a read beyond 32767 would need a position that no longer fits, which is
+  // error 5.
+  const auto nextByte = [&ports, &state] {
+    if (state.position >= kLastPosition) runtime::raise(runtime::ErrorCode::IllegalFunctionCall);
+    return ports.readByte(state.position + 1);
+  };
 
-// The same loop over ports of any class with CopyPorts' members. The program
-// passes a final class of its own, so that the four calls of a pass are
-// direct and can be inlined: at one pass per source byte, every call saved
-// is saved 32767 times in a copy. copyLoop is this over CopyPorts.
-template <class Ports>
-void copyLoopOver(const FilterOptions& options, Ports& ports, CopyState& state);
-
-// --- the loop itself --------------------------------------------------------
-
-namespace detail {
-
-// The byte at position + offset. The count is a 16-bit signed number: a read
-// beyond 32767 would need a position that no longer fits, which is error 5.
-template <class Ports>
-std::uint8_t readAt(Ports& ports, const CopyState& state, int offset) {
-  const int position = state.position + offset;
-  if (position > kLastPosition) runtime::raise(runtime::ErrorCode::IllegalFunctionCall);
-  return ports.readByte(position);
-}
-
-template <class Ports>
-bool stopTest(Ports& ports, const CopyState& state) {
-  const bool endMark = state.workText.is(kEndMark);
-  // The poll is made whatever the comparison found, so a key pressed during
-  // the last pass is consumed even when the end mark stops the copy.
-  const std::string key = ports.pollKey();
-  return endMark || (key.size() == 1 && key.front() == char(kSpace));
-}
-
-// One pass, from reading the next byte to writing its translated form.
-// Dropped bytes loop here, so the stop test (and its key poll) only runs
-// between written passes.
-template <class Ports>
-void pass(const FilterOptions& options, Ports& ports, CopyState& state) {
-  std::uint8_t code = 0;
   for (;;) {
-    const std::uint8_t raw = readAt(ports, state, 1);
-    ++state.position;
-    if (options.truncateHigh && raw > 127) continue;
-    code = raw;
-    if (options.foldHigh) code = foldLow(code);
-    if (options.toUpper) code = foldUpper(code);
-    // The control filter sees the byte after folding: 129 folds to 1 and is
-    // dropped, 138 folds to LF and passes.
-    if (options.filterControl && code < kEndMark && code != kCr && code != kLf) continue;
-    break;
+    // The stop test. The poll is made whatever the comparison found, so a
+    // key pressed during the last pass is consumed even when the end mark
+    // stops the copy.
+    const bool endMark = state.workText.is(kEndMark);
+    const std::string key = ports.pollKey();
+    if (endMark || (key.size() == 1 && key.front() == char(kSpace))) return;
+
+    // A pass. Dropped bytes loop here, so the stop test (and its key poll)
+    // only runs between written passes.
+    std::uint8_t code = 0;
+    for (;;) {
+      const std::uint8_t raw = nextByte();
+      ++state.position;
+      if (options.truncateHigh && raw > 127) continue;
+      code = raw;
+      if (options.foldHigh) code = foldLow(code);
+      if (options.toUpper) code = foldUpper(code);
+      // The control filter sees the byte after folding: 129 folds to 1 and
+      // is dropped, 138 folds to LF and passes.
+      if (options.filterControl && code < kEndMark && code != kCr && code != kLf) continue;
+      break;
+    }
+
+    state.workText.set(code);
+    if (code == kCr) {
+      if (options.expandCr && nextByte() != kLf) state.workText.appendLineFeed();
+      // A CR LF pair keeps its CR; the LF is stepped over, never read as a
+      // pass's byte. Only one LF per CR goes: CR LF LF leaves CR LF.
+      if (options.compressCrLf && nextByte() == kLf) ++state.position;
+    }
+
+    if (options.display) {
+      // On the screen both CR and LF start a new row, so the expanded pair
+      // is echoed as its CR alone: one line break, as in the source.
+      ports.echo(state.workText.text().substr(0, 1));
+    }
+    ports.write(state.workText.text());
   }
-
-  state.workText.set(code);
-  if (code == kCr) {
-    if (options.expandCr && readAt(ports, state, 1) != kLf) state.workText.appendLineFeed();
-    // A CR LF pair keeps its CR; the LF is stepped over, never read as a
-    // pass's byte. Only one LF per CR goes: CR LF LF leaves CR LF.
-    if (options.compressCrLf && readAt(ports, state, 1) == kLf) ++state.position;
-  }
-
-  if (options.display) {
-    // On the screen both CR and LF start a new row, so the expanded pair is
-    // echoed as its CR alone: one line break, as in the source.
-    ports.echo(state.workText.text().substr(0, 1));
-  }
-  ports.write(state.workText.text());
-}
-
-}  // namespace detail
-
-template <class Ports>
-void copyLoopOver(const FilterOptions& options, Ports& ports, CopyState& state) {
-  while (!detail::stopTest(ports, state)) detail::pass(options, ports, state);
 }
 
 }  // namespace filter

@@ -19,12 +19,12 @@ std::string bytes(std::initializer_list<int> codes) {
 
 // A source in memory, keys typed ahead (one taken per poll, in order), and a
 // record of everything the loop did.
-class FakePorts final : public CopyPorts {
+class FakePorts {
  public:
   explicit FakePorts(std::string source, std::deque<std::string> keys = {})
       : source_(std::move(source)), keys_(std::move(keys)) {}
 
-  std::uint8_t readByte(int position) override {
+  std::uint8_t readByte(int position) {
     if (position < 1 || position > kLastPosition) {
       ADD_FAILURE() << "read at position " << position;
       return 0;
@@ -34,15 +34,15 @@ class FakePorts final : public CopyPorts {
     const auto index = static_cast<std::size_t>(position - 1);
     return index < source_.size() ? static_cast<std::uint8_t>(source_[index]) : 0;
   }
-  std::string pollKey() override {
+  std::string pollKey() {
     ++polls;
     if (keys_.empty()) return {};
     std::string key = keys_.front();
     keys_.pop_front();
     return key;
   }
-  void echo(std::string_view text) override { echoes.emplace_back(text); }
-  void write(std::string_view text) override {
+  void echo(std::string_view text) { echoes.emplace_back(text); }
+  void write(std::string_view text) {
     output.append(text);
     ++writes;
   }
@@ -58,6 +58,7 @@ class FakePorts final : public CopyPorts {
   std::string source_;
   std::deque<std::string> keys_;
 };
+static_assert(CopyPorts<FakePorts>);
 
 struct Case {
   const char* name;

@@ -9,8 +9,10 @@ using runtime::FileMode;
 using runtime::LineEnd;
 using runtime::System;
 
-// The copy loop's view of the open files and the console, called directly
-// by copyLoopOver (no virtual calls between the loop and the services).
+// The copy loop's view of the open files and the console. A final class
+// whose members the loop calls directly, so that the four calls of a pass
+// can be inlined: at one pass per source byte, every call saved is saved
+// 32767 times in a copy.
 class SystemPorts final {
  public:
   explicit SystemPorts(System& system) : files_(system.files()), console_(system.console()) {}
@@ -32,6 +34,7 @@ class SystemPorts final {
   runtime::Files& files_;
   runtime::Console& console_;
 };
+static_assert(CopyPorts<SystemPorts>);
 
 FilterState showTitle(System& system) {
   system.where("at the title");
@@ -77,18 +80,11 @@ FilterState openFiles(System& system, FilterProgram& program) {
   // name form) is error 55, so the source is never emptied by its own copy.
   system.where("while opening the output file");
   system.files().openFile(kOutputFile, program.names.outputName, FileMode::Output);
-  program.copy = CopyState{};
   return FilterState::Translating;
 }
 
 FilterState translate(System& system, FilterProgram& program) {
-  system.where("while copying");
-  // The last answer is shown before the copy starts. It also leaves nothing
-  // waiting to be shown, so the polls of a copy without echo have nothing
-  // to bring up to date and never read the clock.
-  system.console().flush();
-  SystemPorts ports(system);
-  copyLoopOver(program.options, ports, program.copy);
+  program.copy = copyOpenFiles(system, program.options);
   return FilterState::Ended;
 }
 
@@ -127,10 +123,16 @@ bool askYesNo(runtime::Console& console, std::string_view question) {
   }
 }
 
-void copyOpenFiles(System& system, const FilterOptions& options) {
-  FilterProgram program;
-  program.options = options;
-  translate(system, program);
+CopyState copyOpenFiles(System& system, const FilterOptions& options) {
+  system.where("while copying");
+  // What waits to be shown (the dialogue's last answer) is shown before the
+  // copy starts. That also leaves the polls of a copy without echo nothing
+  // to bring up to date, so they never read the clock.
+  system.console().flush();
+  SystemPorts ports(system);
+  CopyState state;
+  copyLoop(options, ports, state);
+  return state;
 }
 
 FilterProgram runDialogue(System& system) {

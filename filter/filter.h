@@ -69,11 +69,16 @@ bool askYesNo(runtime::Console& console, std::string_view question);
 // its start (position 0). Returns what the copy loop needs.
 FilterProgram runDialogue(runtime::System& system);
 
-// The copy loop on the open files (1: the source by record of 1 byte, 2: the
-// output) from the source's first byte, with these options, until the stop
-// test ends it; the files stay open. The dialogue's copy, and the one a run
-// from the command line makes after opening its own two files.
-void copyOpenFiles(runtime::System& system, const FilterOptions& options);
+// The copy itself, once the files are open (1: the source, by record of 1
+// byte; 2: the output, sequential): the copy loop (copy_loop.h) over those
+// two files and the console, from position 0, until a code 26 or a space
+// ends it; the files stay open. What waits to be shown is shown first. The
+// dialogue's copy, and the one a run from the command line (batch.h) makes
+// after opening its own two files. Errors leave by exception with the files
+// still open (endProgram closes them, which adds the output's end mark).
+// Returns the loop's state at its end.
+//   files 1 "ab" 26 and 2 open, {.toUpper = true} -> file 2 gets "AB" 26; position 3
+CopyState copyOpenFiles(runtime::System& system, const FilterOptions& options);
 
 // The whole program on a system: the dialogue, the copy loop, the end.
 // Ends by system.endProgram() or an error.

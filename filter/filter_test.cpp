@@ -70,6 +70,8 @@ class PollScriptTerminal final : public runtime::platform::Terminal {
   }
   runtime::platform::TerminalSize size() override { return inner_.size(); }
   int pendingSignal() override { return inner_.pendingSignal(); }
+  // Always "read to find out", so that every poll reaches read() and counts.
+  bool inputMayBePending() override { return true; }
 
  private:
   runtime::testing::FakeTerminal& inner_;

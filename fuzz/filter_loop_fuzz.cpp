@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   filter::CopyState state;
   bool atLimit = false;
   try {
-    filter::copyLoopOver(options, ports, state);
+    filter::copyLoop(options, ports, state);
   } catch (const runtime::Error& error) {
     require(error.code() == runtime::ErrorCode::IllegalFunctionCall, "only error 5 ends a copy");
     atLimit = true;

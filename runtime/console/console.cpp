@@ -57,9 +57,6 @@ struct Console::State {
   // The model has changed since the terminal was last brought up to date;
   // while it has not, there is nothing to show and no clock to read.
   bool changed = true;
-  // The decoder holds bytes: keys to hand out, or the start of a sequence
-  // waiting for its timeout.
-  bool bytesHeld = false;
 
   void checkSignal() {
     if (const int signal = terminal.pendingSignal(); signal != 0) throw Interrupted{signal};
@@ -107,11 +104,7 @@ struct Console::State {
     if (!bytes.empty()) decoder.feed(bytes, clock.now());
   }
 
-  std::optional<std::string> nextKey() {
-    std::optional<std::string> key = decoder.next(clock.now());
-    bytesHeld = decoder.deadline().has_value();
-    return key;
-  }
+  std::optional<std::string> nextKey() { return decoder.next(clock.now()); }
 
   std::string waitKey() {
     for (;;) {
@@ -207,11 +200,11 @@ void Console::tabTo(int column) {
 
 std::string Console::pollKey() {
   State& s = *state_;
-  // Nothing to show, no key held, and the terminal knows that nothing came
-  // (no byte, no signal, no resize): "no key" without a system call or the
-  // clock. This is the poll between the passes of a copy loop.
+  // Nothing to show, no key held, and the terminal knows that nothing came:
+  // "no key" without a system call or the clock. This is the poll between
+  // the passes of a copy loop.
   s.flushIfDue();
-  if (!s.bytesHeld && !s.terminal.inputMayBePending()) return {};
+  if (!s.decoder.holdsBytes() && !s.terminal.inputMayBePending()) return {};
   s.checkSignal();
   s.flushIfResized();
   s.readInput(nanoseconds{0});

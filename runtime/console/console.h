@@ -69,9 +69,10 @@ class Console {
 
   // Never waits, echoes nothing: "" when no key waits; one character for an
   // ordinary key; code 0 and the scan code for an extended key.
-  // While nothing is typed, nothing was printed and no signal came, it asks
-  // only the terminal's input notice (platform/terminal.h): no system call
-  // and no clock, so a loop may poll between every two bytes it copies.
+  // While no key is held, nothing waits to be shown and the terminal's
+  // inputMayBePending() (platform/terminal.h) says no, that is the answer: no
+  // system call and no clock, so a loop may poll between every two bytes it
+  // copies.
   std::string pollKey();
   // Brings the terminal up to date and sleeps in the kernel until a key comes;
   // the same texts as pollKey. This is the programs' "poll until a key".

@@ -59,6 +59,9 @@ class KeyDecoder {
   // When held bytes will be decided if nothing more comes; nullopt when no
   // bytes are held.
   std::optional<std::chrono::nanoseconds> deadline() const;
+  // Whether bytes are held: keys to hand out, or the start of a sequence
+  // waiting for its timeout. One comparison, no clock.
+  bool holdsBytes() const { return !bytes_.empty(); }
   // Forgets held bytes.
   void clear() { bytes_.clear(); }
 

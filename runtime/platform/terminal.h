@@ -1,10 +1,10 @@
 // The terminal as the console needs it: raw bytes out, bytes in with a
 // timeout, its size, whether a terminating signal has arrived, and a cheap
-// word on whether a read could find anything. Raw mode,
-// the signal handlers and giving the terminal back are the business of the
-// implementation (posix/posix_terminal.h); the console never sees them.
+// word on whether a read could find anything. Raw mode, the signal handlers,
+// how the cheap word is known and giving the terminal back are the business
+// of the implementation (posix/posix_terminal.h); the console never sees them.
 //
-//   terminal.write("\x1b[1;1Hhello");        // one call per refresh
+//   terminal.write("\x1b[Hhello");           // one call per refresh
 //   std::string in = terminal.read(std::chrono::nanoseconds{0});  // a poll
 //   std::string key = terminal.read(std::nullopt);  // waits until bytes come
 //   if (terminal.inputMayBePending()) in = terminal.read(nanoseconds{0});
@@ -44,14 +44,16 @@ class Terminal {
   // arrived, or 0 while none has.
   virtual int pendingSignal() = 0;
 
-  // False only when the terminal knows, without a system call, that nothing
-  // has happened since the last read began: no byte has arrived, no
-  // terminating signal and no resize. A keyboard poll that gets false can
-  // answer "no key" without reading. True means "read to find out": it may
-  // be said with nothing there. A terminal with no such knowledge says true.
+  // The cheap answer to "is a key waiting?", asked by every keyboard poll
+  // before it reads. False only when the terminal knows, without a system
+  // call, that nothing has happened since the last read began: no byte has
+  // arrived, no terminating signal and no resize; the poll then answers "no
+  // key" without reading. True means "read to find out": it may be said with
+  // nothing there. A terminal with no such knowledge says true, always; a
+  // terminal that passes calls on to another asks that one.
   //   terminal.read(nanoseconds{0});   // drains what had come
   //   terminal.inputMayBePending();    // false, until a key is pressed
-  virtual bool inputMayBePending() { return true; }
+  virtual bool inputMayBePending() = 0;
 };
 
 }  // namespace runtime::platform

@@ -17,7 +17,7 @@ constexpr std::array kTerminating{SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kCrashes{SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
 
 volatile std::sig_atomic_t gPending = 0;
-volatile std::sig_atomic_t gInputNotice = 0;
+volatile std::sig_atomic_t gResizes = 0;
 int gWakeRead = -1;
 int gWakeWrite = -1;
 int gResizeRead = -1;
@@ -36,7 +36,6 @@ struct sigaction gPrevious[kTerminating.size() + kCrashes.size()];
 extern "C" void onTerminating(int signal) {
   const int savedErrno = errno;
   if (gPending == 0) gPending = signal;
-  gInputNotice = 1;
   if (gWakeWrite >= 0) {
     const char byte = 1;
     // A full pipe already wakes the poll; nothing to do about a failure.
@@ -47,15 +46,16 @@ extern "C" void onTerminating(int signal) {
 
 extern "C" void onResize(int) {
   const int savedErrno = errno;
-  gInputNotice = 1;
+  // The handler does not interrupt itself (its signal is blocked while it
+  // runs), so the increment is never torn by another resize. Counted in
+  // unsigned arithmetic, so it wraps instead of overflowing.
+  gResizes = static_cast<std::sig_atomic_t>(static_cast<unsigned>(gResizes) + 1U);
   if (gResizeWrite >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gResizeWrite, &byte, 1);
   }
   errno = savedErrno;
 }
-
-extern "C" void onInput(int) { gInputNotice = 1; }
 
 extern "C" void onCrash(int signal) {
   if (gRestoreFd >= 0) {
@@ -122,7 +122,6 @@ int pendingSignal() { return gPending; }
 
 void notePendingSignal(int signal) {
   if (gPending == 0) gPending = signal;
-  gInputNotice = 1;
 }
 
 int signalWakeDescriptor() { return gWakeRead; }
@@ -135,45 +134,9 @@ void takeResize() {
   }
 }
 
-InputNotice::InputNotice(int terminalFd) {
-#if defined(F_SETSIG) && defined(O_ASYNC)
-  char name[256];
-  if (::ttyname_r(terminalFd, name, sizeof name) != 0) return;
-  // Never read: O_NONBLOCK only keeps the open itself from waiting (a serial
-  // line without carrier), O_NOCTTY from making it our controlling terminal.
-  const int fd = ::open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct sigaction action {};
-  action.sa_handler = onInput;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGURG, &action, &previous_);
-  // The signal first, then the mode (which addresses the foreground group),
-  // then the owner: this process alone.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETSIG, SIGURG) != 0 ||
-      ::fcntl(fd, F_SETFL, flags | O_ASYNC) != 0 || ::fcntl(fd, F_SETOWN, ::getpid()) != 0) {
-    ::close(fd);
-    ::sigaction(SIGURG, &previous_, nullptr);
-    return;
-  }
-  fd_ = fd;
-  gInputNotice = 1;
-#else
-  (void)terminalFd;
-#endif
+unsigned resizeCount() {
+  return static_cast<unsigned>(gResizes);
 }
-
-InputNotice::~InputNotice() {
-  if (fd_ < 0) return;
-  // Closed first, so no notice comes after the old disposition is back.
-  ::close(fd_);
-  ::sigaction(SIGURG, &previous_, nullptr);
-}
-
-bool inputNoticeRaised() { return gInputNotice != 0; }
-
-void lowerInputNotice() { gInputNotice = 0; }
 
 void setCrashRestore(int modesFd, const termios* modes, int bytesFd, std::string_view bytes) {
   // Disarmed first, so a crash in between finds nothing half written.

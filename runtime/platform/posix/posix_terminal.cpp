@@ -1,5 +1,6 @@
 #include "runtime/platform/posix/posix_terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -25,7 +26,85 @@ timespec toTimespec(std::chrono::nanoseconds d) {
   return {static_cast<time_t>(seconds.count()), static_cast<long>((d - seconds).count())};
 }
 
+// Up when bytes may have reached the terminal since the last read began.
+volatile std::sig_atomic_t gInputNotice = 0;
+
+extern "C" void onInput(int) {
+  gInputNotice = 1;
+}
+
 }  // namespace
+
+// Signal-driven word that bytes have reached the terminal.
+//
+// Armed on a descriptor of the terminal opened anew for the purpose, never on
+// the terminal's own descriptor: the asynchronous mode and the signal's owner
+// belong to an open file description, and the one behind standard input is
+// shared with the shell. Set there, they would outlive a program killed
+// without a chance to clean up, and the kernel would go on signalling a pid
+// that may be given to another process. A description of the process's own
+// changes nothing outside it and goes when the process goes, however it ends.
+//
+// The signal is SIGURG, which by default does nothing: turning on the
+// asynchronous mode of a terminal makes the kernel address its foreground
+// process group until F_SETOWN names this process, and a byte arriving in
+// between could signal the other processes of the group (a shell that ran us
+// without job control). SIGIO would end them; SIGURG is ignored by them.
+//
+// The handler and its previous disposition are the notice's own, so a
+// terminal used without SignalHandlers (a benchmark on a pseudo-terminal)
+// still gets it. One notice at a time.
+class PosixTerminal::InputNotice {
+ public:
+  // Arms it; when the terminal cannot be opened again or has no asynchronous
+  // mode, it stays unarmed and the poller must read to find out.
+  explicit InputNotice(int terminalFd) {
+#if defined(F_SETSIG) && defined(O_ASYNC)
+    char name[256];
+    if (::ttyname_r(terminalFd, name, sizeof name) != 0) return;
+    // Never read: O_NONBLOCK only keeps the open itself from waiting (a
+    // serial line without carrier), O_NOCTTY from making it our controlling
+    // terminal.
+    const int fd = ::open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct sigaction action {};
+    action.sa_handler = onInput;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGURG, &action, &previous_);
+    // The signal first, then the mode (which addresses the foreground
+    // group), then the owner: this process alone.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETSIG, SIGURG) != 0 ||
+        ::fcntl(fd, F_SETFL, flags | O_ASYNC) != 0 || ::fcntl(fd, F_SETOWN, ::getpid()) != 0) {
+      ::close(fd);
+      ::sigaction(SIGURG, &previous_, nullptr);
+      return;
+    }
+    fd_ = fd;
+    // Up at first: bytes may have been waiting before it was armed.
+    gInputNotice = 1;
+#else
+    (void)terminalFd;
+#endif
+  }
+  ~InputNotice() {
+    if (fd_ < 0) return;
+    // Closed first, so no notice comes after the old disposition is back.
+    ::close(fd_);
+    ::sigaction(SIGURG, &previous_, nullptr);
+  }
+  InputNotice(const InputNotice&) = delete;
+  InputNotice& operator=(const InputNotice&) = delete;
+
+  bool armed() const {
+    return fd_ >= 0;
+  }
+
+ private:
+  int fd_ = -1;
+  struct sigaction previous_ {};
+};
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
@@ -35,13 +114,14 @@ std::optional<TerminalSize> terminalSizeOf(int fd) {
   return TerminalSize{ws.ws_row, ws.ws_col};
 }
 
-PosixTerminal::PosixTerminal(int inFd, int outFd) : in_(inFd), out_(outFd), notice_(inFd) {
+PosixTerminal::PosixTerminal(int inFd, int outFd)
+    : in_(inFd), out_(outFd), notice_(std::make_unique<InputNotice>(inFd)) {
   if (::tcgetattr(in_, &saved_) != 0) return;
   termios raw = saved_;
   // Input: no break interrupt, no CR-to-NL (Enter must stay 13), no parity
   // marks or stripping to 7 bits, no XON/XOFF (Ctrl-S and Ctrl-Q are keys).
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON |
-                                        PARMRK);
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | PARMRK);
   // Output: bytes go out as the renderer made them (no NL-to-CRNL).
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cflag |= CS8;
@@ -58,6 +138,10 @@ PosixTerminal::PosixTerminal(int inFd, int outFd) : in_(inFd), out_(outFd), noti
   raw.c_cc[VTIME] = 0;
   setCrashRestore(in_, &saved_, out_, kCrashBytes);
   if (::tcsetattr(in_, TCSAFLUSH, &raw) == 0) raw_ = true;
+}
+
+bool PosixTerminal::inputNoticeArmed() const {
+  return notice_->armed();
 }
 
 PosixTerminal::~PosixTerminal() {
@@ -85,12 +169,12 @@ void PosixTerminal::write(std::string_view bytes) {
 
 std::string PosixTerminal::read(std::optional<std::chrono::nanoseconds> timeout) {
   // Lowered before looking: whatever arrives from here on raises it again.
-  lowerInputNotice();
+  gInputNotice = 0;
+  resizesSeen_ = resizeCount();
   quietAnswers_ = 0;
   // A descriptor of -1 is skipped by poll: no handlers, no wake-ups.
-  pollfd fds[3] = {{in_, POLLIN, 0},
-                   {signalWakeDescriptor(), POLLIN, 0},
-                   {resizeWakeDescriptor(), POLLIN, 0}};
+  pollfd fds[3] = {
+      {in_, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}, {resizeWakeDescriptor(), POLLIN, 0}};
   timespec limit{};
   if (timeout) limit = toTimespec(std::max(*timeout, std::chrono::nanoseconds{0}));
   const int ready = ::ppoll(fds, 3, timeout ? &limit : nullptr, nullptr);
@@ -125,9 +209,11 @@ TerminalSize PosixTerminal::size() {
 int PosixTerminal::pendingSignal() { return platform::pendingSignal(); }
 
 bool PosixTerminal::inputMayBePending() {
-  // The terminating and resize handlers raise the notice as well; the
-  // pending signal is asked too, since it is one load.
-  if (!notice_.armed() || inputNoticeRaised() || platform::pendingSignal() != 0) return true;
+  // A byte, a terminating signal or a resize: each is one load to ask.
+  if (!notice_->armed() || gInputNotice != 0 || platform::pendingSignal() != 0 ||
+      resizeCount() != resizesSeen_) {
+    return true;
+  }
   if (++quietAnswers_ < kQuietAnswersBeforeLook) return false;
   quietAnswers_ = 0;
   return true;

@@ -5,10 +5,13 @@
 // modes back as they were. Colours, auto-wrap and the cursor are given back
 // by the console before that (renderer.h, renderEnd).
 //
-// inputMayBePending() answers from the input notice (posix_signals.h): a
-// flag that a signal raises when bytes reach the terminal, so that a copy
-// loop polling the keyboard between bytes makes no system call while nothing
-// is typed. Where the notice cannot be armed it always says true.
+// inputMayBePending() answers from the input notice: the kernel sends the
+// process a signal whenever bytes reach the terminal, and its handler raises
+// a flag, so that a copy loop polling the keyboard between bytes makes no
+// system call while nothing is typed. A terminating signal or a resize
+// (posix_signals.h) also counts as something to read. Where the notice cannot
+// be armed (no terminal, no asynchronous mode) it always says true. The
+// notice and its signal are this terminal's alone (posix_terminal.cpp).
 //
 //   if (!isTerminal(0) || !isTerminal(1)) ...;
 //   PosixTerminal terminal(0, 1);
@@ -17,18 +20,12 @@
 
 #include <termios.h>
 
+#include <memory>
 #include <optional>
 
-#include "runtime/platform/posix/posix_signals.h"
 #include "runtime/platform/terminal.h"
 
 namespace runtime::platform {
-
-// However quiet the notice, every this many answers of "nothing" one "read to
-// find out" is given: a guard against a notice the terminal's driver never
-// sends. In a copy loop of some 20 ns a pass that is a look every 0.3 ms or
-// so, for about 1 ns a poll (a real look costs some 2 us).
-inline constexpr unsigned kQuietAnswersBeforeLook = 16384;
 
 bool isTerminal(int fd);
 // The size of the terminal on fd, when it is one.
@@ -36,6 +33,12 @@ std::optional<TerminalSize> terminalSizeOf(int fd);
 
 class PosixTerminal : public Terminal {
  public:
+  // However quiet the notice, every this many answers of "nothing" one "read
+  // to find out" is given: a guard against a notice the terminal's driver
+  // never sends. In a copy loop of some 20 ns a pass that is a look every
+  // 0.3 ms or so, for about 1 ns a poll (a real look costs some 2 us).
+  static constexpr unsigned kQuietAnswersBeforeLook = 16384;
+
   PosixTerminal(int inFd, int outFd);
   ~PosixTerminal() override;
   PosixTerminal(const PosixTerminal&) = delete;
@@ -48,15 +51,19 @@ class PosixTerminal : public Terminal {
   bool inputMayBePending() override;
 
   // Whether the input notice is armed (tests).
-  bool inputNoticeArmed() const { return notice_.armed(); }
+  bool inputNoticeArmed() const;
 
  private:
+  class InputNotice;
+
   int in_;
   int out_;
   termios saved_{};
   bool raw_ = false;
-  InputNotice notice_;
+  std::unique_ptr<InputNotice> notice_;
   unsigned quietAnswers_ = 0;
+  // The resizes counted when the last read began (posix_signals.h).
+  unsigned resizesSeen_ = 0;
 };
 
 }  // namespace runtime::platform

@@ -124,7 +124,7 @@ TEST_F(PosixTerminalTest, KeysTypedBetweenPollsComeInOrderAndNoneIsLost) {
 TEST_F(PosixTerminalTest, AQuietNoticeStillLooksEveryCountOfAnswers) {
   PosixTerminal terminal(slave, slave);
   terminal.read(nanoseconds{0});
-  for (unsigned i = 1; i < kQuietAnswersBeforeLook; ++i) {
+  for (unsigned i = 1; i < PosixTerminal::kQuietAnswersBeforeLook; ++i) {
     ASSERT_FALSE(terminal.inputMayBePending()) << i;
   }
   EXPECT_TRUE(terminal.inputMayBePending());
