@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "runtime/errors/errors.h"
+#include "runtime/screen/cp437.h"
 
 namespace runtime {
 namespace {
@@ -100,6 +101,25 @@ FileName parseOrRaise(std::string_view text, bool wildcards) {
   return parsed.name;
 }
 
+// A host name as code-page-437 codes. Host names are UTF-8: one whose every
+// character is a glyph of the set is decoded ("\xC3\xA9.TXT" -> "\x82.TXT"),
+// and one with a character outside the set ("\xE2\x82\xAC", the euro sign)
+// names no file of the drive. Bytes that are no UTF-8 at all (a name some
+// other program made in another encoding) are taken as they are, so that
+// such a file can still be reached.
+std::optional<std::string> codesOfHostName(std::string_view hostName) {
+  std::string codes;
+  for (std::string_view rest = hostName; !rest.empty();) {
+    const Utf8Step step = decodeUtf8(rest);
+    if (step.status != Utf8Status::Complete) return std::string(hostName);
+    const std::optional<std::uint8_t> code = codeOfGlyph(step.character);
+    if (!code) return std::nullopt;
+    codes.push_back(static_cast<char>(*code));
+    rest.remove_prefix(step.length);
+  }
+  return codes;
+}
+
 std::string padded(std::string_view part, std::size_t length) {
   std::string result(part);
   result.resize(length, ' ');
@@ -110,6 +130,19 @@ std::string padded(std::string_view part, std::size_t length) {
 
 std::string FileName::text() const {
   return extension.empty() ? stem : stem + "." + extension;
+}
+
+std::string FileName::hostText() const {
+  std::string host;
+  for (char c : text()) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 128) {
+      host.push_back(c);
+    } else {
+      host += glyphUtf8(code);
+    }
+  }
+  return host;
 }
 
 std::string FileName::entry() const {
@@ -142,9 +175,10 @@ bool matchesPattern(const FileName& name, const FileName& pattern) {
 }
 
 std::optional<FileName> hostFileName(std::string_view hostName) {
-  if (hostName.find(':') != std::string_view::npos) return std::nullopt;
-  Parsed parsed = parse(hostName, false);
-  if (!parsed.ok || parsed.name.text() != upperCase(hostName)) return std::nullopt;
+  const std::optional<std::string> codes = codesOfHostName(hostName);
+  if (!codes || codes->find(':') != std::string::npos) return std::nullopt;
+  Parsed parsed = parse(*codes, false);
+  if (!parsed.ok || parsed.name.text() != upperCase(*codes)) return std::nullopt;
   return parsed.name;
 }
 

@@ -38,6 +38,11 @@ struct FileName {
 
   // "QUOTES.TXT", or "QUOTES" with no extension: the name a new file gets.
   std::string text() const;
+  // The spelling a new file gets on the host, whose names are UTF-8: text()
+  // with the codes 128-255 as their glyphs in UTF-8.
+  //   {'A', "CAF\x82", "TXT"}.hostText() -> "CAF\xC3\xA9.TXT" ("CAFé.TXT": code
+  //                                          130 is é, which stays as it is)
+  std::string hostText() const;
   // The 12-character form of a listing: "QUOTES  .TXT", "README      ".
   std::string entry() const;
 
@@ -63,8 +68,14 @@ bool matchesPattern(const FileName& name, const FileName& pattern);
 // A host file's own name read as a name of this form, or nothing when it is
 // not one exactly (longer parts, a blank or a sign that cannot stand in a
 // name, a "." at the end): such files are not on the drive for the programs.
-//   hostFileName("quotes.txt")    -> "QUOTES", "TXT"
-//   hostFileName("notes.text")    -> nothing
+// The host name is UTF-8 and read back into code page 437; one with a
+// character outside the set is no name, and bytes that are not UTF-8 at all
+// are taken as codes as they stand.
+//   hostFileName("quotes.txt")       -> "QUOTES", "TXT"
+//   hostFileName("caf\xC3\xA9.txt")  -> "CAF\x82", "TXT"   (é is code 130)
+//   hostFileName("caf\x82.txt")      -> "CAF\x82", "TXT"   (not UTF-8: as it is)
+//   hostFileName("\xE2\x82\xAC.txt")   -> nothing            (the euro sign)
+//   hostFileName("notes.text")       -> nothing
 std::optional<FileName> hostFileName(std::string_view hostName);
 
 }  // namespace runtime

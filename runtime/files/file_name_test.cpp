@@ -143,6 +143,28 @@ TEST(FileName, TextAndListingEntry) {
   }
 }
 
+TEST(FileName, NewHostNamesAreUtf8AndReadBackAsTheSameName) {
+  struct Case {
+    FileName name;
+    std::string host;
+  };
+  const Case cases[] = {
+      {{'A', "QUOTES", "TXT"}, "QUOTES.TXT"},
+      {{'A', "CAF\x82", "TXT"}, "CAF\xC3\xA9.TXT"},
+      {{'\0', "\xCD\xB3\xE1", "\xFF"}, "\xE2\x95\x90\xE2\x94\x82\xC3\x9F.\xC2\xA0"},
+      {{'B', "\x80\x81\x82\x83\x84\x85\x86\x87", "\xAB\xFE"},
+       "\xC3\x87\xC3\xBC\xC3\xA9\xC3\xA2\xC3\xA4\xC3\xA0\xC3\xA5\xC3\xA7.\xC2\xBD\xE2\x96\xA0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(c.name.hostText(), c.host);
+    std::optional<FileName> back = hostFileName(c.host);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->stem, c.name.stem);
+    EXPECT_EQ(back->extension, c.name.extension);
+  }
+}
+
 TEST(FileName, HostNamesCountOnlyWhenExactlyOfTheForm) {
   struct Case {
     std::string host;
@@ -165,6 +187,16 @@ TEST(FileName, HostNamesCountOnlyWhenExactlyOfTheForm) {
       {"x.txt ", std::nullopt},
       {"A:X", std::nullopt},
       {"a*b", std::nullopt},
+      // host names are UTF-8, read back into code page 437
+      {"caf\xC3\xA9.txt", "CAF\x82.TXT"},                  // é is 130
+      {"\xE2\x95\x90\xC3\x87.\xC3\x9C", "\xCD\x80.\x9A"},  // ═ Ç . Ü
+      {"caf\x82.txt", "CAF\x82.TXT"},                      // not UTF-8: the bytes as they are
+      {"\xE2\x82\xAC.txt", std::nullopt},                  // € is no glyph of the set
+      {"\xE2\x98\xBA.txt", std::nullopt},                  // ☺ is code 1, a control code
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.TXT",
+       "\x82\x82\x82\x82\x82\x82\x82\x82.TXT"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       std::nullopt},  // 4 in the extension
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);

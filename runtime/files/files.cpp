@@ -23,6 +23,21 @@ constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kLineFeed = 10;
 constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
 
+// Runs a read of the disk (a listing, an open for input, a block read).
+// A disk-full code tells of a write that found no room, so from a read it can
+// only be the disk failing in some other way: it goes on as 72, and the
+// converter's trap takes it for what it is instead of offering to write the
+// DIF file again.
+template <class Read>
+auto readSide(Read read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const Error& error) {
+    if (error.code() == ErrorCode::DiskFull) raise(ErrorCode::DiskMediaError);
+    throw;
+  }
+}
+
 bool sameIdentity(const FileName& a, const FileName& b) {
   return a.drive == b.drive && a.stem == b.stem && a.extension == b.extension;
 }
@@ -77,14 +92,14 @@ struct Files::State {
 
   // The host's own spelling of a file of the drive folder, matched without
   // regard to case. Should the host hold several spellings of one name
-  // ("quotes.txt" and "QUOTES.TXT"), the upper-case one is taken, else the
-  // first in byte order, so that every open picks the same file.
+  // ("quotes.dif" and "Quotes.Dif"), the first in byte order is the file
+  // ("Quotes.Dif"), for reading and for replacing alike, so that every open
+  // picks the same one; the listing shows the name once.
   std::optional<std::string> findHostName(const FileName& name) {
     std::optional<std::string> found;
-    for (std::string& hostName : folders.fileNames(name.drive)) {
+    for (std::string& hostName : readSide([&] { return folders.fileNames(name.drive); })) {
       std::optional<FileName> parsed = hostFileName(hostName);
       if (!parsed || parsed->stem != name.stem || parsed->extension != name.extension) continue;
-      if (hostName == name.text()) return hostName;
       if (!found || hostName < *found) found = std::move(hostName);
     }
     return found;
@@ -105,7 +120,7 @@ struct Files::State {
   void loadBlock(OpenFile& open, std::uint64_t index) {
     if (open.blockIndex == index) return;
     open.blockIndex = kNoBlock;
-    open.blockLength = open.host->readAt(index * kBlockSize, open.block);
+    open.blockLength = readSide([&] { return open.host->readAt(index * kBlockSize, open.block); });
     open.blockIndex = index;
   }
 
@@ -193,16 +208,18 @@ void Files::openFile(int number, std::string_view name, FileMode mode, int recor
   switch (mode) {
     case FileMode::Input:
       if (!hostName) raise(ErrorCode::FileNotFound);
-      open->host = state_->folders.openFile(fileName.drive, *hostName, platform::OpenMode::Read);
+      open->host = readSide([&] {
+        return state_->folders.openFile(fileName.drive, *hostName, platform::OpenMode::Read);
+      });
       break;
     case FileMode::Output:
       // An existing file is replaced under its own spelling; a new one gets
-      // the upper-case name.
-      open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.text()),
+      // the upper-case name, in UTF-8.
+      open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.hostText()),
                                             platform::OpenMode::Replace);
       break;
     case FileMode::Record:
-      open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.text()),
+      open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.hostText()),
                                             platform::OpenMode::Update);
       open->recordLength = static_cast<std::size_t>(recordLength);
       open->lastRecordIndex =
@@ -325,7 +342,8 @@ void Files::writeByte(int number, char byte) {
 std::vector<std::string> Files::listEntries(std::string_view pattern) const {
   FileName wanted = parsePattern(pattern);
   std::set<std::pair<std::string, std::string>> found;
-  for (const std::string& hostName : state_->folders.fileNames(wanted.drive)) {
+  for (const std::string& hostName :
+       readSide([&] { return state_->folders.fileNames(wanted.drive); })) {
     std::optional<FileName> name = hostFileName(hostName);
     if (name && matchesPattern(*name, wanted)) found.emplace(name->stem, name->extension);
   }

@@ -46,6 +46,12 @@ class Files {
   // Number 1-127 (else 52); already open, or an output file open under
   // another number: 55. Input: must exist (53). Output: replaces. Record:
   // opened or created empty, records of recordLength bytes.
+  // Host files are matched without regard to case; where the folder holds
+  // several spellings of the name ("quotes.dif", "Quotes.Dif"), the first in
+  // byte order is the file, for every mode. A new file gets the upper-case
+  // name, with codes 128-255 in UTF-8 (FileName::hostText).
+  // The disk's refusals of a read (listing the folder, opening for input,
+  // reading a block) are never 61: a "full" read is a media error, 72.
   void openFile(int number, std::string_view name, FileMode mode, int recordLength = kRecordSize);
   // A number that is not open is ignored. Output: end mark and last record.
   // closeAll closes every file even when one fails, then raises the first
@@ -76,7 +82,8 @@ class Files {
   // Prints the matching names ("A:*.*") on the console: 12-character entries,
   // six to a row. No match: 53; no drive: 71.
   void listFiles(std::string_view pattern, Console& console);
-  // The entries listFiles prints, sorted by name, each file once:
+  // The entries listFiles prints, sorted by name, each 8.3 name once however
+  // many host spellings it has:
   //   listEntries("A:*.*") -> {"DATA    .DIF", "QUOTES  .TXT", "README      "}
   std::vector<std::string> listEntries(std::string_view pattern) const;
 

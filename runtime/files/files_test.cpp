@@ -16,6 +16,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/files/file_listing.h"
 #include "runtime/testing/error_of.h"
+#include "runtime/testing/fault_folders.h"
 #include "runtime/testing/memory_folders.h"
 
 namespace runtime {
@@ -561,6 +562,131 @@ TEST_F(FilesTest, AWriteProtectedDriveRefusesEveryOpenForWriting) {
   files_.closeAll();
   EXPECT_EQ(hostNames('A'), std::vector<std::string>{"OLD.TXT"});
   EXPECT_EQ(hostFile("A/OLD.TXT"), "old\r\n");
+}
+
+// The host's disk-full answer to a read names no full disk: the reads of the
+// file services report it as a media error; the same answer to a write stays
+// "Disk full".
+TEST_F(FilesTest, AReadThatFindsTheDiskFullIsAMediaError) {
+  using Step = testing::FaultFolders::Step;
+  putHostFile("A/IN.TXT", sample(300) + "\r\n");
+  struct Case {
+    const char* name;
+    Step step;
+    int hostError;
+    ErrorCode code;
+  };
+  const Case cases[] = {
+      {"listing", Step::List, ENOSPC, ErrorCode::DiskMediaError},
+      {"open for input", Step::Open, ENOSPC, ErrorCode::DiskMediaError},
+      {"first block", Step::Read, ENOSPC, ErrorCode::DiskMediaError},
+      {"quota on a read", Step::Read, EDQUOT, ErrorCode::DiskMediaError},
+      // the other answers keep their codes
+      {"read, write protect", Step::Read, EROFS, ErrorCode::DiskWriteProtect},
+      {"read, not ready", Step::Read, ENOENT, ErrorCode::DiskNotReady},
+      {"write", Step::Write, ENOSPC, ErrorCode::DiskFull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FaultFolders faults(disk_);
+    faults.failAt(c.step, 1, c.hostError);
+    Files files(faults);
+    std::optional<ErrorCode> error = errorOf([&] {
+      files.listEntries("A:*.*");
+      files.openFile(1, "A:IN.TXT", FileMode::Input);
+      files.readLine(1);
+      files.closeFile(1);
+      files.openFile(2, "A:OUT.TXT", FileMode::Output);
+      files.writeText(2, sample(200));
+      files.closeFile(2);
+    });
+    EXPECT_TRUE(faults.fired());
+    EXPECT_EQ(error, c.code);
+    files.closeAll();
+    EXPECT_EQ(faults.openFiles(), 0);
+  }
+}
+
+// Several host spellings of one name: every open takes the first in byte
+// order, reading and replacing the same file, and the listing shows the
+// name once.
+TEST_F(FilesTest, CaseTwinsAreOneFileTheFirstInByteOrder) {
+  struct Case {
+    std::vector<std::string> spellings;
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {{"quotes.dif", "Quotes.Dif"}, "Quotes.Dif"},
+      {{"quotes.dif", "QUOTES.DIF", "qUOTES.dif"}, "QUOTES.DIF"},
+      {{"qUOTES.DIF", "quotes.DIF"}, "qUOTES.DIF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    disk_.removeDrive('A');
+    disk_.makeDrive('A');
+    for (const std::string& spelling : c.spellings) putHostFile("A/" + spelling, spelling + "\r\n");
+    EXPECT_EQ(files_.listEntries("A:*.*"), std::vector<std::string>{"QUOTES  .DIF"});
+
+    files_.openFile(1, "a:quotes.dif", FileMode::Input);
+    EXPECT_EQ(files_.readLine(1), c.chosen);
+    files_.closeFile(1);
+
+    files_.openFile(1, "A:QUOTES.DIF", FileMode::Output);
+    files_.writeText(1, "new", LineEnd::Yes);
+    files_.closeFile(1);
+    std::vector<std::string> expected = c.spellings;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(hostNames('A'), expected);  // replaced under its own spelling, the others kept
+    EXPECT_EQ(hostFile("A/" + c.chosen).substr(0, 5), "new\r\n");
+    files_.openFile(1, "A:Quotes.dif", FileMode::Input);
+    EXPECT_EQ(files_.readLine(1), "new");  // what was written is what is read
+    files_.closeFile(1);
+    for (const std::string& spelling : c.spellings) {
+      if (spelling != c.chosen) {
+        EXPECT_EQ(hostFile("A/" + spelling), spelling + "\r\n");
+      }
+    }
+  }
+}
+
+// Names with codes 128-255 are UTF-8 on the host: a file the program makes
+// is named with é in UTF-8, and a file made on the host under such a name is
+// found by the program, listed and read.
+TEST_F(FilesTest, NamesWithCodesAbove127AreUtf8OnTheHost) {
+  files_.openFile(1, "a:caf\x82.dif", FileMode::Output);
+  files_.writeText(1, "made here", LineEnd::Yes);
+  files_.closeFile(1);
+  putHostFile(
+      "A/\xC3\xBC"
+      "ber.txt",
+      "made there\r\n");                          // über.txt
+  putHostFile("A/old\x81.txt", "raw byte\r\n");   // not UTF-8: as it is
+  putHostFile("A/\xE2\x82\xAC.txt", "euro\r\n");  // € is not in the set
+  EXPECT_EQ(hostNames('A'), (std::vector<std::string>{"CAF\xC3\xA9.DIF", "old\x81.txt",
+                                                      "\xC3\xBC"
+                                                      "ber.txt",
+                                                      "\xE2\x82\xAC.txt"}));
+  EXPECT_EQ(files_.listEntries("A:*.*"),
+            (std::vector<std::string>{"CAF\x82    .DIF", "OLD\x81    .TXT",
+                                      "\x81"
+                                      "BER    .TXT"}));
+  struct Case {
+    const char* name;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"A:CAF\x82.DIF", "made here"},
+      {"A:\x81"
+       "ber.TXT",
+       "made there"},
+      {"A:OLD\x81.TXT", "raw byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files_.openFile(1, c.name, FileMode::Input);
+    EXPECT_EQ(files_.readLine(1), c.line);
+    files_.closeFile(1);
+  }
 }
 
 TEST_F(FilesTest, ADriveFolderThatVanishesIsNotReady) {

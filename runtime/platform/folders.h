@@ -61,9 +61,9 @@ class Folders {
   virtual std::vector<std::string> fileNames(char drive) = 0;
 
   // Opens (or creates, by mode) the file hostName of the drive folder.
-  // No folder for the drive: 71; the host's refusals map as errorFromHost
+  // No folder for the drive: 71; the host's refusals map as errorFromHostOpen
   // (posix/posix_folders.h) says: 70 write protected, 61 full, 67 too many
-  // files, 72 any other failure.
+  // files, 72 any other failure, and a file that may not be read 53.
   virtual std::unique_ptr<HostFile> openFile(char drive, std::string_view hostName,
                                              OpenMode mode) = 0;
 };

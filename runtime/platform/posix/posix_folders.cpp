@@ -118,6 +118,14 @@ ErrorCode errorFromHost(int errorNumber) {
   }
 }
 
+ErrorCode errorFromHostOpen(int errorNumber, OpenMode mode) {
+  // A file that is there but may not be read: the disks these programs were
+  // made for had no such files, and a protected file could not be found on
+  // them, so it is reported as not found. Refused for writing it stays 70.
+  if (mode == OpenMode::Read && errorNumber == EACCES) return ErrorCode::FileNotFound;
+  return errorFromHost(errorNumber);
+}
+
 PosixFolders::PosixFolders(std::filesystem::path root) : root_(std::move(root)) {}
 
 std::filesystem::path PosixFolders::driveFolder(char drive) const {
@@ -186,7 +194,7 @@ std::unique_ptr<HostFile> PosixFolders::openFile(char drive, std::string_view ho
       break;
   }
   int fd = ::openat(folder.get(), name.c_str(), flags, 0666);
-  if (fd < 0) raiseFromHost(errno);
+  if (fd < 0) raise(errorFromHostOpen(errno, mode));
   Descriptor file(fd);
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) raiseFromHost(errno);

@@ -37,6 +37,12 @@ ErrorCode errorFromHost(int errorNumber);
 // byte offsets; the host file owns the descriptor and closes it.
 std::unique_ptr<HostFile> hostFileOf(int fd);
 
+// The code of a refused open: errorFromHost, except that EACCES on an open
+// for reading is 53 File not found (a file that exists but may not be read).
+//   errorFromHostOpen(EACCES, OpenMode::Read)    -> 53 File not found
+//   errorFromHostOpen(EACCES, OpenMode::Replace) -> 70 Disk Write Protect
+ErrorCode errorFromHostOpen(int errorNumber, OpenMode mode);
+
 class PosixFolders : public Folders {
  public:
   explicit PosixFolders(std::filesystem::path root);

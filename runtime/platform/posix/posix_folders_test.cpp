@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,6 +51,28 @@ TEST(HostErrors, EachHostErrorHasItsCode) {
   }
 }
 
+TEST(HostErrors, AFileThatMayNotBeReadIsNotFoundAndOnlyThere) {
+  struct Case {
+    int errorNumber;
+    OpenMode mode;
+    ErrorCode code;
+  };
+  const Case cases[] = {
+      {EACCES, OpenMode::Read, ErrorCode::FileNotFound},
+      {EACCES, OpenMode::Replace, ErrorCode::DiskWriteProtect},
+      {EACCES, OpenMode::Update, ErrorCode::DiskWriteProtect},
+      {EPERM, OpenMode::Read, ErrorCode::DiskWriteProtect},
+      {EROFS, OpenMode::Read, ErrorCode::DiskWriteProtect},
+      {ENOENT, OpenMode::Read, ErrorCode::DiskNotReady},
+      {EIO, OpenMode::Read, ErrorCode::DiskMediaError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errorNumber);
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    EXPECT_EQ(errorFromHostOpen(c.errorNumber, c.mode), c.code);
+  }
+}
+
 // A working folder of its own under the system's temporary folder, with the
 // file services on it; removed afterwards.
 class PosixFoldersTest : public ::testing::Test {
@@ -65,6 +90,11 @@ class PosixFoldersTest : public ::testing::Test {
   void put(const fs::path& relative, std::string_view bytes) {
     fs::create_directories((root_ / relative).parent_path());
     std::ofstream(root_ / relative, std::ios::binary) << bytes;
+  }
+
+  std::string read(const fs::path& relative) const {
+    std::ifstream in(root_ / relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   // The names in a folder, as the host has them, sorted.
@@ -153,6 +183,63 @@ TEST_F(PosixFoldersTest, ADriveFolderThatVanishesIsNotReady) {
             ErrorCode::DiskNotReady);
   EXPECT_EQ(errorOf([&] { files_.listEntries("A:*.*"); }), ErrorCode::DiskNotReady);
   files_.closeAll();
+}
+
+// Runs body in a forked child and returns the status it exits with: body's
+// result, 100 for an exception that escaped it, 128 + n for a signal n.
+int inChildProcess(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int status = 100;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  int waitStatus = 0;
+  ::waitpid(child, &waitStatus, 0);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return WEXITSTATUS(waitStatus);
+}
+
+// A file the user may not read, in a folder the user may write: reading it
+// is "not found", writing to it (record mode opens for both) write protected.
+// Root may read anything, so a child process gives root up for "nobody".
+TEST_F(PosixFoldersTest, AFileThatMayNotBeReadIsNotFound) {
+  put("A/SECRET.TXT", "secret\r\n");
+  fs::permissions(root_, fs::perms::all, fs::perm_options::replace);
+  fs::permissions(root_ / "A", fs::perms::all, fs::perm_options::replace);
+  fs::permissions(root_ / "A" / "SECRET.TXT", fs::perms::none, fs::perm_options::replace);
+  int status = inChildProcess([&] {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 90;
+    if (::geteuid() == 0) return 91;
+    if (errorOf([&] { files_.openFile(1, "A:SECRET.TXT", FileMode::Input); }) !=
+        ErrorCode::FileNotFound) {
+      return 1;
+    }
+    if (errorOf([&] { files_.openFile(1, "A:SECRET.TXT", FileMode::Record); }) !=
+        ErrorCode::DiskWriteProtect) {
+      return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  fs::permissions(root_ / "A" / "SECRET.TXT", fs::perms::owner_all, fs::perm_options::replace);
+  EXPECT_EQ(read("A/SECRET.TXT"), "secret\r\n");
+}
+
+// A name typed with codes 128-255 is made on the host in UTF-8 (é, not the
+// byte 130 that a UTF-8 listing shows as "?"), and found again by that name.
+TEST_F(PosixFoldersTest, NamesWithCodesAbove127AreUtf8OnTheHost) {
+  fs::create_directory(root_ / "A");
+  files_.openFile(1, "A:caf\x82.dif", FileMode::Output);
+  files_.closeFile(1);
+  EXPECT_EQ(hostNames("A"), std::vector<std::string>{"CAF\xC3\xA9.DIF"});
+  EXPECT_EQ(files_.listEntries("A:*.*"), std::vector<std::string>{"CAF\x82    .DIF"});
+  files_.openFile(1, "a:CAF\x82.DIF", FileMode::Input);
+  EXPECT_TRUE(files_.atEnd(1));
+  files_.closeFile(1);
 }
 
 }  // namespace

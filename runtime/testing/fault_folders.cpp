@@ -1,0 +1,66 @@
+#include "runtime/testing/fault_folders.h"
+
+#include "runtime/errors/errors.h"
+#include "runtime/platform/posix/posix_folders.h"
+
+namespace runtime::testing {
+
+class FaultFolders::File : public platform::HostFile {
+ public:
+  File(FaultFolders& faults, std::unique_ptr<platform::HostFile> inner)
+      : faults_(faults), inner_(std::move(inner)) {
+    ++faults_.live_;
+  }
+  ~File() override { letGo(); }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
+    faults_.step(Step::Read);
+    return inner_->readAt(offset, buffer);
+  }
+  void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
+    faults_.step(Step::Write);
+    inner_->writeAt(offset, bytes);
+  }
+  void cutTo(std::uint64_t length) noexcept override { inner_->cutTo(length); }
+  void close() override {
+    if (gone_) return;
+    // The host file is closed whether or not the close reports a failure, as
+    // a POSIX close lets the descriptor go either way.
+    letGo();
+    inner_->close();
+    faults_.step(Step::Close);
+  }
+
+ private:
+  void letGo() {
+    if (!gone_) --faults_.live_;
+    gone_ = true;
+  }
+
+  FaultFolders& faults_;
+  std::unique_ptr<platform::HostFile> inner_;
+  bool gone_ = false;
+};
+
+void FaultFolders::step(Step step, platform::OpenMode mode) {
+  const int n = ++counts_[static_cast<std::size_t>(step)];
+  if (step != step_ || n != n_) return;
+  fired_ = true;
+  raise(step == Step::Open ? platform::errorFromHostOpen(hostError_, mode)
+                           : platform::errorFromHost(hostError_));
+}
+
+std::vector<std::string> FaultFolders::fileNames(char drive) {
+  step(Step::List);
+  return inner_.fileNames(drive);
+}
+
+std::unique_ptr<platform::HostFile> FaultFolders::openFile(char drive, std::string_view hostName,
+                                                           platform::OpenMode mode) {
+  step(Step::Open, mode);
+  return std::make_unique<File>(*this, inner_.openFile(drive, hostName, mode));
+}
+
+}  // namespace runtime::testing

@@ -1,0 +1,68 @@
+// A fault shim of the host's folders for tests: it passes every call on to
+// the folders it wraps and makes one chosen operation fail as the host
+// would, with a host error number (ENOSPC, EROFS, EIO, ENOENT, EMFILE, ...)
+// turned into its code by the host's own rules (errorFromHost and
+// errorFromHostOpen, posix/posix_folders.h).
+//
+// Operations are counted by kind over the whole run, from 1: the n-th
+// listing of a folder, open, block read, record write or close of any file.
+// Only the chosen one fails; everything before and after it goes through.
+//
+//   FaultFolders faults(testHost.folders);
+//   faults.failAt(FaultFolders::Step::Write, 3, ENOSPC);  // the third write: 61
+//   platform::Host host{testHost.terminal, testHost.clock, faults};
+//   runProgram(host, converter::run);
+//   EXPECT_TRUE(faults.fired());
+//   EXPECT_EQ(faults.openFiles(), 0);    // every host file closed or let go
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/platform/folders.h"
+
+namespace runtime::testing {
+
+class FaultFolders : public platform::Folders {
+ public:
+  enum class Step { List, Open, Read, Write, Close };
+  static constexpr std::size_t kSteps = 5;
+
+  explicit FaultFolders(platform::Folders& inner) : inner_(inner) {}
+
+  // The n-th operation of this kind (n >= 1) raises the code of hostError.
+  void failAt(Step step, int n, int hostError) {
+    step_ = step;
+    n_ = n;
+    hostError_ = hostError;
+  }
+  // Whether the chosen operation came (and failed).
+  bool fired() const { return fired_; }
+  // Operations of a kind so far, the failed one included.
+  int count(Step step) const { return counts_[static_cast<std::size_t>(step)]; }
+  // Host files opened and neither closed nor let go yet.
+  int openFiles() const { return live_; }
+
+  std::vector<std::string> fileNames(char drive) override;
+  std::unique_ptr<platform::HostFile> openFile(char drive, std::string_view hostName,
+                                               platform::OpenMode mode) override;
+
+ private:
+  class File;
+  // Counts one operation; raises when it is the chosen one.
+  void step(Step step, platform::OpenMode mode = platform::OpenMode::Update);
+
+  platform::Folders& inner_;
+  Step step_ = Step::List;
+  int n_ = 0;
+  int hostError_ = 0;
+  bool fired_ = false;
+  std::array<int, kSteps> counts_{};
+  int live_ = 0;
+};
+
+}  // namespace runtime::testing
