@@ -23,7 +23,8 @@ constexpr unsigned char kCarriageReturn = 13;
 constexpr unsigned char kLineFeed = 10;
 constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
 
-// Runs a read of the disk (a listing, an open for input, a block read).
+// Runs a read of the disk (a listing, an open for input, a block read, the
+// close of an input file).
 // A disk-full code tells of a write that found no room, so from a read it can
 // only be the disk failing in some other way: it goes on as 72, and the
 // converter's trap takes it for what it is instead of offering to write the
@@ -243,7 +244,11 @@ void Files::closeFile(int number) {
     state_->writeRecord(number, open);
   }
   std::unique_ptr<State::OpenFile> open = std::move(slot);
-  open->host->close();
+  if (open->mode == FileMode::Input) {
+    readSide([&] { open->host->close(); });
+  } else {
+    open->host->close();
+  }
 }
 
 void Files::closeAll() {

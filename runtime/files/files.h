@@ -51,7 +51,8 @@ class Files {
   // byte order is the file, for every mode. A new file gets the upper-case
   // name, with codes 128-255 in UTF-8 (FileName::hostText).
   // The disk's refusals of a read (listing the folder, opening for input,
-  // reading a block) are never 61: a "full" read is a media error, 72.
+  // reading a block, closing an input file) are never 61: a "full" read is a
+  // media error, 72.
   void openFile(int number, std::string_view name, FileMode mode, int recordLength = kRecordSize);
   // A number that is not open is ignored. Output: end mark and last record.
   // closeAll closes every file even when one fails, then raises the first
