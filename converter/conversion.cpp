@@ -78,10 +78,17 @@ void loadQuoteFile(Program& program) {
   // would block this conversion's own.
   files.closeAll();
   files.openFile(kQuoteFile, conversion.inputPath, runtime::FileMode::Input);
-  conversion.lineCount = loadQuoteLines([&] { return files.readLine(kQuoteFile); },
-                                        [&] { return files.atEnd(kQuoteFile); },
-                                        program.settings.lineCapacity, conversion.rawLines);
-  for (const std::string& line : conversion.rawLines) system.textStorage().replace(0, line.size());
+  // Each line is charged to the text storage as it is kept, so that the lines
+  // a read error leaves behind are counted as well: the next conversion
+  // releases every kept line.
+  runtime::TextStorage& storage = system.textStorage();
+  conversion.lineCount = loadQuoteLines(
+      [&] {
+        std::string line = files.readLine(kQuoteFile);
+        storage.replace(0, line.size());
+        return line;
+      },
+      [&] { return files.atEnd(kQuoteFile); }, program.settings.lineCapacity, conversion.rawLines);
 
   clearStatusRow(console);
   console.setColor(31, 0);
