@@ -131,18 +131,19 @@ struct ProgramHarness::Decorators {
 
   class Folders : public runtime::platform::Folders {
    public:
-    Folders(ProgramHarness& h, runtime::platform::Folders& inner) : h_(h), inner_(inner) {}
-    std::vector<std::string> fileNames(char drive) override { return inner_.fileNames(drive); }
+    Folders(ProgramHarness& h, runtime::platform::Folders& inner) : h_(h), inner_(&inner) {}
+    std::vector<std::string> fileNames(char drive) override { return inner_->fileNames(drive); }
     std::unique_ptr<runtime::platform::HostFile> openFile(
         char drive, std::string_view hostName, runtime::platform::OpenMode mode) override {
       h_.snapshot(Snapshot::Moment::FileOpen);
       if (h_.onOpen_) h_.onOpen_(drive, hostName, mode != runtime::platform::OpenMode::Read);
-      return std::make_unique<HostFile>(h_, inner_.openFile(drive, hostName, mode));
+      return std::make_unique<HostFile>(h_, inner_->openFile(drive, hostName, mode));
     }
+    void useInner(runtime::platform::Folders& inner) { inner_ = &inner; }
 
    private:
     ProgramHarness& h_;
-    runtime::platform::Folders& inner_;
+    runtime::platform::Folders* inner_;
   };
 
   Decorators(ProgramHarness& h, runtime::testing::TestHost& t)
@@ -168,6 +169,10 @@ ProgramHarness::ProgramHarness() : decorators_(std::make_unique<Decorators>(*thi
 }
 
 ProgramHarness::~ProgramHarness() = default;
+
+void ProgramHarness::useFolders(runtime::platform::Folders& folders) {
+  decorators_->folders.useInner(folders);
+}
 
 void ProgramHarness::answers(const std::vector<std::string>& keys) {
   for (const std::string& key : keys) {

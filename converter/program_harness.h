@@ -85,6 +85,10 @@ class ProgramHarness {
   // Called before each host file is opened: (drive, name, whether for writing).
   void onOpen(std::function<void(char, std::string_view, bool)> hook) { onOpen_ = std::move(hook); }
 
+  // The program's drives are these folders (which may wrap host().folders,
+  // as a fault shim does) instead of the test host's own.
+  void useFolders(runtime::platform::Folders& folders);
+
   // From now on every read of a host file raises this error (0: none).
   void failReadsWith(int code) { failReadsWith_ = code; }
   // The same for every write.

@@ -1,5 +1,7 @@
 #include "runtime/testing/fault_folders.h"
 
+#include <cerrno>
+
 #include "runtime/errors/errors.h"
 #include "runtime/platform/posix/posix_folders.h"
 
@@ -50,6 +52,28 @@ void FaultFolders::step(Step step, platform::OpenMode mode) {
   fired_ = true;
   raise(step == Step::Open ? platform::errorFromHostOpen(hostError_, mode)
                            : platform::errorFromHost(hostError_));
+}
+
+void FaultFolders::forEachFault(
+    const FaultFolders& counted,
+    const std::function<void(Step, int, int, const std::string&)>& each) {
+  struct Answer {
+    const char* name;
+    int hostError;
+  };
+  static constexpr Answer kAnswers[] = {{"disk full", ENOSPC},      {"write protect", EROFS},
+                                        {"media error", EIO},       {"not ready", ENOENT},
+                                        {"too many files", EMFILE}, {"may not be read", EACCES}};
+  static constexpr const char* kStepNames[] = {"listing", "open", "read", "write", "close"};
+  for (const Answer& answer : kAnswers) {
+    for (std::size_t kind = 0; kind < kSteps; ++kind) {
+      const auto step = static_cast<Step>(kind);
+      for (int n = 1; n <= counted.count(step); ++n) {
+        each(step, n, answer.hostError,
+             std::string(answer.name) + ", " + kStepNames[kind] + " " + std::to_string(n));
+      }
+    }
+  }
 }
 
 std::vector<std::string> FaultFolders::fileNames(char drive) {

@@ -14,10 +14,14 @@
 //   runProgram(host, converter::run);
 //   EXPECT_TRUE(faults.fired());
 //   EXPECT_EQ(faults.openFiles(), 0);    // every host file closed or let go
+//
+//   FaultFolders::forEachFault(counting, [&](Step step, int n, int error,
+//                                            const std::string& name) { ... });
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +50,15 @@ class FaultFolders : public platform::Folders {
   int count(Step step) const { return counts_[static_cast<std::size_t>(step)]; }
   // Host files opened and neither closed nor let go yet.
   int openFiles() const { return live_; }
+
+  // For tables of cases: calls each(step, n, hostError, name) for every
+  // operation the counted run made (counted.count(step) of each kind) and
+  // for every answer a disk can give (disk full, write protect, media error,
+  // not ready, too many files, a file that may not be read), name telling
+  // the case ("disk full, write 3").
+  static void forEachFault(
+      const FaultFolders& counted,
+      const std::function<void(Step step, int n, int hostError, const std::string& name)>& each);
 
   std::vector<std::string> fileNames(char drive) override;
   std::unique_ptr<platform::HostFile> openFile(char drive, std::string_view hostName,
