@@ -230,7 +230,7 @@ State fileScreen(Program& program) {
   console.printText("\n", LineEnd::Yes);
   console.printText("AVAILABLE FILES ON DISK: ");
   console.printText(conversion.driveText, LineEnd::Yes);
-  system.files().listFiles(conversion.driveText + "*.*", console);
+  system.listFiles(conversion.driveText + "*.*");
   newLine(console);
   console.printText("What Dow Jones Daily Historical text file do you want to convert?",
                     LineEnd::Yes);

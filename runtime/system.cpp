@@ -1,7 +1,10 @@
 #include "runtime/system.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "runtime/files/file_listing.h"
 #include "runtime/platform/platform.h"
 
 namespace runtime {
@@ -10,6 +13,13 @@ System::System(platform::Host& host)
     : console_(host.terminal, host.clock,
                host.colour ? ColourMode::Colour : ColourMode::Monochrome),
       files_(host.folders) {}
+
+void System::listFiles(std::string_view pattern) {
+  const std::vector<std::string> entries = files_.listEntries(pattern);
+  for (const ListingPrint& print : listingPrints(entries, console_.screen().cursorColumn())) {
+    console_.printText(print.text, print.end);
+  }
+}
 
 void System::endProgram(int status) {
   // Reaching the end while an error is being handled means the handler never

@@ -36,6 +36,11 @@ class System {
   void where(std::string_view position) { position_ = position; }
   const std::string& position() const { return position_; }
 
+  // Prints the names that match the pattern ("A:*.*") on the console from
+  // where the cursor stands: 12-character entries, six to a row from column
+  // 1 (files/file_listing.h). No match: 53, no drive: 71, and nothing printed.
+  void listFiles(std::string_view pattern);
+
   // A line end on the screen, all files closed, the key line off, the cursor
   // shown, the terminal brought up to date; then throws ProgramEnd{status}.
   [[noreturn]] void endProgram(int status = 0);

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/line_end.h"
 #include "runtime/render/renderer.h"
 #include "runtime/screen/screen_model.h"
 
@@ -37,9 +38,6 @@ class Clock;
 // One step of a counting pause. The converter's pauses are counted in steps
 // (42000 for the notice: 10.5 s; 12000: 3 s; 1500: 0.375 s; 250: 62.5 ms).
 inline constexpr std::chrono::microseconds kStepDuration{250};
-
-// Whether printText / writeText end the line after the text.
-enum class LineEnd { No, Yes };
 
 class Console {
  public:

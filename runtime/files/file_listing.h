@@ -4,15 +4,19 @@
 // columns 1, 14, 27, 40, 53 and 66. After the last entry a line end, unless
 // the cursor already stands in column 1.
 //
-//   listingText({"A       .TXT", "B       .TXT"}, 1) -> "A       .TXT B       .TXT\r"
+// The layout is a list of prints, each a text and whether a line end follows
+// it; System::listFiles (system.h) makes them one by one on the console.
 //
-// Files::listFiles (files.h) prints by the same rule on the console, reading
-// the cursor column there after each entry.
+//   listingPrints({"A       .TXT", "B       .TXT"}, 1)
+//     -> {"A       .TXT", No}, {" ", No}, {"B       .TXT", No}, {"", Yes}
+//   listingPrints({"A       .TXT"}, 75)   // no room left on the row
+//     -> {"A       .TXT", No}, {"", Yes}  // the console's line fit moves it
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "runtime/line_end.h"
 #include "runtime/screen/screen_model.h"
 
 namespace runtime {
@@ -26,10 +30,20 @@ constexpr bool nextEntryFits(int column) {
   return column + kListingEntryWidth <= kColumns;
 }
 
-// The text the listing prints when it starts with the cursor at startColumn
-// (1-80), with "\r", the screen's line end, for every line end. An entry that
-// does not fit in what is left of the first row is put on the next one first,
-// as every printed text is.
-std::string listingText(const std::vector<std::string>& entries, int startColumn = 1);
+// One print of the listing.
+struct ListingPrint {
+  std::string text;
+  LineEnd end = LineEnd::No;
+  bool operator==(const ListingPrint&) const = default;
+};
+
+// The prints of the listing begun with the cursor at startColumn (1-80): each
+// entry, then " " while the next entry still fits, else a line end; after
+// the last entry a line end unless the cursor is in column 1. An entry that
+// does not fit in what is left of the row is moved to the next one by the
+// console's printing itself (the line fit), and the columns counted here
+// follow it.
+std::vector<ListingPrint> listingPrints(const std::vector<std::string>& entries,
+                                        int startColumn = 1);
 
 }  // namespace runtime

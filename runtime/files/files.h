@@ -1,5 +1,5 @@
 // The file services: numbered files on lettered drives, read and written
-// through 128-byte records, and the listing of a drive's files.
+// through 128-byte records, and the entries of a drive's listing.
 //
 // A drive letter X names the folder X in the working directory (see
 // platform/posix/posix_folders.h); a name with no drive is in the working
@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/console/console.h"
+#include "runtime/line_end.h"
 
 namespace runtime {
 
@@ -80,11 +80,9 @@ class Files {
   //   writeByte(2, 'A') == writeText(2, "A")
   void writeByte(int number, char byte);
 
-  // Prints the matching names ("A:*.*") on the console: 12-character entries,
-  // six to a row. No match: 53; no drive: 71.
-  void listFiles(std::string_view pattern, Console& console);
-  // The entries listFiles prints, sorted by name, each 8.3 name once however
-  // many host spellings it has:
+  // The entries of the listing (System::listFiles prints them, laid out by
+  // file_listing.h), sorted by name, each 8.3 name once however many host
+  // spellings it has. No match: 53; no drive: 71.
   //   listEntries("A:*.*") -> {"DATA    .DIF", "QUOTES  .TXT", "README      "}
   std::vector<std::string> listEntries(std::string_view pattern) const;
 

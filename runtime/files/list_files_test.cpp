@@ -1,4 +1,4 @@
-// The listing printed on the console, with real drive folders.
+// The listing printed on the console (System::listFiles).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -22,7 +22,7 @@ TEST(ListFiles, SevenFilesFillARowOfSixAndStartTheNext) {
   }
   int status = t.run([](System& system) {
     system.console().printText("AVAILABLE FILES ON DISK: A:", LineEnd::Yes);
-    system.files().listFiles("A:*.*", system.console());
+    system.listFiles("A:*.*");
     system.console().printText("next");
   });
   EXPECT_EQ(status, 0);
@@ -39,7 +39,7 @@ TEST(ListFiles, BegunAfterOtherTextEndsAtColumnOne) {
   t.writeFile("B/TWO.TXT", "x");
   int status = t.run([](System& system) {
     system.console().printText(std::string(60, '-'));
-    system.files().listFiles("b:*.TXT", system.console());
+    system.listFiles("b:*.TXT");
     system.console().printText("next");
   });
   EXPECT_EQ(status, 0);
@@ -65,7 +65,7 @@ TEST(ListFiles, NoFileOrNoDriveIsAnErrorAndPrintsNothing) {
     std::optional<ErrorCode> error;
     t.run([&](System& system) {
       try {
-        system.files().listFiles(c.pattern, system.console());
+        system.listFiles(c.pattern);
       } catch (const Error& e) {
         error = e.code();
       }
