@@ -18,6 +18,11 @@ expected="bin/filter
 bin/tallyverse
 share/doc/tallyverse/LICENSE
 share/doc/tallyverse/README.md
+share/doc/tallyverse/docs/screens/conversion-end.svg
+share/doc/tallyverse/docs/screens/drive-screen.svg
+share/doc/tallyverse/docs/screens/file-screen.svg
+share/doc/tallyverse/docs/screens/filter-echo.svg
+share/doc/tallyverse/docs/screens/notice.svg
 share/doc/tallyverse/examples/A/QUOTES.TXT
 share/man/man1/filter.1
 share/man/man1/tallyverse.1"
