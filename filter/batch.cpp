@@ -135,7 +135,10 @@ int runBatch(const std::vector<std::string>& words, const std::string& invokedNa
   }
 
   runtime::CommandLineHost host;
-  runtime::platform::PathFolders folders(request.source, request.output);
+  // Each record is written as the copy makes it, so that a failure names the
+  // step it came in, as the dialogue's message does.
+  runtime::platform::PathFolders folders(request.source, request.output,
+                                         runtime::platform::OutputWrites::PerRecord);
   try {
     CopyEnd end;
     host.run(folders, [&](runtime::System& system) { end = copyFiles(system, request.options); });

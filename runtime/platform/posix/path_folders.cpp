@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "runtime/errors/errors.h"
 #include "runtime/platform/posix/posix_folders.h"
@@ -98,6 +99,83 @@ class StreamOutput : public HostFile {
   void close() override {}
 };
 
+// An ordinary file read and written through a buffer of its own. The file
+// services move every byte in 128-byte records, one host call each; a run
+// from the command line converts many files in a row, so the records are
+// gathered here and go to the host kBufferSize bytes at a time (the bytes on
+// disk are the same). Reads are served from a window of the file read ahead;
+// writes that follow each other are kept until the buffer is full or the
+// file is closed, so a failure to write (a full disk) may come from a later
+// write or from close(), never unreported (OutputWrites::Gathered).
+class BufferedFile : public HostFile {
+ public:
+  explicit BufferedFile(std::unique_ptr<HostFile> file) : file_(std::move(file)) {}
+
+  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
+    flush();
+    const std::uint64_t windowEnd = windowStart_ + window_.size();
+    // A window cut short by the end of the file holds all there is up to it.
+    const bool covered =
+        offset >= windowStart_ && (offset + buffer.size() <= windowEnd || windowToEnd_);
+    if (!covered) {
+      window_.resize(std::max(kBufferSize, buffer.size()));
+      window_.resize(file_->readAt(offset, window_));
+      windowToEnd_ = window_.size() < std::max(kBufferSize, buffer.size());
+      windowStart_ = offset;
+    }
+    if (offset >= windowStart_ + window_.size()) return 0;
+    const std::size_t from = std::size_t(offset - windowStart_);
+    const std::size_t take = std::min(buffer.size(), window_.size() - from);
+    std::copy_n(window_.data() + from, take, buffer.data());
+    return take;
+  }
+
+  void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
+    window_.clear();
+    windowToEnd_ = false;
+    if (offset != pendingStart_ + pending_.size()) {
+      flush();
+      pendingStart_ = offset;
+    }
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    if (pending_.size() >= kBufferSize) flush();
+  }
+
+  void cutTo(std::uint64_t length) noexcept override {
+    if (length < pendingStart_) {
+      pending_.clear();
+    } else if (length < pendingStart_ + pending_.size()) {
+      pending_.resize(std::size_t(length - pendingStart_));
+    }
+    window_.clear();
+    windowToEnd_ = false;
+    file_->cutTo(length);
+  }
+
+  void close() override {
+    flush();
+    file_->close();
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  void flush() {
+    if (pending_.empty()) return;
+    std::vector<char> bytes;
+    bytes.swap(pending_);
+    file_->writeAt(pendingStart_, bytes);
+    pendingStart_ += bytes.size();
+  }
+
+  std::unique_ptr<HostFile> file_;
+  std::vector<char> window_;
+  std::uint64_t windowStart_ = 0;
+  bool windowToEnd_ = false;
+  std::vector<char> pending_;
+  std::uint64_t pendingStart_ = 0;
+};
+
 bool isStandardStream(const std::filesystem::path& path) {
   return path == kStandardStream;
 }
@@ -118,8 +196,9 @@ bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b
   return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
-PathFolders::PathFolders(std::filesystem::path input, std::filesystem::path output)
-    : input_(std::move(input)), output_(std::move(output)) {}
+PathFolders::PathFolders(std::filesystem::path input, std::filesystem::path output,
+                         OutputWrites writes)
+    : input_(std::move(input)), output_(std::move(output)), writes_(writes) {}
 
 PathFolders::~PathFolders() {
   discard();
@@ -146,7 +225,7 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
       ::close(fd);
       raise(ErrorCode::FileNotFound);
     }
-    if (S_ISREG(info.st_mode)) return hostFileOf(fd);
+    if (S_ISREG(info.st_mode)) return std::make_unique<BufferedFile>(hostFileOf(fd));
     return std::make_unique<StreamInput>(fd, true);
   }
   if (hostName != kOutputName) raise(ErrorCode::FileNotFound);
@@ -162,7 +241,8 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       temporary_ = std::move(candidate);
-      return hostFileOf(fd);
+      if (writes_ == OutputWrites::PerRecord) return hostFileOf(fd);
+      return std::make_unique<BufferedFile>(hostFileOf(fd));
     }
     if (errno == EEXIST) continue;
     raise(errno == ENOENT || errno == ENOTDIR ? ErrorCode::PathNotFound : errorFromHost(errno));

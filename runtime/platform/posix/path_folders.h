@@ -45,9 +45,16 @@ inline constexpr std::string_view kStandardStream = "-";
 //   sameHostFile("a/Q.TXT", "./a/../a/Q.TXT") -> true (when it exists)
 bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// How the output's records reach the host: gathered into large writes (the
+// bytes are the same; a full disk is then found by a later write or the
+// close), or each by itself when it is written, so that a failure is
+// reported by the write of the record that met it.
+enum class OutputWrites { Gathered, PerRecord };
+
 class PathFolders : public Folders {
  public:
-  PathFolders(std::filesystem::path input, std::filesystem::path output);
+  PathFolders(std::filesystem::path input, std::filesystem::path output,
+              OutputWrites writes = OutputWrites::Gathered);
   // Removes a temporary file that was never committed.
   ~PathFolders() override;
   PathFolders(const PathFolders&) = delete;
@@ -68,6 +75,7 @@ class PathFolders : public Folders {
  private:
   std::filesystem::path input_;
   std::filesystem::path output_;
+  OutputWrites writes_;
   std::filesystem::path temporary_;  // empty while none exists
 };
 
