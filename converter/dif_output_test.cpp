@@ -2,6 +2,7 @@
 #include "converter/dif_output.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
@@ -157,6 +158,56 @@ TEST(DifOutput, AnExistingDifFileIsReplaced) {
   const std::string dif = h.host().readFile("A/QUOTES.DIF");
   EXPECT_EQ(dif.find('z'), std::string::npos);
   EXPECT_NE(dif.find("\r\nEOD\r\n\x1a"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace converter
+
+namespace converter {
+namespace {
+
+// Ctrl-C, SIGTERM or a hang-up while the DIF file is written takes effect at
+// the program's next console operation, after the close: the file is never
+// left half written. A signal during the loading ends the program before
+// the output-name prompt, with nothing written.
+TEST(DifOutput, ASignalDuringTheWritingTakesEffectOnceTheFileIsWhole) {
+  std::string quotes = fileOf({"TITLE LINE", "", "HEADINGS", " -----"});
+  for (int day = 10; day < 40; ++day) {
+    quotes += fileOf({"01/" + std::to_string(day) + "/84    23 1/8    22 3/4    23        123456"});
+  }
+  ProgramHarness clean;
+  clean.host().writeFile("A/QUOTES.TXT", quotes);
+  clean.answers({"x", "A", "QUOTES.TXT\r", "\r", "n"});
+  ASSERT_EQ(clean.run(), 0);
+  const std::string whole = clean.host().readFile("A/QUOTES.DIF");
+  ASSERT_GT(whole.size(), 1024u);  // several records, so a cut would show
+
+  struct Case {
+    const char* name;
+    int signal;
+    bool atTheDifOpen;  // else at the quote file's open
+  };
+  const Case cases[] = {
+      {"SIGTERM while writing", SIGTERM, true},
+      {"Ctrl-C while writing", SIGINT, true},
+      {"SIGTERM while loading", SIGTERM, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramHarness h;
+    h.host().writeFile("A/QUOTES.TXT", quotes);
+    h.onOpen([&](char, std::string_view, bool forWriting) {
+      if (forWriting == c.atTheDifOpen) h.host().interruptAt(h.host().clock.now(), c.signal);
+    });
+    h.answers({"x", "A", "QUOTES.TXT\r", "\r", "n"});
+    EXPECT_EQ(h.run(), 128 + c.signal);
+    EXPECT_EQ(h.host().readFile("A/QUOTES.TXT"), quotes);
+    if (c.atTheDifOpen) {
+      EXPECT_EQ(h.host().readFile("A/QUOTES.DIF"), whole);
+    } else {
+      EXPECT_FALSE(h.host().hasFile("A/QUOTES.DIF"));
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "filter/filter.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <map>
 #include <string>
@@ -58,6 +59,7 @@ class PollScriptTerminal final : public runtime::platform::Terminal {
   explicit PollScriptTerminal(runtime::testing::FakeTerminal& inner) : inner_(inner) {}
 
   std::map<int, std::string> keysAtPoll;  // poll number (from 1) -> bytes typed
+  std::map<int, int> signalsAtPoll;       // poll number -> a signal that comes with it
   int polls = 0;
 
   void write(std::string_view text) override { inner_.write(text); }
@@ -65,6 +67,11 @@ class PollScriptTerminal final : public runtime::platform::Terminal {
     if (timeout && *timeout == std::chrono::nanoseconds{0}) {
       ++polls;
       if (auto at = keysAtPoll.find(polls); at != keysAtPoll.end()) inner_.type(at->second);
+      // Due at once: the console, which looked for a signal just before this
+      // read, notices it at its next operation.
+      if (auto at = signalsAtPoll.find(polls); at != signalsAtPoll.end()) {
+        inner_.interruptAt(std::chrono::nanoseconds{0}, at->second);
+      }
     }
     return inner_.read(timeout);
   }
@@ -407,6 +414,38 @@ TEST(FilterProgram, SameFileAsSourceAndOutputIsAlreadyOpen) {
         << f.screenText();
     EXPECT_EQ(f.t.readFile("DATA.TXT"), content);
     EXPECT_EQ(f.t.readFile("A/DATA.TXT"), content);
+  }
+}
+
+// Ctrl-C, SIGTERM or a hang-up during a pass of the copy takes effect at the
+// next console operation, the poll before the next pass: the pass in flight
+// writes its byte, the output is closed with what it holds and its end mark,
+// and the source is left as it was.
+TEST(FilterProgram, ASignalDuringACopyEndsItAtTheNextPoll) {
+  std::string source;
+  for (int i = 0; i < 1000; ++i) source.push_back(static_cast<char>('a' + i % 26));
+  source += bytes({26});
+  struct Row {
+    const char* name;
+    int signal;
+    int duringPass;
+  };
+  const Row rows[] = {
+      {"Ctrl-C during the first pass", SIGINT, 1},
+      {"SIGTERM in the second record", SIGTERM, 200},
+      {"a hang-up during the last pass before the end mark", SIGHUP, 1000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FilterHost f;
+    f.t.writeFile("IN.TXT", source);
+    f.typeDialogue("IN.TXT", "OUT.TXT", {});
+    // Poll k comes before pass k.
+    f.terminal.signalsAtPoll[row.duringPass] = row.signal;
+    EXPECT_EQ(f.run(), 128 + row.signal);
+    EXPECT_EQ(f.t.readFile("OUT.TXT"),
+              onDisk(source.substr(0, static_cast<std::size_t>(row.duringPass))));
+    EXPECT_EQ(f.t.readFile("IN.TXT"), source);
   }
 }
 
