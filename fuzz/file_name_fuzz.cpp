@@ -1,8 +1,8 @@
 // File names. Any typed name is either refused with 64 or 71 and nothing
-// else, or accepted as a name whose host spelling is one plain component of
-// its drive folder: 1-8 + 0-3 name characters, no separator, no control
-// code, never "." or "..". An accepted name read again gives the same name,
-// and a pattern that is the name itself matches it.
+// else, or accepted as a name whose host spelling (UTF-8) is one plain
+// component of its drive folder: 1-8 + 0-3 name characters, no separator,
+// no control code, never "." or "..". An accepted name read again gives the
+// same name, and a pattern that is the name itself matches it.
 #include <cstdint>
 #include <string>
 
@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(name.drive == '\0' || (name.drive >= 'A' && name.drive <= 'Z'), "a drive is a letter");
   require(name.stem.size() >= 1 && name.stem.size() <= 8, "a stem of 1-8 characters");
   require(name.extension.size() <= 3, "an extension of 0-3 characters");
-  require(plainComponent(name.text()), "the host name is one plain component");
-  require(runtime::hostFileName(name.text()) == runtime::FileName{'\0', name.stem, name.extension},
-          "the host spelling reads back as the name");
+  require(plainComponent(name.hostText()), "the host name is one plain component");
+  require(
+      runtime::hostFileName(name.hostText()) == runtime::FileName{'\0', name.stem, name.extension},
+      "the host spelling (UTF-8) reads back as the name");
   const std::string again =
       name.drive == '\0' ? name.text() : std::string{name.drive, ':'} + name.text();
   require(runtime::parseFileName(again) == name, "an accepted name reads back the same");
