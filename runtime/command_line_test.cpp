@@ -1,7 +1,14 @@
 #include "runtime/command_line.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include "runtime/platform/posix/path_folders.h"
+#include "runtime/system.h"
 #include "runtime/version.h"
 
 namespace runtime {
@@ -41,6 +48,26 @@ TEST(CommandLine, InvokedNameDropsTheFolder) {
   char* argv[] = {path, word, nullptr};
   EXPECT_EQ(invokedNameOf(2, argv), "tallyverse");
   EXPECT_EQ(invokedNameOf(0, argv), "program");
+}
+
+TEST(CommandLineHost, AWaitForAKeyEndsAtATerminatingSignal) {
+  // No key ever comes to a run from the command line; a wait for one sleeps
+  // until a signal ends the run.
+  CommandLineHost host;
+  platform::PathFolders folders("-", "-");
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(::getpid(), SIGTERM);
+  });
+  int signal = 0;
+  try {
+    host.run(folders, [](System& system) { system.console().waitKey(); });
+  } catch (const Interrupted& interrupted) {
+    signal = interrupted.signal;
+  }
+  signaller.join();
+  EXPECT_EQ(signal, SIGTERM);
+  EXPECT_EQ(host.pendingSignal(), SIGTERM);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "runtime/program.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +59,20 @@ int runToEnd(System& system, const ProgramBody& body) {
 class NoScreen : public platform::Terminal {
  public:
   void write(std::string_view) override {}
-  std::string read(std::optional<std::chrono::nanoseconds>) override { return {}; }
+  // No key ever comes. A read that may wait sleeps in the kernel until its
+  // time is up or a terminating signal arrives (which the console then
+  // raises), so that a wait can never spin.
+  std::string read(std::optional<std::chrono::nanoseconds> timeout) override {
+    if (timeout && timeout->count() <= 0) return {};
+    pollfd wake{platform::signalWakeDescriptor(), POLLIN, 0};
+    int milliseconds = -1;
+    if (timeout) {
+      milliseconds = static_cast<int>(std::min<std::chrono::nanoseconds::rep>(
+          std::chrono::ceil<std::chrono::milliseconds>(*timeout).count(), 1 << 30));
+    }
+    if (platform::pendingSignal() == 0) ::poll(&wake, wake.fd >= 0 ? 1 : 0, milliseconds);
+    return {};
+  }
   platform::TerminalSize size() override { return {25, 80}; }
   int pendingSignal() override { return platform::pendingSignal(); }
   bool inputMayBePending() override { return false; }
