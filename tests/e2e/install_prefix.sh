@@ -37,6 +37,8 @@ for page in tallyverse filter; do
   found=$(man -M "$prefix/share/man" -w "$page" 2>/dev/null) || { echo "man finds no $page page"; exit 1; }
   [ "$found" = "$prefix/share/man/man1/$page.1" ] || { echo "man found $found for $page"; exit 1; }
   man -l "$found" 2>/dev/null | grep -q "^NAME" || { echo "man -l renders no NAME for $page"; exit 1; }
+  # The package and its release, in the footer of every page.
+  head -1 "$found" | grep -qF "\"tallyverse $version\"" || { echo "$page page is not of version $version"; exit 1; }
 done
 
 for program in tallyverse filter; do
