@@ -36,77 +36,47 @@ class SystemPorts final {
 };
 static_assert(CopyPorts<SystemPorts>);
 
-FilterState showTitle(System& system) {
+void showTitle(System& system) {
   system.where("at the title");
   runtime::Console& console = system.console();
   console.clearScreen();
   console.printText(kTitle, LineEnd::Yes);
   console.printText(kStopHint, LineEnd::Yes);
   console.printText("", LineEnd::Yes);
-  return FilterState::TitleShown;
 }
 
-FilterState takeSource(System& system, FilterProgram& program) {
+std::string takeSource(System& system) {
   system.where("at the source name");
-  program.names.sourceName = system.console().itemInput(kSourcePrompt);
+  std::string sourceName = system.console().itemInput(kSourcePrompt);
   // Opened and closed again only to learn that the file exists; a missing one
   // ends the program here, before the output name is asked or any file made.
   system.where("while looking for the source file");
   // An empty answer names no file at all, so the source is missing; the file
   // services would call it a bad name.
-  if (program.names.sourceName.empty()) runtime::raise(runtime::ErrorCode::FileNotFound);
-  system.files().openFile(kSourceFile, program.names.sourceName, FileMode::Input);
+  if (sourceName.empty()) runtime::raise(runtime::ErrorCode::FileNotFound);
+  system.files().openFile(kSourceFile, sourceName, FileMode::Input);
   system.files().closeFile(kSourceFile);
-  return FilterState::SourceFound;
+  return sourceName;
 }
 
-FilterState takeOutput(System& system, FilterProgram& program) {
+std::string takeOutput(System& system) {
   system.where("at the output name");
-  program.names.outputName = system.console().itemInput(kOutputPrompt);
-  return FilterState::NamesTaken;
+  return system.console().itemInput(kOutputPrompt);
 }
 
-FilterState takeOptions(System& system, FilterProgram& program) {
+FilterOptions takeOptions(System& system) {
   system.where("at the questions");
-  program.options = askOptions(
+  return askOptions(
       [&system](std::string_view question) { return askYesNo(system.console(), question); });
-  return FilterState::OptionsTaken;
 }
 
-FilterState openFiles(System& system, FilterProgram& program) {
+void openFiles(System& system, const FilterNames& names) {
   system.where("while opening the source file");
-  system.files().openFile(kSourceFile, program.names.sourceName, FileMode::Record, 1);
+  system.files().openFile(kSourceFile, names.sourceName, FileMode::Record, 1);
   // Opening for output a file that is already open (the source under another
   // name form) is error 55, so the source is never emptied by its own copy.
   system.where("while opening the output file");
-  system.files().openFile(kOutputFile, program.names.outputName, FileMode::Output);
-  return FilterState::Translating;
-}
-
-FilterState translate(System& system, FilterProgram& program) {
-  program.copy = copyOpenFiles(system, program.options);
-  return FilterState::Ended;
-}
-
-// One state's work; returns the state that follows it.
-FilterState step(System& system, FilterProgram& program, FilterState state) {
-  switch (state) {
-    case FilterState::Start:
-      return showTitle(system);
-    case FilterState::TitleShown:
-      return takeSource(system, program);
-    case FilterState::SourceFound:
-      return takeOutput(system, program);
-    case FilterState::NamesTaken:
-      return takeOptions(system, program);
-    case FilterState::OptionsTaken:
-      return openFiles(system, program);
-    case FilterState::Translating:
-      return translate(system, program);
-    case FilterState::Ended:
-      break;
-  }
-  return FilterState::Ended;
+  system.files().openFile(kOutputFile, names.outputName, FileMode::Output);
 }
 
 }  // namespace
@@ -136,16 +106,20 @@ CopyState copyOpenFiles(System& system, const FilterOptions& options) {
 }
 
 FilterProgram runDialogue(System& system) {
+  // One way through: every step once, in this order, and no way back. An
+  // error at any of them ends the program.
   FilterProgram program;
-  FilterState state = FilterState::Start;
-  while (state != FilterState::Translating) state = step(system, program, state);
+  showTitle(system);
+  program.names.sourceName = takeSource(system);
+  program.names.outputName = takeOutput(system);
+  program.options = takeOptions(system);
+  openFiles(system, program.names);
   return program;
 }
 
 void run(System& system) {
   FilterProgram program = runDialogue(system);
-  FilterState state = FilterState::Translating;
-  while (state != FilterState::Ended) state = step(system, program, state);
+  program.copy = copyOpenFiles(system, program.options);
   // Closing the files writes the output's last record with its end mark.
   system.endProgram(0);
 }

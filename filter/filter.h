@@ -40,17 +40,6 @@ struct FilterNames {
   std::string outputName;
 };
 
-// The program's steps, in the only order they can come.
-enum class FilterState {
-  Start,
-  TitleShown,
-  SourceFound,
-  NamesTaken,
-  OptionsTaken,
-  Translating,
-  Ended
-};
-
 // Everything the program keeps while it runs.
 struct FilterProgram {
   FilterNames names;
