@@ -4,7 +4,10 @@
 // dialogue writes for the same quote file on the in-memory terminal.
 #include "converter/batch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -247,6 +250,31 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
     EXPECT_EQ(folder.readFile("QUOTES.TXT"), quotes);
     EXPECT_EQ(folder.readFile("QUOTES.DIF"), quotes);
   }
+}
+
+TEST(ConverterBatch, AnOutputThatIsNoFileIsWrittenNotReplaced) {
+  // A FIFO (as /dev/null is a device) stays what it is: the DIF goes
+  // through it, and no file is put in its place.
+  HostFolder folder;
+  folder.writeFile("QUOTES.TXT", longFile(2));
+  const fs::path fifo = folder.root() / "listener";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const ChildRun run = runConverter(folder.root(), {"-o", "listener", "QUOTES.TXT"});
+  std::string received(8192, '\0');
+  const ssize_t got = ::read(reader, received.data(), received.size());
+  ::close(reader);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(received.substr(0, got > 0 ? std::size_t(got) : 0), dialogueOf(longFile(2)).dif);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"QUOTES.TXT", "listener"}));
+
+  // With no reader there is no one to write to.
+  const ChildRun unread = runConverter(folder.root(), {"-o", "listener", "QUOTES.TXT"});
+  EXPECT_EQ(unread.status, 1);
+  EXPECT_EQ(unread.err, "QUOTES.TXT: Device Unavailable\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST(ConverterBatch, AnExistingOutputIsReplaced) {

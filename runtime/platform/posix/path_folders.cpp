@@ -77,19 +77,28 @@ class StreamInput : public HostFile {
   std::string kept_;
 };
 
-// Standard output: the records go out in the order they are written (the
-// file services write a sequential file front to back, never back over a
-// record that went out). A record taken back after a failure cannot be.
+// Standard output, or an output that is no ordinary file (a pipe, a FIFO,
+// a device such as /dev/null): the records go out in the order they are
+// written (the file services write a sequential file front to back, never
+// back over a record that went out). A record taken back after a failure
+// cannot be.
 class StreamOutput : public HostFile {
  public:
+  StreamOutput(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~StreamOutput() override {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+  }
+  StreamOutput(const StreamOutput&) = delete;
+  StreamOutput& operator=(const StreamOutput&) = delete;
+
   std::size_t readAt(std::uint64_t, std::span<char>) override { return 0; }
   void writeAt(std::uint64_t, std::span<const char> bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      waitUntilReady(STDOUT_FILENO, POLLOUT);
-      const ssize_t put = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+      waitUntilReady(fd_, POLLOUT);
+      const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (put < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR || errno == EAGAIN) continue;
         raise(errorFromHost(errno));
       }
       done += static_cast<std::size_t>(put);
@@ -97,6 +106,10 @@ class StreamOutput : public HostFile {
   }
   void cutTo(std::uint64_t) noexcept override {}
   void close() override {}
+
+ private:
+  int fd_;
+  bool owned_;
 };
 
 // An ordinary file read and written through a buffer of its own. The file
@@ -229,7 +242,20 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
     return std::make_unique<StreamInput>(fd, true);
   }
   if (hostName != kOutputName) raise(ErrorCode::FileNotFound);
-  if (isStandardStream(output_)) return std::make_unique<StreamOutput>();
+  if (isStandardStream(output_)) return std::make_unique<StreamOutput>(STDOUT_FILENO, false);
+  // An output that exists and is no ordinary file or folder is written as
+  // it is: a rename would put a file in place of the FIFO or device (as
+  // root, even of /dev/null).
+  struct stat existing {};
+  if (::stat(output_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+      !S_ISDIR(existing.st_mode)) {
+    discard();
+    // Not waiting in the open for a FIFO's reader: the wait could not be
+    // interrupted. No reader is a device that is not there.
+    const int fd = ::open(output_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) raise(errno == ENXIO ? ErrorCode::DeviceUnavailable : errorFromHost(errno));
+    return std::make_unique<StreamOutput>(fd, true);
+  }
 
   discard();
   // A name of its own in the output's folder, so that the rename is within

@@ -9,7 +9,8 @@
 //   kOutputName "OUTPUT"  a new temporary file in the output path's folder,
 //                         renamed onto the output path by commit() and
 //                         removed if the run ends without it (standard
-//                         output for "-", written as it comes)
+//                         output for "-", and an existing FIFO or device
+//                         such as /dev/null, are written as it comes)
 //
 // so the programs open "INPUT" and "OUTPUT" through the file services and
 // every rule of those (line reading, 128-byte records, zero padding, the
