@@ -24,20 +24,6 @@ std::string countItem(long count) {
   return runtime::numberItem(static_cast<float>(count));
 }
 
-// Texts of a previous conversion that an error cut short are replaced now:
-// they become garbage in the text storage, as every replaced text does.
-void releasePrevious(Program& program) {
-  runtime::TextStorage& storage = program.system.textStorage();
-  ConversionState& conversion = program.conversion;
-  for (const std::string& line : conversion.rawLines) storage.replace(line.size(), 0);
-  for (const Row& row : conversion.table.rows) {
-    for (const std::string& cell : row) storage.replace(cell.size(), 0);
-  }
-  conversion.rawLines.clear();
-  conversion.lineCount = 0;
-  conversion.table = {};
-}
-
 // What each step of a conversion works on.
 struct Step {
   runtime::System& system;
@@ -73,21 +59,18 @@ void loadQuoteFile(Program& program) {
   console.printText("LOADING FROM DISK: ");
   console.printText(conversion.typedName, LineEnd::Yes);
 
-  releasePrevious(program);
+  // The lines and cells of a conversion that an error cut short (the trap
+  // keeps them) go now, before this conversion's lines are stored.
+  conversion.rawLines.clear();
+  conversion.lineCount = 0;
+  conversion.table = {};
   // A file that an error left open (the trap closes none for a read error)
   // would block this conversion's own.
   files.closeAll();
   files.openFile(kQuoteFile, conversion.inputPath, runtime::FileMode::Input);
-  // Each line is charged to the text storage as it is kept, so that the lines
-  // a read error leaves behind are counted as well: the next conversion
-  // releases every kept line.
   runtime::TextStorage& storage = system.textStorage();
   conversion.lineCount = loadQuoteLines(
-      [&] {
-        std::string line = files.readLine(kQuoteFile);
-        storage.replace(0, line.size());
-        return line;
-      },
+      [&] { return runtime::StoredText(storage, files.readLine(kQuoteFile)); },
       [&] { return files.atEnd(kQuoteFile); }, program.settings.lineCapacity, conversion.rawLines);
 
   clearStatusRow(console);
@@ -114,25 +97,25 @@ void convertLines(Program& program) {
   console.printText("Now working on line # ", LineEnd::Yes);
 
   QuoteTable& table = conversion.table;
-  table.rows.assign(static_cast<std::size_t>(conversion.lineCount), Row{});
+  for (int i = 1; i <= conversion.lineCount; ++i) table.rows.push_back(storedRow(storage));
   for (int i = 1; i <= conversion.lineCount; ++i) {
     console.locate(22, 34);
     console.printText(countItem(i));
     console.printText(countItem(storage.freeText(false)), LineEnd::Yes);
 
-    std::string& line = conversion.rawLines[static_cast<std::size_t>(i - 1)];
-    const std::size_t lengthBefore = line.size();
+    runtime::StoredText& line = conversion.rawLines[static_cast<std::size_t>(i - 1)];
     const bool headerLine = i <= kHeaderLineCount;
-    expandTabs(line);
-    cutLine(line, headerLine);
-    storage.replace(lengthBefore, line.size());
+    std::string text = line.text();
+    expandTabs(text);
+    cutLine(text, headerLine);
+    line = std::move(text);
     if (headerLine) continue;
 
-    Row& row = table.rows[static_cast<std::size_t>(i - 1)];
-    row = dataRow(line, program.settings.quoteText);
-    storage.replace(line.size(), 0);
-    line.clear();
-    for (const std::string& cell : row) storage.replace(0, cell.size());
+    // The line is released before its cells are stored.
+    const Row cells = dataRow(line, program.settings.quoteText);
+    line.reset();
+    StoredRow& row = table.rows[static_cast<std::size_t>(i - 1)];
+    for (std::size_t field = 0; field < row.size(); ++field) row[field] = cells[field];
 
     if (storage.freeText(false) < kCompactBelow) {
       console.locate(22, 34);
@@ -146,11 +129,8 @@ void convertLines(Program& program) {
   for (const int header : {1, 3, 4}) {
     if (header > conversion.lineCount) break;
     const std::size_t index = static_cast<std::size_t>(header - 1);
-    table.rows[index][0] = conversion.rawLines[index];
-    storage.replace(0, table.rows[index][0].size());
+    table.rows[index][0] = conversion.rawLines[index].text();
   }
-  table.rowCount = conversion.lineCount;
-  table.fieldCount = kFieldCount;
 
   clearStatusRow(console);
   console.printText("File conversion of :");

@@ -74,13 +74,12 @@ Bench& bench() {
 void conversionToOutputPrompt(benchmark::State& state) {
   Program& program = bench().program;
   for (auto _ : state) {
-    program.system.textStorage().reset();
     program.conversion = {};
     program.conversion.driveText = "A:";
     program.conversion.typedName = "QUOTES.TXT";
     program.conversion.inputPath = "A:QUOTES.TXT";
     benchmark::DoNotOptimize(runConversion(program));
-    if (program.conversion.table.rowCount != 250) state.SkipWithError("not 250 rows");
+    if (program.conversion.table.rowCount() != 250) state.SkipWithError("not 250 rows");
   }
 }
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "converter/program_harness.h"
+#include "runtime/testing/fault_folders.h"
 
 namespace converter {
 namespace {
@@ -21,7 +23,10 @@ struct Converted {
   int lineCount = 0;
   std::vector<std::string> loaded;  // rawLines as loaded
   std::vector<std::string> after;   // rawLines after the conversion
-  QuoteTable table;
+  struct {
+    std::vector<Row> rows;
+    int rowCount = 0;
+  } table;
   std::string typedName;
 };
 
@@ -36,10 +41,11 @@ Converted convert(const std::string& bytes, const std::string& typedName = "QUOT
     program.conversion.inputPath = "A:" + typedName;
     loadQuoteFile(program);
     out.lineCount = program.conversion.lineCount;
-    out.loaded = program.conversion.rawLines;
+    for (const auto& line : program.conversion.rawLines) out.loaded.push_back(line.text());
     convertLines(program);
-    out.after = program.conversion.rawLines;
-    out.table = program.conversion.table;
+    for (const auto& line : program.conversion.rawLines) out.after.push_back(line.text());
+    out.table.rows = texts(program.conversion.table);
+    out.table.rowCount = program.conversion.table.rowCount();
     out.typedName = program.conversion.typedName;
   });
   return out;
@@ -63,7 +69,6 @@ TEST(Conversion, TheWorkedExampleTable) {
   ASSERT_EQ(c.status, 0);
   EXPECT_EQ(c.lineCount, 7);
   EXPECT_EQ(c.table.rowCount, 7);
-  EXPECT_EQ(c.table.fieldCount, 5);
   const std::vector<Row> expected{
       {"TITLE LINE", "", "", "", ""},
       {"", "", "", "", ""},
@@ -161,8 +166,7 @@ TEST(Conversion, LowTextStorageIsCompactedAndTheFigureAfterItShown) {
     // Texts of earlier work, all released: garbage that leaves 450 bytes
     // free, enough for this file's texts without compacting on its own.
     const auto used = static_cast<std::size_t>(runtime::TextStorage::kCapacity - 450);
-    storage.replace(0, used);
-    storage.replace(used, 0);
+    runtime::StoredText(storage, std::string(used, 'x')).reset();
     freeBefore = storage.freeText(false);
     program.conversion.driveText = "A:";
     program.conversion.typedName = "QUOTES.TXT";
@@ -230,6 +234,45 @@ TEST(Conversion, LoadingWorkingProgressAndCompletionLines) {
   EXPECT_LT(std::stol(figure), runtime::TextStorage::kCapacity);
   EXPECT_EQ(done.row(23), "");
   for (int row = 4; row <= 7; ++row) EXPECT_EQ(done.row(row), "");
+}
+
+// The free figure on the progress row once each conversion of a run is done:
+// the texts of a conversion are garbage after it, and so are those of one
+// that an error cut short, whatever part of its lines it had kept.
+TEST(Conversion, TheFreeFigureCountsEveryConversionOfARun) {
+  struct Case {
+    const char* what;
+    int failingRead;  // the block read that finds the drive gone; 0: none
+    std::vector<std::string> answers;
+    std::vector<std::string> figures;
+  };
+  const std::vector<std::string> twice{"x",  "A", "QUOTES.TXT\r", "\r", "y", "A", "QUOTES.TXT\r",
+                                       "\r", "n"};
+  const std::vector<std::string> cutShort{"x", "A", "QUOTES.TXT\r", "A", "QUOTES.TXT\r", "\r", "n"};
+  const Case cases[] = {
+      {"two conversions", 0, twice, {"523105", "521836"}},
+      {"the first cut short after one block", 2, cutShort, {"523018"}},
+      {"the first cut short at the last block", 4, cutShort, {"522780"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramHarness h;
+    h.host().writeFile("A/QUOTES.TXT", fileOf(withData(12, {})));  // four blocks
+    runtime::testing::FaultFolders faults(h.host().folders);
+    if (c.failingRead > 0)
+      faults.failAt(runtime::testing::FaultFolders::Step::Read, c.failingRead, ENOENT);
+    h.useFolders(faults);
+    h.answers(c.answers);
+    EXPECT_EQ(h.run(), 0);
+    std::vector<std::string> figures;
+    for (std::size_t at = h.indexOf("Press <Return> for same filename"); at < h.snapshots().size();
+         at = h.indexOf("Press <Return> for same filename", at + 1)) {
+      const std::string row = h.snapshots()[at].row(22);
+      figures.push_back(row.substr(row.find_last_of(' ') + 1));
+      while (at + 1 < h.snapshots().size() && h.snapshots()[at + 1].shows("Press <Return>")) ++at;
+    }
+    EXPECT_EQ(figures, c.figures);
+  }
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ std::string csvField(std::string_view text) {
 CsvText csvText(const QuoteTable& table) {
   CsvText csv;
   csv.text = std::string(kCsvHeader) + "\r\n";
-  for (int r = kHeaderLineCount; r < table.rowCount; ++r) {
-    const Row& row = table.rows[static_cast<std::size_t>(r)];
+  for (int r = kHeaderLineCount; r < table.rowCount(); ++r) {
+    const StoredRow& row = table.rows[static_cast<std::size_t>(r)];
     const std::string_view date = dateText(row[0]);
     std::string line = csvField(date);
     bool dataLine = !date.empty();

@@ -9,12 +9,9 @@ namespace {
 
 const std::string M(1, kTextMarker);
 
-QuoteTable tableOf(std::vector<Row> rows) {
-  QuoteTable table;
-  table.rows = std::move(rows);
-  table.rowCount = static_cast<int>(table.rows.size());
-  table.fieldCount = kFieldCount;
-  return table;
+QuoteTable tableOf(const std::vector<Row>& rows) {
+  static runtime::TextStorage storage;
+  return converter::tableOf(storage, rows);
 }
 
 const Row kTitle = {"QVX  DAILY HISTORICAL QUOTES", "", "", "", ""};

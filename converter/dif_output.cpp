@@ -16,7 +16,6 @@ void writeDifFile(Program& program) {
   ConversionState& conversion = program.conversion;
   runtime::Files& files = system.files();
   system.where("while writing the DIF file");
-  program.settings.quoteText = std::string(1, kTextMarker);
   conversion.writingDif = true;
   files.openFile(kDifFile, conversion.outputName, runtime::FileMode::Output);
   forEachDifLine(conversion.table,

@@ -29,12 +29,11 @@ TEST(DifOutput, TheWorkedTableIs384BytesOnDisk) {
     c.driveText = "A:";
     c.typedName = "QUOTES";
     c.inputPath = "A:QUOTES.TXT";
-    c.table.rows = {
-        {M + "01/03/84", "  45.125", "  44.750", "0", "  1234"},
-        {M + "01/04/84", "  45.5", "  -0.25", "", "n/a"},
-    };
-    c.table.rowCount = 2;
-    c.table.fieldCount = 5;
+    c.table = tableOf(program.system.textStorage(),
+                      {
+                          {M + "01/03/84", "  45.125", "  44.750", "0", "  1234"},
+                          {M + "01/04/84", "  45.5", "  -0.25", "", "n/a"},
+                      });
     EXPECT_EQ(outputPrompt(program), State::AnotherPrompt);
   });
   ASSERT_EQ(status, 0);

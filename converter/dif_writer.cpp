@@ -38,18 +38,18 @@ void forEachDifLine(const QuoteTable& table,
   writeLine("0,1");
   writeLine(kEmptyString);
   writeLine("VECTORS");
-  writeLine("0," + runtime::numberItem(static_cast<float>(table.rowCount)));
+  writeLine("0," + runtime::numberItem(static_cast<float>(table.rowCount())));
   writeLine(kEmptyString);
   writeLine("TUPLES");
-  writeLine("0," + runtime::numberItem(static_cast<float>(table.fieldCount)));
+  writeLine("0," + runtime::numberItem(static_cast<float>(table.fieldCount())));
   writeLine(kEmptyString);
   writeLine("DATA");
   writeLine("0,0");
   writeLine(kEmptyString);
-  for (int field = 0; field < table.fieldCount; ++field) {
+  for (int field = 0; field < table.fieldCount(); ++field) {
     writeLine("-1,0");
     writeLine("BOT");
-    for (int row = 0; row < table.rowCount; ++row) {
+    for (int row = 0; row < table.rowCount(); ++row) {
       const DifValue value =
           difValue(table.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(field)]);
       writeLine(value.typeLine);

@@ -23,8 +23,6 @@
 
 namespace converter {
 
-inline constexpr char kTextMarker = '"';
-
 struct DifValue {
   std::string typeLine;   // "0,<number item>" or "1,0"
   std::string valueLine;  // "V" or the quoted text

@@ -52,13 +52,12 @@ TEST(DifWriter, EachCellIsANumberOrAText) {
 }
 
 TEST(DifWriter, TheWorkedTableGivesItsFortyFourLines) {
-  QuoteTable table;
-  table.rows = {
-      {M + "01/03/84", "  45.125", "  44.750", "0", "  1234"},
-      {M + "01/04/84", "  45.5", "  -0.25", "", "n/a"},
-  };
-  table.rowCount = 2;
-  table.fieldCount = 5;
+  runtime::TextStorage storage;
+  const QuoteTable table =
+      tableOf(storage, {
+                           {M + "01/03/84", "  45.125", "  44.750", "0", "  1234"},
+                           {M + "01/04/84", "  45.5", "  -0.25", "", "n/a"},
+                       });
   const std::vector<std::string> expected{"TABLE",      "0,1",
                                           M + M,        "VECTORS",
                                           "0, 2 ",      M + M,
@@ -90,13 +89,11 @@ TEST(DifWriter, TheWorkedTableGivesItsFortyFourLines) {
 }
 
 TEST(DifWriter, WritingLeavesTheTableAsItWas) {
-  QuoteTable table;
-  table.rows = {{M + "01/03/84", "  45.125", "", "", ""}};
-  table.rowCount = 1;
-  table.fieldCount = 5;
-  const QuoteTable before = table;
+  runtime::TextStorage storage;
+  const QuoteTable table = tableOf(storage, {{M + "01/03/84", "  45.125", "", "", ""}});
+  const std::vector<Row> before = texts(table);
   const auto first = difLines(table);
-  EXPECT_EQ(table.rows, before.rows);
+  EXPECT_EQ(texts(table), before);
   EXPECT_EQ(difLines(table), first);
   // One row: one vector, five tuples of one value each.
   EXPECT_EQ(first[4], "0, 1 ");

@@ -10,15 +10,16 @@ constexpr int kBlankLinesBeforeEnd = 3;
 
 }  // namespace
 
-int loadQuoteLines(const std::function<std::string()>& readLine, const std::function<bool()>& atEnd,
-                   int capacity, std::vector<std::string>& lines) {
+int loadQuoteLines(const std::function<runtime::StoredText()>& readLine,
+                   const std::function<bool()>& atEnd, int capacity,
+                   std::vector<runtime::StoredText>& lines) {
   int lineCount = 0;
   int blankCount = 0;
   for (int i = 1; i <= capacity; ++i) {
     lines.push_back(readLine());
     ++lineCount;
     if (atEnd()) break;
-    const std::string& line = lines.back();
+    const std::string& line = lines.back().text();
     if (line.empty() || line.front() == ' ') {
       ++blankCount;
       continue;

@@ -18,17 +18,22 @@
 #include <string>
 #include <vector>
 
+#include "runtime/files/text_storage.h"
+
 namespace converter {
 
 inline constexpr char kEscape = 27;
 
 // Reads lines one by one into `lines` (appending) by the loading rules and
-// returns the line count. readLine() yields the next line; atEnd() says
+// returns the line count. readLine() yields the next line, a text of the
+// program's text storage, so that each line is counted as soon as it is
+// kept, whatever error may stop the loading later; atEnd() says
 // whether nothing more can be read (end of file or code 26 next). The last
 // line before the end is counted whatever it holds.
 //   lines {"a","b","c"}, capacity 250 -> 3 (every line read and counted)
 //   300 data lines, capacity 250      -> 250 (lines 251 to 300 never read)
-int loadQuoteLines(const std::function<std::string()>& readLine, const std::function<bool()>& atEnd,
-                   int capacity, std::vector<std::string>& lines);
+int loadQuoteLines(const std::function<runtime::StoredText()>& readLine,
+                   const std::function<bool()>& atEnd, int capacity,
+                   std::vector<runtime::StoredText>& lines);
 
 }  // namespace converter

@@ -16,9 +16,10 @@ struct Loaded {
 // Feeds the lines as a file would: atEnd() is true once the last is read.
 Loaded load(const std::vector<std::string>& file, int capacity = 250) {
   std::size_t next = 0;
-  std::vector<std::string> lines;
+  runtime::TextStorage storage;
+  std::vector<runtime::StoredText> lines;
   Loaded result;
-  result.lineCount = loadQuoteLines([&] { return file.at(next++); },
+  result.lineCount = loadQuoteLines([&] { return runtime::StoredText(storage, file.at(next++)); },
                                     [&] { return next >= file.size(); }, capacity, lines);
   result.linesRead = next;
   EXPECT_EQ(lines.size(), next);

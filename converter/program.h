@@ -37,12 +37,13 @@ struct StartupSettings {
   std::string quoteText;  // the text marker put before each date cell
 };
 
-// One conversion, discarded as a whole (assigned {}) before the next.
+// One conversion, discarded as a whole (assigned {}) before the next; its
+// lines and cells give their text storage back as they go.
 struct ConversionState {
   std::string driveText;  // the drive key and ":"
   std::string typedName;  // as typed; shortened to the default output stem after conversion
   std::string inputPath;  // driveText + the name as typed
-  std::vector<std::string> rawLines;
+  std::vector<runtime::StoredText> rawLines;  // texts of the text storage, as the cells
   int lineCount = 0;
   QuoteTable table;
   std::string outputName;

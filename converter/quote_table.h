@@ -3,20 +3,61 @@
 //
 // Every cell is a text, possibly empty; no number is stored. A cell that
 // begins with the text marker (a double quote) is text; for every other cell
-// the DIF writer decides from its value.
+// the DIF writer decides from its value. The cells are texts of the program's
+// text storage, so that they charge and release the free-storage figure.
+//
+//   runtime::TextStorage storage;
+//   QuoteTable table = tableOf(storage, {{"\"01/03/84", "  45.125", "", "", ""}});
+//   table.rowCount() -> 1; texts(table.rows[0])[1] -> "  45.125"
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "converter/line_parser.h"
+#include "runtime/files/text_storage.h"
 
 namespace converter {
 
+// The text marker, in front of every date cell (and of every text cell).
+inline constexpr char kTextMarker = '"';
+
+using StoredRow = std::array<runtime::StoredText, kFieldCount>;
+
+// A row of the table in the storage, its cells the given texts (empty ones
+// by default).
+inline StoredRow storedRow(runtime::TextStorage& storage, const Row& cells = {}) {
+  static_assert(kFieldCount == 5);
+  return {runtime::StoredText(storage, cells[0]), runtime::StoredText(storage, cells[1]),
+          runtime::StoredText(storage, cells[2]), runtime::StoredText(storage, cells[3]),
+          runtime::StoredText(storage, cells[4])};
+}
+
+// The texts of a row, as plain strings.
+inline Row texts(const StoredRow& row) {
+  Row cells;
+  for (std::size_t field = 0; field < row.size(); ++field) cells[field] = row[field].text();
+  return cells;
+}
+
 struct QuoteTable {
-  // Row r of the file (1-based) is rows[r - 1]; rows.size() == rowCount.
-  std::vector<Row> rows;
-  int rowCount = 0;
-  int fieldCount = 0;
+  // Row r of the file (1-based) is rows[r - 1].
+  std::vector<StoredRow> rows;
+
+  int rowCount() const { return static_cast<int>(rows.size()); }
+  static constexpr int fieldCount() { return kFieldCount; }
 };
+
+// A table of these rows in the storage, and the texts of a table's rows.
+inline QuoteTable tableOf(runtime::TextStorage& storage, const std::vector<Row>& rows) {
+  QuoteTable table;
+  for (const Row& row : rows) table.rows.push_back(storedRow(storage, row));
+  return table;
+}
+inline std::vector<Row> texts(const QuoteTable& table) {
+  std::vector<Row> rows;
+  for (const StoredRow& row : table.rows) rows.push_back(texts(row));
+  return rows;
+}
 
 }  // namespace converter

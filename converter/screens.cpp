@@ -121,7 +121,7 @@ State startup(Program& program) {
   program.settings.lineCapacity = 250;
   program.settings.bellText = std::string(3, '\a');
   system.trap().setErrorTrap();
-  program.settings.quoteText = std::string(1, '"');
+  program.settings.quoteText = std::string(1, kTextMarker);
 
   Console& console = system.console();
   console.selectTextScreen();
@@ -265,7 +265,6 @@ State anotherPrompt(Program& program) {
   // The conversion's files, texts and names go; the start-up settings and the
   // armed trap stay.
   system.files().closeAll();
-  system.textStorage().reset();
   program.conversion = {};
   return State::DriveScreen;
 }

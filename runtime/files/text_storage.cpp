@@ -1,6 +1,7 @@
 #include "runtime/files/text_storage.h"
 
 #include <cassert>
+#include <utility>
 
 #include "runtime/errors/errors.h"
 
@@ -34,9 +35,46 @@ long TextStorage::freeText(bool compactFirst) {
   return kCapacity - live_ - garbage_;
 }
 
-void TextStorage::reset() {
-  garbage_ += live_;
-  live_ = 0;
+StoredText::StoredText(TextStorage& storage, std::string text) : storage_(&storage) {
+  *this = std::move(text);
+}
+
+StoredText::StoredText(StoredText&& other) noexcept
+    : storage_(other.storage_), text_(std::exchange(other.text_, {})) {}
+
+StoredText& StoredText::operator=(StoredText&& other) {
+  if (this == &other) return *this;
+  if (other.storage_ == storage_) {
+    reset();
+    text_ = std::exchange(other.text_, {});
+  } else {
+    std::string text = other.text_;
+    other.reset();
+    *this = std::move(text);
+  }
+  return *this;
+}
+
+StoredText& StoredText::operator=(std::string text) {
+  // An empty text is never charged, so a text that is and stays empty does
+  // not touch the storage (a moved-from one may outlive it).
+  if (text_.empty() && text.empty()) return *this;
+  try {
+    storage_->replace(text_.size(), text.size());
+  } catch (...) {
+    // The old text was released before the new one found no room.
+    text_.clear();
+    throw;
+  }
+  text_ = std::move(text);
+  return *this;
+}
+
+void StoredText::reset() noexcept {
+  if (text_.empty()) return;
+  // A release never raises: it only turns the text into garbage.
+  storage_->replace(text_.size(), 0);
+  text_.clear();
 }
 
 }  // namespace runtime

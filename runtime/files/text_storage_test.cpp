@@ -3,52 +3,74 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "runtime/errors/errors.h"
 
 namespace runtime {
 namespace {
 
+long used(TextStorage& storage, bool compact = false) {
+  return TextStorage::kCapacity - storage.freeText(compact);
+}
+
 TEST(TextStorage, ReleasedTextsAreGarbageUntilACompaction) {
+  TextStorage storage;
+  EXPECT_EQ(storage.freeText(false), TextStorage::kCapacity);
+  std::optional<StoredText> first(std::in_place, storage, std::string(255, 'a'));
+  std::optional<StoredText> second(std::in_place, storage, std::string(10, 'b'));
   struct Step {
     const char* what;
-    std::size_t oldLength;
-    std::size_t newLength;
+    std::function<void()> change;
     bool compact;
     long used;  // kCapacity - freeText after the step
   };
   const Step steps[] = {
-      {"a new line of 255", 0, 255, false, 255},
-      {"another of 10", 0, 10, false, 265},
-      {"the first shortened to 100: its 255 become garbage", 255, 100, false, 365},
-      {"compaction gives the garbage back", 0, 0, true, 110},
-      {"the 10 released", 10, 0, false, 110},
-      {"compaction", 0, 0, true, 100},
-      {"compacting twice changes nothing", 0, 0, true, 100},
+      {"a line of 255 and one of 10", [] {}, false, 265},
+      {"the first shortened to 100: its 255 become garbage",
+       [&] { *first = std::string(100, 'c'); }, false, 365},
+      {"compaction gives the garbage back", [] {}, true, 110},
+      {"the 10 reset", [&] { second->reset(); }, false, 110},
+      {"compaction", [] {}, true, 100},
+      {"compacting twice changes nothing", [] {}, true, 100},
+      {"an empty text costs nothing", [&] { *second = ""; }, false, 100},
+      {"moved: the charge goes with it", [&] { *second = std::move(*first); }, false, 100},
+      {"the moved-from text goes: nothing released", [&] { first.reset(); }, false, 100},
+      {"the other goes: its 100 are garbage", [&] { second.reset(); }, false, 100},
+      {"compaction", [] {}, true, 0},
   };
-  TextStorage storage;
-  EXPECT_EQ(storage.freeText(false), TextStorage::kCapacity);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    storage.replace(step.oldLength, step.newLength);
-    EXPECT_EQ(TextStorage::kCapacity - storage.freeText(step.compact), step.used);
+    step.change();
+    EXPECT_EQ(used(storage, step.compact), step.used);
   }
-  // A new conversion releases everything; compaction gives it all back.
-  storage.reset();
-  EXPECT_EQ(storage.freeText(false), TextStorage::kCapacity - 100);
-  EXPECT_EQ(storage.freeText(true), TextStorage::kCapacity);
+}
+
+TEST(TextStorage, ATextMovedToAnotherStorageIsChargedThere) {
+  TextStorage here;
+  TextStorage there;
+  StoredText a(here, "twelve bytes");
+  StoredText b(there, "four");
+  b = std::move(a);
+  EXPECT_EQ(b.text(), "twelve bytes");
+  EXPECT_EQ(a.text(), "");
+  EXPECT_EQ(used(here, true), 0);    // released there, and compacted
+  EXPECT_EQ(used(there, true), 12);  // the four released, the twelve charged
+  StoredText c(std::move(b));        // a new text takes the charge over
+  EXPECT_EQ(used(there, true), 12);
 }
 
 TEST(TextStorage, CompactionNeverLowersTheFigure) {
   std::mt19937 random(7);
   TextStorage storage;
-  std::vector<std::size_t> texts(300, 0);
+  std::vector<StoredText> texts;
+  for (int i = 0; i < 300; ++i) texts.emplace_back(storage);
   for (int i = 0; i < 20000; ++i) {
-    std::size_t& text = texts[random() % texts.size()];
-    std::size_t length = random() % 320;
-    storage.replace(text, length);
-    text = length;
+    texts[random() % texts.size()] = std::string(random() % 320, 'x');
     long before = storage.freeText(false);
     ASSERT_GE(before, 0);
     if (random() % 10 == 0) {
@@ -66,29 +88,41 @@ TEST(TextStorage, CompactionNeverLowersTheFigure) {
 TEST(TextStorage, TheLargestConversionsNeverRunOut) {
   TextStorage storage;
   for (int conversion = 0; conversion < 20; ++conversion) {
-    for (int line = 0; line < 250; ++line) storage.replace(0, 255);
-    for (int line = 0; line < 250; ++line) {
-      storage.replace(255, 303);
-      for (int cell = 0; cell < 5; ++cell) storage.replace(0, 304);
-      storage.replace(303, 0);
+    std::vector<StoredText> lines;
+    std::vector<StoredText> cells;
+    for (int line = 0; line < 250; ++line) lines.emplace_back(storage, std::string(255, 'l'));
+    for (StoredText& line : lines) {
+      line = std::string(303, 'e');
+      for (int cell = 0; cell < 5; ++cell) cells.emplace_back(storage, std::string(304, 'c'));
+      line.reset();
       ASSERT_GE(storage.freeText(false), 0);
     }
-    storage.reset();
   }
   EXPECT_EQ(storage.freeText(true), TextStorage::kCapacity);
 }
 
 TEST(TextStorage, TextsInUseBeyondTheCapacityAreOutOfStringSpace) {
   TextStorage storage;
-  storage.replace(0, static_cast<std::size_t>(TextStorage::kCapacity) - 10);
-  storage.replace(0, 10);
+  StoredText big(storage, std::string(static_cast<std::size_t>(TextStorage::kCapacity) - 10, 'b'));
+  StoredText small(storage, std::string(10, 's'));
   EXPECT_EQ(storage.freeText(false), 0);
+  StoredText more(storage);
   try {
-    storage.replace(0, 1);
+    more = "x";
     FAIL() << "no error";
   } catch (const Error& error) {
     EXPECT_EQ(error.code(), ErrorCode::OutOfStringSpace);
   }
+  // A text that finds no room loses its old text as well: it was released
+  // first, and the figure agrees.
+  try {
+    small = std::string(11, 's');
+    FAIL() << "no error";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.code(), ErrorCode::OutOfStringSpace);
+  }
+  EXPECT_EQ(small.text(), "");
+  EXPECT_EQ(storage.freeText(true), 10);
 }
 
 }  // namespace
