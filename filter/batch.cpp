@@ -46,19 +46,16 @@ struct CopyEnd {
 };
 
 // The dialogue's opening of the two files and its copy, then the close. The
-// source is first opened for input, as the dialogue does to learn that it
-// exists, so that a missing one is "File not found" before any output is
-// made.
+// source is first opened for input and closed, as the dialogue does to learn
+// that it exists, so that a missing one is "File not found" before any output
+// is made.
 CopyEnd copyFiles(runtime::System& system, const FilterOptions& options) {
   runtime::Files& files = system.files();
   try {
     system.where("while looking for the source file");
     files.openFile(kSourceFile, kInputName, FileMode::Input);
     files.closeFile(kSourceFile);
-    system.where("while opening the source file");
-    files.openFile(kSourceFile, kInputName, FileMode::Record, 1);
-    system.where("while opening the output file");
-    files.openFile(kOutputFile, kOutputName, FileMode::Output);
+    openFiles(system, {std::string(kInputName), std::string(kOutputName)});
     copyOpenFiles(system, options);
     system.where("while closing the files");
     files.closeAll();

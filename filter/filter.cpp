@@ -70,6 +70,8 @@ FilterOptions takeOptions(System& system) {
       [&system](std::string_view question) { return askYesNo(system.console(), question); });
 }
 
+}  // namespace
+
 void openFiles(System& system, const FilterNames& names) {
   system.where("while opening the source file");
   system.files().openFile(kSourceFile, names.sourceName, FileMode::Record, 1);
@@ -78,8 +80,6 @@ void openFiles(System& system, const FilterNames& names) {
   system.where("while opening the output file");
   system.files().openFile(kOutputFile, names.outputName, FileMode::Output);
 }
-
-}  // namespace
 
 bool askYesNo(runtime::Console& console, std::string_view question) {
   console.printText(question);

@@ -58,6 +58,11 @@ bool askYesNo(runtime::Console& console, std::string_view question);
 // its start (position 0). Returns what the copy loop needs.
 FilterProgram runDialogue(runtime::System& system);
 
+// The two files opened as the copy needs them: 1, the source, by record of
+// 1 byte; 2, the output, sequential, replacing any file of that name. The
+// dialogue's last step before the copy, and a command-line run's first.
+void openFiles(runtime::System& system, const FilterNames& names);
+
 // The copy itself, once the files are open (1: the source, by record of 1
 // byte; 2: the output, sequential): the copy loop (copy_loop.h) over those
 // two files and the console, from position 0, until a code 26 or a space
