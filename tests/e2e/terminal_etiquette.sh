@@ -15,7 +15,9 @@ example_drive "$source"
 # --- TERM: one line, status 1, nothing drawn, the terminal as it was --------
 for each in "$build/converter/tallyverse" "$build/filter/filter"; do
   for setting in "TERM=dumb" "TERM=" "unset TERM"; do
-    start_pane "stty -a >before; $setting; $(printf %q "$each"); echo STATUS=\$?; stty -a >after; sleep 30"
+    # The modes are read again before STATUS shows, so that they are there when
+    # the check reads them.
+    start_pane "stty -a >before; $setting; $(printf %q "$each"); status=\$?; stty -a >after; echo STATUS=\$status; sleep 30"
     wait_for "STATUS="
     shown=$(screen | sed '/^$/d')
     name=${each##*/}
