@@ -173,6 +173,53 @@ TEST(ConverterBatch, ExampleCsvRowByRow) {
   EXPECT_EQ(rows[34], "02/17/84,24.625,23.75,24.625,9443");
 }
 
+TEST(ConverterBatch, CsvOfDatesAndFractions) {
+  // Quote lines as captured, each with the CSV row it gives ("" for a line
+  // left out); the columns are those of the capture (date 1-10, prices
+  // 9-18, 19-28, 29-38, volume 39-48).
+  const struct {
+    std::string line;
+    std::string row;
+  } cases[] = {
+      {"01/03/84    23 1/8    22 1/4    23 3/8      6214", "01/03/84,23.125,22.25,23.375,6214"},
+      {"01/04/84    23 1/2    22 5/8    22 3/4      5198", "01/04/84,23.5,22.625,22.75,5198"},
+      {"01/05/84    23 7/8    22        23            40", "01/05/84,23.875,22,23,40"},
+      // An eighth the table does not have loses its four columns.
+      {"01/06/84    23 1/3    22 2/8    23 1/2         7", "01/06/84,23,22,23.5,7"},
+      // Under one, and the decimal line taken as it stands.
+      {"01/09/84       5/8       1/2       3/4         1", "01/09/84,.625,.5,.75,1"},
+      {"01/10/84  23.125    22.75     23.00         4321", "01/10/84,23.125,22.75,23,4321"},
+      // Dates are text, however they are written; only trailing blanks go.
+      {"1/3/84      23        22        23          6214", "1/3/84,23,22,23,6214"},
+      {"JAN 3,84    23        22        23          6214", "\"JAN 3,84\",23,22,23,6214"},
+      // Columns 9 and 10 belong to the date and to the first price: a date
+      // that fills them gives its digits to the price too (blanks inside a
+      // number do not count), as in the DIF file.
+      {"  84-01-03  23        22        23          6214", "  84-01-03,323,22,23,6214"},
+      // No data lines.
+      {"01/11/84    23 1/8    22 1/4", ""},
+      {"", ""},
+      {"          23        22        23          6214", ""},
+  };
+  std::vector<std::string> lines = header();
+  std::string expected = "Date,High,Low,Close,Volume\r\n";
+  int leftOut = 0;
+  for (const auto& c : cases) {
+    lines.push_back(c.line);
+    if (c.row.empty()) {
+      ++leftOut;
+    } else {
+      expected += c.row + "\r\n";
+    }
+  }
+  HostFolder folder;
+  folder.writeFile("QUOTES.TXT", fileOf(lines));
+  const ChildRun run = runConverter(folder.root(), {"--format", "csv", "-o", "-", "QUOTES.TXT"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "QUOTES.TXT: 16 lines -> -, " + std::to_string(leftOut) + " lines left out\n");
+}
+
 TEST(ConverterBatch, AFailingFileAmongOthers) {
   HostFolder folder;
   folder.writeFile("A.TXT", longFile(3));

@@ -28,6 +28,7 @@ const std::string_view kUsage =
     "Each output is written to a temporary file and renamed into place when\n"
     "it is whole. One line per file goes to standard error:\n"
     "  QUOTES.TXT: 39 lines -> QUOTES.DIF\n"
+    "  QUOTES.TXT: 39 lines -> QUOTES.csv, 1 line left out\n"
     "  IBM84.TXT: File not found\n"
     "\n"
     "  --help        show this text and end\n"
