@@ -22,10 +22,12 @@ using ProgramBody = std::function<void(System&)>;
 // with the in-memory host.
 int runProgram(platform::Host& host, const ProgramBody& body);
 
-// The real thing: refuses arguments (status 2) and a missing terminal or one
-// smaller than 80x24 (status 1), puts the terminal in raw mode, installs the
-// signal handlers, runs the body on the working directory's drive folders and
-// gives the terminal back as it was on every way out.
+// The real thing: refuses arguments (status 2), and a missing terminal, a
+// TERM that is unset, empty or "dumb", or a terminal smaller than 80x24
+// (status 1), each before anything is drawn; puts the terminal in raw mode,
+// installs the signal handlers, runs the body on the working directory's
+// drive folders, without colour when NO_COLOR is set, and gives the terminal
+// back as it was on every way out.
 int runOnTerminal(int argc, char** argv, const ProgramBody& body);
 
 // The host of a run from the command line, with no terminal: standard input
