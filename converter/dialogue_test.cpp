@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "converter/program_harness.h"
+#include "runtime/keys/pc_keys.h"
 
 namespace converter {
 namespace {
@@ -206,7 +207,8 @@ TEST(Dialogue, TheDriveKeyIsTakenAsTyped) {
   const Case cases[] = {
       {"lower case stays lower case", "a", "a:", true},
       // An extended key: code 0, its scan code, ":" (names no drive: 71).
-      {"F1", runtime::testing::TestHost::kF1, std::string("\0;:", 3), false},
+      {"F1", runtime::testing::TestHost::kF1, runtime::extendedKey(runtime::ScanCode::F1) + ":",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 
 #include "converter/dif_writer.h"
 #include "converter/names.h"
+#include "runtime/control_codes.h"
 #include "runtime/files/files.h"
 
 namespace converter {
@@ -31,7 +32,7 @@ State outputPrompt(Program& program) {
   system.where("at the output-name prompt");
 
   console.locate(9, 1);
-  console.printText("\a\a", LineEnd::Yes);
+  console.printText(std::string(2, runtime::kBell), LineEnd::Yes);
   console.printText("", LineEnd::Yes);
   console.printText("Please assign a name to the Output File", LineEnd::Yes);
   const std::string answer =

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runtime/control_codes.h"
 #include "runtime/files/files.h"
 
 namespace converter {
@@ -15,7 +16,7 @@ constexpr int kAlarmRounds = 5;
 
 void errorAlarm(Console& console) {
   for (int round = 0; round < kAlarmRounds; ++round) {
-    console.printText("\a\a", LineEnd::Yes);
+    console.printText(std::string(2, runtime::kBell), LineEnd::Yes);
     console.countingPause(kAlarmPause);
   }
 }

@@ -24,7 +24,7 @@ int loadQuoteLines(const std::function<runtime::StoredText()>& readLine,
       ++blankCount;
       continue;
     }
-    if (blankCount >= kBlankLinesBeforeEnd && line.front() == kEscape) {
+    if (blankCount >= kBlankLinesBeforeEnd && line.front() == runtime::kEscape) {
       lineCount -= 2;
       break;
     }

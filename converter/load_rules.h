@@ -18,11 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/control_codes.h"
 #include "runtime/files/text_storage.h"
 
 namespace converter {
-
-inline constexpr char kEscape = 27;
 
 // Reads lines one by one into `lines` (appending) by the loading rules and
 // returns the line count. readLine() yields the next line, a text of the

@@ -26,7 +26,7 @@ Loaded load(const std::vector<std::string>& file, int capacity = 250) {
   return result;
 }
 
-const std::string kEscLine = std::string(1, kEscape) + "[0m signed off";
+const std::string kEscLine = std::string(1, runtime::kEscape) + "[0m signed off";
 
 std::vector<std::string> quoteFile(int dataLines, std::vector<std::string> trailer) {
   std::vector<std::string> file{"TITLE", "", "HEADINGS", " -----"};

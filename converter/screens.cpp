@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "converter/names.h"
+#include "runtime/control_codes.h"
 #include "runtime/errors/errors.h"
 
 namespace converter {
@@ -119,7 +120,7 @@ State startup(Program& program) {
   runtime::System& system = program.system;
   system.where("at start-up");
   program.settings.lineCapacity = 250;
-  program.settings.bellText = std::string(3, '\a');
+  program.settings.bellText = std::string(3, runtime::kBell);
   system.trap().setErrorTrap();
   program.settings.quoteText = std::string(1, kTextMarker);
 
@@ -154,7 +155,7 @@ State noticeScreen(Program& program) {
   console.printText(frameLine(kBottomLeft, kBottomRight, kNoticeWidth), LineEnd::Yes);
   console.tabTo(27);
   console.printText(kMakerNotice, LineEnd::Yes);
-  console.printText("\a\a", LineEnd::Yes);
+  console.printText(std::string(2, runtime::kBell), LineEnd::Yes);
   // Keys typed during the pause stay waiting: the first one ends the title.
   console.countingPause(kNoticePause);
   return State::TitleScreen;
@@ -214,7 +215,7 @@ State driveScreen(Program& program) {
   highlighted(console, " D ");
   console.printText("  ");
   highlighted(console, " E ");
-  console.printText("\a\a", LineEnd::Yes);
+  console.printText(std::string(2, runtime::kBell), LineEnd::Yes);
   // Any key is a drive: what names no drive fails at the listing.
   program.conversion.driveText = console.waitKey() + ":";
   return State::FileScreen;
@@ -258,7 +259,7 @@ State anotherPrompt(Program& program) {
   console.printText(" / ");
   highlighted(console, " n ");
   discardPendingKeys(console);
-  console.printText("\a\a", LineEnd::Yes);
+  console.printText(std::string(2, runtime::kBell), LineEnd::Yes);
   const std::string key = console.waitKey();
   if (key != "y" && key != "Y") return State::Exit;
   console.clearScreen();

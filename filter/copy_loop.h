@@ -32,14 +32,11 @@
 #include <string_view>
 
 #include "filter/filter_options.h"
+#include "runtime/control_codes.h"
 #include "runtime/errors/errors.h"
 
 namespace filter {
 
-inline constexpr std::uint8_t kEndMark = 26;
-inline constexpr std::uint8_t kCr = 13;
-inline constexpr std::uint8_t kLf = 10;
-inline constexpr std::uint8_t kSpace = 32;
 inline constexpr int kLastPosition = std::numeric_limits<std::int16_t>::max();  // 32767
 
 // The high-byte folding rule: the code modulo 128.
@@ -74,7 +71,7 @@ class WorkText {
     length_ = 1;
   }
   void appendLineFeed() {
-    bytes_[1] = char(kLf);
+    bytes_[1] = runtime::kLineFeed;
     length_ = 2;
   }
   std::string_view text() const { return {bytes_, length_}; }
@@ -110,9 +107,9 @@ void copyLoop(const FilterOptions& options, Ports& ports, CopyState& state) {
     // The stop test. The poll is made whatever the comparison found, so a
     // key pressed during the last pass is consumed even when the end mark
     // stops the copy.
-    const bool endMark = state.workText.is(kEndMark);
+    const bool endMark = state.workText.is(runtime::kEndMark);
     const std::string key = ports.pollKey();
-    if (endMark || (key.size() == 1 && key.front() == char(kSpace))) return;
+    if (endMark || (key.size() == 1 && key.front() == runtime::kSpace)) return;
 
     // A pass. Dropped bytes loop here, so the stop test (and its key poll)
     // only runs between written passes.
@@ -126,16 +123,18 @@ void copyLoop(const FilterOptions& options, Ports& ports, CopyState& state) {
       if (options.toUpper) code = foldUpper(code);
       // The control filter sees the byte after folding: 129 folds to 1 and
       // is dropped, 138 folds to LF and passes.
-      if (options.filterControl && code < kEndMark && code != kCr && code != kLf) continue;
+      const bool control = code < runtime::kEndMark && code != runtime::kCarriageReturn &&
+                           code != runtime::kLineFeed;
+      if (options.filterControl && control) continue;
       break;
     }
 
     state.workText.set(code);
-    if (code == kCr) {
-      if (options.expandCr && nextByte() != kLf) state.workText.appendLineFeed();
+    if (code == runtime::kCarriageReturn) {
+      if (options.expandCr && nextByte() != runtime::kLineFeed) state.workText.appendLineFeed();
       // A CR LF pair keeps its CR; the LF is stepped over, never read as a
       // pass's byte. Only one LF per CR goes: CR LF LF leaves CR LF.
-      if (options.compressCrLf && nextByte() == kLf) ++state.position;
+      if (options.compressCrLf && nextByte() == runtime::kLineFeed) ++state.position;
     }
 
     if (options.display) {

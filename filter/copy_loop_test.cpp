@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
+#include "runtime/keys/pc_keys.h"
 
 namespace filter {
 namespace {
@@ -194,7 +195,10 @@ TEST(CopyLoop, KeysEndTheCopyOnlyWhenTheyAreASpace) {
       // Typed ahead: the copy ends before the first pass.
       {"space typed ahead", {" "}, "", 1},
       // Other keys go one per pass and change nothing.
-      {"other keys one per pass", {"x", "\r", std::string("\0H", 2), " "}, "abc", 4},
+      {"other keys one per pass",
+       {"x", "\r", runtime::extendedKey(runtime::ScanCode::Up), " "},
+       "abc",
+       4},
       // A space pressed during the copy ends it after the next written pass.
       {"space during the copy", {"", "", " "}, "ab", 3},
       // A space never read before the end mark: the end mark stops the copy.

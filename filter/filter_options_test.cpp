@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/keys/pc_keys.h"
+
 namespace filter {
 namespace {
 
@@ -47,7 +49,7 @@ TEST(FoldUpper, OnATextKeepsTheFirstCharacterOnly) {
       {"yes", "Y"},
       {"N", "N"},
       {"", ""},
-      {std::string("\0H", 2), std::string(1, '\0')},  // the Up arrow
+      {runtime::extendedKey(runtime::ScanCode::Up), std::string(1, '\0')},  // the Up arrow
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -75,7 +77,7 @@ TEST(YesNoAnswer, AcceptsYAndNInEitherCaseOnly) {
       // some layouts): the leading 0 is what counts.
       {std::string("\0Y", 2), std::nullopt},
       {std::string("\0N", 2), std::nullopt},
-      {std::string("\0H", 2), std::nullopt},
+      {runtime::extendedKey(runtime::ScanCode::Up), std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.key));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/control_codes.h"
 #include "runtime/errors/errors.h"
 #include "runtime/keys/key_decoder.h"
 #include "runtime/keys/line_editor.h"
@@ -16,8 +17,6 @@ using std::chrono::nanoseconds;
 
 // Output that streams without a wait still reaches the terminal this often.
 constexpr nanoseconds kRefreshInterval{std::chrono::nanoseconds{1'000'000'000} / 30};
-
-constexpr std::uint8_t kBell = 7;
 
 // The item rules: one text item of a typed line, or nothing when more than
 // one item was typed.

@@ -7,6 +7,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/keys/key_decoder.h"
+#include "runtime/keys/pc_keys.h"
 #include "runtime/system.h"
 #include "runtime/testing/fake_clock.h"
 #include "runtime/testing/fake_terminal.h"
@@ -232,7 +233,7 @@ TEST_F(ConsoleTest, PollKeyNeverWaits) {
   EXPECT_TRUE(terminal.waitMarks().empty());
   terminal.type("x" + TestHost::kUp + "y");
   EXPECT_EQ(console.pollKey(), "x");
-  EXPECT_EQ(console.pollKey(), std::string("\0H", 2));
+  EXPECT_EQ(console.pollKey(), extendedKey(ScanCode::Up));
   EXPECT_EQ(console.pollKey(), "y");
   EXPECT_EQ(console.pollKey(), "");
   // A lone Escape is held until the timeout has passed, without waiting.
@@ -282,7 +283,7 @@ TEST_F(ConsoleTest, PollKeyReadsOnlyWhenTheTerminalMayHaveSomething) {
   // Keys that came together are held and handed out in order, one a poll,
   // though the terminal has nothing more.
   terminal.type("ab" + TestHost::kF1 + "c");
-  const std::vector<std::string> expected = {"a", "b", std::string("\0;", 2), "c", ""};
+  const std::vector<std::string> expected = {"a", "b", extendedKey(ScanCode::F1), "c", ""};
   std::vector<std::string> keys;
   for (std::size_t i = 0; i < expected.size(); ++i) keys.push_back(console.pollKey());
   EXPECT_EQ(keys, expected);

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "runtime/control_codes.h"
 #include "runtime/errors/errors.h"
 #include "runtime/files/file_name.h"
 #include "runtime/platform/folders.h"
@@ -16,11 +17,7 @@ namespace runtime {
 namespace {
 
 constexpr std::size_t kBlockSize = kRecordSize;
-constexpr std::size_t kMaxLineLength = 255;
 constexpr int kMaxRecordLength = 32767;
-constexpr unsigned char kEndMark = 26;
-constexpr unsigned char kCarriageReturn = 13;
-constexpr unsigned char kLineFeed = 10;
 constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
 
 // Runs a read of the disk (a listing, an open for input, a block read, the
@@ -134,7 +131,7 @@ struct Files::State {
     std::size_t offset = open.position % kBlockSize;
     if (offset >= open.blockLength) return {};
     std::string_view bytes(open.block.data() + offset, open.blockLength - offset);
-    std::size_t endMark = bytes.find(static_cast<char>(kEndMark));
+    std::size_t endMark = bytes.find(kEndMark);
     if (endMark == 0) {
       open.endMarkMet = true;
       return {};

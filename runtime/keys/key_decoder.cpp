@@ -3,96 +3,84 @@
 #include <array>
 #include <vector>
 
+#include "runtime/control_codes.h"
+#include "runtime/keys/pc_keys.h"
 #include "runtime/screen/cp437.h"
 
 namespace runtime {
 namespace {
 
-constexpr char kEsc = '\x1b';
 // Longer than any key sequence; an introducer left open longer is garbage.
 constexpr std::size_t kLongestSequence = 32;
-
-// PC scan codes of the extended keys.
-namespace scan {
-constexpr int kCtrlAt = 3;
-constexpr int kShiftTab = 15;
-constexpr int kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66,
-              kF9 = 67, kF10 = 68, kF11 = 133, kF12 = 134;
-constexpr int kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80,
-              kPgDn = 81, kIns = 82, kDel = 83;
-constexpr int kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlPgDn = 118,
-              kCtrlHome = 119, kCtrlPgUp = 132;
-}  // namespace scan
-
-std::string extended(int scanCode) {
-  return std::string{'\0', static_cast<char>(scanCode)};
-}
 
 enum class Intro { Csi, Ss3, LinuxF };
 
 // One key sequence: ESC, the introducer ("[", "O", or "[[" for the Linux
 // console's F1-F5), the first parameter (0 for none), the final byte, whether
-// Ctrl is held, and the key. kOrdinary marks a key that is one character.
-constexpr int kOrdinary = 0x100;
+// Ctrl is held, and the key: an extended key, or (character not 0) a key that
+// is one character.
 struct Sequence {
   Intro intro;
   int parameter;
   char final;
   bool ctrl;
-  int key;  // scan code, or kOrdinary + character
+  ScanCode key;
+  char character = 0;
 };
+
+using enum ScanCode;
 
 // clang-format off
 constexpr Sequence kSequences[] = {
     // xterm, tmux, GNOME Terminal, screen: CSI letter forms, with "1;m" for modifiers
-    {Intro::Csi, 0, 'A', false, scan::kUp},       {Intro::Csi, 0, 'B', false, scan::kDown},
-    {Intro::Csi, 0, 'C', false, scan::kRight},    {Intro::Csi, 0, 'D', false, scan::kLeft},
-    {Intro::Csi, 0, 'H', false, scan::kHome},     {Intro::Csi, 0, 'F', false, scan::kEnd},
-    {Intro::Csi, 0, 'C', true, scan::kCtrlRight}, {Intro::Csi, 0, 'D', true, scan::kCtrlLeft},
-    {Intro::Csi, 0, 'H', true, scan::kCtrlHome},  {Intro::Csi, 0, 'F', true, scan::kCtrlEnd},
-    {Intro::Csi, 0, 'P', false, scan::kF1},       {Intro::Csi, 0, 'Q', false, scan::kF2},
-    {Intro::Csi, 0, 'R', false, scan::kF3},       {Intro::Csi, 0, 'S', false, scan::kF4},
-    {Intro::Csi, 0, 'Z', false, scan::kShiftTab},
+    {Intro::Csi, 0, 'A', false, Up},       {Intro::Csi, 0, 'B', false, Down},
+    {Intro::Csi, 0, 'C', false, Right},    {Intro::Csi, 0, 'D', false, Left},
+    {Intro::Csi, 0, 'H', false, Home},     {Intro::Csi, 0, 'F', false, End},
+    {Intro::Csi, 0, 'C', true, CtrlRight}, {Intro::Csi, 0, 'D', true, CtrlLeft},
+    {Intro::Csi, 0, 'H', true, CtrlHome},  {Intro::Csi, 0, 'F', true, CtrlEnd},
+    {Intro::Csi, 0, 'P', false, F1},       {Intro::Csi, 0, 'Q', false, F2},
+    {Intro::Csi, 0, 'R', false, F3},       {Intro::Csi, 0, 'S', false, F4},
+    {Intro::Csi, 0, 'Z', false, ShiftTab},
     // the same keys in SS3 form (application cursor and keypad modes)
-    {Intro::Ss3, 0, 'A', false, scan::kUp},       {Intro::Ss3, 0, 'B', false, scan::kDown},
-    {Intro::Ss3, 0, 'C', false, scan::kRight},    {Intro::Ss3, 0, 'D', false, scan::kLeft},
-    {Intro::Ss3, 0, 'H', false, scan::kHome},     {Intro::Ss3, 0, 'F', false, scan::kEnd},
-    {Intro::Ss3, 0, 'C', true, scan::kCtrlRight}, {Intro::Ss3, 0, 'D', true, scan::kCtrlLeft},
-    {Intro::Ss3, 0, 'H', true, scan::kCtrlHome},  {Intro::Ss3, 0, 'F', true, scan::kCtrlEnd},
-    {Intro::Ss3, 0, 'P', false, scan::kF1},       {Intro::Ss3, 0, 'Q', false, scan::kF2},
-    {Intro::Ss3, 0, 'R', false, scan::kF3},       {Intro::Ss3, 0, 'S', false, scan::kF4},
-    {Intro::Ss3, 0, 'M', false, kOrdinary + '\r'},
+    {Intro::Ss3, 0, 'A', false, Up},       {Intro::Ss3, 0, 'B', false, Down},
+    {Intro::Ss3, 0, 'C', false, Right},    {Intro::Ss3, 0, 'D', false, Left},
+    {Intro::Ss3, 0, 'H', false, Home},     {Intro::Ss3, 0, 'F', false, End},
+    {Intro::Ss3, 0, 'C', true, CtrlRight}, {Intro::Ss3, 0, 'D', true, CtrlLeft},
+    {Intro::Ss3, 0, 'H', true, CtrlHome},  {Intro::Ss3, 0, 'F', true, CtrlEnd},
+    {Intro::Ss3, 0, 'P', false, F1},       {Intro::Ss3, 0, 'Q', false, F2},
+    {Intro::Ss3, 0, 'R', false, F3},       {Intro::Ss3, 0, 'S', false, F4},
+    {Intro::Ss3, 0, 'M', false, {}, kCarriageReturn},
     // VT220 and xterm "~" forms, with ";m" for modifiers
-    {Intro::Csi, 1, '~', false, scan::kHome},     {Intro::Csi, 2, '~', false, scan::kIns},
-    {Intro::Csi, 3, '~', false, scan::kDel},      {Intro::Csi, 4, '~', false, scan::kEnd},
-    {Intro::Csi, 5, '~', false, scan::kPgUp},     {Intro::Csi, 6, '~', false, scan::kPgDn},
-    {Intro::Csi, 1, '~', true, scan::kCtrlHome},  {Intro::Csi, 4, '~', true, scan::kCtrlEnd},
-    {Intro::Csi, 5, '~', true, scan::kCtrlPgUp},  {Intro::Csi, 6, '~', true, scan::kCtrlPgDn},
-    {Intro::Csi, 11, '~', false, scan::kF1},      {Intro::Csi, 12, '~', false, scan::kF2},
-    {Intro::Csi, 13, '~', false, scan::kF3},      {Intro::Csi, 14, '~', false, scan::kF4},
-    {Intro::Csi, 15, '~', false, scan::kF5},      {Intro::Csi, 17, '~', false, scan::kF6},
-    {Intro::Csi, 18, '~', false, scan::kF7},      {Intro::Csi, 19, '~', false, scan::kF8},
-    {Intro::Csi, 20, '~', false, scan::kF9},      {Intro::Csi, 21, '~', false, scan::kF10},
-    {Intro::Csi, 23, '~', false, scan::kF11},     {Intro::Csi, 24, '~', false, scan::kF12},
+    {Intro::Csi, 1, '~', false, Home},     {Intro::Csi, 2, '~', false, Ins},
+    {Intro::Csi, 3, '~', false, Del},      {Intro::Csi, 4, '~', false, End},
+    {Intro::Csi, 5, '~', false, PgUp},     {Intro::Csi, 6, '~', false, PgDn},
+    {Intro::Csi, 1, '~', true, CtrlHome},  {Intro::Csi, 4, '~', true, CtrlEnd},
+    {Intro::Csi, 5, '~', true, CtrlPgUp},  {Intro::Csi, 6, '~', true, CtrlPgDn},
+    {Intro::Csi, 11, '~', false, F1},      {Intro::Csi, 12, '~', false, F2},
+    {Intro::Csi, 13, '~', false, F3},      {Intro::Csi, 14, '~', false, F4},
+    {Intro::Csi, 15, '~', false, F5},      {Intro::Csi, 17, '~', false, F6},
+    {Intro::Csi, 18, '~', false, F7},      {Intro::Csi, 19, '~', false, F8},
+    {Intro::Csi, 20, '~', false, F9},      {Intro::Csi, 21, '~', false, F10},
+    {Intro::Csi, 23, '~', false, F11},     {Intro::Csi, 24, '~', false, F12},
     // rxvt: Home and End as 7~ and 8~, Ctrl shown by the final "^", Ctrl-arrows in SS3 lower case
-    {Intro::Csi, 7, '~', false, scan::kHome},     {Intro::Csi, 8, '~', false, scan::kEnd},
-    {Intro::Csi, 7, '^', false, scan::kCtrlHome}, {Intro::Csi, 8, '^', false, scan::kCtrlEnd},
-    {Intro::Csi, 5, '^', false, scan::kCtrlPgUp}, {Intro::Csi, 6, '^', false, scan::kCtrlPgDn},
-    {Intro::Csi, 2, '^', false, scan::kIns},      {Intro::Csi, 3, '^', false, scan::kDel},
-    {Intro::Ss3, 0, 'c', false, scan::kCtrlRight}, {Intro::Ss3, 0, 'd', false, scan::kCtrlLeft},
-    {Intro::Ss3, 0, 'a', false, scan::kUp},       {Intro::Ss3, 0, 'b', false, scan::kDown},
-    {Intro::Csi, 0, 'a', false, scan::kUp},       {Intro::Csi, 0, 'b', false, scan::kDown},
-    {Intro::Csi, 0, 'c', false, scan::kRight},    {Intro::Csi, 0, 'd', false, scan::kLeft},
+    {Intro::Csi, 7, '~', false, Home},     {Intro::Csi, 8, '~', false, End},
+    {Intro::Csi, 7, '^', false, CtrlHome}, {Intro::Csi, 8, '^', false, CtrlEnd},
+    {Intro::Csi, 5, '^', false, CtrlPgUp}, {Intro::Csi, 6, '^', false, CtrlPgDn},
+    {Intro::Csi, 2, '^', false, Ins},      {Intro::Csi, 3, '^', false, Del},
+    {Intro::Ss3, 0, 'c', false, CtrlRight}, {Intro::Ss3, 0, 'd', false, CtrlLeft},
+    {Intro::Ss3, 0, 'a', false, Up},       {Intro::Ss3, 0, 'b', false, Down},
+    {Intro::Csi, 0, 'a', false, Up},       {Intro::Csi, 0, 'b', false, Down},
+    {Intro::Csi, 0, 'c', false, Right},    {Intro::Csi, 0, 'd', false, Left},
     // the Linux console: F1-F5 as ESC [ [ A to E (F6 on are the "~" forms)
-    {Intro::LinuxF, 0, 'A', false, scan::kF1},    {Intro::LinuxF, 0, 'B', false, scan::kF2},
-    {Intro::LinuxF, 0, 'C', false, scan::kF3},    {Intro::LinuxF, 0, 'D', false, scan::kF4},
-    {Intro::LinuxF, 0, 'E', false, scan::kF5},
+    {Intro::LinuxF, 0, 'A', false, F1},    {Intro::LinuxF, 0, 'B', false, F2},
+    {Intro::LinuxF, 0, 'C', false, F3},    {Intro::LinuxF, 0, 'D', false, F4},
+    {Intro::LinuxF, 0, 'E', false, F5},
 };
 // clang-format on
 
-std::string keyText(int key) {
-  if (key >= kOrdinary) return std::string(1, static_cast<char>(key - kOrdinary));
-  return extended(key);
+std::string keyText(const Sequence& s) {
+  if (s.character != 0) return std::string(1, s.character);
+  return extendedKey(s.key);
 }
 
 // The key of a sequence; a Ctrl combination with no code of its own falls
@@ -103,7 +91,7 @@ std::optional<std::string> lookUp(Intro intro, int parameter, char final, bool c
     if (pass == 1 && !ctrl) break;
     for (const Sequence& s : kSequences) {
       if (s.intro == intro && s.parameter == parameter && s.final == final && s.ctrl == wantCtrl) {
-        return keyText(s.key);
+        return keyText(s);
       }
     }
   }
@@ -194,11 +182,11 @@ Match matchEscape(std::string_view bytes) {
 
 Match matchKey(std::string_view bytes) {
   const auto first = static_cast<unsigned char>(bytes[0]);
-  if (first == kEsc) return matchEscape(bytes);
+  if (first == kEscape) return matchEscape(bytes);
   // xterm and most terminals send DEL for Backspace; the PC key is code 8.
-  if (first == 0x7F) return key(1, "\x08");
+  if (first == 0x7F) return key(1, std::string(1, kBackspace));
   // Ctrl-Space and Ctrl-@ send NUL; the PC gives it the extended code 3.
-  if (first == 0) return key(1, extended(scan::kCtrlAt));
+  if (first == 0) return key(1, extendedKey(CtrlAt));
   if (first < 0x80) return key(1, std::string(1, static_cast<char>(first)));
   const Utf8Step step = decodeUtf8(bytes);
   switch (step.status) {
@@ -229,9 +217,9 @@ std::optional<std::string> KeyDecoder::next(std::chrono::nanoseconds now) {
     if (m.kind == MatchKind::NeedMore) {
       if (now - heldSince_ < kEscapeTimeout) return std::nullopt;
       // Nothing more came in time: the first byte stands alone.
-      m = bytes_[0] == kEsc ? key(1, std::string(1, kEsc)) : ignored(1);
+      m = bytes_[0] == kEscape ? key(1, std::string(1, kEscape)) : ignored(1);
     } else if (m.kind == MatchKind::NotASequence) {
-      m = key(1, std::string(1, kEsc));
+      m = key(1, std::string(1, kEscape));
     }
     bytes_.erase(0, m.length);
     // What is left arrived with the last feed at the latest.

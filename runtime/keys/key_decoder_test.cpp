@@ -4,13 +4,15 @@
 
 #include <vector>
 
+#include "runtime/keys/pc_keys.h"
+
 namespace runtime {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+using enum ScanCode;
 
 // Every key the bytes give once they have all arrived and any held Escape
 // has timed out.
@@ -38,61 +40,76 @@ TEST(KeyDecoder, BytesToKeyTexts) {
       {"Backspace as Ctrl-H", "\x08", {"\x08"}},
       {"Tab", "\t", {"\t"}},
       {"Ctrl-A and Ctrl-Z", "\x01\x1a", {"\x01", "\x1a"}},
-      {"Ctrl-Space", std::string(1, '\0'), {ext(3)}},
+      {"Ctrl-Space", std::string(1, '\0'), {extendedKey(CtrlAt)}},
       {"typed ahead, in order", "ab\rc", {"a", "b", "\r", "c"}},
       // xterm CSI and SS3
-      {"Up", "\x1b[A", {ext(72)}},
-      {"Down", "\x1b[B", {ext(80)}},
-      {"Right", "\x1b[C", {ext(77)}},
-      {"Left", "\x1b[D", {ext(75)}},
-      {"Home", "\x1b[H", {ext(71)}},
-      {"End", "\x1b[F", {ext(79)}},
-      {"Up in application mode", "\x1bOA", {ext(72)}},
-      {"End in application mode", "\x1bOF", {ext(79)}},
-      {"F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), ext(61), ext(62)}},
-      {"F1 with a modifier", "\x1b[1;2P", {ext(59)}},
+      {"Up", "\x1b[A", {extendedKey(Up)}},
+      {"Down", "\x1b[B", {extendedKey(Down)}},
+      {"Right", "\x1b[C", {extendedKey(Right)}},
+      {"Left", "\x1b[D", {extendedKey(Left)}},
+      {"Home", "\x1b[H", {extendedKey(Home)}},
+      {"End", "\x1b[F", {extendedKey(End)}},
+      {"Up in application mode", "\x1bOA", {extendedKey(Up)}},
+      {"End in application mode", "\x1bOF", {extendedKey(End)}},
+      {"F1-F4",
+       "\x1bOP\x1bOQ\x1bOR\x1bOS",
+       {extendedKey(F1), extendedKey(F2), extendedKey(F3), extendedKey(F4)}},
+      {"F1 with a modifier", "\x1b[1;2P", {extendedKey(F1)}},
       {"keypad Enter", "\x1bOM", {"\r"}},
       // "~" forms
-      {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {ext(82), ext(83), ext(73), ext(81)}},
-      {"VT Home and End", "\x1b[1~\x1b[4~", {ext(71), ext(79)}},
-      {"F5-F10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
-       {ext(63), ext(64), ext(65), ext(66), ext(67), ext(68)}},
-      {"F11 F12", "\x1b[23~\x1b[24~", {ext(133), ext(134)}},
-      {"rxvt F1", "\x1b[11~", {ext(59)}},
+      {"Ins Del PgUp PgDn",
+       "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {extendedKey(Ins), extendedKey(Del), extendedKey(PgUp), extendedKey(PgDn)}},
+      {"VT Home and End", "\x1b[1~\x1b[4~", {extendedKey(Home), extendedKey(End)}},
+      {"F5-F10",
+       "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       {extendedKey(F5), extendedKey(F6), extendedKey(F7), extendedKey(F8), extendedKey(F9),
+        extendedKey(F10)}},
+      {"F11 F12", "\x1b[23~\x1b[24~", {extendedKey(F11), extendedKey(F12)}},
+      {"rxvt F1", "\x1b[11~", {extendedKey(F1)}},
       // modifier parameters
-      {"Ctrl-Left", "\x1b[1;5D", {ext(115)}},
-      {"Ctrl-Right", "\x1b[1;5C", {ext(116)}},
-      {"Ctrl-End", "\x1b[1;5F", {ext(117)}},
-      {"Ctrl-Home", "\x1b[1;5H", {ext(119)}},
-      {"Ctrl-PgUp", "\x1b[5;5~", {ext(132)}},
-      {"Ctrl-PgDn", "\x1b[6;5~", {ext(118)}},
-      {"Ctrl-Shift-Left counts as Ctrl-Left", "\x1b[1;6D", {ext(115)}},
-      {"Shift-Up is Up", "\x1b[1;2A", {ext(72)}},
-      {"Alt-Right is Right", "\x1b[1;3C", {ext(77)}},
-      {"Ctrl-Up has no code: Up", "\x1b[1;5A", {ext(72)}},
-      {"old xterm Ctrl-Left", "\x1bO5D", {ext(115)}},
-      {"Shift-Tab", "\x1b[Z", {ext(15)}},
+      {"Ctrl-Left", "\x1b[1;5D", {extendedKey(CtrlLeft)}},
+      {"Ctrl-Right", "\x1b[1;5C", {extendedKey(CtrlRight)}},
+      {"Ctrl-End", "\x1b[1;5F", {extendedKey(CtrlEnd)}},
+      {"Ctrl-Home", "\x1b[1;5H", {extendedKey(CtrlHome)}},
+      {"Ctrl-PgUp", "\x1b[5;5~", {extendedKey(CtrlPgUp)}},
+      {"Ctrl-PgDn", "\x1b[6;5~", {extendedKey(CtrlPgDn)}},
+      {"Ctrl-Shift-Left counts as Ctrl-Left", "\x1b[1;6D", {extendedKey(CtrlLeft)}},
+      {"Shift-Up is Up", "\x1b[1;2A", {extendedKey(Up)}},
+      {"Alt-Right is Right", "\x1b[1;3C", {extendedKey(Right)}},
+      {"Ctrl-Up has no code: Up", "\x1b[1;5A", {extendedKey(Up)}},
+      {"old xterm Ctrl-Left", "\x1bO5D", {extendedKey(CtrlLeft)}},
+      {"Shift-Tab", "\x1b[Z", {extendedKey(ShiftTab)}},
       // rxvt and the Linux console
-      {"rxvt Ctrl-Left", "\x1bOd", {ext(115)}},
-      {"rxvt Ctrl-Home", "\x1b[7^", {ext(119)}},
-      {"rxvt Home", "\x1b[7~", {ext(71)}},
-      {"Linux F1 and F5", "\x1b[[A\x1b[[E", {ext(59), ext(63)}},
+      {"rxvt Ctrl-Left", "\x1bOd", {extendedKey(CtrlLeft)}},
+      {"rxvt Ctrl-Home", "\x1b[7^", {extendedKey(CtrlHome)}},
+      {"rxvt Home", "\x1b[7~", {extendedKey(Home)}},
+      {"Linux F1 and F5", "\x1b[[A\x1b[[E", {extendedKey(F1), extendedKey(F5)}},
       // Escape
       {"lone Escape", "\x1b", {"\x1b"}},
       {"Escape then a letter (Alt-x)", "\x1bx", {"\x1b", "x"}},
       {"two Escapes", "\x1b\x1b", {"\x1b", "\x1b"}},
-      {"Escape then an arrow", "\x1b\x1b[A", {"\x1b", ext(72)}},
+      {"Escape then an arrow", "\x1b\x1b[A", {"\x1b", extendedKey(Up)}},
       // sequences that are no key are dropped whole
       {"unknown CSI", "\x1b[99~a", {"a"}},
       {"bracketed paste marks", "\x1b[200~x\x1b[201~", {"x"}},
-      {"private reply", "\x1b[?1;2c" "b", {"b"}},
+      {"private reply",
+       "\x1b[?1;2c"
+       "b",
+       {"b"}},
       // UTF-8 to code page 437
       {"e acute", "\xc3\xa9", {"\x82"}},
       {"pound sign", "\xc2\xa3", {"\x9c"}},
       {"box corner", "\xe2\x95\x93", {"\xd6"}},
-      {"euro: not in the set, dropped", "\xe2\x82\xac" "a", {"a"}},
+      {"euro: not in the set, dropped",
+       "\xe2\x82\xac"
+       "a",
+       {"a"}},
       {"face: a lower-half glyph, dropped", "\xe2\x98\xba", {}},
-      {"invalid byte dropped", "\xff" "a", {"a"}},
+      {"invalid byte dropped",
+       "\xff"
+       "a",
+       {"a"}},
       {"cut short UTF-8 dropped", "\xe2\x95", {}},
   };
   for (const Row& r : rows) {

@@ -1,54 +1,45 @@
 #include "runtime/keys/line_editor.h"
 
 #include <algorithm>
+#include <optional>
+
+#include "runtime/control_codes.h"
+#include "runtime/keys/pc_keys.h"
 
 namespace runtime {
-namespace {
-
-constexpr char kBackspace = 8;
-constexpr char kTab = 9;
-constexpr char kLineFeed = 10;
-constexpr char kEnter = 13;
-constexpr char kEscape = 27;
-constexpr int kTabWidth = 8;
-
-// Scan codes of the extended keys the editor knows.
-constexpr char kHome = 71, kUp = 72, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kIns = 82,
-               kDel = 83, kCtrlLeft = 115, kCtrlRight = 116, kCtrlEnd = 117, kCtrlHome = 119;
-
-}  // namespace
 
 LineEditor::LineEditor(ScreenModel& screen)
     : screen_(screen), startRow_(screen.cursorRow()), startColumn_(screen.cursorColumn()) {}
 
 LineEditor::Result LineEditor::press(std::string_view key) {
-  if (key.size() == 2 && key[0] == '\0') {
+  if (const std::optional<ScanCode> scan = scanCodeOf(key)) {
     const std::size_t oldLength = text_.size();
-    switch (key[1]) {
-      case kLeft:
+    using enum ScanCode;
+    switch (*scan) {
+      case Left:
         if (position_ > 0) --position_;
         break;
-      case kRight:
+      case Right:
         if (position_ < text_.size()) ++position_;
         break;
-      case kEnd:
+      case End:
         position_ = text_.size();
         break;
-      case kCtrlEnd:
+      case CtrlEnd:
         text_.erase(position_);
         break;
-      case kDel:
+      case Del:
         if (position_ < text_.size()) text_.erase(position_, 1);
         break;
-      case kIns:
+      case Ins:
         inserting_ = !inserting_;
         break;
-      case kHome:
-      case kCtrlHome:
-      case kUp:
-      case kDown:
-      case kCtrlLeft:
-      case kCtrlRight:
+      case Home:
+      case CtrlHome:
+      case Up:
+      case Down:
+      case CtrlLeft:
+      case CtrlRight:
         return Result::Refused;
       default:
         return Result::Editing;
@@ -59,7 +50,7 @@ LineEditor::Result LineEditor::press(std::string_view key) {
   if (key.size() != 1) return Result::Editing;
   const std::size_t oldLength = text_.size();
   switch (key[0]) {
-    case kEnter: {
+    case kCarriageReturn: {
       int row = 0;
       int column = 0;
       place(text_.size(), row, column);

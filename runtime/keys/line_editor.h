@@ -3,32 +3,31 @@
 // cursor stands; it may run past column 80 onto the next rows, scrolling rows
 // 1-24 when it reaches below row 24.
 //
-//   LineEditor editor(screen);            // cursor at 1,44
-//   editor.press("a");                    // Editing: "a" at 1,44, cursor 1,45
-//   editor.press(extended(kLeft));        // Editing: cursor 1,44
-//   editor.press(extended(kHome));        // Refused: nothing changes, caller beeps
-//   editor.press("\r");                   // Finished: text() == "a", cursor 2,1
+//   LineEditor editor(screen);                  // cursor at 1,44
+//   editor.press("a");                          // Editing: "a" at 1,44, cursor 1,45
+//   editor.press(extendedKey(ScanCode::Left));  // Editing: cursor 1,44
+//   editor.press(extendedKey(ScanCode::Home));  // Refused: nothing changes, caller beeps
+//   editor.press("\r");                         // Finished: text() == "a", cursor 2,1
 //
 // Keys: Enter ends the line wherever the cursor is; Backspace deletes left of
 // the cursor, Del under it; Left, Right and End move; Ctrl-End erases to the
 // end, Esc the whole line; Ins switches between overwriting (at the start)
-// and inserting; Tab types spaces up to the next screen column 1 more than a
-// multiple of 8. Home, Ctrl-Home, Up, Down, Ctrl-Left, Ctrl-Right, a line
-// feed and a character past the 255th are refused. Other extended keys (the
-// function keys, PgUp, ...) do nothing. Every other one-character key is
-// typed, its glyph echoed.
+// and inserting; Tab types spaces up to the next tab column (kTabWidth,
+// control_codes.h). Home, Ctrl-Home, Up, Down, Ctrl-Left, Ctrl-Right, a line
+// feed and a character past the 255th (kMaxLineLength) are refused. Other
+// extended keys (the function keys, PgUp, ...) do nothing. Every other
+// one-character key is typed, its glyph echoed.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "runtime/control_codes.h"
+#include "runtime/keys/pc_keys.h"
 #include "runtime/screen/screen_model.h"
 
 namespace runtime {
-
-// The most characters a typed line holds.
-inline constexpr std::size_t kMaxLineLength = 255;
 
 class LineEditor {
  public:

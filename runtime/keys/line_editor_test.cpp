@@ -9,11 +9,14 @@ namespace {
 
 using Result = LineEditor::Result;
 
-std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
-const std::string kLeft = ext(75), kRight = ext(77), kEnd = ext(79), kCtrlEnd = ext(117),
-                  kIns = ext(82), kDel = ext(83), kHome = ext(71), kUp = ext(72),
-                  kDown = ext(80), kCtrlHome = ext(119), kCtrlLeft = ext(115),
-                  kCtrlRight = ext(116), kF1 = ext(59), kPgUp = ext(73);
+const std::string kLeft = extendedKey(ScanCode::Left), kRight = extendedKey(ScanCode::Right),
+                  kEnd = extendedKey(ScanCode::End), kCtrlEnd = extendedKey(ScanCode::CtrlEnd),
+                  kIns = extendedKey(ScanCode::Ins), kDel = extendedKey(ScanCode::Del),
+                  kHome = extendedKey(ScanCode::Home), kUp = extendedKey(ScanCode::Up),
+                  kDown = extendedKey(ScanCode::Down), kCtrlHome = extendedKey(ScanCode::CtrlHome),
+                  kCtrlLeft = extendedKey(ScanCode::CtrlLeft),
+                  kCtrlRight = extendedKey(ScanCode::CtrlRight), kF1 = extendedKey(ScanCode::F1),
+                  kPgUp = extendedKey(ScanCode::PgUp);
 
 std::string trimmed(const ScreenModel& s, int row) {
   std::string t = s.rowText(row);

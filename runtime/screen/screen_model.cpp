@@ -3,20 +3,10 @@
 #include <algorithm>
 #include <cassert>
 
+#include "runtime/control_codes.h"
+
 namespace runtime {
 namespace {
-
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kCursorRight = 28;
-constexpr std::uint8_t kCursorLeft = 29;
-constexpr std::uint8_t kSpace = 32;
-
-// Tab columns of code 9 are 1 more than a multiple of this.
-constexpr int kTabWidth = 8;
 
 std::size_t index(int rowOrColumn) { return static_cast<std::size_t>(rowOrColumn - 1); }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
+#include "runtime/keys/pc_keys.h"
 
 namespace runtime::testing {
 namespace {
@@ -103,7 +104,7 @@ TEST(TestHost, ScreenKeysAndFolders) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(line, "helo");
-  EXPECT_EQ(key, std::string("\0;", 2));
+  EXPECT_EQ(key, extendedKey(ScanCode::F1));
   EXPECT_EQ(t.rowText(1).substr(0, 3), "\xc9\xcd\xbb");
   EXPECT_EQ(t.cell(1, 1), (Cell{0xC9, 0x1F}));
   EXPECT_EQ(t.rowTrimmed(2), "Name: helo");

@@ -16,6 +16,7 @@
 
 #include "runtime/console/console.h"
 #include "runtime/errors/errors.h"
+#include "runtime/keys/pc_keys.h"
 #include "runtime/platform/posix/posix_clock.h"
 #include "runtime/platform/posix/posix_signals.h"
 
@@ -114,7 +115,7 @@ TEST_F(PosixTerminalTest, KeysTypedBetweenPollsComeInOrderAndNoneIsLost) {
     type(key);
     pollFor(keys.size() + 1);
   }
-  const std::vector<std::string> expected = {"a", "b", "c", "d", std::string("\0H", 2), "e"};
+  const std::vector<std::string> expected = {"a", "b", "c", "d", extendedKey(ScanCode::Up), "e"};
   EXPECT_EQ(keys, expected);
   // Nothing more: the terminal is quiet again.
   EXPECT_EQ(console.pollKey(), "");
