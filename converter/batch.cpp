@@ -97,7 +97,7 @@ std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::s
       if (!hasValue) return refuse("-o takes the name of the output");
       request.output = words[++i];
     } else if (options && word.size() > 1 && word.front() == '-') {
-      return BatchRefusal{runtime::refusalLine(invokedName)};
+      return BatchRefusal{runtime::refusalLine(invokedName, word)};
     } else {
       request.files.push_back(word);
     }

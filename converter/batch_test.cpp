@@ -334,14 +334,15 @@ TEST(ConverterBatch, AnExistingOutputIsReplaced) {
 }
 
 TEST(ConverterBatch, WordsItDoesNotTake) {
-  const std::string refusal =
-      "tallyverse: takes no arguments; everything is asked at the keyboard\n";
+  const auto refusal = [](const std::string& word) {
+    return "tallyverse: unknown option " + word + "; tallyverse --help lists the options\n";
+  };
   const struct {
     std::vector<std::string> words;
     std::string err;
   } cases[] = {
-      {{"--upper", "QUOTES.TXT"}, refusal},
-      {{"-x"}, refusal},
+      {{"--upper", "QUOTES.TXT"}, refusal("--upper")},
+      {{"-x"}, refusal("-x")},
       {{"--format", "xls", "QUOTES.TXT"}, "tallyverse: --format takes dif or csv, not xls\n"},
       {{"QUOTES.TXT", "--format"}, "tallyverse: --format takes dif or csv\n"},
       {{"QUOTES.TXT", "-o"}, "tallyverse: -o takes the name of the output\n"},

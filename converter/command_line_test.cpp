@@ -21,8 +21,9 @@ ChildRun runConverter(std::vector<std::string> arguments) {
 }
 
 TEST(ConverterCommandLine, AnswersAndRefusals) {
-  const std::string refusal =
-      "tallyverse: takes no arguments; everything is asked at the keyboard\n";
+  const auto refusal = [](const std::string& word) {
+    return "tallyverse: unknown option " + word + "; tallyverse --help lists the options\n";
+  };
   const struct {
     std::vector<std::string> words;
     int status;
@@ -33,8 +34,8 @@ TEST(ConverterCommandLine, AnswersAndRefusals) {
       {{"--help"}, 0, std::string(kUsage), ""},
       {{"--bogus", "--version"}, 0, "tallyverse 1.0.0\n", ""},
       {{"--version", "--help"}, 0, std::string(kUsage), ""},
-      {{"--bogus"}, 2, "", refusal},
-      {{"-V"}, 2, "", refusal},
+      {{"--bogus"}, 2, "", refusal("--bogus")},
+      {{"-V"}, 2, "", refusal("-V")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));

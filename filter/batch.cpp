@@ -101,7 +101,7 @@ std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::s
     for (const OptionWord& option : kOptionWords) {
       if (option.word == word) found = &option;
     }
-    if (found == nullptr) return BatchRefusal{runtime::refusalLine(invokedName)};
+    if (found == nullptr) return BatchRefusal{runtime::refusalLine(invokedName, word)};
     request.options.*(found->flag) = true;
   }
   // The dialogue asks the second question of each pair only after a no to

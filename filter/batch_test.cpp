@@ -215,7 +215,9 @@ TEST(FilterBatch, FailuresLeaveNoOutputBehind) {
 }
 
 TEST(FilterBatch, WordsItDoesNotTake) {
-  const std::string refusal = "filter: takes no arguments; everything is asked at the keyboard\n";
+  const auto refusal = [](const std::string& word) {
+    return "filter: unknown option " + word + "; filter --help lists the options\n";
+  };
   const struct {
     std::vector<std::string> words;
     std::string err;
@@ -224,8 +226,8 @@ TEST(FilterBatch, WordsItDoesNotTake) {
        "filter: --fold-high and --truncate-high exclude each other\n"},
       {{"--compress-crlf", "IN.TXT", "OUT.TXT", "--expand-cr"},
        "filter: --expand-cr and --compress-crlf exclude each other\n"},
-      {{"--display", "IN.TXT", "OUT.TXT"}, refusal},
-      {{"-u", "IN.TXT", "OUT.TXT"}, refusal},
+      {{"--display", "IN.TXT", "OUT.TXT"}, refusal("--display")},
+      {{"-u", "IN.TXT", "OUT.TXT"}, refusal("-u")},
       {{"IN.TXT"}, "filter: needs SOURCE and OUTPUT\n"},
       {{"--upper", "IN.TXT", "OUT.TXT", "MORE.TXT"}, "filter: needs SOURCE and OUTPUT\n"},
   };

@@ -21,7 +21,9 @@ ChildRun runFilter(std::vector<std::string> arguments) {
 }
 
 TEST(FilterCommandLine, AnswersAndRefusals) {
-  const std::string refusal = "filter: takes no arguments; everything is asked at the keyboard\n";
+  const auto refusal = [](const std::string& word) {
+    return "filter: unknown option " + word + "; filter --help lists the options\n";
+  };
   const struct {
     std::vector<std::string> words;
     int status;
@@ -31,7 +33,7 @@ TEST(FilterCommandLine, AnswersAndRefusals) {
       {{"--version"}, 0, "filter 1.0.0\n", ""},
       {{"--help"}, 0, std::string(kUsage), ""},
       {{"in", "out", "--help"}, 0, std::string(kUsage), ""},
-      {{"--bogus"}, 2, "", refusal},
+      {{"--bogus"}, 2, "", refusal("--bogus")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));

@@ -33,9 +33,13 @@ std::string versionLine(std::string_view program) {
   return line;
 }
 
-std::string refusalLine(std::string_view invokedName) {
+std::string refusalLine(std::string_view invokedName, std::string_view word) {
   std::string line(invokedName);
-  line += ": takes no arguments; everything is asked at the keyboard\n";
+  line += ": unknown option ";
+  line += word;
+  line += "; ";
+  line += invokedName;
+  line += " --help lists the options\n";
   return line;
 }
 
@@ -44,8 +48,8 @@ std::string invokedNameOf(int argc, char** argv) {
   return std::filesystem::path(argv[0]).filename().string();
 }
 
-int refuseWords(const std::vector<std::string>&, const std::string& invokedName) {
-  return print(stderr, refusalLine(invokedName), kUsageStatus);
+int refuseWords(const std::vector<std::string>& words, const std::string& invokedName) {
+  return print(stderr, refusalLine(invokedName, words.empty() ? "" : words.front()), kUsageStatus);
 }
 
 int runCommandLine(int argc, char** argv, const CommandLine& program) {

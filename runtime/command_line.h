@@ -6,8 +6,8 @@
 //   tallyverse             -> the dialogue
 //   tallyverse --version   -> "tallyverse 1.0.0" on standard output, status 0
 //   tallyverse --help      -> the program's usage text on standard output, status 0
-//   tallyverse --bogus     -> "tallyverse: takes no arguments; everything is asked
-//                             at the keyboard" on standard error, status 2
+//   tallyverse --bogus     -> "tallyverse: unknown option --bogus; tallyverse --help
+//                             lists the options" on standard error, status 2
 #pragma once
 
 #include <functional>
@@ -33,10 +33,11 @@ StandardRequest standardRequestOf(const std::vector<std::string>& words);
 //   versionLine("filter") -> "filter 1.0.0\n"
 std::string versionLine(std::string_view program);
 
-// The line that refuses words, with a line end; it names the program as it
-// was started.
-//   refusalLine("filter") -> "filter: takes no arguments; everything is asked at the keyboard\n"
-std::string refusalLine(std::string_view invokedName);
+// The line that refuses an option, with a line end; it names the program as
+// it was started.
+//   refusalLine("filter", "--uper") -> "filter: unknown option --uper; filter --help lists the
+//   options\n"
+std::string refusalLine(std::string_view invokedName, std::string_view word);
 
 // The name the program was started by, without its folder ("program" when
 // the system gave none).
@@ -48,7 +49,8 @@ std::string invokedNameOf(int argc, char** argv);
 using WordsBody =
     std::function<int(const std::vector<std::string>& words, const std::string& invokedName)>;
 
-// Refuses any words: the refusal line on standard error, kUsageStatus.
+// Refuses any words: the refusal line for the first on standard error,
+// kUsageStatus.
 int refuseWords(const std::vector<std::string>& words, const std::string& invokedName);
 
 struct CommandLine {
