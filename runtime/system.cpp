@@ -25,6 +25,10 @@ void System::endProgram(int status) {
   // Reaching the end while an error is being handled means the handler never
   // resumed: that is itself an error, and the report ends the program.
   if (trap_.handling()) standardReport(Error(ErrorCode::NoResume));
+  end(status);
+}
+
+void System::end(int status) {
   console_.printText("", LineEnd::Yes);
   try {
     files_.closeAll();
@@ -42,13 +46,13 @@ void System::endProgram(int status) {
 }
 
 void System::standardReport(const Error& error) {
-  // The report ends any handling, so its own endProgram is a plain end.
-  trap_.abandon();
-  std::string message(errorMessage(error.number()));
+  std::string message(errorMessage(error.code()));
   if (!position_.empty()) message += " " + position_;
   console_.printText("", LineEnd::Yes);
   console_.printText(message, LineEnd::Yes);
-  endProgram(1);
+  // Not endProgram: a handling under way is what the report is about, not a
+  // missing resumption.
+  end(1);
 }
 
 }  // namespace runtime

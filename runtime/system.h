@@ -2,7 +2,7 @@
 // console, the files, the text storage and the error trap, plus the end of
 // the program and the standard report.
 //
-//   int run(runtime::System& system);   // each program's entry
+//   void run(runtime::System& system);  // each program's entry (program.h)
 //   system.where("at the file screen"); // named in the standard report
 //   system.endProgram();                // throws ProgramEnd{0}
 #pragma once
@@ -46,10 +46,15 @@ class System {
   [[noreturn]] void endProgram(int status = 0);
 
   // The standard report of an error: a line end, the message and the
-  // position suffix, a line end, then endProgram(1).
+  // position suffix, a line end, then the end of endProgram with status 1.
+  // It takes over from any handling under way, so it ends the program
+  // whether or not the trap was handling an error.
   [[noreturn]] void standardReport(const Error& error);
 
  private:
+  // endProgram from the line end on.
+  [[noreturn]] void end(int status);
+
   Console console_;
   Files files_;
   TextStorage textStorage_;

@@ -2,7 +2,8 @@
 //
 // A program arms the trap once; while it is armed and no error is being
 // handled, an Error thrown by any operation is caught at the program's trap
-// point, which reads errorCode() and ends the handling with resumeAt().
+// point, whose handler reads the code and chooses the point where the program
+// resumes; handle() then ends the handling with resumeAt().
 // An error while handling, or with no trap armed, goes to the standard report.
 //
 //   trap.setErrorTrap();
@@ -25,11 +26,9 @@ class ErrorTrap {
   bool handling() const { return handling_; }
   // The code of the error being handled.
   ErrorCode errorCode() const { return code_; }
-  // Ends the handling; the program continues at the point it returns to.
+  // Ends the handling; the program continues at the point the handler
+  // chose. handle() calls it once the handler has returned that point.
   void resumeAt() { handling_ = false; }
-  // Ends the handling without a resumption: the standard report takes over
-  // and the program ends.
-  void abandon() { handling_ = false; }
 
   // Runs the program's handler for an error that reached the trap point and
   // returns where it resumes. With no trap armed, or an error arriving while

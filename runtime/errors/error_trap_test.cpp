@@ -90,7 +90,7 @@ TEST(ErrorTrap, AnErrorWhileHandlingGoesOn) {
   }
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(trap.errorCode(), ErrorCode::DiskFull);
-  trap.abandon();
+  trap.resumeAt();
   EXPECT_FALSE(trap.handling());
   EXPECT_TRUE(trap.armed());
 }

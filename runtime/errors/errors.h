@@ -4,9 +4,9 @@
 // raise(code), which throws Error. Only a program's one trap point (ErrorTrap,
 // error_trap.h) or the standard report at the top level (program.h) catches it.
 //
-//   raise(ErrorCode::FileNotFound)      -> throws Error{53}
-//   errorMessage(53)                    -> "File not found"
-//   errorMessage(99)                    -> "Unprintable error"
+//   raise(ErrorCode::FileNotFound)           -> throws Error{53}
+//   errorMessage(ErrorCode::FileNotFound)    -> "File not found"
+//   errorMessage(static_cast<ErrorCode>(99)) -> "Unprintable error"
 #pragma once
 
 #include <exception>
@@ -59,8 +59,7 @@ enum class ErrorCode : int {
 constexpr int toInt(ErrorCode code) { return static_cast<int>(code); }
 
 // The fixed message of a code; "Unprintable error" for a number with none.
-std::string_view errorMessage(int code);
-inline std::string_view errorMessage(ErrorCode code) { return errorMessage(toInt(code)); }
+std::string_view errorMessage(ErrorCode code);
 
 // A run-time error in flight. Carries its code and nothing else: where the
 // program was is known to the program, not to the operation that failed.

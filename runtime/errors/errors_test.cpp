@@ -62,7 +62,7 @@ TEST(Errors, EveryCodeHasItsMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    EXPECT_EQ(errorMessage(c.code), c.message);
+    EXPECT_EQ(errorMessage(static_cast<ErrorCode>(c.code)), c.message);
   }
   EXPECT_EQ(errorMessage(ErrorCode::DiskNotReady), "Disk not Ready");
 }

@@ -6,7 +6,7 @@
 //   std::string bytes = renderUpdate(shown, model, 25);   // every cell
 //   shown = {model, true, 25};
 //   model.print("x");
-//   renderUpdate(shown, model, 25);         // "\x1b[1;1H\x1b[0;37;40mx"
+//   renderUpdate(shown, model, 25);         // "\x1b[1H\x1b[0;37;40mx"
 //
 // The terminal runs with its own auto-wrap off (renderStart), so writing
 // column 80 of the last row never scrolls it, and the cursor is placed
