@@ -69,6 +69,7 @@ void loadQuoteFile(Program& program) {
   files.closeAll();
   files.openFile(kQuoteFile, conversion.inputPath, runtime::FileMode::Input);
   runtime::TextStorage& storage = system.textStorage();
+  conversion.rawLines.reserve(static_cast<std::size_t>(program.settings.lineCapacity));
   conversion.lineCount = loadQuoteLines(
       [&] { return runtime::StoredText(storage, files.readLine(kQuoteFile)); },
       [&] { return files.atEnd(kQuoteFile); }, program.settings.lineCapacity, conversion.rawLines);
@@ -97,6 +98,7 @@ void convertLines(Program& program) {
   console.printText("Now working on line # ", LineEnd::Yes);
 
   QuoteTable& table = conversion.table;
+  table.rows.reserve(static_cast<std::size_t>(conversion.lineCount));
   for (int i = 1; i <= conversion.lineCount; ++i) table.rows.push_back(storedRow(storage));
   for (int i = 1; i <= conversion.lineCount; ++i) {
     console.locate(22, 34);
@@ -105,17 +107,17 @@ void convertLines(Program& program) {
 
     runtime::StoredText& line = conversion.rawLines[static_cast<std::size_t>(i - 1)];
     const bool headerLine = i <= kHeaderLineCount;
-    std::string text = line.text();
-    expandTabs(text);
-    cutLine(text, headerLine);
-    line = std::move(text);
+    line.edit([&](std::string& text) {
+      expandTabs(text);
+      cutLine(text, headerLine);
+    });
     if (headerLine) continue;
 
     // The line is released before its cells are stored.
-    const Row cells = dataRow(line, program.settings.quoteText);
+    Row cells = dataRow(line, program.settings.quoteText);
     line.reset();
     StoredRow& row = table.rows[static_cast<std::size_t>(i - 1)];
-    for (std::size_t field = 0; field < row.size(); ++field) row[field] = cells[field];
+    for (std::size_t field = 0; field < row.size(); ++field) row[field] = std::move(cells[field]);
 
     if (storage.freeText(false) < kCompactBelow) {
       console.locate(22, 34);

@@ -24,13 +24,16 @@ inline constexpr char kTextMarker = '"';
 
 using StoredRow = std::array<runtime::StoredText, kFieldCount>;
 
-// A row of the table in the storage, its cells the given texts (empty ones
-// by default).
-inline StoredRow storedRow(runtime::TextStorage& storage, const Row& cells = {}) {
+// A row of the table in the storage: empty cells, or the given texts.
+inline StoredRow storedRow(runtime::TextStorage& storage) {
   static_assert(kFieldCount == 5);
-  return {runtime::StoredText(storage, cells[0]), runtime::StoredText(storage, cells[1]),
-          runtime::StoredText(storage, cells[2]), runtime::StoredText(storage, cells[3]),
-          runtime::StoredText(storage, cells[4])};
+  return {runtime::StoredText(storage), runtime::StoredText(storage), runtime::StoredText(storage),
+          runtime::StoredText(storage), runtime::StoredText(storage)};
+}
+inline StoredRow storedRow(runtime::TextStorage& storage, const Row& cells) {
+  StoredRow row = storedRow(storage);
+  for (std::size_t field = 0; field < row.size(); ++field) row[field] = cells[field];
+  return row;
 }
 
 // The texts of a row, as plain strings.

@@ -1,6 +1,5 @@
 #include "runtime/files/text_storage.h"
 
-#include <cassert>
 #include <utility>
 
 #include "runtime/errors/errors.h"
@@ -17,30 +16,9 @@ namespace runtime {
 // spare, and the garbage is taken back whenever it would be needed.
 const long TextStorage::kCapacity = 524288;
 
-void TextStorage::replace(std::size_t oldLength, std::size_t newLength) {
-  auto oldBytes = static_cast<long>(oldLength);
-  auto newBytes = static_cast<long>(newLength);
-  assert(oldBytes <= live_ && "a text released that was never stored");
-  live_ -= oldBytes;
-  garbage_ += oldBytes;
-  // Like any string space, the storage compacts itself when a new text finds
-  // no room among the garbage; only texts still in use can exhaust it.
-  if (live_ + garbage_ + newBytes > kCapacity) garbage_ = 0;
-  if (live_ + newBytes > kCapacity) raise(ErrorCode::OutOfStringSpace);
-  live_ += newBytes;
+void TextStorage::raiseOutOfStringSpace() {
+  raise(ErrorCode::OutOfStringSpace);
 }
-
-long TextStorage::freeText(bool compactFirst) {
-  if (compactFirst) garbage_ = 0;
-  return kCapacity - live_ - garbage_;
-}
-
-StoredText::StoredText(TextStorage& storage, std::string text) : storage_(&storage) {
-  *this = std::move(text);
-}
-
-StoredText::StoredText(StoredText&& other) noexcept
-    : storage_(other.storage_), text_(std::exchange(other.text_, {})) {}
 
 StoredText& StoredText::operator=(StoredText&& other) {
   if (this == &other) return *this;
@@ -53,28 +31,6 @@ StoredText& StoredText::operator=(StoredText&& other) {
     *this = std::move(text);
   }
   return *this;
-}
-
-StoredText& StoredText::operator=(std::string text) {
-  // An empty text is never charged, so a text that is and stays empty does
-  // not touch the storage (a moved-from one may outlive it).
-  if (text_.empty() && text.empty()) return *this;
-  try {
-    storage_->replace(text_.size(), text.size());
-  } catch (...) {
-    // The old text was released before the new one found no room.
-    text_.clear();
-    throw;
-  }
-  text_ = std::move(text);
-  return *this;
-}
-
-void StoredText::reset() noexcept {
-  if (text_.empty()) return;
-  // A release never raises: it only turns the text into garbage.
-  storage_->replace(text_.size(), 0);
-  text_.clear();
 }
 
 }  // namespace runtime

@@ -64,6 +64,20 @@ TEST(TextStorage, ATextMovedToAnotherStorageIsChargedThere) {
   EXPECT_EQ(used(there, true), 12);
 }
 
+TEST(TextStorage, AnEditInPlaceIsChargedAsAReplacement) {
+  TextStorage storage;
+  StoredText line(storage, std::string(50, 'x'));
+  line.edit([](std::string& text) { text.resize(30); });
+  EXPECT_EQ(line.text(), std::string(30, 'x'));
+  EXPECT_EQ(used(storage), 80);  // 30 in use, the old 50 garbage
+  EXPECT_EQ(used(storage, true), 30);
+  line.edit([](std::string&) {});  // unchanged, and still a new text
+  EXPECT_EQ(used(storage), 60);
+  StoredText empty(storage);
+  empty.edit([](std::string&) {});
+  EXPECT_EQ(used(storage, true), 30);
+}
+
 TEST(TextStorage, CompactionNeverLowersTheFigure) {
   std::mt19937 random(7);
   TextStorage storage;
