@@ -8,9 +8,9 @@
 // its end mark. No error trap is armed: every error ends the program with the
 // standard report (exit status 1), all files closed.
 //
-//   int main(int argc, char** argv) {
-//     return runtime::runOnTerminal(argc, argv, filter::run);
-//   }
+//   runtime::runProgram(host, filter::run);   // the dialogue on a host (program.h)
+//   // the real terminal, or the words of a batch run: command_line.h
+//   int main(int argc, char** argv) { return filter::runCommandLine(argc, argv); }
 #pragma once
 
 #include <string>

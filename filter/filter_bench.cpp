@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "filter/filter.h"
+#include "runtime/control_codes.h"
 #include "runtime/files/files.h"
 #include "runtime/platform/posix/posix_clock.h"
 #include "runtime/platform/posix/posix_folders.h"
@@ -61,7 +62,7 @@ std::string textSource() {
   std::string text;
   while (text.size() < kSourceSize - 1) text += line;
   text.resize(kSourceSize - 1);
-  text.push_back(26);
+  text.push_back(runtime::kEndMark);
   return text;
 }
 
@@ -162,7 +163,7 @@ void BM_FilterCopy32K(benchmark::State& state) {
   for (auto _ : state) {
     writeFile(folder.path / "IN.TXT", source);
     const auto full = pty.run(folder.path, dialogueKeys(false)).first;
-    writeFile(folder.path / "IN.TXT", std::string(1, char(26)));
+    writeFile(folder.path / "IN.TXT", std::string(1, runtime::kEndMark));
     const auto empty = pty.run(folder.path, dialogueKeys(false)).first;
     state.SetIterationTime(std::max(1e-9, seconds(full - empty)));
   }
@@ -183,7 +184,7 @@ void BM_FilterCopy32KInMemory(benchmark::State& state) {
   };
   for (auto _ : state) {
     const auto full = once(source);
-    const auto empty = once(std::string(1, char(26)));
+    const auto empty = once(std::string(1, runtime::kEndMark));
     state.SetIterationTime(std::max(1e-9, seconds(full - empty)));
   }
   reportCopy(state);
@@ -281,7 +282,7 @@ void BM_FilterCopy32KMemoryDisk(benchmark::State& state) {
   };
   for (auto _ : state) {
     const auto full = once(source);
-    const auto empty = once(std::string(1, char(26)));
+    const auto empty = once(std::string(1, runtime::kEndMark));
     state.SetIterationTime(std::max(1e-9, seconds(full - empty)));
   }
   reportCopy(state);

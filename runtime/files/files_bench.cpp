@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "runtime/control_codes.h"
 #include "runtime/files/files.h"
 #include "runtime/platform/posix/posix_folders.h"
 
@@ -62,7 +63,7 @@ void writeStdio(benchmark::State& state) {
       std::fwrite(line.data(), 1, line.size(), file);
       std::fwrite("\r\n", 1, 2, file);
     }
-    std::fputc(26, file);
+    std::fputc(runtime::kEndMark, file);
     std::fclose(file);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kFileBytes));
