@@ -39,13 +39,16 @@ wait_for() {  # session text
 }
 
 # Starts the demo in a session of the given size, between two stty reports.
+# The status shows only once the second report is written, so a check that
+# waits for it never reads that report half-written.
 start() {  # session columns rows
   local wrapper="$work/$1.sh"
   cat >"$wrapper" <<SCRIPT
 stty -a >"$work/$1.before"
 "$demo"
-echo "status=\$?"
+status=\$?
 stty -a >"$work/$1.after"
+echo "status=\$status"
 exec sleep 300
 SCRIPT
   if [ -z "${TMUX_STARTED:-}" ]; then
