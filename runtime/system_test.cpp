@@ -1,4 +1,4 @@
-// The listing printed on the console (System::listFiles).
+// The listing printed on the console (System::listFiles), on the in-memory host.
 #include <gtest/gtest.h>
 
 #include <optional>
