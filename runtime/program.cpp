@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,11 @@ class NoScreen : public platform::Terminal {
   platform::TerminalSize size() override { return {25, 80}; }
   int pendingSignal() override { return platform::pendingSignal(); }
   bool inputMayBePending() override { return false; }
+  // No key ever comes, so every poll may say so without asking.
+  platform::QuietAnswers takeQuietAnswers() override {
+    static constexpr volatile std::sig_atomic_t kNeverRaised = 0;
+    return {&kNeverRaised, std::numeric_limits<unsigned>::max()};
+  }
 };
 
 // The value of an environment variable, or nothing when it is not set.

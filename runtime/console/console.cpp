@@ -41,8 +41,8 @@ std::optional<std::string> singleItem(std::string_view line) {
 }  // namespace
 
 struct Console::State {
-  State(platform::Terminal& t, platform::Clock& c, ColourMode m)
-      : terminal(t), clock(c), colourMode(m) {}
+  State(platform::Terminal& t, platform::Clock& c, ColourMode m, platform::QuietAnswers& q)
+      : terminal(t), clock(c), colourMode(m), quiet(q) {}
 
   platform::Terminal& terminal;
   platform::Clock& clock;
@@ -56,6 +56,14 @@ struct Console::State {
   // The model has changed since the terminal was last brought up to date;
   // while it has not, there is nothing to show and no clock to read.
   bool changed = true;
+  // The console's quiet answers (console.h), which hold only while nothing
+  // has changed and no key is held.
+  platform::QuietAnswers& quiet;
+
+  void modelChanged() {
+    changed = true;
+    quiet.count = 0;
+  }
 
   void checkSignal() {
     if (const int signal = terminal.pendingSignal(); signal != 0) throw Interrupted{signal};
@@ -99,6 +107,7 @@ struct Console::State {
   }
 
   void readInput(std::optional<nanoseconds> timeout) {
+    quiet.count = 0;
     std::string bytes = terminal.read(timeout);
     if (!bytes.empty()) decoder.feed(bytes, clock.now());
   }
@@ -133,7 +142,7 @@ struct Console::State {
 };
 
 Console::Console(platform::Terminal& terminal, platform::Clock& clock, ColourMode colourMode)
-    : state_(std::make_unique<State>(terminal, clock, colourMode)) {
+    : state_(std::make_unique<State>(terminal, clock, colourMode, quiet_)) {
   state_->lastFlush = clock.now();
 }
 
@@ -148,7 +157,7 @@ void Console::selectTextScreen() {
 
 void Console::clearScreen() {
   state_->model.clear();
-  state_->changed = true;
+  state_->modelChanged();
 }
 
 void Console::setColor(int foreground, int background) {
@@ -160,7 +169,7 @@ void Console::setColor(int foreground, int background) {
 
 void Console::setKeyLine(bool on) {
   state_->model.setKeyLine(on);
-  state_->changed = true;
+  state_->modelChanged();
 }
 
 void Console::locate(std::optional<int> row, std::optional<int> column,
@@ -174,7 +183,7 @@ void Console::locate(std::optional<int> row, std::optional<int> column,
   }
   m.moveCursor(newRow, newColumn);
   if (cursorShown) m.showCursor(*cursorShown);
-  state_->changed = true;
+  state_->modelChanged();
 }
 
 void Console::printText(std::string_view text, LineEnd end) {
@@ -187,23 +196,27 @@ void Console::printText(std::string_view text, LineEnd end) {
     if (code == kBell) state_->flush();
   }
   if (end == LineEnd::Yes) m.newLine();
-  state_->changed = true;
+  state_->modelChanged();
   state_->flushIfDue();
 }
 
 void Console::tabTo(int column) {
   state_->model.tabTo(column);
-  state_->changed = true;
+  state_->modelChanged();
   state_->flushIfDue();
 }
 
-std::string Console::pollKey() {
+std::string Console::pollKeyAsking() {
   State& s = *state_;
   // Nothing to show, no key held, and the terminal knows that nothing came:
   // "no key" without a system call or the clock. This is the poll between
-  // the passes of a copy loop.
+  // the passes of a copy loop; the answers the terminal hands out in advance
+  // make the polls after it a test of one word (console.h).
   s.flushIfDue();
-  if (!s.decoder.holdsBytes() && !s.terminal.inputMayBePending()) return {};
+  if (!s.decoder.holdsBytes() && !s.terminal.inputMayBePending()) {
+    if (!s.changed) quiet_ = s.terminal.takeQuietAnswers();
+    return {};
+  }
   s.checkSignal();
   s.flushIfResized();
   s.readInput(nanoseconds{0});
@@ -231,7 +244,7 @@ std::string Console::lineInput(std::string_view prompt) {
     }
   }
   s.model.showCursor(wasShown);
-  s.changed = true;
+  s.modelChanged();
   return editor.text();
 }
 

@@ -25,13 +25,13 @@
 #include <string_view>
 
 #include "runtime/line_end.h"
+#include "runtime/platform/terminal.h"
 #include "runtime/render/renderer.h"
 #include "runtime/screen/screen_model.h"
 
 namespace runtime {
 
 namespace platform {
-class Terminal;
 class Clock;
 }  // namespace platform
 
@@ -70,8 +70,15 @@ class Console {
   // While no key is held, nothing waits to be shown and the terminal's
   // inputMayBePending() (platform/terminal.h) says no, that is the answer: no
   // system call and no clock, so a loop may poll between every two bytes it
-  // copies.
-  std::string pollKey();
+  // copies. The answers the terminal hands out in advance (takeQuietAnswers)
+  // are taken here, inline: such a poll is a test of one word, with no call.
+  std::string pollKey() {
+    if (quiet_.count != 0 && *quiet_.raised == 0) {
+      --quiet_.count;
+      return {};
+    }
+    return pollKeyAsking();
+  }
   // Brings the terminal up to date and sleeps in the kernel until a key comes;
   // the same texts as pollKey. This is the programs' "poll until a key".
   std::string waitKey();
@@ -100,6 +107,12 @@ class Console {
 
  private:
   struct State;
+  std::string pollKeyAsking();
+
+  // The quiet answers taken from the terminal by the last poll that asked.
+  // Held only while nothing waits to be shown and no key is held: every
+  // operation that changes the screen or reads the terminal drops them.
+  platform::QuietAnswers quiet_;
   std::unique_ptr<State> state_;
 };
 

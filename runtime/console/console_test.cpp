@@ -313,6 +313,94 @@ TEST_F(ConsoleTest, PollsBringTheTerminalUpToDateOnlyWhenThereIsSomethingToShow)
   EXPECT_EQ(big.differenceFrom(console.screen()), "");
 }
 
+// A terminal that hands out quiet answers, as the real one does: a word it
+// raises when a key is typed and lowers when it reads, and a count of
+// answers at a time. It counts the calls that ask it or read it.
+class QuietTerminal final : public platform::Terminal {
+ public:
+  QuietTerminal(testing::FakeTerminal& inner, unsigned count) : inner_(inner), count_(count) {}
+
+  void type(const std::string& bytes) {
+    word_ = 1;
+    inner_.type(bytes);
+  }
+
+  void write(std::string_view bytes) override { inner_.write(bytes); }
+  std::string read(std::optional<nanoseconds> timeout) override {
+    ++asks;
+    word_ = 0;
+    return inner_.read(timeout);
+  }
+  platform::TerminalSize size() override { return inner_.size(); }
+  int pendingSignal() override { return inner_.pendingSignal(); }
+  bool inputMayBePending() override {
+    ++asks;
+    return word_ != 0;
+  }
+  platform::QuietAnswers takeQuietAnswers() override {
+    ++asks;
+    if (word_ != 0) return {};
+    return {&word_, count_};
+  }
+  int asks = 0;
+
+ private:
+  testing::FakeTerminal& inner_;
+  const unsigned count_;
+  volatile std::sig_atomic_t word_ = 0;
+};
+
+TEST_F(ConsoleTest, QuietAnswersServePollsUntilAnythingHappens) {
+  QuietTerminal quiet(terminal, 3);
+  Console c(quiet, clock);
+  c.flush();
+  struct Poll {
+    const char* what;
+    std::function<void()> before;
+    std::string key;
+    bool asked;  // whether the poll asked the terminal or read it
+  };
+  const Poll polls[] = {
+      {"the first poll asks, and takes three answers", [] {}, "", true},
+      {"answer 1", [] {}, "", false},
+      {"answer 2", [] {}, "", false},
+      {"answer 3", [] {}, "", false},
+      {"used up: the poll asks again", [] {}, "", true},
+      {"answer 1 again", [] {}, "", false},
+      // A key raises the word, and the poll right after it has the key.
+      {"a key typed", [&] { quiet.type("k"); }, "k", true},
+      {"after a read the answers are gone", [] {}, "", true},
+      {"quiet again", [] {}, "", false},
+      // Keys that came together are held: no answers while one is.
+      {"two keys typed", [&] { quiet.type("ab"); }, "a", true},
+      {"the second is held", [] {}, "b", true},
+      {"then the poll takes answers again", [] {}, "", true},
+      {"quiet", [] {}, "", false},
+      // Something to show: every poll asks (and shows it when due) until
+      // it has been shown.
+      {"a print", [&] { c.printText("x"); }, "", true},
+      {"not shown yet", [] {}, "", true},
+      {"shown", [&] { c.flush(); }, "", true},
+      {"quiet after the showing", [] {}, "", false},
+      {"a cleared screen", [&] { c.clearScreen(); c.flush(); }, "", true},
+      {"a moved cursor", [&] { c.locate(3, 3); c.flush(); }, "", true},
+      {"a wait for a key",
+       [&] {
+         quiet.type("w");
+         EXPECT_EQ(c.waitKey(), "w");
+       },
+       "", true},
+      {"quiet at the end", [] {}, "", false},
+  };
+  for (const Poll& poll : polls) {
+    SCOPED_TRACE(poll.what);
+    poll.before();
+    const int asks = quiet.asks;
+    EXPECT_EQ(c.pollKey(), poll.key);
+    EXPECT_EQ(quiet.asks != asks, poll.asked);
+  }
+}
+
 TEST_F(ConsoleTest, WaitKeySleepsUntilAKeyComes) {
   console.printText("Press any Key");
   terminal.typeAt(seconds{5}, "q");

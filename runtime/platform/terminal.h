@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,15 @@ namespace runtime::platform {
 struct TerminalSize {
   int rows = 0;
   int columns = 0;
+};
+
+// Answers of "nothing is pending" handed out in advance (takeQuietAnswers):
+// while *raised stays 0, up to count polls may take "no key" as said. The
+// word is one the terminal raises from its signal handlers; count 0 hands
+// out nothing, and raised is then not looked at.
+struct QuietAnswers {
+  const volatile std::sig_atomic_t* raised = nullptr;
+  unsigned count = 0;
 };
 
 class Terminal {
@@ -54,6 +64,17 @@ class Terminal {
   //   terminal.read(nanoseconds{0});   // drains what had come
   //   terminal.inputMayBePending();    // false, until a key is pressed
   virtual bool inputMayBePending() = 0;
+
+  // The answers of false that inputMayBePending() would give from now on,
+  // handed out at once, so that a poll between every two bytes of a copy
+  // makes no call at all: while *raised stays 0, each of the next count polls
+  // may answer "no key" without asking. They count as given: the next call
+  // of inputMayBePending() comes after all of them. A read ends them: what is
+  // left of them is not used after it. The default hands out none: every
+  // poll asks.
+  //   terminal.read(nanoseconds{0});
+  //   QuietAnswers quiet = terminal.takeQuietAnswers();  // {&word, 16383}
+  virtual QuietAnswers takeQuietAnswers() { return {}; }
 };
 
 }  // namespace runtime::platform

@@ -18,6 +18,7 @@ constexpr std::array kCrashes{SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
 
 volatile std::sig_atomic_t gPending = 0;
 volatile std::sig_atomic_t gResizes = 0;
+volatile std::sig_atomic_t gAttention = 0;
 int gWakeRead = -1;
 int gWakeWrite = -1;
 int gResizeRead = -1;
@@ -36,6 +37,7 @@ struct sigaction gPrevious[kTerminating.size() + kCrashes.size()];
 extern "C" void onTerminating(int signal) {
   const int savedErrno = errno;
   if (gPending == 0) gPending = signal;
+  gAttention = 1;
   if (gWakeWrite >= 0) {
     const char byte = 1;
     // A full pipe already wakes the poll; nothing to do about a failure.
@@ -50,6 +52,7 @@ extern "C" void onResize(int) {
   // runs), so the increment is never torn by another resize. Counted in
   // unsigned arithmetic, so it wraps instead of overflowing.
   gResizes = static_cast<std::sig_atomic_t>(static_cast<unsigned>(gResizes) + 1U);
+  gAttention = 1;
   if (gResizeWrite >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gResizeWrite, &byte, 1);
@@ -122,6 +125,18 @@ int pendingSignal() { return gPending; }
 
 void notePendingSignal(int signal) {
   if (gPending == 0) gPending = signal;
+  gAttention = 1;
+}
+
+const volatile std::sig_atomic_t* attentionWord() { return &gAttention; }
+
+void raiseAttention() { gAttention = 1; }
+
+void lowerAttention() {
+  gAttention = 0;
+  // A signal that came before the line above has gPending set by now, one
+  // that comes after it raises the word itself: either way it stays up.
+  if (gPending != 0) gAttention = 1;
 }
 
 int signalWakeDescriptor() { return gWakeRead; }

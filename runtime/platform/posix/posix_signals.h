@@ -11,6 +11,12 @@
 // redraws at once for the new size, and counts itself (resizeCount), so that
 // a terminal can learn of a resize without a system call.
 //
+// One word, the attention word, is raised by all of these (a terminating
+// signal, a resize) and by the terminal's input notice (raiseAttention): a
+// poller that lowers it before it looks knows, while the word stays down,
+// that none of them has happened since. It is lowered only by
+// lowerAttention, which leaves it up while a terminating signal is pending.
+//
 // The crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL) cannot unwind:
 // their handler gives the terminal back with async-signal-safe calls only (a
 // write of bytes prepared beforehand and tcsetattr of saved modes), then the
@@ -21,6 +27,7 @@
 //   pendingSignal();                          // 0, or SIGINT after Ctrl-C
 //   setCrashRestore(0, &savedModes, 1, "\x1b[0m\x1b[?25h\r\n");
 //   unsigned seen = resizeCount(); ...; if (resizeCount() != seen) ...;
+//   lowerAttention(); ...look...; if (*attentionWord() != 0) ...look again...;
 #pragma once
 
 #include <csignal>
@@ -56,6 +63,15 @@ void takeResize();
 // How many SIGWINCH have arrived while the handlers were installed; it only
 // grows (wrapping at its width). One load, no system call.
 unsigned resizeCount();
+
+// The attention word: nonzero once a terminating signal, a resize or an
+// input notice has come since it was last lowered. One load, no system call.
+const volatile std::sig_atomic_t* attentionWord();
+// Raises it; async-signal-safe (the input notice's handler calls it).
+void raiseAttention();
+// Lowers it, before a look at what has come; it stays up while a terminating
+// signal is pending, which no look takes away.
+void lowerAttention();
 
 // What the crash handler gives back: the modes to set on modesFd and the
 // bytes to write to bytesFd. At most 63 bytes are kept. modesFd -1 forgets it.

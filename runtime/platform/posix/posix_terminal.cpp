@@ -26,11 +26,10 @@ timespec toTimespec(std::chrono::nanoseconds d) {
   return {static_cast<time_t>(seconds.count()), static_cast<long>((d - seconds).count())};
 }
 
-// Up when bytes may have reached the terminal since the last read began.
-volatile std::sig_atomic_t gInputNotice = 0;
-
+// Bytes may have reached the terminal: the attention word goes up
+// (posix_signals.h), as it does for a terminating signal or a resize.
 extern "C" void onInput(int) {
-  gInputNotice = 1;
+  raiseAttention();
 }
 
 }  // namespace
@@ -83,7 +82,7 @@ class PosixTerminal::InputNotice {
     }
     fd_ = fd;
     // Up at first: bytes may have been waiting before it was armed.
-    gInputNotice = 1;
+    raiseAttention();
 #else
     (void)terminalFd;
 #endif
@@ -169,8 +168,7 @@ void PosixTerminal::write(std::string_view bytes) {
 
 std::string PosixTerminal::read(std::optional<std::chrono::nanoseconds> timeout) {
   // Lowered before looking: whatever arrives from here on raises it again.
-  gInputNotice = 0;
-  resizesSeen_ = resizeCount();
+  lowerAttention();
   quietAnswers_ = 0;
   // A descriptor of -1 is skipped by poll: no handlers, no wake-ups.
   pollfd fds[3] = {
@@ -209,14 +207,21 @@ TerminalSize PosixTerminal::size() {
 int PosixTerminal::pendingSignal() { return platform::pendingSignal(); }
 
 bool PosixTerminal::inputMayBePending() {
-  // A byte, a terminating signal or a resize: each is one load to ask.
-  if (!notice_->armed() || gInputNotice != 0 || platform::pendingSignal() != 0 ||
-      resizeCount() != resizesSeen_) {
-    return true;
-  }
+  // A byte, a terminating signal or a resize has raised the word.
+  if (!notice_->armed() || *attentionWord() != 0) return true;
   if (++quietAnswers_ < kQuietAnswersBeforeLook) return false;
   quietAnswers_ = 0;
   return true;
+}
+
+QuietAnswers PosixTerminal::takeQuietAnswers() {
+  if (!notice_->armed() || *attentionWord() != 0) return {};
+  // The answers of "false" left before the look the count asks for, all of
+  // them handed out at once: the next call of inputMayBePending() is that
+  // look.
+  const unsigned left = kQuietAnswersBeforeLook - 1 - quietAnswers_;
+  quietAnswers_ = kQuietAnswersBeforeLook - 1;
+  return {attentionWord(), left};
 }
 
 }  // namespace runtime::platform

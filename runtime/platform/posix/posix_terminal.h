@@ -7,10 +7,12 @@
 //
 // inputMayBePending() answers from the input notice: the kernel sends the
 // process a signal whenever bytes reach the terminal, and its handler raises
-// a flag, so that a copy loop polling the keyboard between bytes makes no
-// system call while nothing is typed. A terminating signal or a resize
-// (posix_signals.h) also counts as something to read. Where the notice cannot
-// be armed (no terminal, no asynchronous mode) it always says true. The
+// the attention word (posix_signals.h), so that a copy loop polling the
+// keyboard between bytes makes no system call while nothing is typed. A
+// terminating signal or a resize raises the same word, and also counts as
+// something to read. takeQuietAnswers() hands out that word with the quiet
+// answers left before the next look. Where the notice cannot be armed (no
+// terminal, no asynchronous mode) it always says true and hands out none. The
 // notice and its signal are this terminal's alone (posix_terminal.cpp).
 //
 //   if (!isTerminal(0) || !isTerminal(1)) ...;
@@ -49,6 +51,7 @@ class PosixTerminal : public Terminal {
   TerminalSize size() override;
   int pendingSignal() override;
   bool inputMayBePending() override;
+  QuietAnswers takeQuietAnswers() override;
 
   // Whether the input notice is armed (tests).
   bool inputNoticeArmed() const;
@@ -62,8 +65,6 @@ class PosixTerminal : public Terminal {
   bool raw_ = false;
   std::unique_ptr<InputNotice> notice_;
   unsigned quietAnswers_ = 0;
-  // The resizes counted when the last read began (posix_signals.h).
-  unsigned resizesSeen_ = 0;
 };
 
 }  // namespace runtime::platform

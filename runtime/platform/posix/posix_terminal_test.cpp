@@ -5,7 +5,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -132,6 +134,102 @@ TEST_F(PosixTerminalTest, AQuietNoticeStillLooksEveryCountOfAnswers) {
   EXPECT_FALSE(terminal.inputMayBePending());  // the count starts again
 }
 
+TEST_F(PosixTerminalTest, QuietAnswersAreTheWordAndTheAnswersLeftBeforeTheLook) {
+  PosixTerminal terminal(slave, slave);
+  ASSERT_TRUE(terminal.inputNoticeArmed());
+  // Up at first (bytes may have been typed before): none handed out.
+  EXPECT_EQ(terminal.takeQuietAnswers().count, 0u);
+  terminal.read(nanoseconds{0});
+  ASSERT_FALSE(terminal.inputMayBePending());  // one answer given
+  const QuietAnswers quiet = terminal.takeQuietAnswers();
+  ASSERT_NE(quiet.raised, nullptr);
+  EXPECT_EQ(*quiet.raised, 0);
+  EXPECT_EQ(quiet.count, PosixTerminal::kQuietAnswersBeforeLook - 2);
+  // Handed out, they count as given: the next answer is the look.
+  EXPECT_TRUE(terminal.inputMayBePending());
+  // A key raises the word they hang on, and none are handed out while it
+  // is up.
+  type("k");
+  for (int tries = 0; tries < 2000 && *quiet.raised == 0; ++tries) sleepMicroseconds(1000);
+  EXPECT_NE(*quiet.raised, 0);
+  EXPECT_EQ(terminal.takeQuietAnswers().count, 0u);
+  EXPECT_EQ(terminal.read(nanoseconds{0}), "k");
+  EXPECT_GT(terminal.takeQuietAnswers().count, 0u);
+}
+
+// The console's polls run on the answers handed out, far fewer of them here
+// than the count before a look: what comes is seen through the word alone.
+TEST_F(PosixTerminalTest, AConsolePollingOnQuietAnswersSeesWhatComesAtOnce) {
+  struct Row {
+    const char* name;
+    std::function<void(PosixTerminalTest&)> happen;
+    // Polls until it is seen, at most about 2 s; whether it was.
+    std::function<bool(PosixTerminalTest&, Console&)> seen;
+  };
+  const auto pollUntil = [](const std::function<bool()>& done) {
+    for (int tries = 0; tries < 2000; ++tries) {
+      if (done()) return true;
+      sleepMicroseconds(1000);
+    }
+    return false;
+  };
+  const Row rows[] = {
+      {"a key", [](PosixTerminalTest& t) { t.type("k"); },
+       [&](PosixTerminalTest&, Console& console) {
+         return pollUntil([&] { return console.pollKey() == "k"; });
+       }},
+      // The screen is drawn again at the new size: bytes reach the keyboard's
+      // side of the terminal.
+      {"a resize",
+       [](PosixTerminalTest& t) {
+         winsize size{};
+         size.ws_row = 30;
+         size.ws_col = 100;
+         ::ioctl(t.master, TIOCSWINSZ, &size);
+         ::raise(SIGWINCH);
+       },
+       [&](PosixTerminalTest& t, Console& console) {
+         return pollUntil([&] {
+           console.pollKey();
+           pollfd out{t.master, POLLIN, 0};
+           return ::poll(&out, 1, 0) == 1;
+         });
+       }},
+      // Last: the signal stays pending for the rest of the test.
+      {"a terminating signal", [](PosixTerminalTest&) { ::raise(SIGTERM); },
+       [&](PosixTerminalTest&, Console& console) {
+         return pollUntil([&] {
+           try {
+             console.pollKey();
+           } catch (const Interrupted& interrupted) {
+             return interrupted.signal == SIGTERM;
+           }
+           return false;
+         });
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PosixTerminal terminal(slave, slave);
+    PosixClock clock;
+    {
+      Console console(terminal, clock);
+      console.printText("shown");
+      console.flush();
+      // The first poll reads (the word is up at first), the next takes the
+      // answers.
+      EXPECT_EQ(console.pollKey(), "");
+      EXPECT_EQ(console.pollKey(), "");
+      char drain[4096];
+      for (pollfd out{master, POLLIN, 0}; ::poll(&out, 1, 0) == 1;) {
+        if (::read(master, drain, sizeof drain) <= 0) break;
+      }
+      row.happen(*this);
+      EXPECT_TRUE(row.seen(*this, console));
+    }
+  }
+}
+
 TEST_F(PosixTerminalTest, TheSharedDescriptorAndTheSignalAreLeftAsTheyWere) {
   struct sigaction before {};
   ::sigaction(SIGURG, nullptr, &before);
@@ -166,6 +264,7 @@ TEST_F(PosixTerminalTest, WithoutANoticeEveryPollReads) {
     for (int i = 0; i < 3; ++i) {
       terminal.read(nanoseconds{0});
       EXPECT_TRUE(terminal.inputMayBePending());
+      EXPECT_EQ(terminal.takeQuietAnswers().count, 0u);
     }
   }
   ::close(fds[0]);
