@@ -17,8 +17,12 @@ namespace runtime {
 namespace {
 
 constexpr std::size_t kBlockSize = kRecordSize;
+static_assert(kBlockSize == platform::kReadBlock);
+// A file being read is read ahead: one host read brings this many bytes (a
+// whole number of blocks), from which its records and lines are served.
+constexpr std::size_t kReadAhead = 64 * 1024;
+static_assert(kReadAhead % kBlockSize == 0);
 constexpr int kMaxRecordLength = 32767;
-constexpr std::uint64_t kNoBlock = std::numeric_limits<std::uint64_t>::max();
 
 // Runs a read of the disk (a listing, an open for input, a block read, the
 // close of an input file).
@@ -47,14 +51,22 @@ struct Files::State {
     FileMode mode = FileMode::Input;
     FileName name;
     std::unique_ptr<platform::HostFile> host;
-    // The block buffer every byte passes through. For output it is the record
-    // being filled: zeros at the open and never cleared between records.
+    // Output: the record being filled, through which every byte passes:
+    // zeros at the open and never cleared between records.
     std::array<char, kBlockSize> block{};
 
-    // Reading (input and record): which block the buffer holds, and how many
-    // of its bytes the file has (fewer than 128 only in the last block).
-    std::uint64_t blockIndex = kNoBlock;
-    std::size_t blockLength = 0;
+    // Reading (input and record): the bytes read ahead, kReadAhead of them
+    // from windowStart (a block boundary), made at the first read. The file
+    // has windowLength of them; the window answers for windowSpan, which
+    // also takes in the rest of a block that the end of the file cut short,
+    // as zeros (a short block always read so). 0 before the first read.
+    std::unique_ptr<char[]> window;
+    std::uint64_t windowStart = 0;
+    std::size_t windowLength = 0;
+    std::size_t windowSpan = 0;
+    // Input: where in the window its first code 26 is (windowLength when
+    // there is none), found once for each window.
+    std::size_t windowEndMark = 0;
     // Input: the next byte to read; set once the first code 26 is met there,
     // after which nothing more of the file is ever read.
     std::uint64_t position = 0;
@@ -114,29 +126,47 @@ struct Files::State {
     return index * open.recordLength;
   }
 
-  // Makes the buffer hold block `index` of a file being read.
-  void loadBlock(OpenFile& open, std::uint64_t index) {
-    if (open.blockIndex == index) return;
-    open.blockIndex = kNoBlock;
-    open.blockLength = readSide([&] { return open.host->readAt(index * kBlockSize, open.block); });
-    open.blockIndex = index;
+  // Makes the window of a file being read answer for the byte at offset,
+  // and returns where that byte is in it. The host read starts at the block
+  // of that byte, so a failure it meets is the failure of that block, raised
+  // when that byte is asked for: the host brings the blocks before a failure
+  // and fails only the read that asks for its block (folders.h).
+  static std::size_t cover(OpenFile& open, std::uint64_t offset) {
+    if (offset - open.windowStart < open.windowSpan) return offset - open.windowStart;
+    if (!open.window) open.window = std::make_unique_for_overwrite<char[]>(kReadAhead);
+    const std::uint64_t start = offset / kBlockSize * kBlockSize;
+    open.windowSpan = 0;  // nothing held if the read fails
+    const std::size_t got = readSide(
+        [&] { return open.host->readAt(start, std::span<char>(open.window.get(), kReadAhead)); });
+    // Short by a whole number of blocks, the file may go on past a failure
+    // that a read from there meets; short by less than a block, or with
+    // nothing at all, it has ended, and the rest of that block reads as
+    // zeros.
+    std::size_t span = got;
+    if (got == 0 || got % kBlockSize != 0) span = (got / kBlockSize + 1) * kBlockSize;
+    std::fill(open.window.get() + got, open.window.get() + span, '\0');
+    open.windowStart = start;
+    open.windowLength = got;
+    open.windowSpan = span;
+    if (open.mode == FileMode::Input) {
+      const char* window = open.window.get();
+      open.windowEndMark = static_cast<std::size_t>(std::find(window, window + got, kEndMark) - window);
+    }
+    return offset - start;
   }
 
   // The bytes of an input file from the read position to the end of the
-  // block in the buffer, stopping short of a code 26; empty at the end of the
-  // file (its real length or its first code 26).
+  // window, stopping short of a code 26; empty at the end of the file (its
+  // real length or its first code 26).
   std::string_view available(OpenFile& open) {
     if (open.endMarkMet) return {};
-    loadBlock(open, open.position / kBlockSize);
-    std::size_t offset = open.position % kBlockSize;
-    if (offset >= open.blockLength) return {};
-    std::string_view bytes(open.block.data() + offset, open.blockLength - offset);
-    std::size_t endMark = bytes.find(kEndMark);
-    if (endMark == 0) {
+    const std::size_t offset = cover(open, open.position);
+    if (offset == open.windowEndMark && offset < open.windowLength) {
       open.endMarkMet = true;
       return {};
     }
-    return bytes.substr(0, endMark);
+    if (offset >= open.windowEndMark) return {};
+    return {open.window.get() + offset, open.windowEndMark - offset};
   }
 
   // The next byte of an input file, or -1 at its end. Consumes nothing.
@@ -307,13 +337,10 @@ std::string Files::readRecord(int number, long recordNumber) {
   std::uint64_t offset = State::recordOffset(open, recordNumber);
   std::size_t done = 0;
   while (done < length) {
-    state_->loadBlock(open, offset / kBlockSize);
-    std::size_t within = offset % kBlockSize;
-    std::size_t take = std::min<std::size_t>(length - done, kBlockSize - within);
-    if (within < open.blockLength) {
-      std::size_t have = std::min(take, open.blockLength - within);
-      std::copy_n(open.block.data() + within, have, record.data() + done);
-    }
+    // Bytes past the end of the file are the zeros the window answers with.
+    const std::size_t within = State::cover(open, offset);
+    const std::size_t take = std::min<std::size_t>(length - done, open.windowSpan - within);
+    std::copy_n(open.window.get() + within, take, record.data() + done);
     done += take;
     offset += take;
   }
@@ -323,10 +350,7 @@ std::string Files::readRecord(int number, long recordNumber) {
 std::uint8_t Files::readRecordByte(int number, long recordNumber) {
   State::OpenFile& open = state_->file(number, FileMode::Record);
   const std::uint64_t offset = State::recordOffset(open, recordNumber);
-  const std::uint64_t index = offset / kBlockSize;
-  if (open.blockIndex != index) state_->loadBlock(open, index);
-  const std::size_t within = offset % kBlockSize;
-  return within < open.blockLength ? static_cast<std::uint8_t>(open.block[within]) : 0;
+  return static_cast<std::uint8_t>(open.window[State::cover(open, offset)]);
 }
 
 void Files::writeText(int number, std::string_view text, LineEnd end) {

@@ -6,11 +6,17 @@
 // directory itself; the form of names is in file_name.h. Every failure raises
 // an error (errors.h); no operation returns a status.
 //
-// Every byte passes through a 128-byte block buffer. A sequential output file
-// is written as whole 128-byte records: its bytes are what was written, then
-// one end mark (code 26) at the close, and the last record is written whole,
-// so its tail holds zeros in a file of one record and otherwise whatever the
-// record before left in the buffer.
+// Every byte written passes through a 128-byte record buffer. A sequential
+// output file is written as whole 128-byte records, one host write each (a
+// full disk stops it at the record that does not fit): its bytes are what
+// was written, then one end mark (code 26) at the close, and the last record
+// is written whole, so its tail holds zeros in a file of one record and
+// otherwise whatever the record before left in the buffer.
+//
+// A file being read (input or record) is read ahead: one host read brings
+// 64 KB, from which its lines and records are served. A read that fails does
+// so when the block of 128 bytes it failed in is asked for, as it would if
+// each block were read alone (platform/folders.h).
 //
 //   files.openFile(1, "A:QUOTES.TXT", FileMode::Input);
 //   while (!files.atEnd(1)) lines.push_back(files.readLine(1));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -293,6 +295,53 @@ TEST_F(FilesTest, ReadLineFollowsEveryLineRule) {
   }
 }
 
+// What one host read brings is 64 KB: lines go on across its end as across
+// any block boundary.
+TEST_F(FilesTest, LinesRunOnAcrossTheEndOfWhatWasReadAhead) {
+  constexpr std::size_t kAhead = 64 * 1024;
+  // Lines of 62 characters and CR LF up to `size` bytes, the last one
+  // shortened to fit: the bytes and the lines.
+  const auto upTo = [](std::size_t size) {
+    std::pair<std::string, std::vector<std::string>> file;
+    while (file.first.size() < size) {
+      std::string line = sample(std::min<std::size_t>(62, size - file.first.size() - 2));
+      file.first += line + "\r\n";
+      file.second.push_back(line);
+    }
+    return file;
+  };
+  struct Case {
+    const char* what;
+    std::size_t before;  // bytes of whole lines before the tail
+    std::string tail;
+    std::vector<std::string> lines;  // of the tail
+  };
+  const Case cases[] = {
+      {"CR last before the end, its LF first after it", kAhead - 3, "a\r\nb", {"a", "b"}},
+      {"CR last, then a byte that is no LF", kAhead - 3, "a\rb\r\n", {"a", "b"}},
+      {"zeros across the end between CR and LF", kAhead - 4, "a\r\0\0\nb"s, {"a", "b"}},
+      {"code 26 first after the end", kAhead - 2, "\x1A" "gone\r\n", {}},
+      {"a line of 300 across the end", kAhead - 100, std::string(300, 'y') + "\r\n",
+       {std::string(255, 'y'), std::string(45, 'y')}},
+      {"the second read ahead, and a third", 2 * kAhead + 10, "end", {"end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [bytes, lines] = upTo(c.before);
+    ASSERT_EQ(bytes.size(), c.before);
+    bytes += c.tail;
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    putHostFile("A/LONG.TXT", bytes);
+    files_.openFile(1, "A:LONG.TXT", FileMode::Input);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_FALSE(files_.atEnd(1)) << "before line " << i + 1;
+      ASSERT_EQ(files_.readLine(1), lines[i]) << "line " << i + 1;
+    }
+    EXPECT_TRUE(files_.atEnd(1));
+    files_.closeFile(1);
+  }
+}
+
 TEST_F(FilesTest, AnEmptyFileIsAtItsEndAtOnce) {
   for (const std::string& bytes : {""s, "\x1A"s,
                                    "\x1A"
@@ -391,15 +440,185 @@ TEST_F(FilesTest, ReadRecordReadsByRecordLength) {
 }
 
 TEST_F(FilesTest, ByteByByteRecordsReadTheWholeFileInAnyOrder) {
-  const std::string bytes = sample(1000);
+  // Within what one host read brings, and across it (64 KB a read).
+  for (std::size_t size : {1000u, 70000u}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = sample(size);
+    putHostFile("A/SRC.TXT", bytes);
+    files_.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
+    const long last = static_cast<long>(size);
+    std::string forward, backward, bytewise;
+    for (long n = 1; n <= last; ++n) forward += files_.readRecord(1, n);
+    for (long n = last; n >= 1; --n) backward += files_.readRecord(1, n);
+    for (long n = 1; n <= last; ++n) bytewise += static_cast<char>(files_.readRecordByte(1, n));
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(forward, bytes);
+    EXPECT_EQ(backward, bytes);
+    EXPECT_EQ(bytewise, bytes);
+    EXPECT_EQ(files_.readRecord(1, last + 1), "\0"s);
+    EXPECT_EQ(files_.readRecordByte(1, last + 1), 0);
+    files_.closeFile(1);
+  }
+}
+
+// The host folders with every host read counted (and its size), for what a
+// read ahead costs.
+class CountedReads final : public platform::Folders {
+ public:
+  explicit CountedReads(platform::Folders& inner) : inner_(inner) {}
+  std::vector<std::size_t> reads;  // the bytes each host read brought
+
+  std::vector<std::string> fileNames(char drive) override { return inner_.fileNames(drive); }
+  std::unique_ptr<platform::HostFile> openFile(char drive, std::string_view name,
+                                               platform::OpenMode mode) override {
+    return std::make_unique<File>(*this, inner_.openFile(drive, name, mode));
+  }
+
+ private:
+  class File final : public platform::HostFile {
+   public:
+    File(CountedReads& counts, std::unique_ptr<platform::HostFile> inner)
+        : counts_(counts), inner_(std::move(inner)) {}
+    std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
+      const std::size_t got = inner_->readAt(offset, buffer);
+      counts_.reads.push_back(got);
+      return got;
+    }
+    void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
+      inner_->writeAt(offset, bytes);
+    }
+    void cutTo(std::uint64_t length) noexcept override { inner_->cutTo(length); }
+    void close() override { inner_->close(); }
+
+   private:
+    CountedReads& counts_;
+    std::unique_ptr<platform::HostFile> inner_;
+  };
+  platform::Folders& inner_;
+};
+
+TEST_F(FilesTest, OneHostReadBringsWhatManyRecordsAndLinesNeed) {
+  putHostFile("A/SRC.TXT", sample(32767));
+  putHostFile("A/BIG.TXT", sample(100000));
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += sample(62) + "\r\n";  // 128000 bytes
+  putHostFile("A/LINES.TXT", lines);
+  struct Case {
+    const char* what;
+    std::function<void(Files&)> reads;
+    std::vector<std::size_t> hostReads;
+  };
+  const Case cases[] = {
+      {"a copy of 32767 bytes by records of 1",
+       [](Files& files) {
+         files.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
+         for (long n = 1; n <= 32767; ++n) files.readRecordByte(1, n);
+       },
+       {32767}},
+      {"and on past its end, a block a read",
+       [](Files& files) {
+         files.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
+         for (long n = 1; n <= 32767 + 256; ++n) files.readRecordByte(1, n);
+       },
+       {32767, 0, 0}},
+      {"records of 200 across the end of a read",
+       [](Files& files) {
+         files.openFile(1, "A:BIG.TXT", FileMode::Record, 200);
+         for (long n = 1; n <= 500; ++n) files.readRecord(1, n);
+       },
+       {65536, 34464}},
+      {"lines to the end",
+       [](Files& files) {
+         files.openFile(1, "A:LINES.TXT", FileMode::Input);
+         while (!files.atEnd(1)) files.readLine(1);
+       },
+       // A read that ends at a block boundary leaves the end to be found.
+       {65536, 62464, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountedReads counted(disk_);
+    Files files(counted);
+    c.reads(files);
+    EXPECT_EQ(counted.reads, c.hostReads);
+    files.closeAll();
+  }
+}
+
+// A host read that fails in some block fails when that block is asked for,
+// as it did when each block was read alone: everything before it is read,
+// and nothing is reported earlier (the fault comes once; the blocks after it
+// read again as they are).
+TEST_F(FilesTest, AReadFailureComesWhenItsBlockIsAskedFor) {
+  using Step = testing::FaultFolders::Step;
+  const std::string bytes = sample(1000);  // 8 blocks, the last of 104 bytes
+  std::string lines;
+  for (int i = 0; i < 16; ++i) lines += sample(62) + "\r\n";  // two lines a block
   putHostFile("A/SRC.TXT", bytes);
-  files_.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
-  std::string forward, backward;
-  for (long n = 1; n <= 1000; ++n) forward += files_.readRecord(1, n);
-  for (long n = 1000; n >= 1; --n) backward.insert(0, files_.readRecord(1, n));
-  EXPECT_EQ(forward, bytes);
-  EXPECT_EQ(backward, bytes);
-  EXPECT_EQ(files_.readRecord(1, 1001), "\0"s);
+  putHostFile("A/LINES.TXT", lines);
+
+  // Each way of reading, as a list of steps: the step, and the first and
+  // last byte offset it needs.
+  struct Reading {
+    const char* what;
+    std::function<void(Files&)> open;
+    int steps;
+    std::function<std::pair<std::size_t, std::size_t>(int)> needs;
+    std::function<std::string(Files&, int)> step;  // what the step read
+  };
+  const Reading readings[] = {
+      {"bytes by records of 1",
+       [](Files& files) { files.openFile(1, "A:SRC.TXT", FileMode::Record, 1); }, 1000,
+       [](int i) { return std::pair<std::size_t, std::size_t>(i, i); },
+       [](Files& files, int i) {
+         return std::string(1, static_cast<char>(files.readRecordByte(1, i + 1)));
+       }},
+      {"records of 200",
+       [](Files& files) { files.openFile(1, "A:SRC.TXT", FileMode::Record, 200); }, 5,
+       [](int i) { return std::pair<std::size_t, std::size_t>(200 * i, 200 * i + 199); },
+       [](Files& files, int i) { return files.readRecord(1, i + 1); }},
+      {"lines",
+       [](Files& files) { files.openFile(1, "A:LINES.TXT", FileMode::Input); }, 16,
+       [](int i) { return std::pair<std::size_t, std::size_t>(64 * i, 64 * i + 63); },
+       [](Files& files, int i) { return files.readLine(1) + std::to_string(i); }},
+  };
+  for (const Reading& reading : readings) {
+    // The steps' results without a fault.
+    Files clean(disk_);
+    reading.open(clean);
+    std::vector<std::string> expected;
+    for (int i = 0; i < reading.steps; ++i) expected.push_back(reading.step(clean, i));
+    clean.closeAll();
+
+    for (int block : {1, 2, 5, 8}) {
+      SCOPED_TRACE(std::string(reading.what) + ", block " + std::to_string(block));
+      testing::FaultFolders faults(disk_);
+      faults.failAt(Step::Read, block, EIO);
+      Files files(faults);
+      reading.open(files);
+      const std::size_t blockStart = static_cast<std::size_t>(block - 1) * 128;
+      bool failed = false;
+      for (int i = 0; i < reading.steps; ++i) {
+        const auto [first, last] = reading.needs(i);
+        // The first step that reaches into the block meets the failure.
+        const bool meets = !failed && last >= blockStart;
+        std::string got;
+        const std::optional<ErrorCode> error = errorOf([&] { got = reading.step(files, i); });
+        if (meets) {
+          ASSERT_EQ(error, ErrorCode::DiskMediaError) << "step " << i;
+          ASSERT_GE(first + 128, blockStart) << "step " << i;  // not a block earlier
+          failed = true;
+          // The step is taken again, and reads what it would have.
+          got = reading.step(files, i);
+        } else {
+          ASSERT_EQ(error, std::nullopt) << "step " << i;
+        }
+        ASSERT_EQ(got, expected[static_cast<std::size_t>(i)]) << "step " << i;
+      }
+      EXPECT_TRUE(failed);
+      files.closeAll();
+    }
+  }
 }
 
 TEST_F(FilesTest, BadRecordNumbers) {

@@ -27,6 +27,10 @@ namespace runtime::platform {
 // The drive of a name that names none: the working folder itself.
 inline constexpr char kNoDrive = '\0';
 
+// The file services read in blocks of this many bytes, at offsets that are
+// multiples of it, and may ask for many blocks at once (a read ahead).
+inline constexpr std::size_t kReadBlock = 128;
+
 // One open host file. Closed when destroyed; close() reports a failure of the
 // close itself, which some file systems only notice then.
 class HostFile {
@@ -34,7 +38,15 @@ class HostFile {
   virtual ~HostFile() = default;
 
   // Reads up to buffer.size() bytes starting at offset and returns how many
-  // it read: fewer only at the end of the file, 0 at or past it.
+  // it read: fewer at the end of the file, 0 at or past it. A read that
+  // fails part way returns the whole blocks of kReadBlock bytes (counted
+  // from offset) that came before the failure, and the read from where they
+  // end meets it; with no whole block before it, the read raises. So a
+  // failure is met by the read of the block it is in, however many blocks
+  // were asked for at once. Fewer bytes than a whole number of blocks can
+  // only be the end of the file.
+  //   readAt(0, 64 KB) of a 300-byte file         -> 300
+  //   readAt(0, 64 KB), block 3 unreadable        -> 256; readAt(256, ...) raises
   virtual std::size_t readAt(std::uint64_t offset, std::span<char> buffer) = 0;
   // Writes all the bytes at offset, or raises (61 when there is no room).
   virtual void writeAt(std::uint64_t offset, std::span<const char> bytes) = 0;

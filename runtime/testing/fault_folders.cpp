@@ -1,6 +1,7 @@
 #include "runtime/testing/fault_folders.h"
 
 #include <cerrno>
+#include <limits>
 
 #include "runtime/errors/errors.h"
 #include "runtime/platform/posix/posix_folders.h"
@@ -18,8 +19,19 @@ class FaultFolders::File : public platform::HostFile {
   File& operator=(const File&) = delete;
 
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-    faults_.step(Step::Read);
-    return inner_->readAt(offset, buffer);
+    // A read of many blocks stops short before the one chosen to fail, as a
+    // host read stops before a spot it cannot read; the read from there
+    // fails (folders.h).
+    const std::size_t before = faults_.blocksBeforeFault(Step::Read);
+    if (before == 0) faults_.step(Step::Read);
+    if (buffer.size() > before * platform::kReadBlock) {
+      buffer = buffer.first(before * platform::kReadBlock);
+    }
+    const std::size_t got = inner_->readAt(offset, buffer);
+    // One block read for each block it brought; a read that found nothing
+    // is one too.
+    faults_.add(Step::Read, got == 0 ? 1 : (got + platform::kReadBlock - 1) / platform::kReadBlock);
+    return got;
   }
   void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
     faults_.step(Step::Write);
@@ -45,6 +57,16 @@ class FaultFolders::File : public platform::HostFile {
   std::unique_ptr<platform::HostFile> inner_;
   bool gone_ = false;
 };
+
+std::size_t FaultFolders::blocksBeforeFault(Step step) const {
+  const int next = counts_[static_cast<std::size_t>(step)] + 1;
+  if (step != step_ || n_ < next) return std::numeric_limits<std::size_t>::max() / platform::kReadBlock;
+  return static_cast<std::size_t>(n_ - next);
+}
+
+void FaultFolders::add(Step step, std::size_t count) {
+  counts_[static_cast<std::size_t>(step)] += static_cast<int>(count);
+}
 
 void FaultFolders::step(Step step, platform::OpenMode mode) {
   const int n = ++counts_[static_cast<std::size_t>(step)];

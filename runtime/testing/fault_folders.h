@@ -7,6 +7,11 @@
 // Operations are counted by kind over the whole run, from 1: the n-th
 // listing of a folder, open, block read, record write or close of any file.
 // Only the chosen one fails; everything before and after it goes through.
+// A read of many blocks at once (a read ahead) is as many block reads, one
+// for each block of platform::kReadBlock bytes it brings (a read that finds
+// nothing is one); when the chosen block is among them, the read brings the
+// blocks before it and the next read, which asks for it, fails, as a host
+// read does that meets a spot it cannot read (folders.h).
 //
 //   FaultFolders faults(testHost.folders);
 //   faults.failAt(FaultFolders::Step::Write, 3, ENOSPC);  // the third write: 61
@@ -68,6 +73,11 @@ class FaultFolders : public platform::Folders {
   class File;
   // Counts one operation; raises when it is the chosen one.
   void step(Step step, platform::OpenMode mode = platform::OpenMode::Update);
+  // How many operations of the kind may come before the chosen one (a very
+  // large number when it is not of this kind or has come), and counting
+  // operations that went through.
+  std::size_t blocksBeforeFault(Step step) const;
+  void add(Step step, std::size_t count);
 
   platform::Folders& inner_;
   Step step_ = Step::List;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/testing/error_of.h"
+#include "runtime/testing/fault_folders.h"
 
 namespace runtime::testing {
 namespace {
@@ -228,6 +230,66 @@ TEST(MemoryFolders, ADriveThatVanishesIsNotReadyButWhatIsOpenStays) {
   EXPECT_EQ(disk.fileNames('A'), std::vector<std::string>{});
   auto again = disk.openFile('A', "OUT.TXT", OpenMode::Replace);
   EXPECT_EQ(errorOf([&] { write(*again, 0, std::string(11, 'x')); }), ErrorCode::DiskFull);
+}
+
+// The fault shim counts reads by the block: a read of many blocks is that
+// many block reads, and one that reaches the chosen block stops short of it,
+// leaving it to the next read, which fails.
+TEST(FaultFolders, AReadOfManyBlocksCountsEachAndStopsBeforeTheFailingOne) {
+  MemoryFolders disk;
+  disk.writeFile('A', "IN.TXT", std::string(600, 'x'));  // five blocks, the last of 88
+  constexpr std::size_t kAhead = 64 * 1024;
+  struct Read {
+    std::uint64_t offset;
+    std::size_t size;
+    std::optional<std::size_t> got;  // nothing: it fails
+  };
+  struct Case {
+    const char* what;
+    int failing;  // the chosen block read; 0: none
+    std::vector<Read> reads;
+    int counted;  // block reads counted at the end
+  };
+  const Case cases[] = {
+      {"no fault: one read, five blocks", 0, {{0, kAhead, 600}}, 5},
+      {"at the end, a read that finds nothing is one", 0, {{0, kAhead, 600}, {640, kAhead, 0}},
+       6},
+      {"the first block: the read fails", 1, {{0, kAhead, std::nullopt}, {0, kAhead, 600}}, 6},
+      {"the third: two blocks, then the read of it fails, then the rest",
+       3,
+       {{0, kAhead, 256}, {256, kAhead, std::nullopt}, {256, kAhead, 344}},
+       6},
+      {"the last, short one",
+       5,
+       {{0, kAhead, 512}, {512, kAhead, std::nullopt}, {512, kAhead, 88}},
+       6},
+      {"past the end", 6, {{0, kAhead, 600}, {640, kAhead, std::nullopt}, {640, kAhead, 0}}, 7},
+      {"a read of one block meets it as its own",
+       2,
+       {{0, 128, 128}, {128, 128, std::nullopt}, {128, kAhead, 472}},
+       6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultFolders faults(disk);
+    if (c.failing > 0) faults.failAt(FaultFolders::Step::Read, c.failing, EIO);
+    auto file = faults.openFile('A', "IN.TXT", OpenMode::Read);
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+      const Read& read = c.reads[i];
+      std::vector<char> buffer(read.size);
+      std::size_t got = 0;
+      const auto error = errorOf([&] { got = file->readAt(read.offset, buffer); });
+      if (read.got) {
+        ASSERT_EQ(error, std::nullopt) << "read " << i;
+        EXPECT_EQ(got, *read.got) << "read " << i;
+      } else {
+        EXPECT_EQ(error, ErrorCode::DiskMediaError) << "read " << i;
+      }
+    }
+    EXPECT_EQ(faults.fired(), c.failing > 0);
+    EXPECT_EQ(faults.count(FaultFolders::Step::Read), c.counted);
+    file->close();
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -50,18 +51,26 @@ class StreamInput : public HostFile {
   StreamInput& operator=(const StreamInput&) = delete;
 
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-    while (!ended_ && kept_.size() < offset + buffer.size()) {
+    while (!ended_ && !failure_ && kept_.size() < offset + buffer.size()) {
       char chunk[4096];
       waitUntilReady(fd_, POLLIN);
       const ssize_t got = ::read(fd_, chunk, sizeof chunk);
       if (got < 0) {
         if (errno == EINTR) continue;
-        raise(errorFromHost(errno));
+        // A stream does not fail again when asked again: the failure is
+        // kept for the read of the block it came in (folders.h), and what
+        // came before it in whole blocks is still read.
+        failure_ = errorFromHost(errno);
+        kept_.resize(kept_.size() / kReadBlock * kReadBlock);
+        break;
       }
       if (got == 0) ended_ = true;
       kept_.append(chunk, static_cast<std::size_t>(got));
     }
-    if (offset >= kept_.size()) return 0;
+    if (offset >= kept_.size()) {
+      if (failure_) raise(*failure_);
+      return 0;
+    }
     const std::size_t take = std::min(buffer.size(), kept_.size() - std::size_t(offset));
     std::copy_n(kept_.data() + offset, take, buffer.data());
     return take;
@@ -74,6 +83,7 @@ class StreamInput : public HostFile {
   int fd_;
   bool owned_;
   bool ended_ = false;
+  std::optional<ErrorCode> failure_;
   std::string kept_;
 };
 
@@ -133,7 +143,10 @@ class BufferedFile : public HostFile {
     if (!covered) {
       window_.resize(std::max(kBufferSize, buffer.size()));
       window_.resize(file_->readAt(offset, window_));
-      windowToEnd_ = window_.size() < std::max(kBufferSize, buffer.size());
+      // Short by a whole number of blocks, it may end before a failure
+      // instead (folders.h): what lies past it is read for again.
+      windowToEnd_ = window_.size() < std::max(kBufferSize, buffer.size()) &&
+                     (window_.empty() || window_.size() % kReadBlock != 0);
       windowStart_ = offset;
     }
     if (offset >= windowStart_ + window_.size()) return 0;

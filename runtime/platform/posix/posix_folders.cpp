@@ -52,6 +52,9 @@ class PosixHostFile : public HostFile {
                             static_cast<off_t>(offset + done));
       if (got < 0) {
         if (errno == EINTR) continue;
+        // The blocks before the failure are the caller's; the read of the
+        // block it is in meets it again (folders.h).
+        if (done >= kReadBlock) return done / kReadBlock * kReadBlock;
         raiseFromHost(errno);
       }
       if (got == 0) break;
