@@ -1,9 +1,11 @@
 // Reading and printing DIF cells: this conversion against glibc's strtod and
-// snprintf("%.16g") on the same texts, in the same run. The cells are what
+// snprintf("%.16g"), and against the C++ library's std::from_chars and
+// std::to_chars (general, 16 digits), on the same texts, in the same run. The cells are what
 // the quote converter hands the DIF writer: prices with their eighths turned
 // into decimals, volumes, dates behind the text marker, header lines.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,14 +55,39 @@ void glibcConversion(benchmark::State& state, const std::vector<std::string>& ce
   state.SetItemsProcessed(state.iterations() * static_cast<long>(cells.size()));
 }
 
+// std::from_chars skips no blanks, where strtod and the run-time do, so the
+// leading blanks of a cell are passed over first; a cell it cannot read is 0,
+// as it is for the other two.
+void charconvConversion(benchmark::State& state, const std::vector<std::string>& cells) {
+  for (auto _ : state) {
+    for (const std::string& cell : cells) {
+      const char* first = cell.data();
+      const char* last = first + cell.size();
+      while (first != last && *first == ' ') ++first;
+      double value = 0;
+      if (std::from_chars(first, last, value).ec != std::errc{}) value = 0;
+      char text[32];
+      const std::to_chars_result printed =
+          std::to_chars(text, text + sizeof text, value, std::chars_format::general, 16);
+      benchmark::DoNotOptimize(text);
+      benchmark::DoNotOptimize(printed.ptr);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(cells.size()));
+}
+
 void BM_QuoteCells_Runtime(benchmark::State& state) {
   runtimeConversion(state, quoteCells());
 }
 void BM_QuoteCells_Glibc(benchmark::State& state) {
   glibcConversion(state, quoteCells());
 }
+void BM_QuoteCells_FromCharsToChars(benchmark::State& state) {
+  charconvConversion(state, quoteCells());
+}
 BENCHMARK(BM_QuoteCells_Runtime);
 BENCHMARK(BM_QuoteCells_Glibc);
+BENCHMARK(BM_QuoteCells_FromCharsToChars);
 
 // The long texts: 40 digits, with exponents that make the big-integer steps
 // largest (a deep quotient by 5^k, a big product by 5^k, a truncated text).
