@@ -1,15 +1,21 @@
 // Numbers as text. Any text: parseNumber raises nothing but Overflow, and
-// exactly when readNumber reports it, with the same value otherwise. A text
-// of 15 significant digits read, printed and read again gives the same value
-// (56 bits hold 16 digits, so the printed 16 digits round back to it). With
-// MPFR present, the reading of a plain decimal text is the exact rounding to
-// 56 bits (ties to even) that MPFR computes.
+// exactly when readNumber reports it, with the same value otherwise. Both ways
+// of reading agree wherever the machine words answer: their scan gives the
+// full scan's parts and their value the big integers' value; and so do both
+// ways of printing the value read, in 16 and in 7 digits. A text of 15
+// significant digits read, printed and read again gives the same value (56
+// bits hold 16 digits, so the printed 16 digits round back to it). With MPFR
+// present, the reading of a plain decimal text by either way is the exact
+// rounding to 56 bits (ties to even) that MPFR computes.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "fuzz/fuzz_input.h"
 #include "runtime/errors/errors.h"
+#include "runtime/numbers/binary_to_decimal.h"
+#include "runtime/numbers/decimal_scan.h"
 #include "runtime/numbers/number_text.h"
 
 #ifdef TALLYVERSE_FUZZ_MPFR
@@ -32,13 +38,62 @@ std::optional<Double> parsed(const std::string& text) {
   }
 }
 
+bool sameReading(const runtime::NumberReading& a, const runtime::NumberReading& b) {
+  return a.overflow == b.overflow && a.value == b.value;
+}
+
+bool sameDigits(const runtime::PrintedDigits& a, const runtime::PrintedDigits& b) {
+  return a.text() == b.text() && a.exponent == b.exponent;
+}
+
+void checkScanInWords(const std::string& text) {
+  const std::optional<runtime::ShortDecimal> words = runtime::scanShortDecimal(text);
+  const std::optional<runtime::DecimalParts> parts = runtime::tryScanNumber(text);
+  if (!words) return;
+  require(parts.has_value(), "a text the words scan has parts");
+  std::uint64_t digits = 0;
+  for (int i = 0; i < parts->digitCount; ++i) {
+    digits = digits * 10 + parts->digits[static_cast<std::size_t>(i)];
+  }
+  require(words->hasMantissa == parts->hasMantissa && words->negative == parts->negative &&
+              words->digitCount == parts->digitCount && words->digits == digits &&
+              words->exponent == parts->exponent &&
+              words->lastDigitExponent == parts->lastDigitExponent,
+          "the scan in words gives the full scan's parts");
+}
+
+void checkPrintingBothWays(const Double& value) {
+  if (value.isZero()) return;
+  const std::uint64_t m = value.significand();
+  const int q = value.exponent();
+  // In 16 digits, and the top 24 bits of it (a single-precision value) in 7.
+  const std::pair<std::uint64_t, int> cases[] = {{m, q}, {m >> 32, q + 32}};
+  const int digits[] = {16, 7};
+  for (int i = 0; i < 2; ++i) {
+    const auto [significand, exponent] = cases[i];
+    const std::optional<runtime::PrintedDigits> words =
+        runtime::detail::printedDigitsInWords(significand, exponent, digits[i]);
+    if (!words) continue;
+    require(sameDigits(*words, runtime::detail::printedDigitsWithBigIntegers(significand, exponent,
+                                                                             digits[i])),
+            "the printed digits in words are the big integers' digits");
+  }
+}
+
 void checkAnyText(const std::string& text) {
   const std::optional<Double> value = parsed(text);
   const runtime::NumberReading reading = runtime::readNumber(text);
   require(reading.overflow == !value.has_value(),
           "readNumber reports the Overflow parseNumber raises");
   if (value) require(reading.value == *value, "readNumber gives parseNumber's value");
+  require(sameReading(reading, runtime::detail::readNumberWithBigIntegers(text)),
+          "readNumber gives the big integers' reading");
+  if (const std::optional<runtime::NumberReading> words = runtime::detail::readNumberInWords(text)) {
+    require(sameReading(*words, reading), "the reading in words is readNumber's");
+  }
+  checkScanInWords(text);
   if (value) {
+    checkPrintingBothWays(*value);
     // Whatever was read prints, and the printed text reads without error.
     const std::string printed = runtime::numberText(*value);
     require(parsed(printed).has_value(), "a printed number reads back");
@@ -75,6 +130,7 @@ void checkFifteenDigits(FuzzInput& in) {
   const PlainText plain = plainText(in, 15);
   const std::optional<Double> value = parsed(plain.text);
   if (!value || value->isZero()) return;
+  checkPrintingBothWays(*value);
   const std::optional<Double> again = parsed(runtime::numberText(*value));
   require(again.has_value() && *again == *value, "15 digits read, printed and read back");
   const std::optional<Double> inE = parsed(runtime::numberText(*value, 'E'));
@@ -118,6 +174,14 @@ void checkAgainstMpfr(FuzzInput& in) {
   const std::optional<Double> actual = parsed(plain.text);
   require(actual.has_value() == expected.has_value(), "Overflow exactly where MPFR's range ends");
   if (actual) require(*actual == *expected, "the reading is MPFR's rounding to 56 bits");
+  const runtime::NumberReading big = runtime::detail::readNumberWithBigIntegers(plain.text);
+  require(big.overflow == !expected.has_value() && (!expected || big.value == *expected),
+          "the big integers' reading is MPFR's");
+  if (const std::optional<runtime::NumberReading> words =
+          runtime::detail::readNumberInWords(plain.text)) {
+    require(!words->overflow && expected && words->value == *expected,
+            "the reading in words is MPFR's");
+  }
 }
 #endif
 

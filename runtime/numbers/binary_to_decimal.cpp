@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "runtime/numbers/big_unsigned.h"
+#include "runtime/numbers/wide_word.h"
 
 namespace runtime {
 
@@ -33,44 +34,6 @@ void cutTo(Generated& out, int limit) {
     out.exponent += out.count - limit;
     out.count = limit;
   }
-}
-
-// The value is an integer of one word: its digits, then cut.
-bool generateInteger(Generated& out, std::uint64_t significand, int exponent, int limit) {
-  if (exponent < 0 || static_cast<int>(std::bit_width(significand)) + exponent > 64) return false;
-  appendWord(out, significand << exponent);
-  out.exponent = 0;
-  cutTo(out, limit);
-  return true;
-}
-
-// The value has a fraction of at most 60 bits: the integer part's digits,
-// then one fraction digit per multiplication by ten. frac < 2^60 keeps
-// frac x 10 < 2^64. The expansion of a binary fraction ends, so the loop
-// stops when the fraction is used up or enough digits are out.
-bool generateFraction(Generated& out, std::uint64_t significand, int exponent, int limit) {
-  constexpr int kMaxFractionBits = 60;
-  if (exponent >= 0 || -exponent > kMaxFractionBits) return false;
-  const int fractionBits = -exponent;
-  const std::uint64_t mask = (std::uint64_t{1} << fractionBits) - 1;
-  const std::uint64_t integerPart = significand >> fractionBits;
-  std::uint64_t fraction = significand & mask;
-  if (integerPart != 0) appendWord(out, integerPart);
-  out.exponent = 0;
-  if (out.count >= limit) {
-    cutTo(out, limit);
-    return true;
-  }
-  while (fraction != 0 && out.count < limit) {
-    fraction *= 10;
-    const char digit = static_cast<char>('0' + (fraction >> fractionBits));
-    fraction &= mask;
-    --out.exponent;
-    // Leading zeros of a value below 1 are no significant digits.
-    if (out.count == 0 && digit == '0') continue;
-    out.digits[static_cast<std::size_t>(out.count++)] = digit;
-  }
-  return true;
 }
 
 // Any value: T = floor(value / 10^s), with s chosen so that T holds limit or
@@ -106,18 +69,139 @@ void generateBig(Generated& out, std::uint64_t significand, int exponent, int li
   }
 }
 
+// floor(significand x 2^exponent x 10^t) for t from -27 to 27, when the
+// result is below 2^64. For t >= 0 it is the product by 5^t shifted by
+// exponent + t; for t < 0 the quotient by 5^-t of the value shifted by
+// exponent + t, since floor(floor(x / a) / b) == floor(x / (a b)).
+std::uint64_t scaledFloor(std::uint64_t significand, int exponent, int t) {
+  const int shift = exponent + t;
+  if (t >= 0) {
+    // significand x 5^t < 2^56 x 2^63 = 2^119.
+    const Wide product = Wide{significand} * kPowersOf5[static_cast<std::size_t>(t)];
+    if (shift >= 0) return static_cast<std::uint64_t>(product << shift);
+    return -shift >= 128 ? 0 : static_cast<std::uint64_t>(product >> -shift);
+  }
+  // The shifted value is the result times 5^-t, below 2^64 x 5^27 < 2^127.
+  Wide value = 0;
+  if (shift >= 0) {
+    value = Wide{significand} << shift;
+  } else if (-shift < 64) {
+    value = significand >> -shift;
+  }
+  return static_cast<std::uint64_t>(value / kPowersOf5[static_cast<std::size_t>(-t)]);
+}
+
+// The number of decimal digits of a nonzero word: 1233 / 4096 is just below
+// log10(2), so w = floor(bits x 1233 / 4096) is the digit count less one or
+// the digit count itself, and comparing with 10^w tells which.
+int digitCount(std::uint64_t value) {
+  const int w = (static_cast<int>(std::bit_width(value)) * 1233) >> 12;
+  return w + (value >= kPowersOf10[static_cast<std::size_t>(w)] ? 1 : 0);
+}
+
+// Removes the trailing zeros of a nonzero word, counting them in power:
+// eight at a time, then what is left of a run (at most seven) as four, two
+// and one.
+void removeTrailingZeros(std::uint64_t& value, int& power) {
+  while (value % 100000000 == 0) {
+    value /= 100000000;
+    power += 8;
+  }
+  if (value % 10000 == 0) {
+    value /= 10000;
+    power += 4;
+  }
+  if (value % 100 == 0) {
+    value /= 100;
+    power += 2;
+  }
+  if (value % 10 == 0) {
+    value /= 10;
+    power += 1;
+  }
+}
+
+// "00" to "99": two digits per division.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The digits of value into out[0, count), count its digit count.
+void writeDigits(char* out, int count, std::uint64_t value) {
+  int i = count;
+  for (; i >= 2; i -= 2, value /= 100) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
+    out[i - 2] = kDigitPairs[pair];
+    out[i - 1] = kDigitPairs[pair + 1];
+  }
+  if (i == 1) out[0] = static_cast<char>('0' + value);
+}
+
 }  // namespace
 
-PrintedDigits printedDigits(std::uint64_t significand, int exponent, int significantDigits) {
+namespace detail {
+
+std::optional<PrintedDigits> printedDigitsInWords(std::uint64_t significand, int exponent,
+                                                  int significantDigits) {
+  assert(significand != 0 && significand < (std::uint64_t{1} << 56));
+  assert(significantDigits >= 1 && significantDigits <= PrintedDigits::kMaxDigits);
+  const int n = significantDigits;
+
+  // T = floor(value x 10^t) with t = n - leading holds the n + 1 leading
+  // digits of the expansion (at most 18, so below 10^18 < 2^64), its last
+  // at 10^-t. The value lies in [2^(b-1), 2^b); 1233 / 4096 is just below
+  // log10(2), so the estimate of the leading power of ten is off by at most
+  // one either way, and T shows which: one digit too many is cut off (the
+  // floors compose), one too few is computed again.
+  const int b = exponent + static_cast<int>(std::bit_width(significand));
+  int leading = ((b - 1) * 1233) >> 12;  // floor, also for negatives (C++20 shift)
+  int t = n - leading;
+  if (t < -kMaxWordPow5 || t > kMaxWordPow5) return std::nullopt;
+  std::uint64_t scaled = scaledFloor(significand, exponent, t);
+  if (scaled < kPowersOf10[static_cast<std::size_t>(n)]) {
+    if (t == kMaxWordPow5) return std::nullopt;
+    --leading;
+    scaled = scaledFloor(significand, exponent, ++t);
+  } else if (scaled >= kPowersOf10[static_cast<std::size_t>(n + 1)]) {
+    ++leading;
+    scaled /= 10;
+  }
+  assert(scaled >= kPowersOf10[static_cast<std::size_t>(n)] &&
+         scaled < kPowersOf10[static_cast<std::size_t>(n + 1)]);
+
+  // The first dropped digit alone decides; a carry out of n nines is 10^n,
+  // which is the digit 1, n places up.
+  std::uint64_t kept = scaled / 10;
+  int power = leading - n + 1;
+  if (scaled % 10 >= 5) {
+    ++kept;
+    if (kept == kPowersOf10[static_cast<std::size_t>(n)]) {
+      kept = 1;
+      power += n;
+    }
+  }
+  removeTrailingZeros(kept, power);
+
+  PrintedDigits result;
+  result.count = digitCount(kept);
+  result.exponent = power;
+  writeDigits(result.digits.data(), result.count, kept);
+  return result;
+}
+
+PrintedDigits printedDigitsWithBigIntegers(std::uint64_t significand, int exponent,
+                                           int significantDigits) {
   assert(significand != 0 && significand < (std::uint64_t{1} << 56));
   assert(significantDigits >= 1 && significantDigits <= PrintedDigits::kMaxDigits);
   const int n = significantDigits;
 
   Generated out;
-  if (!generateInteger(out, significand, exponent, n + 1) &&
-      !generateFraction(out, significand, exponent, n + 1)) {
-    generateBig(out, significand, exponent, n + 1);
-  }
+  generateBig(out, significand, exponent, n + 1);
 
   PrintedDigits result;
   int count = out.count;
@@ -152,6 +236,16 @@ PrintedDigits printedDigits(std::uint64_t significand, int exponent, int signifi
   result.count = count;
   result.exponent = lastExponent;
   return result;
+}
+
+}  // namespace detail
+
+PrintedDigits printedDigits(std::uint64_t significand, int exponent, int significantDigits) {
+  if (const std::optional<PrintedDigits> printed =
+          detail::printedDigitsInWords(significand, exponent, significantDigits)) {
+    return *printed;
+  }
+  return detail::printedDigitsWithBigIntegers(significand, exponent, significantDigits);
 }
 
 }  // namespace runtime

@@ -1,11 +1,12 @@
 // Printing a number, first step: the printed digits of a binary value.
 //
-// The digits come from the exact decimal expansion of significand x 2^exponent
-// (big integers where a machine word does not suffice). Of that expansion the
-// first N significant digits are kept, and the first dropped digit alone
-// decides: 5 to 9 add one to the last kept digit (the carry runs through
-// nines and may make one more leading digit), 0 to 4 leave it. Trailing zeros
-// are then removed.
+// The digits come from the exact decimal expansion of significand x 2^exponent.
+// Of that expansion the first N significant digits are kept, and the first
+// dropped digit alone decides: 5 to 9 add one to the last kept digit (the
+// carry runs through nines and may make one more leading digit), 0 to 4 leave
+// it. Trailing zeros are then removed. The N + 1 leading digits are one exact
+// product or quotient of machine words for values from 10^(N-27) to 10^(N+28)
+// (every counter and price), and come from big integers outside.
 //
 //   printedDigits(361, -3, 16)                    -> "45125", exponent -3 (45.125)
 //   printedDigits(9999999999999999.5 as 19999999999999999 x 2^-1, 16)
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace runtime {
@@ -34,5 +36,24 @@ struct PrintedDigits {
 // significand must be nonzero and below 2^56, exponent from -400 to 200, and
 // significantDigits (N) from 1 to 17.
 PrintedDigits printedDigits(std::uint64_t significand, int exponent, int significantDigits);
+
+// The two ways printedDigits takes, each giving the same digits wherever it
+// answers; tests compare them.
+namespace detail {
+
+// By machine words, when the N + 1 leading digits are floor(value x 10^t)
+// for some t from -27 to 27 (the powers 5^t a word holds): values from about
+// 10^(N-27) to 10^(N+28). No answer outside.
+//   printedDigitsInWords(361, -3, 16)   -> "45125", exponent -3
+//   printedDigitsInWords(1, -128, 16)   -> none (2^-128 is about 2.9 x 10^-39)
+std::optional<PrintedDigits> printedDigitsInWords(std::uint64_t significand, int exponent,
+                                                  int significantDigits);
+
+// By big integers, for any value.
+//   printedDigitsWithBigIntegers(1, -128, 16) -> "2938735877055719", exponent -54
+PrintedDigits printedDigitsWithBigIntegers(std::uint64_t significand, int exponent,
+                                           int significantDigits);
+
+}  // namespace detail
 
 }  // namespace runtime

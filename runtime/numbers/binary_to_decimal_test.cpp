@@ -4,6 +4,14 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/numbers/double.h"
+#include "runtime/numbers/number_text.h"
 
 namespace runtime {
 namespace {
@@ -40,18 +48,88 @@ TEST(BinaryToDecimal, KeepsNDigitsAndRoundsOnTheFirstDroppedOne) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    // The same value as given and with its significand moved up to 56 bits:
-    // the two take different routes (machine words or big integers).
+    // The same value as given and with its significand moved up to 56 bits,
+    // by each way there is: words (where they answer) and big integers.
     const int shift = 56 - static_cast<int>(std::bit_width(row.significand));
     for (const auto& [significand, exponent] :
          {std::pair{row.significand, row.exponent},
           std::pair{row.significand << shift, row.exponent - shift}}) {
       SCOPED_TRACE(exponent);
-      const PrintedDigits printed = printedDigits(significand, exponent, row.n);
-      EXPECT_EQ(printed.text(), row.digits);
-      EXPECT_EQ(printed.exponent, row.power);
+      std::vector<PrintedDigits> ways = {
+          printedDigits(significand, exponent, row.n),
+          detail::printedDigitsWithBigIntegers(significand, exponent, row.n)};
+      if (const auto words = detail::printedDigitsInWords(significand, exponent, row.n)) {
+        ways.push_back(*words);
+      }
+      for (const PrintedDigits& printed : ways) {
+        EXPECT_EQ(printed.text(), row.digits);
+        EXPECT_EQ(printed.exponent, row.power);
+      }
     }
   }
+}
+
+// The words against the big integers, for 7 and 16 digits, over every
+// binary exponent of the formats (and some beyond, which the printer also
+// takes): random significands, the ends of each binade, the neighbours of
+// the powers of ten, and integers whose first dropped digit is a 5 with
+// nothing behind it. The same digits wherever the words answer; an answer
+// for every value from 10^(N-26) to 10^(N+26), none below 10^(N-28).
+TEST(BinaryToDecimal, WordsAgreeWithBigIntegers) {
+  std::mt19937_64 random(17);
+  int answered = 0;
+  int declined = 0;
+  const auto check = [&](std::uint64_t significand, int exponent, int n) {
+    const PrintedDigits big = detail::printedDigitsWithBigIntegers(significand, exponent, n);
+    const std::optional<PrintedDigits> words =
+        detail::printedDigitsInWords(significand, exponent, n);
+    // The power of ten of the leading digit printed: that of the value, or
+    // one more where the rounding carried into a new digit.
+    const int leading = big.exponent + big.count - 1;
+    SCOPED_TRACE(std::to_string(significand) + " x 2^" + std::to_string(exponent) + ", " +
+                 std::to_string(n) + " digits, " + std::string(big.text()) + "E" +
+                 std::to_string(big.exponent));
+    if (leading >= n - 25 && leading <= n + 26) {
+      ASSERT_TRUE(words.has_value());
+    }
+    if (leading <= n - 28) {
+      ASSERT_FALSE(words.has_value());
+    }
+    if (!words) {
+      ++declined;
+      return;
+    }
+    ++answered;
+    ASSERT_EQ(words->text(), big.text());
+    ASSERT_EQ(words->exponent, big.exponent);
+  };
+  for (const int n : {7, 16}) {
+    const int bits = n == 7 ? 24 : 56;
+    const std::uint64_t top = std::uint64_t{1} << (bits - 1);
+    for (int exponent = -190; exponent <= 110 - bits; ++exponent) {
+      check(top, exponent, n);
+      check(2 * top - 1, exponent, n);
+      for (int i = 0; i < 8; ++i) check(top + random() % top, exponent, n);
+    }
+    // The values next to each power of ten of the range, where the estimate
+    // of the leading digit's power is most often one off.
+    for (int k = -38; k <= 38; ++k) {
+      const Double power = parseNumber("1E" + std::to_string(k));
+      const int drop = 56 - bits;
+      const std::uint64_t cut = power.significand() >> drop;
+      for (std::uint64_t near = cut - 2; near <= cut + 2; ++near) {
+        if (near >= top && near < 2 * top) check(near, power.exponent() + drop, n);
+      }
+    }
+    // N + 1 digits ending in 5, exact: the dropped 5 alone rounds up.
+    const std::uint64_t first = n == 7 ? 10000000 : 10000000000000000;
+    const std::uint64_t last = 2 * top;
+    for (std::uint64_t value = first + 5; value < last; value += (last - first) / 997 * 10) {
+      check(value, 0, n);
+    }
+  }
+  EXPECT_GT(answered, 1000);
+  EXPECT_GT(declined, 1000);
 }
 
 }  // namespace

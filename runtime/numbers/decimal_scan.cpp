@@ -1,6 +1,9 @@
 #include "runtime/numbers/decimal_scan.h"
 
+#include <bit>
+
 #include "runtime/errors/errors.h"
+#include "runtime/numbers/wide_word.h"
 
 namespace runtime {
 
@@ -14,6 +17,14 @@ constexpr std::uint32_t kRadixLimit = 0xFFFF;
 constexpr std::int32_t kRadixModulus = 0x10000;
 constexpr std::uint32_t kRadixSignBit = 0x8000;
 
+// Blanks, tabs and line feeds are skipped wherever they stand.
+constexpr std::uint64_t kSkippedCodes =
+    std::uint64_t{1} << ' ' | std::uint64_t{1} << '\t' | std::uint64_t{1} << '\n';
+bool isSkipped(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code <= ' ' && ((kSkippedCodes >> code) & 1) != 0;
+}
+
 // Hands out the characters of the text that count: blanks, tabs and line
 // feeds are skipped wherever they stand, and lower case reads as upper case.
 class Reader {
@@ -23,7 +34,7 @@ class Reader {
   int peek() {
     while (position_ < text_.size()) {
       const char c = text_[position_];
-      if (c != ' ' && c != '\t' && c != '\n') break;
+      if (!isSkipped(c)) break;
       ++position_;
     }
     if (position_ == text_.size()) return kNoCharacter;
@@ -96,6 +107,27 @@ DecimalParts partsOfInteger(std::int32_t value) {
   return parts;
 }
 
+// After the mantissa: "E" or "D", an optional sign and decimal digits, the
+// value; or 0 when no exponent letter follows. "%", "#" and "!" end the number
+// just as any other character does; only an exponent letter continues it.
+std::int64_t scanExponent(Reader& reader) {
+  const int letter = reader.peek();
+  if (letter != 'E' && letter != 'D') return 0;
+  reader.advance();
+  bool negative = false;
+  const int sign = reader.peek();
+  if (sign == '+' || sign == '-') {
+    negative = sign == '-';
+    reader.advance();
+  }
+  std::int64_t value = 0;
+  for (int c; (c = reader.peek()) >= '0' && c <= '9'; reader.advance()) {
+    value = value * 10 + (c - '0');
+    if (value > kExponentLimit) value = kExponentLimit;
+  }
+  return negative ? -value : value;
+}
+
 // No parts for a value beyond 16 bits: Overflow.
 std::optional<DecimalParts> scanRadix(Reader& reader) {
   int base = 8;
@@ -127,7 +159,7 @@ std::optional<DecimalParts> tryScanNumber(std::string_view text) {
     return scanRadix(reader);
   }
 
-  // Built in place: the parts are large, and this is the path of every cell.
+  // Built in place: the parts are large.
   std::optional<DecimalParts> result(std::in_place);
   DecimalParts& parts = *result;
   const int sign = reader.peek();
@@ -155,29 +187,97 @@ std::optional<DecimalParts> tryScanNumber(std::string_view text) {
     return result;
   }
 
-  std::int64_t writtenExponent = 0;
-  const int letter = reader.peek();
-  // "%", "#" and "!" end the number just as any other character does; only
-  // an exponent letter continues it.
-  if (letter == 'E' || letter == 'D') {
-    reader.advance();
-    bool negativeExponent = false;
-    const int exponentSign = reader.peek();
-    if (exponentSign == '+' || exponentSign == '-') {
-      negativeExponent = exponentSign == '-';
-      reader.advance();
+  parts.lastDigitExponent = scanExponent(reader) - digitsAfterPoint;
+  parts.exponent = parts.lastDigitExponent + collector.placesAfterLastStored();
+  if (parts.digitCount == 0) parts.negative = false;
+  return result;
+}
+
+std::optional<ShortDecimal> scanShortDecimal(std::string_view text) {
+  // The grammar of tryScanNumber, step for step, in one pass over the bytes.
+  // Case matters only for the exponent letter, so nothing is upper-cased.
+  // The digits gather into a word; once it holds 19 places from its first
+  // nonzero digit, a further digit must be a zero (else there are more than
+  // 19 significant digits) and only counts as a place. Trailing zeros that
+  // did fit come off at the end.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto skipBlanks = [&p, end] {
+    while (p != end && isSkipped(*p)) ++p;
+  };
+
+  ShortDecimal parts;
+  skipBlanks();
+  if (p != end && *p == '&') return std::nullopt;
+  if (p != end && (*p == '+' || *p == '-')) {
+    parts.negative = *p == '-';
+    ++p;
+  }
+
+  // Below 10^18, digits has at most 18 places from its first nonzero digit,
+  // so one more digit fits.
+  constexpr std::uint64_t kRoomForOneMore = kPowersOf10[ShortDecimal::kMaxDigits - 1];
+  std::uint64_t digits = 0;
+  std::int64_t placesBeyond = 0;
+  std::int64_t mantissaDigits = 0;
+  std::int64_t digitsBeforePoint = -1;  // -1: no point yet
+  for (; p != end; ++p) {
+    const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+    if (digit <= 9) {
+      ++mantissaDigits;
+      if (digits < kRoomForOneMore) {
+        digits = digits * 10 + digit;
+      } else if (digit == 0) {
+        ++placesBeyond;
+      } else {
+        return std::nullopt;
+      }
+    } else if (*p == '.' && digitsBeforePoint < 0) {
+      digitsBeforePoint = mantissaDigits;
+    } else if (!isSkipped(*p)) {
+      break;
     }
-    for (int c; (c = reader.peek()) >= '0' && c <= '9'; reader.advance()) {
-      writtenExponent = writtenExponent * 10 + (c - '0');
+  }
+  if (mantissaDigits == 0) return ShortDecimal{};
+  parts.hasMantissa = true;
+
+  std::int64_t writtenExponent = 0;
+  skipBlanks();
+  if (p != end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
+    ++p;
+    skipBlanks();
+    bool negativeExponent = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+      negativeExponent = *p == '-';
+      ++p;
+    }
+    for (;; ++p) {
+      skipBlanks();
+      if (p == end || *p < '0' || *p > '9') break;
+      writtenExponent = writtenExponent * 10 + (*p - '0');
       if (writtenExponent > kExponentLimit) writtenExponent = kExponentLimit;
     }
     if (negativeExponent) writtenExponent = -writtenExponent;
   }
 
+  const std::int64_t digitsAfterPoint =
+      digitsBeforePoint < 0 ? 0 : mantissaDigits - digitsBeforePoint;
   parts.lastDigitExponent = writtenExponent - digitsAfterPoint;
-  parts.exponent = parts.lastDigitExponent + collector.placesAfterLastStored();
-  if (parts.digitCount == 0) parts.negative = false;
-  return result;
+  parts.exponent = parts.lastDigitExponent + placesBeyond;
+  if (digits == 0) {
+    parts.negative = false;
+    return parts;
+  }
+  while (digits % 10 == 0) {
+    digits /= 10;
+    ++parts.exponent;
+  }
+  parts.digits = digits;
+  // The digit count: 1233 / 4096 is just below log10(2), so w is the count
+  // less one or the count itself, and 10^w tells which.
+  const int w = (static_cast<int>(std::bit_width(digits)) * 1233) >> 12;
+  parts.digitCount = w + (digits >= kPowersOf10[static_cast<std::size_t>(w)] ? 1 : 0);
+  return parts;
 }
 
 DecimalParts scanNumber(std::string_view text) {

@@ -63,4 +63,33 @@ struct DecimalParts {
 std::optional<DecimalParts> tryScanNumber(std::string_view text);
 DecimalParts scanNumber(std::string_view text);
 
+// The parts of a common number in machine words: the same reading as
+// DecimalParts, for a text whose significant digits are at most 19, so that
+// they are one 64-bit number.
+struct ShortDecimal {
+  static constexpr int kMaxDigits = 19;
+
+  // value = (-1)^negative x digits x 10^exponent, exactly.
+  bool negative = false;
+  bool hasMantissa = false;
+  // The significant digits as a number, below 10^19 and without trailing
+  // zeros (0 for zero); digitCount is how many there are (0 to 19).
+  std::uint64_t digits = 0;
+  int digitCount = 0;
+  std::int64_t exponent = 0;
+  // As in DecimalParts: the power of ten of the last mantissa digit written.
+  std::int64_t lastDigitExponent = 0;
+};
+
+// The text scanned as scanNumber does, into machine words. No parts for a
+// "&" form or for more than 19 significant digits: those are for scanNumber.
+// Whenever it answers, its parts are scanNumber's with the digits as one
+// number.
+//   scanShortDecimal("  23.000")  -> digits 23, digitCount 2, exponent 0, lastDigitExponent -3
+//   scanShortDecimal("-.05E1")    -> negative, digits 5, exponent -1, lastDigitExponent -1
+//   scanShortDecimal("12345678901234567890")  -> none (20 significant digits)
+//   scanShortDecimal("1234567890123456789000") -> digits 1234567890123456789, exponent 3
+//   scanShortDecimal("&H10")      -> none
+std::optional<ShortDecimal> scanShortDecimal(std::string_view text);
+
 }  // namespace runtime

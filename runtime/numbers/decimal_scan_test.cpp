@@ -207,5 +207,100 @@ TEST(DecimalScan, DigitsBeyondTheLimitAreCountedAndMarked) {
   EXPECT_EQ(parts.exponent, DecimalParts::kMaxDigits);
 }
 
+// The scan in machine words reads the grammar as scanNumber does: for every
+// text it answers, the same parts with the digits as one number. It declines
+// the "&" forms and texts of more than 19 significant digits, and only those.
+TEST(DecimalScan, ShortScanGivesScanNumbersParts) {
+  struct Row {
+    std::string text;
+    bool isShort;
+  };
+  const Row rows[] = {
+      // The grammar: blanks, signs, points, endings, exponents.
+      {"  45.125", true},
+      {"-.25", true},
+      {"+7", true},
+      {"12/31/84", true},
+      {"1E3", true},
+      {"1d3", true},
+      {"1D-3", true},
+      {"1e+05", true},
+      {"2.5%", true},
+      {"1.2.3", true},
+      {"1.", true},
+      {"1.E3", true},
+      {"1E", true},
+      {"3E+", true},
+      {"3E-", true},
+      {"2E1.5", true},
+      {"7!E3", true},
+      {"7#", true},
+      {"E5", true},
+      {"1 2", true},
+      {"45 1/8", true},
+      {"  -  4 .50", true},
+      {"\t3\n.\n5 e - 0 2", true},
+      {"1 E 5 0", true},
+      {"1E- 5", true},
+      {"\xE9", true},
+      {"5\xE9", true},
+      {"1E99999", true},
+      {"1.5E-99999", true},
+      {"", true},
+      {"-", true},
+      {".", true},
+      {"-.E5", true},
+      {"ABC", true},
+      {"\"01/03/84", true},
+      {"+-5", true},
+      {"-&H1", true},
+      // Zeros: leading ones, trailing ones, zero values with a sign.
+      {"0045.000", true},
+      {"100E37", true},
+      {"0.1E40", true},
+      {"0.0010", true},
+      {"0", true},
+      {"- 0", true},
+      {"-0.00E39", true},
+      {"0E39", true},
+      {"    23.000", true},
+      {"   1502300", true},
+      // 19 significant digits and more.
+      {"1234567890123456789", true},
+      {"9999999999999999999", true},
+      {"-9.999999999999999999E-5", true},
+      {"12345678901234567890", true},
+      {"1234567890123456789000000", true},
+      {"0.000000000000000000001234567890123456789", true},
+      {"1000000000000000000", true},
+      {"1" + std::string(200, '0'), true},
+      {"." + std::string(200, '0') + "1", true},
+      {"1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9", true},
+      {"12345678901234567891", false},
+      {"1.0000000000000000001", false},
+      {"1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 2", false},
+      {"1" + std::string(200, '0') + "1", false},
+      // The 16-bit forms are the full scan's.
+      {"&H10", false},
+      {"&O17", false},
+      {"&7", false},
+      {" & H1", false},
+      {"&H10000", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::optional<ShortDecimal> words = scanShortDecimal(row.text);
+    ASSERT_EQ(words.has_value(), row.isShort);
+    if (!words) continue;
+    const DecimalParts parts = scanNumber(row.text);
+    EXPECT_EQ(words->hasMantissa, parts.hasMantissa);
+    EXPECT_EQ(words->negative, parts.negative);
+    EXPECT_EQ(words->digitCount, parts.digitCount);
+    EXPECT_EQ(words->digits == 0 ? "" : std::to_string(words->digits), digitsOf(parts));
+    EXPECT_EQ(words->exponent, parts.exponent);
+    EXPECT_EQ(words->lastDigitExponent, parts.lastDigitExponent);
+  }
+}
+
 }  // namespace
 }  // namespace runtime

@@ -3,10 +3,10 @@
 #include <array>
 #include <bit>
 #include <cassert>
-#include <limits>
 
 #include "runtime/errors/errors.h"
 #include "runtime/numbers/big_unsigned.h"
+#include "runtime/numbers/wide_word.h"
 
 namespace runtime {
 
@@ -24,17 +24,6 @@ constexpr std::int64_t kMinLeadingExponent = -39;
 // many bits: 56 for the significand, one to decide the half, and margin.
 constexpr int kQuotientBits = 60;
 
-// 10^0 to 10^19, every power of ten a 64-bit word holds.
-constexpr auto kPowersOf10 = [] {
-  std::array<std::uint64_t, 20> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;  // wraps once past the last entry, unused
-  }
-  return powers;
-}();
-
 // Round to nearest, ties to even: top holds the 56 bits kept, half the first
 // bit dropped and sticky whether any later bit (or remainder) is nonzero.
 // Exactly half way (half set, nothing behind it) goes to the even neighbour.
@@ -47,15 +36,55 @@ RoundedBinary roundHalfEven(std::uint64_t top, bool half, bool sticky, std::int6
   return {top, exponent};
 }
 
-// value x 2^exponent, exact, rounded to 56 bits.
-RoundedBinary roundWord(std::uint64_t value, std::int64_t exponent) {
+// floor(2^64 / 5^k) for k from 1 to 27; 5^k never divides 2^64, so this is
+// also floor((2^64 - 1) / 5^k).
+constexpr auto kReciprocalsOf5 = [] {
+  std::array<std::uint64_t, kMaxWordPow5 + 1> reciprocals{};
+  for (std::size_t k = 1; k < reciprocals.size(); ++k) {
+    reciprocals[k] = ~std::uint64_t{0} / kPowersOf5[k];
+  }
+  return reciprocals;
+}();
+
+// floor(n / 5^k) and its remainder, for k from 1 to 27. With r the
+// reciprocal above, n/d - 1 < n (2^64/d - 1) / 2^64 <= n r / 2^64 <= n/d
+// (n < 2^64), so the high word of n x r is the quotient or one less, and
+// the remainder shows which.
+std::uint64_t dividePow5(std::uint64_t n, int k, std::uint64_t& remainder) {
+  const std::uint64_t divisor = kPowersOf5[static_cast<std::size_t>(k)];
+  auto quotient = static_cast<std::uint64_t>(
+      (Wide{n} * kReciprocalsOf5[static_cast<std::size_t>(k)]) >> 64);
+  remainder = n - quotient * divisor;
+  if (remainder >= divisor) {
+    ++quotient;
+    remainder -= divisor;
+  }
+  return quotient;
+}
+
+// (value + a fraction below 1) x 2^exponent rounded to 56 bits, where
+// sticky says whether that fraction is nonzero; with sticky, value must have
+// more than 56 bits so that the fraction lies behind the half bit.
+RoundedBinary roundWord(std::uint64_t value, bool sticky, std::int64_t exponent) {
   const int width = static_cast<int>(std::bit_width(value));
-  if (width <= kBits) return {value << (kBits - width), exponent - (kBits - width)};
+  if (width <= kBits) {
+    assert(!sticky);
+    return {value << (kBits - width), exponent - (kBits - width)};
+  }
   const int shift = width - kBits;
   const std::uint64_t below = value & ((std::uint64_t{1} << shift) - 1);
   const std::uint64_t halfBit = std::uint64_t{1} << (shift - 1);
-  return roundHalfEven(value >> shift, (below & halfBit) != 0, (below & (halfBit - 1)) != 0,
-                       exponent + shift);
+  return roundHalfEven(value >> shift, (below & halfBit) != 0,
+                       sticky || (below & (halfBit - 1)) != 0, exponent + shift);
+}
+
+// The same for a wide value.
+RoundedBinary roundWide(Wide value, bool sticky, std::int64_t exponent) {
+  if ((value >> 64) == 0) return roundWord(static_cast<std::uint64_t>(value), sticky, exponent);
+  const int shift = bitWidth(value) - kBits;
+  const Wide halfBit = Wide{1} << (shift - 1);
+  return roundHalfEven(static_cast<std::uint64_t>(value >> shift), (value & halfBit) != 0,
+                       sticky || (value & (halfBit - 1)) != 0, exponent + shift);
 }
 
 // value x 2^exponent rounded to 56 bits; exact says whether value is the
@@ -65,7 +94,7 @@ RoundedBinary roundBig(const BigUnsigned& value, std::int64_t exponent, bool exa
   const int width = value.bitLength();
   if (width <= kBits) {
     assert(exact);
-    return roundWord(value.toU64(), exponent);
+    return roundWord(value.toU64(), false, exponent);
   }
   const int shift = width - kBits;
   return roundHalfEven(value.bits(shift, kBits), value.bits(shift - 1, 1) != 0,
@@ -101,19 +130,6 @@ RoundedBinary roundToSignificand(const DecimalParts& parts) {
   assert(exponent + parts.digitCount - 1 >= kMinLeadingExponent &&
          exponent + parts.digitCount - 1 <= kMaxLeadingExponent);
 
-  // Short texts, the common cells: at most 19 digits are one machine word,
-  // and a nonnegative exponent that keeps the product in the word needs no
-  // big integer at all.
-  if (!parts.inexact && parts.digitCount <= 19 && exponent >= 0 && exponent <= 19) {
-    std::uint64_t digits = 0;
-    for (int i = 0; i < parts.digitCount; ++i)
-      digits = digits * 10 + parts.digits[static_cast<std::size_t>(i)];
-    const std::uint64_t scale = kPowersOf10[static_cast<std::size_t>(exponent)];
-    if (digits <= std::numeric_limits<std::uint64_t>::max() / scale) {
-      return roundWord(digits * scale, 0);
-    }
-  }
-
   BigUnsigned value = digitsAsInteger(parts);
   if (parts.inexact) {
     // The dropped digits put the value strictly between D and D + 1 units of
@@ -138,6 +154,56 @@ RoundedBinary roundToSignificand(const DecimalParts& parts) {
   value.shiftLeft(shift);
   const bool exact = value.dividePow5(k);
   return roundBig(value, -static_cast<std::int64_t>(shift) - k, exact);
+}
+
+std::optional<Double> roundShortDecimal(const ShortDecimal& parts) {
+  if (!parts.hasMantissa) return Double{};
+  if (parts.digitCount == 0) {
+    // Zero digits: only "0E39" and beyond are not zero (they overflow).
+    if (parts.lastDigitExponent > kMaxLastDigitExponent) return std::nullopt;
+    return Double{};
+  }
+  // The window: 10^-27 <= value < 10^38, so that no range rule but the one on
+  // the last digit can apply (10^38 rounds to no more than about 1.0E38, below
+  // the largest; 10^-27 is far above the smallest), and 5^|exponent| is a word.
+  const std::int64_t exponent = parts.exponent;
+  const std::int64_t leading = exponent + parts.digitCount - 1;
+  if (exponent < -kMaxWordPow5 || exponent > kMaxWordPow5 || leading > kMaxLeadingExponent - 1 ||
+      parts.lastDigitExponent < kMinLastDigitExponent) {
+    return std::nullopt;
+  }
+
+  RoundedBinary rounded;
+  if (exponent >= 0) {
+    // D x 10^e = (D x 5^e) x 2^e, and D x 5^e < 10^19 x 5^27 < 2^127: exact.
+    const Wide product = Wide{parts.digits} * kPowersOf5[static_cast<std::size_t>(exponent)];
+    rounded = roundWide(product, false, exponent);
+  } else {
+    // D x 10^-k = (D x 2^s / 5^k) x 2^(-s-k). With s chosen so that the
+    // quotient Q has at least 57 bits, the 56 kept and the half bit are all
+    // in Q and the remainder only adds to the sticky bits: exact. D x 2^s
+    // has then at most 57 + 63 bits, and Q at most 58 (or, with s = 0, fewer
+    // bits than D).
+    const int k = static_cast<int>(-exponent);
+    const std::uint64_t divisor = kPowersOf5[static_cast<std::size_t>(k)];
+    const int shift = kBits + 1 + static_cast<int>(std::bit_width(divisor)) -
+                      static_cast<int>(std::bit_width(parts.digits));
+    const int s = shift > 0 ? shift : 0;
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+    if (s + static_cast<int>(std::bit_width(parts.digits)) <= 64) {
+      // The dividend is a word (prices of up to three decimals): a
+      // multiplication by the reciprocal instead of a division.
+      const std::uint64_t dividend = parts.digits << s;
+      quotient = dividePow5(dividend, k, remainder);
+    } else {
+      const Wide dividend = Wide{parts.digits} << s;
+      quotient = static_cast<std::uint64_t>(dividend / divisor);
+      remainder = static_cast<std::uint64_t>(dividend - Wide{quotient} * divisor);
+    }
+    rounded = roundWord(quotient, remainder != 0, -static_cast<std::int64_t>(s) - k);
+  }
+  return Double::fromParts(parts.negative, rounded.significand, static_cast<int>(rounded.exponent));
 }
 
 std::optional<Double> tryRoundToDouble(const DecimalParts& parts) {

@@ -1,8 +1,11 @@
 // Reading a number, second step: decimal parts rounded to double precision.
 //
-// Rounding is exact, with big integers: the result is the 56-bit value
-// nearest to digits x 10^exponent, and of two equally near the one with an
-// even significand (ties to even). No host floating point takes part.
+// Rounding is exact: the result is the 56-bit value nearest to
+// digits x 10^exponent, and of two equally near the one with an even
+// significand (ties to even). No host floating point takes part. There are two
+// ways to the same result: big integers for any parts (tryRoundToDouble), and
+// for the common short numbers one or two machine-word operations
+// (roundShortDecimal), which answer nothing outside their window.
 //
 // The range rules, in this order (E is the power of ten of the mantissa's
 // last written digit, DecimalParts::lastDigitExponent):
@@ -43,8 +46,8 @@ struct RoundedBinary {
   std::int64_t exponent = 0;
 };
 
-// The magnitude of the parts rounded to 56 bits, ties to even, without the
-// range rules. The parts must be nonzero with their leading digit at a power
+// The magnitude of the parts rounded to 56 bits with big integers, ties to
+// even, without the range rules. The parts must be nonzero with their leading digit at a power
 // of ten from -39 to 38: the range rules settle everything outside without
 // rounding, and the big integers are sized for this span.
 RoundedBinary roundToSignificand(const DecimalParts& parts);
@@ -53,5 +56,17 @@ RoundedBinary roundToSignificand(const DecimalParts& parts);
 // Overflow, tryRoundToDouble answers no value and roundToDouble raises it.
 std::optional<Double> tryRoundToDouble(const DecimalParts& parts);
 Double roundToDouble(const DecimalParts& parts);
+
+// The same value by machine words, for short parts inside a window: exponent
+// from -27 to 27 (5^27 is the largest power of 5 a word holds) and a leading
+// digit below 10^38, with the last written digit at 10^-55 or above; and every
+// zero but one that overflows. Outside the window, no value: then
+// tryRoundToDouble decides (also every Overflow). Inside, the value is
+// tryRoundToDouble's for the same text, ties and all.
+//   roundShortDecimal(scanShortDecimal("45.125"))   -> 361 x 2^-3
+//   roundShortDecimal(scanShortDecimal("0.1"))      -> 57646075230342349 x 2^-59
+//   roundShortDecimal(scanShortDecimal("1E-28"))    -> none (exponent beyond -27)
+//   roundShortDecimal(scanShortDecimal("2E38"))     -> none (decided by the range rules)
+std::optional<Double> roundShortDecimal(const ShortDecimal& parts);
 
 }  // namespace runtime

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/errors/errors.h"
 
@@ -204,6 +207,141 @@ TEST(DecimalToBinary, AppliesTheRangeRules) {
       } catch (const Error& error) {
         EXPECT_EQ(error.code(), ErrorCode::Overflow);
       }
+    }
+  }
+}
+
+// The value the big integers give for a text, and the words' answer.
+std::optional<Double> byBigIntegers(const std::string& text) {
+  return tryRoundToDouble(scanNumber(text));
+}
+std::optional<Double> byWords(const std::string& text) {
+  const std::optional<ShortDecimal> parts = scanShortDecimal(text);
+  if (!parts) {
+    ADD_FAILURE() << text << " is no short number";
+    return std::nullopt;
+  }
+  return roundShortDecimal(*parts);
+}
+
+// Ties decided in words: half way points of at most 19 digits, with texts
+// just below and just above them, against the even neighbour and the big
+// integers. Both kinds the words compute: a product by 5^q (r x 10^q is half
+// way when r x 5^q is an odd 57-bit number) and a quotient by 5^k.
+TEST(DecimalToBinary, WordsRoundTiesToEven) {
+  struct Row {
+    std::string name;
+    std::string below, at, above;
+    std::uint64_t significand;  // the value below the half way point
+    int exponent;
+  };
+  std::vector<Row> rows;
+  // r x 10^q = (r x 5^q) x 2^q = (2m + 1) x 2^q, half way above m x 2^(q+1);
+  // the neighbours are 2^q away, so a unit 10^j below that is a near miss.
+  for (int q = 1; q <= 23; ++q) {
+    std::uint64_t power = 1;
+    for (int i = 0; i < q; ++i) power *= 5;
+    int j = 0;
+    for (std::uint64_t unit = 10; unit < std::uint64_t{1} << q; unit *= 10) ++j;
+    const std::string zeros(static_cast<std::size_t>(q - j), '0');
+    const std::string exponent = "E" + std::to_string(j);
+    for (std::uint64_t r = ((kTop << 1) + power - 1) / power | 1; r * power < (kTop << 2);
+         r += 2 * (1 + r / 64)) {
+      const std::uint64_t m = (r * power - 1) / 2;
+      const std::string at = std::to_string(r) + zeros;
+      ASSERT_LE(at.size() + 1, 20u);
+      rows.push_back({std::to_string(r) + "E" + std::to_string(q), decrement(at) + exponent,
+                      at + exponent, at.substr(0, at.size() - 1) + "1" + exponent, m, q + 1});
+    }
+  }
+  // (2m + 1) x 2^(e-1) for e from 0 to 3: at most 18 digits, so one more
+  // digit above or below still fits.
+  for (const std::uint64_t m : {kTop, kTop + 1, kTop + 0x123456789, kAllOnes - 1}) {
+    for (int e = 0; e <= 3; ++e) {
+      const Decimal at = decimalOf(2 * m + 1, e - 1);
+      ASSERT_LE(at.digits.size(), 18u);
+      const std::string exponent = "E" + std::to_string(at.exponent - 1);
+      rows.push_back({at.text(), decrement(at.digits + "0") + exponent, at.digits + "0" + exponent,
+                      at.digits + "1" + exponent, m, e});
+    }
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Double low = Double::fromParts(false, row.significand, row.exponent);
+    const Double high = Double::fromParts(false, row.significand + 1, row.exponent);
+    const Double even = row.significand % 2 == 0 ? low : high;
+    const std::pair<const std::string&, Double> cases[] = {
+        {row.below, low}, {row.at, even}, {row.above, high}};
+    for (const auto& [text, expected] : cases) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(byWords(text), expected);
+      EXPECT_EQ(byBigIntegers(text), expected);
+    }
+  }
+}
+
+// The words against the big integers over digit counts 1 to 19 and exponents
+// on both sides of the window: the same value wherever the words answer, and
+// an answer exactly inside the window the header gives.
+TEST(DecimalToBinary, WordsAgreeWithBigIntegersAndAnswerInsideTheirWindow) {
+  std::mt19937_64 random(56);
+  int answered = 0;
+  int declined = 0;
+  for (int count = 1; count <= ShortDecimal::kMaxDigits; ++count) {
+    for (int exponent = -70; exponent <= 40; ++exponent) {
+      for (int variant = 0; variant < 4; ++variant) {
+        std::string digits;
+        for (int i = 0; i < count; ++i) {
+          const int digit = variant == 1 ? 9 : static_cast<int>(random() % 10);
+          digits.push_back(static_cast<char>('0' + digit));
+        }
+        if (digits.front() == '0') digits.front() = '1';
+        if (variant == 2) digits.back() = '5';
+        // Variant 3 writes the same number with trailing zeros, which move
+        // the last written digit (the rule on it) but not the value.
+        const std::string text = variant == 3 ? digits + "000E" + std::to_string(exponent - 3)
+                                              : digits + "E" + std::to_string(exponent);
+        SCOPED_TRACE(text);
+        const ShortDecimal parts = *scanShortDecimal(text);
+        const std::int64_t leading = parts.exponent + parts.digitCount - 1;
+        const bool inside = parts.exponent >= -27 && parts.exponent <= 27 && leading <= 37 &&
+                            parts.lastDigitExponent >= -55;
+        const std::optional<Double> words = roundShortDecimal(parts);
+        ASSERT_EQ(words.has_value(), inside);
+        if (words) {
+          ASSERT_EQ(words, byBigIntegers(text));
+          ++answered;
+        } else {
+          ++declined;
+        }
+      }
+    }
+  }
+  // Both sides of the window were reached.
+  EXPECT_GT(answered, 1000);
+  EXPECT_GT(declined, 1000);
+}
+
+// Every zero the words read is zero; only "0E39" and beyond, which
+// overflows, is left to the big integers.
+TEST(DecimalToBinary, WordsReadZerosButLeaveTheirOverflow) {
+  struct Row {
+    const char* text;
+    bool answered;
+  };
+  const Row rows[] = {
+      {"", true}, {"ABC", true}, {"0", true}, {"-0.000", true},
+      {"0E38", true}, {"0.0E39", true}, {"0E39", false}, {"0E99999", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::optional<Double> words = byWords(row.text);
+    ASSERT_EQ(words.has_value(), row.answered);
+    if (words) {
+      EXPECT_TRUE(words->isZero());
+      EXPECT_EQ(words, byBigIntegers(row.text));
+    } else {
+      EXPECT_EQ(byBigIntegers(row.text), std::nullopt);
     }
   }
 }

@@ -1,8 +1,10 @@
 // Both conversions against GNU MPFR, an independent exact oracle, over seeded
-// random texts and values. MPFR rounds the decimal texts to 56 bits (round to
-// nearest, ties to even) with an unbounded exponent; the range rules are then
-// applied here from the text's own parts. For printing, MPFR truncates the
-// exact expansion to N + 1 digits and the first dropped digit decides here.
+// random texts and values, each by both of its ways: machine words (where
+// they answer) and big integers. MPFR rounds the decimal texts to 56 bits
+// (round to nearest, ties to even) with an unbounded exponent; the range rules
+// are then applied here from the text's own parts. For printing, MPFR
+// truncates the exact expansion to N + 1 digits and the first dropped digit
+// decides here.
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -12,9 +14,11 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/errors/errors.h"
+#include "runtime/numbers/binary_to_decimal.h"
 #include "runtime/numbers/decimal_scan.h"
 #include "runtime/numbers/number_text.h"
 
@@ -219,6 +223,60 @@ class TextMaker {
     return place(digits, leading - (static_cast<long>(digits.size()) - 1));
   }
 
+  // The edges of the reading in words: 18 to 21 significant digits with
+  // exponents just inside and outside -27 to 27; leading digits at 10^36 to
+  // 10^39; the last written digit near 10^-55 behind trailing zeros; and
+  // half way points short enough for the words, exact or nudged by a unit of
+  // one more digit.
+  TextParts boundaryText() {
+    switch (below(4)) {
+      case 0: {
+        const int count = 18 + below(4);
+        std::string digits = randomDigits(count);
+        static const long kExponents[] = {-29, -28, -27, -26, -25, 25, 26, 27, 28, 29};
+        const long lastDigit = below(2) == 0 ? kExponents[below(10)] : -30 + below(61);
+        return place(digits, lastDigit);
+      }
+      case 1: {
+        const int count = 1 + below(19);
+        const long leading = 36 + below(4);
+        return place(randomDigits(count), leading - (count - 1));
+      }
+      case 2: {
+        const int count = 1 + below(5);
+        const long exponent = -27 + below(18);
+        const long lastDigit = -57 + below(5);
+        return place(randomDigits(count).append(static_cast<std::size_t>(exponent - lastDigit), '0'),
+                     lastDigit);
+      }
+      default: {
+        const std::uint64_t m = kTop + (random_() % kTop);
+        auto [digits, power] = exactDecimal(2 * m + 1, -3 + below(9));
+        const int variant = below(3);
+        if (variant == 1) {
+          digits += "1";
+          --power;
+        } else if (variant == 2) {
+          digits += "0";
+          --power;
+          std::size_t i = digits.size();
+          while (digits[--i] == '0') digits[i] = '9';
+          --digits[i];
+        }
+        return place(digits, power);
+      }
+    }
+  }
+
+  // count random digits, the first and the last not zero.
+  std::string randomDigits(int count) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + below(10));
+    if (digits.front() == '0') digits.front() = '1';
+    if (digits.back() == '0') digits.back() = '7';
+    return digits;
+  }
+
   // The range limits: the largest value, the halfway point above it and
   // 2^-128, cut to some digits and nudged by a unit of the last one.
   TextParts limitText() {
@@ -256,13 +314,20 @@ class TextMaker {
   std::mt19937_64 random_;
 };
 
+std::optional<Double> valueOf(const NumberReading& reading) {
+  return reading.overflow ? std::nullopt : std::optional<Double>(reading.value);
+}
+
+// Each text by both ways of reading, words and big integers, and by the
+// reading that chooses between them.
 TEST(NumberOracle, ReadingAgreesWithMpfr) {
   TextMaker maker(4);
   int overflows = 0;
   int zeros = 0;
+  int inWords = 0;
   for (int round = 0; round < kRounds; ++round) {
     TextParts parts;
-    switch (round % 4) {
+    switch (round % 5) {
       case 0:
         parts = maker.randomText();
         break;
@@ -272,6 +337,9 @@ TEST(NumberOracle, ReadingAgreesWithMpfr) {
       case 2:
         parts = maker.powerOfTenText();
         break;
+      case 3:
+        parts = maker.boundaryText();
+        break;
       default:
         parts = maker.limitText();
         break;
@@ -280,17 +348,22 @@ TEST(NumberOracle, ReadingAgreesWithMpfr) {
     const std::optional<Double> expected = oracleRead(parts);
     const std::optional<Double> actual = libraryRead(text);
     ASSERT_EQ(describe(actual), describe(expected)) << text;
-    const NumberReading reading = readNumber(text);
-    ASSERT_EQ(describe(reading.overflow ? std::nullopt : std::optional<Double>(reading.value)),
-              describe(expected))
+    ASSERT_EQ(describe(valueOf(readNumber(text))), describe(expected)) << text;
+    ASSERT_EQ(describe(valueOf(detail::readNumberWithBigIntegers(text))), describe(expected))
         << text;
+    if (const std::optional<NumberReading> words = detail::readNumberInWords(text)) {
+      ASSERT_EQ(describe(valueOf(*words)), describe(expected)) << text;
+      ++inWords;
+    }
     if (!expected) ++overflows;
     if (expected && expected->isZero()) ++zeros;
   }
-  // The mix reaches both ends of the range and the middle.
+  // The mix reaches both ends of the range and the middle, and both ways.
   EXPECT_GT(overflows, kRounds / 50);
   EXPECT_GT(zeros, kRounds / 50);
   EXPECT_GT(kRounds - overflows - zeros, kRounds / 2);
+  EXPECT_GT(inWords, kRounds / 10);
+  EXPECT_LT(inWords, kRounds / 2);
 }
 
 // The printed digits, as the oracle makes them: N + 1 digits of the exact
@@ -334,8 +407,21 @@ std::pair<std::string, long> scannedDigits(const std::string& text) {
   return {digits, parts.exponent};
 }
 
+// The printed digits by both ways, words (where they answer) and big
+// integers, against the oracle's.
+void expectBothWays(std::uint64_t m, int q, int n, const std::pair<std::string, long>& expected,
+                    int& inWords) {
+  const PrintedDigits big = detail::printedDigitsWithBigIntegers(m, q, n);
+  ASSERT_EQ(std::pair(std::string(big.text()), static_cast<long>(big.exponent)), expected);
+  if (const std::optional<PrintedDigits> words = detail::printedDigitsInWords(m, q, n)) {
+    ASSERT_EQ(std::pair(std::string(words->text()), static_cast<long>(words->exponent)), expected);
+    ++inWords;
+  }
+}
+
 TEST(NumberOracle, DoublePrintingAgreesWithMpfr) {
   std::mt19937_64 random(16);
+  int inWords = 0;
   for (int round = 0; round < kRounds; ++round) {
     std::uint64_t m = kTop + (random() % kTop);
     int q =
@@ -350,17 +436,30 @@ TEST(NumberOracle, DoublePrintingAgreesWithMpfr) {
       q = power.exponent();
       if (m < kTop || m >= 2 * kTop) continue;
     }
+    if (round % 4 == 3) {
+      // A 17-digit integer ending in 5, exact: the first dropped digit is a
+      // 5 with nothing behind it.
+      const std::uint64_t integer = 10000000000000005 + random() % 6205759403792793 * 10;
+      const int shift = 56 - static_cast<int>(std::bit_width(integer));
+      m = integer << shift;
+      q = -shift;
+    }
     const bool negative = random() % 2 == 0;
     const Double value = Double::fromParts(negative, m, q);
     const std::string text = numberText(value, round % 2 == 0 ? 'D' : 'E');
     SCOPED_TRACE(describe(value));
     ASSERT_EQ(text.front(), negative ? '-' : ' ') << text;
-    ASSERT_EQ(scannedDigits(text), oraclePrint(m, q, 16)) << text;
+    const std::pair<std::string, long> expected = oraclePrint(m, q, 16);
+    ASSERT_EQ(scannedDigits(text), expected) << text;
+    expectBothWays(m, q, 16, expected, inWords);
   }
+  EXPECT_GT(inWords, kRounds / 4);
+  EXPECT_LT(inWords, kRounds - kRounds / 10);
 }
 
 TEST(NumberOracle, SinglePrintingAgreesWithMpfr) {
   std::mt19937 random(7);
+  int inWords = 0;
   // Every positive float of the format's range: 2^-128 to the largest.
   std::uniform_int_distribution<std::uint32_t> bits(0x00200000, 0x7EFFFFFF);
   for (int round = 0; round < kRounds; ++round) {
@@ -372,8 +471,12 @@ TEST(NumberOracle, SinglePrintingAgreesWithMpfr) {
     const std::string text = numberText(value);
     SCOPED_TRACE(pattern);
     ASSERT_EQ(text.front(), (pattern >> 31) != 0 ? '-' : ' ') << text;
-    ASSERT_EQ(scannedDigits(text), oraclePrint(m, q, 7)) << text;
+    const std::pair<std::string, long> expected = oraclePrint(m, q, 7);
+    ASSERT_EQ(scannedDigits(text), expected) << text;
+    expectBothWays(m, q, 7, expected, inWords);
   }
+  EXPECT_GT(inWords, kRounds / 4);
+  EXPECT_LT(inWords, kRounds - kRounds / 10);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "runtime/numbers/number_text.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
@@ -21,64 +22,69 @@ constexpr int kIeeeFractionBits = 23;
 constexpr std::uint32_t kIeeeExponentMask = 0xFF;
 constexpr int kIeeeExponentBias = 127;
 
+// The longest text: a sign, 17 digits, a point, a letter, a sign and two
+// exponent digits; and a trailing blank.
+constexpr std::size_t kTextCapacity = 1 + PrintedDigits::kMaxDigits + 1 + 4 + 1;
+
+// A printed text built in place; the std::string is made once at the end.
+class TextBuffer {
+ public:
+  void push(char c) { text_[size_++] = c; }
+  void append(std::string_view part) {
+    for (const char c : part) push(c);
+  }
+  void appendZeros(int count) {
+    for (int i = 0; i < count; ++i) push('0');
+  }
+  std::string str() const { return {text_.data(), size_}; }
+
+ private:
+  std::array<char, kTextCapacity> text_{};
+  std::size_t size_ = 0;
+};
+
 // The printed form of digits x 10^exponent (digits without leading or
 // trailing zeros), N significant digits at most, behind its sign position.
-std::string formatDigits(bool negative, const PrintedDigits& printed, int n, char letter) {
+void formatDigits(TextBuffer& text, bool negative, const PrintedDigits& printed, int n,
+                  char letter) {
   const std::string_view digits = printed.text();
   const int k = printed.count;
   const int e = printed.exponent;
-  std::string text;
-  text.reserve(static_cast<std::size_t>(n) + 8);
-  text.push_back(negative ? '-' : ' ');
+  text.push(negative ? '-' : ' ');
   if (e >= -n && k + e <= n) {
     // Fixed form.
     if (e >= 0) {
       text.append(digits);
-      text.append(static_cast<std::size_t>(e), '0');
+      text.appendZeros(e);
     } else if (k + e > 0) {
       text.append(digits.substr(0, static_cast<std::size_t>(k + e)));
-      text.push_back('.');
+      text.push('.');
       text.append(digits.substr(static_cast<std::size_t>(k + e)));
     } else {
       // No zero before the point: ".05", not "0.05".
-      text.push_back('.');
-      text.append(static_cast<std::size_t>(-(k + e)), '0');
+      text.push('.');
+      text.appendZeros(-(k + e));
       text.append(digits);
     }
-    return text;
+    return;
   }
   // Exponent form: d1.d2...dk, the letter, a sign and two digits. Both
   // formats stay within 10^-39 to 10^39, so two digits always suffice.
-  text.push_back(digits[0]);
+  text.push(digits[0]);
   if (k > 1) {
-    text.push_back('.');
+    text.push('.');
     text.append(digits.substr(1));
   }
   const int power = e + k - 1;
   const int magnitude = power < 0 ? -power : power;
-  text.push_back(letter);
-  text.push_back(power < 0 ? '-' : '+');
-  text.push_back(static_cast<char>('0' + magnitude / 10));
-  text.push_back(static_cast<char>('0' + magnitude % 10));
-  return text;
+  text.push(letter);
+  text.push(power < 0 ? '-' : '+');
+  text.push(static_cast<char>('0' + magnitude / 10));
+  text.push(static_cast<char>('0' + magnitude % 10));
 }
 
-}  // namespace
-
-NumberReading readNumber(std::string_view text) {
-  const std::optional<DecimalParts> parts = tryScanNumber(text);
-  const std::optional<Double> value = parts ? tryRoundToDouble(*parts) : std::nullopt;
-  if (!value) return {Double{}, true};
-  return {*value, false};
-}
-
-Double parseNumber(std::string_view text) {
-  const NumberReading reading = readNumber(text);
-  if (reading.overflow) raise(ErrorCode::Overflow);
-  return reading.value;
-}
-
-std::string numberText(float value) {
+// numberText of a float into the buffer.
+void formatSingle(TextBuffer& text, float value) {
   // The float's own bits give its exact value; no float arithmetic is done.
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const bool negative = (bits >> 31) != 0;
@@ -88,11 +94,11 @@ std::string numberText(float value) {
   if (biased == kIeeeExponentMask) {
     // Infinity or NaN: the format has neither. NaN prints as zero; an
     // infinity as the largest value of its sign, like every magnitude above it.
-    if (significand != 0) return " 0";
+    if (significand != 0) return text.append(" 0");
     significand = SingleTraits::kMaxSignificand;
     exponent = SingleTraits::kMaxExponent;
   } else if (biased == 0) {
-    if (significand == 0) return " 0";
+    if (significand == 0) return text.append(" 0");
     exponent = 1 - kIeeeExponentBias - kIeeeFractionBits;  // subnormal
   } else {
     significand |= std::uint32_t{1} << kIeeeFractionBits;
@@ -104,28 +110,82 @@ std::string numberText(float value) {
   const int shift = SingleTraits::kSignificandBits - static_cast<int>(std::bit_width(significand));
   significand <<= shift;
   exponent -= shift;
-  if (exponent < SingleTraits::kMinExponent) return " 0";
+  if (exponent < SingleTraits::kMinExponent) return text.append(" 0");
   if (exponent > SingleTraits::kMaxExponent) {
     significand = SingleTraits::kMaxSignificand;
     exponent = SingleTraits::kMaxExponent;
   }
-  return formatDigits(negative, printedDigits(significand, exponent, kSingleDigits), kSingleDigits,
-                      'E');
+  formatDigits(text, negative, printedDigits(significand, exponent, kSingleDigits), kSingleDigits,
+               'E');
+}
+
+void formatDouble(TextBuffer& text, const Double& value, char exponentLetter) {
+  if (value.isZero()) return text.append(" 0");
+  formatDigits(text, value.isNegative(),
+               printedDigits(value.significand(), value.exponent(), kDoubleDigits), kDoubleDigits,
+               exponentLetter);
+}
+
+}  // namespace
+
+namespace detail {
+
+std::optional<NumberReading> readNumberInWords(std::string_view text) {
+  const std::optional<ShortDecimal> parts = scanShortDecimal(text);
+  if (!parts) return std::nullopt;
+  const std::optional<Double> value = roundShortDecimal(*parts);
+  if (!value) return std::nullopt;
+  return NumberReading{*value, false};
+}
+
+NumberReading readNumberWithBigIntegers(std::string_view text) {
+  const std::optional<DecimalParts> parts = tryScanNumber(text);
+  const std::optional<Double> value = parts ? tryRoundToDouble(*parts) : std::nullopt;
+  if (!value) return {Double{}, true};
+  return {*value, false};
+}
+
+}  // namespace detail
+
+NumberReading readNumber(std::string_view text) {
+  // readNumberInWords, then readNumberWithBigIntegers, written out: this is
+  // the reading of every cell, and the words decide nearly all of them.
+  if (const std::optional<ShortDecimal> parts = scanShortDecimal(text)) {
+    if (const std::optional<Double> value = roundShortDecimal(*parts)) return {*value, false};
+  }
+  return detail::readNumberWithBigIntegers(text);
+}
+
+Double parseNumber(std::string_view text) {
+  const NumberReading reading = readNumber(text);
+  if (reading.overflow) raise(ErrorCode::Overflow);
+  return reading.value;
+}
+
+std::string numberText(float value) {
+  TextBuffer text;
+  formatSingle(text, value);
+  return text.str();
 }
 
 std::string numberText(const Double& value, char exponentLetter) {
-  if (value.isZero()) return " 0";
-  return formatDigits(value.isNegative(),
-                      printedDigits(value.significand(), value.exponent(), kDoubleDigits),
-                      kDoubleDigits, exponentLetter);
+  TextBuffer text;
+  formatDouble(text, value, exponentLetter);
+  return text.str();
 }
 
 std::string numberItem(float value) {
-  return numberText(value) + ' ';
+  TextBuffer text;
+  formatSingle(text, value);
+  text.push(' ');
+  return text.str();
 }
 
 std::string numberItem(const Double& value, char exponentLetter) {
-  return numberText(value, exponentLetter) + ' ';
+  TextBuffer text;
+  formatDouble(text, value, exponentLetter);
+  text.push(' ');
+  return text.str();
 }
 
 }  // namespace runtime

@@ -1,0 +1,55 @@
+// Machine words for the short conversions: a 128-bit unsigned integer, which
+// GCC and Clang provide on 64-bit hosts, and the powers of 5 and 10 that a
+// 64-bit word holds.
+//
+// A common number is at most 19 decimal digits (below 10^19 < 2^64) or a
+// 56-bit significand; either times a power of 5 up to 5^27 (below 2^63) is
+// below 2^127, so the exact products of the short paths fit one Wide.
+//
+//   Wide{kPowersOf5[27]} * 9999999999999999999u  -> exact, about 2^126
+//   bitWidth(Wide{1} << 100)                      -> 101
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+namespace runtime {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// 5^0 to 5^27: 5^27 = 7450580596923828125 < 2^63 (and 5^28 > 2^64).
+inline constexpr int kMaxWordPow5 = 27;
+inline constexpr auto kPowersOf5 = [] {
+  std::array<std::uint64_t, kMaxWordPow5 + 1> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 5;  // wraps once past the last entry, unused
+  }
+  return powers;
+}();
+
+// 10^0 to 10^19: 10^19 < 2^64 < 10^20.
+inline constexpr int kMaxWordPow10 = 19;
+inline constexpr auto kPowersOf10 = [] {
+  std::array<std::uint64_t, kMaxWordPow10 + 1> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;  // wraps once past the last entry, unused
+  }
+  return powers;
+}();
+
+static_assert(kPowersOf5[kMaxWordPow5] == 7450580596923828125u);
+static_assert(kPowersOf10[kMaxWordPow10] == 10000000000000000000u);
+
+// Bits up to the leading 1; 0 for zero.
+constexpr int bitWidth(Wide value) {
+  const auto high = static_cast<std::uint64_t>(value >> 64);
+  if (high != 0) return 64 + static_cast<int>(std::bit_width(high));
+  return static_cast<int>(std::bit_width(static_cast<std::uint64_t>(value)));
+}
+
+}  // namespace runtime
