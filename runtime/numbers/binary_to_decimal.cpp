@@ -152,6 +152,34 @@ std::optional<PrintedDigits> printedDigitsInWords(std::uint64_t significand, int
   assert(significantDigits >= 1 && significantDigits <= PrintedDigits::kMaxDigits);
   const int n = significantDigits;
 
+  // A value whose whole decimal expansion has at most n digits prints as it
+  // stands, nothing dropped: the prices in eighths, the volumes, the
+  // counters. With its trailing zero bits taken off, the value is the
+  // integer odd x 2^e for e >= 0; for e = -k < 0 it is odd x 5^k x 10^-k,
+  // and the odd number odd x 5^k ends in a digit that is not 0.
+  const int zeroBits = std::countr_zero(significand);
+  const std::uint64_t odd = significand >> zeroBits;
+  const int e = exponent + zeroBits;
+  std::uint64_t whole = 0;
+  int power = 0;
+  if (e >= 0 && e < 64 - static_cast<int>(std::bit_width(odd))) {
+    whole = odd << e;
+  } else if (e < 0 && -e <= kMaxWordPow5) {
+    const Wide product = Wide{odd} * kPowersOf5[static_cast<std::size_t>(-e)];
+    if ((product >> 64) == 0) {
+      whole = static_cast<std::uint64_t>(product);
+      power = e;
+    }
+  }
+  if (whole != 0 && whole < kPowersOf10[static_cast<std::size_t>(n)]) {
+    if (e >= 0) removeTrailingZeros(whole, power);
+    PrintedDigits result;
+    result.count = digitCount(whole);
+    result.exponent = power;
+    writeDigits(result.digits.data(), result.count, whole);
+    return result;
+  }
+
   // T = floor(value x 10^t) with t = n - leading holds the n + 1 leading
   // digits of the expansion (at most 18, so below 10^18 < 2^64), its last
   // at 10^-t. The value lies in [2^(b-1), 2^b); 1233 / 4096 is just below
@@ -177,7 +205,7 @@ std::optional<PrintedDigits> printedDigitsInWords(std::uint64_t significand, int
   // The first dropped digit alone decides; a carry out of n nines is 10^n,
   // which is the digit 1, n places up.
   std::uint64_t kept = scaled / 10;
-  int power = leading - n + 1;
+  power = leading - n + 1;
   if (scaled % 10 >= 5) {
     ++kept;
     if (kept == kPowersOf10[static_cast<std::size_t>(n)]) {
