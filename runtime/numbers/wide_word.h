@@ -12,35 +12,32 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace runtime {
 
 __extension__ typedef unsigned __int128 Wide;
 
-// 5^0 to 5^27: 5^27 = 7450580596923828125 < 2^63 (and 5^28 > 2^64).
-inline constexpr int kMaxWordPow5 = 27;
-inline constexpr auto kPowersOf5 = [] {
-  std::array<std::uint64_t, kMaxWordPow5 + 1> powers{};
+// The powers Base^0 to Base^Last, each in one word.
+template <std::uint64_t Base, std::size_t Last>
+constexpr std::array<std::uint64_t, Last + 1> powersOf() {
+  std::array<std::uint64_t, Last + 1> powers{};
   std::uint64_t power = 1;
   for (std::uint64_t& entry : powers) {
     entry = power;
-    power *= 5;  // wraps once past the last entry, unused
+    power *= Base;  // wraps once past the last entry, unused
   }
   return powers;
-}();
+}
+
+// 5^0 to 5^27: 5^27 = 7450580596923828125 < 2^63 (and 5^28 > 2^64).
+inline constexpr int kMaxWordPow5 = 27;
+inline constexpr auto kPowersOf5 = powersOf<5, kMaxWordPow5>();
 
 // 10^0 to 10^19: 10^19 < 2^64 < 10^20.
 inline constexpr int kMaxWordPow10 = 19;
-inline constexpr auto kPowersOf10 = [] {
-  std::array<std::uint64_t, kMaxWordPow10 + 1> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;  // wraps once past the last entry, unused
-  }
-  return powers;
-}();
+inline constexpr auto kPowersOf10 = powersOf<10, kMaxWordPow10>();
 
 static_assert(kPowersOf5[kMaxWordPow5] == 7450580596923828125u);
 static_assert(kPowersOf10[kMaxWordPow10] == 10000000000000000000u);
