@@ -23,9 +23,19 @@
 // Positions count from 1 in a 16-bit signed count: 32767 is the last byte
 // that can be read, and a pass or look-ahead that would read 32768 raises
 // error 5 ("Illegal function call").
+//
+// Steps 2 to 6 are one table per copy (PassTable). Without the echo, and
+// with ports that hand out what a pass needs (RunPorts: the source bytes
+// they hold, the room in the output's record, keyboard polls known to find
+// no key), the loop makes runs of stop tests and passes with no call at all
+// (runPasses), some 20 instructions a byte; a pass the run cannot make is
+// made the ordinary way, one call for each step.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <concepts>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -45,6 +55,38 @@ constexpr std::uint8_t foldLow(std::uint8_t code) {
   return static_cast<std::uint8_t>(code % 128);
 }
 
+// Steps 2 to 6 of a pass for one option set, as a table made once for the
+// copy: the translated code of each raw byte, or kDropped.
+//   PassTable({.toUpper = true, .foldHigh = true})[225] -> 65
+//   PassTable({.filterControl = true})[9] -> kDropped
+class PassTable {
+ public:
+  static constexpr std::int16_t kDropped = -1;
+
+  constexpr explicit PassTable(const FilterOptions& options) {
+    for (int raw = 0; raw < 256; ++raw) {
+      auto code = static_cast<std::uint8_t>(raw);
+      // Truncation tests the raw byte; the control filter the byte after
+      // folding and upper-casing (129 folds to 1 and is dropped, 138 folds
+      // to LF and passes).
+      if (options.truncateHigh && code > 127) {
+        codes_[static_cast<std::size_t>(raw)] = kDropped;
+        continue;
+      }
+      if (options.foldHigh) code = foldLow(code);
+      if (options.toUpper) code = foldUpper(code);
+      const bool control = code < runtime::kEndMark && code != runtime::kCarriageReturn &&
+                           code != runtime::kLineFeed;
+      codes_[static_cast<std::size_t>(raw)] =
+          options.filterControl && control ? kDropped : std::int16_t{code};
+    }
+  }
+  constexpr std::int16_t operator[](std::uint8_t raw) const { return codes_[raw]; }
+
+ private:
+  std::array<std::int16_t, 256> codes_{};
+};
+
 // What the loop needs from the world around it: four calls, made directly
 // (a pass runs once per source byte, so nothing stands between the loop and
 // them). The program's ports are the open files and the console
@@ -53,8 +95,9 @@ template <class Ports>
 concept CopyPorts = requires(Ports& ports, int position, std::string_view text) {
   // The byte at a 1-based position of the source; code 0 past its end.
   { ports.readByte(position) } -> std::same_as<std::uint8_t>;
-  // One keyboard poll that never waits: "" when no key waits.
-  { ports.pollKey() } -> std::same_as<std::string>;
+  // One keyboard poll that never waits, and whether the key it took is a
+  // space. Any other key it took is thrown away.
+  { ports.pollSpace() } -> std::same_as<bool>;
   // Shows the text on the screen, with no line end.
   ports.echo(text);
   // Appends the text to the output, with no line end.
@@ -62,8 +105,7 @@ concept CopyPorts = requires(Ports& ports, int position, std::string_view text) 
 };
 
 // The translated form of one byte: one character, or two (CR LF) after an
-// expansion; empty before the first pass. Held in place, since it is set
-// once per source byte.
+// expansion; empty before the first pass.
 class WorkText {
  public:
   void set(std::uint8_t code) {
@@ -75,6 +117,8 @@ class WorkText {
     length_ = 2;
   }
   std::string_view text() const { return {bytes_, length_}; }
+  // The code of its first character (0 while it is empty).
+  std::uint8_t code() const { return static_cast<std::uint8_t>(bytes_[0]); }
   // Whether it is the one-character text of this code.
   bool is(std::uint8_t code) const { return length_ == 1 && bytes_[0] == char(code); }
 
@@ -83,6 +127,18 @@ class WorkText {
   std::size_t length_ = 0;
 };
 
+// The one-character texts of all 256 codes, in place for good, so that a
+// pass hands the ports a text of its byte without keeping the byte in
+// memory of its own.
+//   oneCharacter(65) -> "A"
+inline constexpr std::array<char, 256> kCharacters = [] {
+  std::array<char, 256> codes{};
+  for (std::size_t code = 0; code < codes.size(); ++code) codes[code] = static_cast<char>(code);
+  return codes;
+}();
+constexpr std::string_view oneCharacter(std::uint8_t code) { return {&kCharacters[code], 1}; }
+inline constexpr std::string_view kCrLf = "\r\n";
+
 // The loop's state: the position of the last byte taken (0 before the first
 // pass) and the translated form of that byte.
 struct CopyState {
@@ -90,59 +146,234 @@ struct CopyState {
   WorkText workText;
 };
 
+// What ports may offer on top of the four calls: a run of passes made with
+// no call at all, on what they hand out for it (CopyRun): the source bytes
+// they hold, the room left in the output's record, and keyboard polls they
+// know will find no key. The loop makes such runs only when nothing is
+// echoed.
+struct CopyRun {
+  // The source bytes of positions first to last: bytes[n - first] is the
+  // byte at position n. Empty when last < first.
+  const std::uint8_t* bytes = nullptr;
+  int first = 1;
+  int last = 0;
+  // Where the next bytes of the output go, roomSize of them at most. char8_t,
+  // so that a byte stored there is known to change nothing else.
+  char8_t* room = nullptr;
+  std::size_t roomSize = 0;
+  // The polls that may answer "no key" while *raised stays 0.
+  const volatile std::sig_atomic_t* raised = nullptr;
+  unsigned polls = 0;
+};
+
+template <class Ports>
+concept RunPorts = CopyPorts<Ports> && requires(Ports& ports, int position, std::size_t written,
+                                                 unsigned polls) {
+  // What a run from this position (the last byte taken) may use. With no
+  // polls in it, no run is made (and endRun is not called).
+  { ports.beginRun(position) } -> std::same_as<CopyRun>;
+  // The run is over: it stored `written` bytes in the room and made `polls`
+  // of the polls (each answered "no key").
+  ports.endRun(written, polls);
+};
+
+// Where a run of passes stopped: before a stop test; after a stop test,
+// before its pass; or with the copy at its end (a code 26 at the stop test).
+enum class RunEnd { BeforeStopTest, BeforePass, Ended };
+
+// The loop's place between steps: the position of the last byte taken, and
+// workText as its code (kNoText while it is empty) and whether an LF was
+// added to it.
+struct LoopPlace {
+  static constexpr std::int16_t kNoText = -1;
+  int position = 0;
+  std::int16_t code = kNoText;
+  bool expanded = false;
+};
+
+struct RunDone {
+  RunEnd end = RunEnd::BeforeStopTest;
+  LoopPlace place;
+  std::size_t written = 0;  // bytes stored in the room
+  unsigned polls = 0;       // polls made, each "no key"
+};
+
+// Stop tests and passes, exactly as the loop makes them, on what the run
+// holds, with no call, until it holds too little for the next step. A pass
+// needs one poll, at most two bytes of room and its bytes in the run; the
+// run ends before the stop test of a pass it cannot make, or, when its
+// source bytes run out (or the position limit comes) part way through a
+// pass, before that pass, which the loop then makes again from its first
+// step (dropped bytes stay taken, as a dropped byte goes back to step 1).
+// Steps 2-6 are the table; the look-ahead of a CR (kLookAheads: expandCr or
+// compressCrLf is set) reads the raw byte.
+template <bool kLookAheads>
+[[gnu::noinline]] RunDone runPasses(const PassTable& table, bool expandCr, bool compressCrLf,
+                                    const CopyRun& run, LoopPlace place) {
+  // The bytes from position + 1 to the last the run holds; reads of
+  // positions past 32767 are error 5, which the loop raises.
+  const int last = std::min(run.last, kLastPosition);
+  const std::uint8_t* next = nullptr;
+  const std::uint8_t* end = nullptr;
+  if (last > place.position && place.position + 1 >= run.first) {
+    next = run.bytes + (place.position + 1 - run.first);
+    end = next + (last - place.position);
+  }
+  const std::uint8_t* const start = next;
+  char8_t* out = run.room;
+  char8_t* const roomEnd = run.room + run.roomSize;
+  const volatile std::sig_atomic_t* const raised = run.raised;
+  std::int16_t c = place.code;
+  bool lf = place.expanded;
+  RunEnd stop = RunEnd::BeforeStopTest;
+  // Passes with a poll and room for them set aside, and the polls not set
+  // aside yet.
+  std::size_t passes = 0;
+  std::size_t pollsLeft = run.polls;
+  for (;;) {
+    if (passes == 0) {
+      passes = std::min(pollsLeft, static_cast<std::size_t>(roomEnd - out) / 2);
+      if (passes == 0) break;
+      pollsLeft -= passes;
+    }
+    // The stop test: a word raised means a key may wait, which only a poll
+    // that asks can tell.
+    if (*raised != 0) break;
+    --passes;
+    if (c == runtime::kEndMark) {
+      stop = RunEnd::Ended;
+      break;
+    }
+    // The pass: the first byte the table does not drop.
+    std::int16_t taken = PassTable::kDropped;
+    while (next != end) {
+      taken = table[*next++];
+      if (taken != PassTable::kDropped) break;
+    }
+    // The run's bytes ran out first: the loop makes the pass again from its
+    // first step, the dropped bytes staying taken. workText is still the
+    // last pass's.
+    if (taken == PassTable::kDropped) [[unlikely]] {
+      stop = RunEnd::BeforePass;
+      break;
+    }
+    if constexpr (kLookAheads) {
+      if (taken == runtime::kCarriageReturn) {
+        // With no byte after it in the run, the CR is put back for the loop.
+        if (next == end) {
+          --next;
+          stop = RunEnd::BeforePass;
+          break;
+        }
+        const bool nextIsLineFeed = *next == runtime::kLineFeed;
+        lf = expandCr && !nextIsLineFeed;
+        if (compressCrLf && nextIsLineFeed) ++next;
+        c = taken;
+        *out++ = static_cast<char8_t>(runtime::kCarriageReturn);
+        if (lf) *out++ = static_cast<char8_t>(runtime::kLineFeed);
+        continue;
+      }
+    }
+    c = taken;
+    lf = false;
+    *out++ = static_cast<char8_t>(taken);
+  }
+  RunDone done;
+  done.end = stop;
+  done.place = {place.position + static_cast<int>(next - start), c, lf};
+  done.written = static_cast<std::size_t>(out - run.room);
+  done.polls = run.polls - static_cast<unsigned>(pollsLeft + passes);
+  return done;
+}
+
 // Runs stop test and passes until the stop test ends the copy, and returns.
 // Errors of the ports, and error 5 at the position limit, leave by exception.
 //   source "ab" 26, no options -> written "ab" 26, state.position 3
 template <CopyPorts Ports>
 void copyLoop(const FilterOptions& options, Ports& ports, CopyState& state) {
+  const PassTable table(options);
+  const bool expandCr = options.expandCr;
+  const bool compressCrLf = options.compressCrLf;
+  const bool display = options.display;
+  // The state is worked on in locals, which the calls of the ports cannot
+  // reach, and goes back to the caller however the loop ends.
+  LoopPlace place;
+  place.position = state.position;
+  if (!state.workText.text().empty()) place.code = state.workText.code();
+  place.expanded = state.workText.text().size() == 2;
+  int& position = place.position;
+  std::int16_t& code = place.code;
+  bool& expanded = place.expanded;
+  struct GiveBack {
+    CopyState& state;
+    const LoopPlace& place;
+    ~GiveBack() {
+      state.position = static_cast<std::int16_t>(place.position);
+      if (place.code == LoopPlace::kNoText) return;
+      state.workText.set(static_cast<std::uint8_t>(place.code));
+      if (place.expanded) state.workText.appendLineFeed();
+    }
+  } giveBack{state, place};
+
   // The byte after the last one taken. The count is a 16-bit signed number:
   // a read beyond 32767 would need a position that no longer fits, which is
   // error 5.
-  const auto nextByte = [&ports, &state] {
-    if (state.position >= kLastPosition) runtime::raise(runtime::ErrorCode::IllegalFunctionCall);
-    return ports.readByte(state.position + 1);
+  const auto nextByte = [&ports, &position] {
+    if (position >= kLastPosition) runtime::raise(runtime::ErrorCode::IllegalFunctionCall);
+    return ports.readByte(position + 1);
   };
 
   for (;;) {
-    // The stop test. The poll is made whatever the comparison found, so a
-    // key pressed during the last pass is consumed even when the end mark
-    // stops the copy.
-    const bool endMark = state.workText.is(runtime::kEndMark);
-    const std::string key = ports.pollKey();
-    if (endMark || (key.size() == 1 && key.front() == runtime::kSpace)) return;
+    bool stopTested = false;
+    if constexpr (RunPorts<Ports>) {
+      // A run with no poll to make has nothing to do.
+      const CopyRun run = display ? CopyRun{} : ports.beginRun(position);
+      if (run.polls != 0) {
+        const RunDone done = expandCr || compressCrLf
+                                 ? runPasses<true>(table, expandCr, compressCrLf, run, place)
+                                 : runPasses<false>(table, false, false, run, place);
+        place = done.place;
+        ports.endRun(done.written, done.polls);
+        if (done.end == RunEnd::Ended) return;
+        stopTested = done.end == RunEnd::BeforePass;
+      }
+    }
+
+    if (!stopTested) {
+      // The stop test. The poll is made whatever the comparison found, so a
+      // key pressed during the last pass is consumed even when the end mark
+      // stops the copy. Only a text of one character can be code 26: an
+      // added LF follows a CR.
+      const bool endMark = code == runtime::kEndMark;
+      const bool space = ports.pollSpace();
+      if (endMark || space) return;
+    }
 
     // A pass. Dropped bytes loop here, so the stop test (and its key poll)
     // only runs between written passes.
-    std::uint8_t code = 0;
-    for (;;) {
+    std::int16_t taken = PassTable::kDropped;
+    do {
       const std::uint8_t raw = nextByte();
-      ++state.position;
-      if (options.truncateHigh && raw > 127) continue;
-      code = raw;
-      if (options.foldHigh) code = foldLow(code);
-      if (options.toUpper) code = foldUpper(code);
-      // The control filter sees the byte after folding: 129 folds to 1 and
-      // is dropped, 138 folds to LF and passes.
-      const bool control = code < runtime::kEndMark && code != runtime::kCarriageReturn &&
-                           code != runtime::kLineFeed;
-      if (options.filterControl && control) continue;
-      break;
-    }
+      ++position;
+      taken = table[raw];
+    } while (taken == PassTable::kDropped);
+    code = taken;
 
-    state.workText.set(code);
+    expanded = false;
     if (code == runtime::kCarriageReturn) {
-      if (options.expandCr && nextByte() != runtime::kLineFeed) state.workText.appendLineFeed();
+      expanded = expandCr && nextByte() != runtime::kLineFeed;
       // A CR LF pair keeps its CR; the LF is stepped over, never read as a
       // pass's byte. Only one LF per CR goes: CR LF LF leaves CR LF.
-      if (options.compressCrLf && nextByte() == runtime::kLineFeed) ++state.position;
+      if (compressCrLf && nextByte() == runtime::kLineFeed) ++position;
     }
 
-    if (options.display) {
+    const std::string_view character = oneCharacter(static_cast<std::uint8_t>(code));
+    if (display) {
       // On the screen both CR and LF start a new row, so the expanded pair
       // is echoed as its CR alone: one line break, as in the source.
-      ports.echo(state.workText.text().substr(0, 1));
+      ports.echo(character);
     }
-    ports.write(state.workText.text());
+    ports.write(expanded ? kCrLf : character);
   }
 }
 

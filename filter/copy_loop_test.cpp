@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@
 
 namespace filter {
 namespace {
+
+using namespace std::string_literals;
 
 std::string bytes(std::initializer_list<int> codes) {
   std::string text;
@@ -35,12 +40,12 @@ class FakePorts {
     const auto index = static_cast<std::size_t>(position - 1);
     return index < source_.size() ? static_cast<std::uint8_t>(source_[index]) : 0;
   }
-  std::string pollKey() {
+  bool pollSpace() {
     ++polls;
-    if (keys_.empty()) return {};
-    std::string key = keys_.front();
+    if (keys_.empty()) return false;
+    const std::string key = keys_.front();
     keys_.pop_front();
-    return key;
+    return key == " ";
   }
   void echo(std::string_view text) { echoes.emplace_back(text); }
   void write(std::string_view text) {
@@ -55,11 +60,12 @@ class FakePorts {
   std::vector<std::string> echoes;
   std::string output;
 
- private:
+ protected:
   std::string source_;
   std::deque<std::string> keys_;
 };
 static_assert(CopyPorts<FakePorts>);
+static_assert(!RunPorts<FakePorts>);
 
 struct Case {
   const char* name;
@@ -160,6 +166,31 @@ TEST(CopyLoop, TranslationOrderAndLookAhead) {
       // Past the end the look-ahead reads code 0, not LF.
       {"expand at end of source", {.expandCr = true, .display = true}, bytes({26, 0}), bytes({26})},
   });
+}
+
+// The table holds steps 2 to 6 for every byte under every option set the
+// dialogue can give, each step as the rules state it.
+TEST(CopyLoop, PassTableIsStepsTwoToSixForEveryByte) {
+  for (int bits = 0; bits < 12; ++bits) {
+    FilterOptions options;
+    options.filterControl = (bits & 1) != 0;
+    options.toUpper = (bits & 2) != 0;
+    options.foldHigh = bits / 4 == 1;
+    options.truncateHigh = bits / 4 == 2;
+    const PassTable table(options);
+    for (int raw = 0; raw < 256; ++raw) {
+      SCOPED_TRACE("options " + std::to_string(bits) + ", byte " + std::to_string(raw));
+      int expected = raw;
+      if (options.truncateHigh && raw > 127) expected = PassTable::kDropped;
+      if (expected >= 0 && options.foldHigh) expected %= 128;
+      if (expected >= 0 && options.toUpper && expected >= 97 && expected <= 122) expected -= 32;
+      if (expected >= 0 && options.filterControl && expected < 26 && expected != 13 &&
+          expected != 10) {
+        expected = PassTable::kDropped;
+      }
+      EXPECT_EQ(table[static_cast<std::uint8_t>(raw)], expected);
+    }
+  }
 }
 
 TEST(CopyLoop, PastTheEndEveryReadIsCodeZero) {
@@ -300,6 +331,220 @@ TEST(CopyLoop, LastReadablePositionIsRead) {
   EXPECT_EQ(errorOf({.compressCrLf = true}, compressed), 5);
   EXPECT_EQ(compressed.output,
             std::string(static_cast<std::size_t>(kLastPosition - 2), 'a') + "\r");
+}
+
+// --- runs of passes ---------------------------------------------------------
+
+// How ports that offer runs hand out what a run may use: source bytes, room
+// and quiet polls in pieces of these sizes, and now and then a raised word,
+// so that runs end at every kind of boundary.
+struct RunShape {
+  const char* name;
+  int sourcePiece;         // source bytes a run holds, from the next position
+  std::size_t roomPiece;   // room for output bytes
+  unsigned pollPiece;      // quiet polls, never past a key that waits
+  bool raisedSometimes;    // every third run, the word is up
+};
+
+// FakePorts that also offer runs (RunPorts), on the same source and keys.
+class FakeRunPorts : public FakePorts {
+ public:
+  FakeRunPorts(std::string source, std::deque<std::string> keys, const RunShape& shape)
+      : FakePorts(std::move(source), std::move(keys)), shape_(shape) {
+    // The source as the run hands it out: position n is padded_[n - 1],
+    // zeros past its end, as readByte reads them.
+    padded_.assign(static_cast<std::size_t>(kLastPosition), 0);
+    std::copy(source_.begin(), source_.end(), padded_.begin());
+  }
+
+  CopyRun beginRun(int position) {
+    CopyRun run;
+    run.first = position + 1;
+    run.last = std::min(position + shape_.sourcePiece, kLastPosition);
+    run.bytes = padded_.data() + position;
+    room_.assign(shape_.roomPiece, u8'\0');
+    run.room = room_.data();
+    run.roomSize = room_.size();
+    // As a terminal does: the polls are handed out whatever comes, and a
+    // key that waits within them has raised the word (and now and then the
+    // word is up with nothing there).
+    std::size_t quiet = 0;
+    while (quiet < keys_.size() && keys_[quiet].empty()) ++quiet;
+    const bool keyWithin = quiet < keys_.size() && quiet < shape_.pollPiece;
+    run.polls = shape_.pollPiece;
+    ++runs;
+    raised_ = keyWithin || (shape_.raisedSometimes && runs % 3 == 0) ? 1 : 0;
+    run.raised = &raised_;
+    return run;
+  }
+  void endRun(std::size_t written, unsigned polled) {
+    EXPECT_LE(written, room_.size());
+    for (std::size_t i = 0; i < written; ++i) output.push_back(static_cast<char>(room_[i]));
+    runWritten += written;
+    polls += static_cast<int>(polled);
+    for (unsigned i = 0; i < polled && !keys_.empty(); ++i) {
+      EXPECT_TRUE(keys_.front().empty()) << "a run took a key";
+      keys_.pop_front();
+    }
+  }
+
+  int runs = 0;
+  std::size_t runWritten = 0;
+
+ private:
+  RunShape shape_;
+  std::vector<std::uint8_t> padded_;
+  std::u8string room_;
+  volatile std::sig_atomic_t raised_ = 0;
+};
+static_assert(RunPorts<FakeRunPorts>);
+
+// How a copy ended: what was written, where it stopped, the error (0: none)
+// and the polls made.
+struct Outcome {
+  std::string output;
+  int position = 0;
+  std::string workText;
+  int error = 0;
+  int polls = 0;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+  friend void PrintTo(const Outcome& o, std::ostream* out) {
+    *out << o.output.size() << " bytes written, position " << o.position << ", workText "
+         << ::testing::PrintToString(o.workText) << ", error " << o.error << ", " << o.polls
+         << " polls";
+  }
+};
+
+template <class Ports>
+Outcome copyWith(const FilterOptions& options, Ports& ports) {
+  CopyState state;
+  Outcome outcome;
+  try {
+    copyLoop(options, ports, state);
+  } catch (const runtime::Error& error) {
+    outcome.error = error.number();
+  }
+  outcome.output = ports.output;
+  outcome.position = state.position;
+  outcome.workText = std::string(state.workText.text());
+  outcome.polls = ports.polls;
+  return outcome;
+}
+
+// A run of passes does what the passes one by one do: for every option set
+// without the echo, over sources full of the bytes the rules treat apart and
+// keys at odd moments, the outcome is the same whatever pieces the run is
+// handed.
+TEST(CopyLoop, RunsOfPassesDoWhatPassesOneByOneDo) {
+  std::vector<FilterOptions> optionSets;
+  for (int bits = 0; bits < 36; ++bits) {
+    FilterOptions o;
+    o.filterControl = (bits & 1) != 0;
+    o.toUpper = (bits & 2) != 0;
+    o.foldHigh = bits / 4 % 3 == 1;
+    o.truncateHigh = bits / 4 % 3 == 2;
+    o.expandCr = bits / 12 == 1;
+    o.compressCrLf = bits / 12 == 2;
+    optionSets.push_back(o);
+  }
+  // Bytes drawn mostly from those with rules of their own.
+  std::mt19937 random(1983);
+  const auto drawn = [&](std::size_t length, bool endMark) {
+    const int special[] = {0, 1, 9, 10, 13, 25, 26, 27, 97, 122, 129, 138, 141, 154, 225, 255};
+    std::string text;
+    while (text.size() < length) {
+      int code = random() % 3 == 0 ? static_cast<int>(random() % 256)
+                                   : special[random() % std::size(special)];
+      if (code == 26 || code == 154) code = 'x';  // no end of the copy before the end
+      text.push_back(static_cast<char>(code));
+    }
+    if (endMark) text.push_back(26);
+    return text;
+  };
+  struct Source {
+    const char* name;
+    std::string bytes;
+    std::deque<std::string> keys;
+  };
+  std::deque<std::string> keysLate(40, "");
+  keysLate.push_back("x");
+  keysLate.insert(keysLate.end(), 25, "");
+  keysLate.push_back(" ");
+  const Source sources[] = {
+      {"ended by its code 26", drawn(300, true), {}},
+      {"CR LF pairs and runs", bytes({13, 10, 10, 13, 13, 10, 1, 13, 2, 10, 13, 26}), {}},
+      {"stopped by a space after other keys", drawn(300, true), keysLate},
+      {"a space typed ahead", drawn(20, true), {" "}},
+  };
+  const RunShape shapes[] = {
+      {"everything at once", 40000, 128, 100000, false},
+      {"a byte at a time", 1, 2, 1, false},
+      {"small pieces", 3, 3, 2, false},
+      {"odd pieces", 7, 5, 4, true},
+      {"room too small for a pass", 64, 1, 10, false},
+      {"no polls", 64, 128, 0, false},
+      {"no source", 0, 128, 10, false},
+      {"the word always up", 64, 128, 10, true},
+  };
+  for (const FilterOptions& options : optionSets) {
+    for (const Source& source : sources) {
+      FakePorts oneByOne(source.bytes, source.keys);
+      const Outcome expected = copyWith(options, oneByOne);
+      for (const RunShape& shape : shapes) {
+        SCOPED_TRACE(std::string(source.name) + ", " + shape.name + ", options " +
+                     std::to_string(&options - optionSets.data()));
+        FakeRunPorts runs(source.bytes, source.keys, shape);
+        EXPECT_EQ(copyWith(options, runs), expected);
+      }
+    }
+  }
+}
+
+// ... and at the position limit, and past the end of the source, where the
+// run's bytes end at the limit.
+TEST(CopyLoop, RunsOfPassesMeetThePositionLimitAsPassesDo) {
+  std::string lastCr(static_cast<std::size_t>(kLastPosition - 1), 'a');
+  lastCr.push_back(13);
+  struct Row {
+    const char* name;
+    FilterOptions options;
+    std::string source;
+    std::string workText;  // at the error: the last pass's, or the CR whose look-ahead failed
+  };
+  const Row rows[] = {
+      {"written bytes run to the limit", {}, std::string(100, 'a'), "\0"s},
+      {"dropped zeros run to the limit", {.filterControl = true}, "ab", "b"},
+      {"expand look-ahead at the limit", {.expandCr = true}, lastCr, "\r"},
+      {"compress look-ahead at the limit", {.compressCrLf = true}, lastCr, "\r"},
+  };
+  const RunShape shapes[] = {
+      {"everything at once", 40000, 128, 100000, false},
+      {"odd pieces", 7, 5, 4, true},
+  };
+  for (const Row& row : rows) {
+    FakePorts oneByOne(row.source);
+    const Outcome expected = copyWith(row.options, oneByOne);
+    EXPECT_EQ(expected.error, 5);
+    EXPECT_EQ(expected.workText, row.workText) << row.name;
+    for (const RunShape& shape : shapes) {
+      SCOPED_TRACE(std::string(row.name) + ", " + shape.name);
+      FakeRunPorts runs(row.source, {}, shape);
+      EXPECT_EQ(copyWith(row.options, runs), expected);
+      // Most of the copy was made by runs.
+      if (row.options.filterControl) continue;
+      EXPECT_GT(runs.runWritten, static_cast<std::size_t>(kLastPosition / 2));
+    }
+  }
+}
+
+// With the echo on, no run is made: every pass shows its byte.
+TEST(CopyLoop, NoRunWhileEchoing) {
+  FakeRunPorts ports(bytes({120, 13, 121, 26}), {}, {"everything", 40000, 128, 100000, false});
+  CopyState state;
+  copyLoop({.expandCr = true, .display = true}, ports, state);
+  EXPECT_EQ(ports.runs, 0);
+  EXPECT_EQ(ports.output, bytes({120, 13, 10, 121, 26}));
+  EXPECT_EQ(ports.echoes.size(), 4u);
 }
 
 }  // namespace

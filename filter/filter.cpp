@@ -12,15 +12,60 @@ using runtime::System;
 // The copy loop's view of the open files and the console. A final class
 // whose members the loop calls directly, so that the four calls of a pass
 // can be inlined: at one pass per source byte, every call saved is saved
-// 32767 times in a copy.
+// 32767 times in a copy. What a pass needs most is held here, in the loop's
+// own variables (registers): the source's bytes read ahead and the
+// keyboard's answers in advance; a pass beyond them asks the services.
 class SystemPorts final {
  public:
   explicit SystemPorts(System& system) : files_(system.files()), console_(system.console()) {}
 
   // Record n of a file opened with records of 1 byte is its n-th byte.
-  std::uint8_t readByte(int position) { return files_.readRecordByte(kSourceFile, position); }
-  std::string pollKey() { return console_.pollKey(); }
-  void echo(std::string_view text) { console_.printText(text); }
+  std::uint8_t readByte(int position) {
+    const std::uint64_t within = static_cast<std::uint64_t>(position) - ahead_.first;
+    if (within < ahead_.count) return ahead_.bytes[within];
+    const std::uint8_t byte = files_.readRecordByte(kSourceFile, position);
+    ahead_ = files_.recordBytes(kSourceFile);
+    return byte;
+  }
+  // No key's text is made while the answers in advance last.
+  bool pollSpace() {
+    if (quiet_.count != 0 && *quiet_.raised == 0) {
+      --quiet_.count;
+      return false;
+    }
+    const std::string key = console_.pollKey();
+    quiet_ = console_.takeQuietAnswers();
+    return key.size() == 1 && key.front() == runtime::kSpace;
+  }
+  // A run of passes takes the source bytes held, the room in the output's
+  // record and the answers in advance.
+  CopyRun beginRun(int position) {
+    CopyRun run;
+    // With no answers in advance, or with their word up, a run could not
+    // make even its first poll.
+    if (quiet_.count == 0 || *quiet_.raised != 0) return run;
+    const std::uint64_t last = ahead_.first + ahead_.count - 1;
+    if (ahead_.count != 0 && ahead_.first <= static_cast<std::uint64_t>(position) + 1) {
+      run.bytes = ahead_.bytes;
+      run.first = static_cast<int>(ahead_.first);
+      run.last = static_cast<int>(std::min<std::uint64_t>(last, kLastPosition));
+    }
+    const std::span<char8_t> room = files_.recordRoom(kOutputFile);
+    run.room = room.data();
+    run.roomSize = room.size();
+    run.raised = quiet_.raised;
+    run.polls = quiet_.count;
+    return run;
+  }
+  void endRun(std::size_t written, unsigned polls) {
+    files_.recordFilled(kOutputFile, written);
+    quiet_.count -= polls;
+  }
+  // What is shown ends the answers in advance (console.h).
+  void echo(std::string_view text) {
+    quiet_ = {};
+    console_.printText(text);
+  }
   // One write per pass: the byte alone, or CR LF after an expansion.
   void write(std::string_view text) {
     if (text.size() == 1) {
@@ -33,8 +78,10 @@ class SystemPorts final {
  private:
   runtime::Files& files_;
   runtime::Console& console_;
+  runtime::Files::RecordBytes ahead_;
+  runtime::platform::QuietAnswers quiet_;
 };
-static_assert(CopyPorts<SystemPorts>);
+static_assert(RunPorts<SystemPorts>);
 
 void showTitle(System& system) {
   system.where("at the title");

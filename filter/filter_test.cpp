@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <csignal>
 #include <map>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/system.h"
@@ -231,6 +235,72 @@ TEST(FilterProgram, WorkedTranslationsOnDisk) {
     EXPECT_EQ(f.t.readFile("B/RESULT.TXT"), onDisk(row.written));
     EXPECT_EQ(f.t.readFile("B/SOURCE.TXT"), row.source);
     EXPECT_EQ(f.terminal.polls, row.polls);
+  }
+}
+
+// The terminal of a TestHost that hands out answers in advance while its
+// script has nothing due, as a real terminal does while nothing is typed, so
+// that the copy makes its runs of passes.
+class QuietTerminal final : public runtime::platform::Terminal {
+ public:
+  explicit QuietTerminal(runtime::testing::FakeTerminal& inner) : inner_(inner) {}
+  void write(std::string_view text) override { inner_.write(text); }
+  std::string read(std::optional<std::chrono::nanoseconds> timeout) override {
+    return inner_.read(timeout);
+  }
+  runtime::platform::TerminalSize size() override { return inner_.size(); }
+  int pendingSignal() override { return inner_.pendingSignal(); }
+  bool inputMayBePending() override { return inner_.inputMayBePending(); }
+  runtime::platform::QuietAnswers takeQuietAnswers() override {
+    if (inner_.inputMayBePending()) return {};
+    ++taken;
+    return {&never_, 1000000};
+  }
+  int taken = 0;
+
+ private:
+  runtime::testing::FakeTerminal& inner_;
+  volatile std::sig_atomic_t never_ = 0;
+};
+
+// Runs of passes, on a terminal that hands out answers in advance, write
+// what the passes one by one write, to the byte, and fail as they do when
+// the disk fills (at the record that does not fit, with the same report).
+TEST(FilterProgram, RunsOfPassesWriteWhatPassesOneByOneWrite) {
+  std::string source;
+  for (int i = 0; i < 3000; ++i) {
+    const int codes[] = {'a', 'b', 'Z', 13, 10, 13, 1, 9, 200, 225, 138, 13};
+    source.push_back(static_cast<char>(codes[i * 7 % 12]));
+  }
+  source.push_back(26);
+  const FilterOptions optionSets[] = {
+      {},
+      {.toUpper = true},
+      {.filterControl = true, .toUpper = true, .compressCrLf = true},
+      {.filterControl = true, .foldHigh = true, .expandCr = true},
+      {.truncateHigh = true, .expandCr = true},
+  };
+  for (const FilterOptions& options : optionSets) {
+    for (const std::optional<std::size_t> quota : {std::optional<std::size_t>{}, {1000}}) {
+      SCOPED_TRACE(std::to_string(&options - optionSets) + (quota ? ", disk full" : ""));
+      const auto copy = [&](bool quiet) {
+        FilterHost f;
+        f.t.makeDrive('B');
+        f.t.writeFile("B/IN.TXT", source);
+        f.t.folders.setQuota('B', quota ? std::optional(*quota + source.size()) : std::nullopt);
+        f.typeDialogue("B:IN.TXT", "B:OUT.TXT", options);
+        QuietTerminal terminal(f.t.terminal);
+        runtime::platform::Host host{terminal, f.t.clock, f.t.folders};
+        const int status = quiet ? runtime::runProgram(host, filter::run) : f.run();
+        if (quiet) {
+          EXPECT_GT(terminal.taken, 0);
+        }
+        return std::tuple(status, f.t.readFile("B/OUT.TXT"), f.screenText());
+      };
+      const auto [status, written, screen] = copy(false);
+      EXPECT_EQ(status, quota ? 1 : 0);
+      EXPECT_EQ(copy(true), std::tuple(status, written, screen));
+    }
   }
 }
 

@@ -3,10 +3,15 @@
 // keys pressed while it copies. The loop ends at a written code 26, a space,
 // or error 5 at the position limit, and nothing else; the output keeps every
 // promise of the options chosen; with no option and no key the output is
-// the source up to its first code 26; the echo shows one text per write.
+// the source up to its first code 26; the echo shows one text per write;
+// runs of passes, whatever pieces they are handed, copy as the passes one by
+// one do.
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "filter/copy_loop.h"
 #include "filter/filter_options.h"
@@ -18,7 +23,7 @@ namespace {
 using fuzz::FuzzInput;
 using fuzz::require;
 
-class Ports final {
+class Ports {
  public:
   Ports(std::string source, std::deque<std::string> keys)
       : source_(std::move(source)), keys_(std::move(keys)) {}
@@ -28,12 +33,12 @@ class Ports final {
     const auto index = static_cast<std::size_t>(position - 1);
     return index < source_.size() ? static_cast<std::uint8_t>(source_[index]) : 0;
   }
-  std::string pollKey() {
+  bool pollSpace() {
     ++polls;
-    if (keys_.empty()) return "";
-    std::string key = std::move(keys_.front());
+    if (keys_.empty()) return false;
+    const std::string key = std::move(keys_.front());
     keys_.pop_front();
-    return key;
+    return key == " ";
   }
   void echo(std::string_view text) {
     require(text.size() == 1, "the echo shows one character a pass");
@@ -50,9 +55,58 @@ class Ports final {
   int echoes = 0;
   int writes = 0;
 
- private:
+ protected:
   std::string source_;
   std::deque<std::string> keys_;
+};
+
+// The same ports offering runs of passes, with the source bytes, the room
+// and the quiet polls handed out in pieces of the given sizes.
+class RunPorts final : public Ports {
+ public:
+  RunPorts(std::string source, std::deque<std::string> keys, int sourcePiece,
+           std::size_t roomPiece, unsigned pollPiece)
+      : Ports(std::move(source), std::move(keys)),
+        sourcePiece_(sourcePiece),
+        roomPiece_(roomPiece),
+        pollPiece_(pollPiece) {
+    padded_.assign(static_cast<std::size_t>(filter::kLastPosition), 0);
+    std::copy_n(source_.begin(), std::min(source_.size(), padded_.size()), padded_.begin());
+  }
+
+  filter::CopyRun beginRun(int position) {
+    filter::CopyRun run;
+    run.first = position + 1;
+    run.last = std::min(position + sourcePiece_, filter::kLastPosition);
+    run.bytes = padded_.data() + position;
+    room_.assign(roomPiece_, u8'\0');
+    run.room = room_.data();
+    run.roomSize = room_.size();
+    // A key that waits within the polls handed out raises the word.
+    std::size_t quiet = 0;
+    while (quiet < keys_.size() && keys_[quiet].empty()) ++quiet;
+    raised_ = quiet < keys_.size() && quiet < pollPiece_ ? 1 : 0;
+    run.raised = &raised_;
+    run.polls = pollPiece_;
+    return run;
+  }
+  void endRun(std::size_t written, unsigned polled) {
+    require(written <= room_.size(), "a run stays in its room");
+    for (std::size_t i = 0; i < written; ++i) output.push_back(static_cast<char>(room_[i]));
+    polls += static_cast<int>(polled);
+    for (unsigned i = 0; i < polled && !keys_.empty(); ++i) {
+      require(keys_.front().empty(), "a run takes no key");
+      keys_.pop_front();
+    }
+  }
+
+ private:
+  int sourcePiece_;
+  std::size_t roomPiece_;
+  unsigned pollPiece_;
+  std::vector<std::uint8_t> padded_;
+  std::u8string room_;
+  volatile std::sig_atomic_t raised_ = 0;
 };
 
 }  // namespace
@@ -79,9 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Most sources end with a code 26; one in eight runs on into the zeros past
   // the end up to the position limit, which takes 32767 passes.
   const bool toTheLimit = in.below(8) == 0;
+  // The pieces a run is handed, for the same copy made by runs of passes.
+  const int sourcePiece = 1 + in.below(200);
+  const auto roomPiece = static_cast<std::size_t>(in.below(130));
+  const auto pollPiece = static_cast<unsigned>(in.below(256));
   const std::string source = in.rest() + (toTheLimit ? "" : "\x1a");
 
-  Ports ports(source, std::move(keys));
+  Ports ports(source, keys);
   filter::CopyState state;
   bool atLimit = false;
   try {
@@ -90,6 +148,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(error.code() == runtime::ErrorCode::IllegalFunctionCall, "only error 5 ends a copy");
     atLimit = true;
   }
+
+  // Runs of passes do what the passes one by one do.
+  RunPorts runs(source, std::move(keys), sourcePiece, roomPiece, pollPiece);
+  filter::CopyState runState;
+  bool runAtLimit = false;
+  try {
+    filter::copyLoop(options, runs, runState);
+  } catch (const runtime::Error& error) {
+    require(error.code() == runtime::ErrorCode::IllegalFunctionCall, "only error 5 ends a copy");
+    runAtLimit = true;
+  }
+  require(runs.output == ports.output && runAtLimit == atLimit && runs.polls == ports.polls &&
+              runState.position == state.position &&
+              runState.workText.text() == state.workText.text(),
+          "runs of passes copy as passes one by one");
   if (atLimit) require(state.position >= filter::kLastPosition - 1, "error 5 only at the limit");
   if (!atLimit) require(ports.polls == ports.writes + 1, "one poll before every pass and one last");
   require(ports.echoes == (options.display ? ports.writes : 0), "one echo per write, if asked");

@@ -78,17 +78,19 @@ std::map<std::string, std::vector<std::string>> seeds() {
   s["converter"].push_back("\x01" + piece("end") + piece(""));
 
   // option bits, keys, the source
+  // options, keys, the limit, the pieces a run is handed (source, room,
+  // polls), then the source
   s["filter_loop"].push_back(
-      "\x00\x00\x01"
+      "\x00\x00\x01\xc7\x80\xff"
       "ab\r\nc\x1a"s);
   s["filter_loop"].push_back(
-      "\x23\x00\x01"
+      "\x23\x00\x01\x02\x03\x02"
       "ab\r\ncd\x09\x1a"s);
   s["filter_loop"].push_back(
-      "\x5c\x01\x01 \x03\x01"
+      "\x5c\x01\x01 \x03\x01\x06\x05\x04"
       "\xe1\x8d\x0a\r\x9a"
       "z"s);
-  s["filter_loop"].push_back("\x7f\x00\x00"s + quoteFile());
+  s["filter_loop"].push_back("\x7f\x00\x00\x40\x81\x10"s + quoteFile());
 
   for (const char* name : {"a:quotes.txt", "VERYLONGNAME.TXT", "B:XYZ.TXT.DIF", "A:../x", "LPT1:X",
                            "c:\x82t\xe9.dif", "A:.X", "A:a b.txt", "readme", "E:{}~.!#$"}) {

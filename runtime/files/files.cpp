@@ -1,8 +1,10 @@
 #include "runtime/files/files.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <set>
@@ -47,23 +49,28 @@ bool sameIdentity(const FileName& a, const FileName& b) {
 }  // namespace
 
 struct Files::State {
+  using Window = Files::Window;
+
   struct OpenFile {
     FileMode mode = FileMode::Input;
     FileName name;
     std::unique_ptr<platform::HostFile> host;
     // Output: the record being filled, through which every byte passes:
-    // zeros at the open and never cleared between records.
-    std::array<char, kBlockSize> block{};
+    // zeros at the open and never cleared between records. Its bytes are
+    // char8_t, which unlike char is no type that may stand for any other: a
+    // byte stored in it is known to change nothing else, so a loop that
+    // writes byte after byte keeps what it reads in registers (the filter's
+    // copy).
+    std::array<char8_t, kBlockSize> block{};
 
     // Reading (input and record): the bytes read ahead, kReadAhead of them
-    // from windowStart (a block boundary), made at the first read. The file
-    // has windowLength of them; the window answers for windowSpan, which
+    // from seen.start (a block boundary), made at the first read. The file
+    // has windowLength of them; the window answers for seen.span, which
     // also takes in the rest of a block that the end of the file cut short,
-    // as zeros (a short block always read so). 0 before the first read.
+    // as zeros (a short block always read so). Span 0 before the first read.
     std::unique_ptr<char[]> window;
-    std::uint64_t windowStart = 0;
+    Window seen;
     std::size_t windowLength = 0;
-    std::size_t windowSpan = 0;
     // Input: where in the window its first code 26 is (windowLength when
     // there is none), found once for each window.
     std::size_t windowEndMark = 0;
@@ -85,7 +92,7 @@ struct Files::State {
     std::uint64_t lastRecordIndex = 0;
   };
 
-  explicit State(platform::Folders& hostFolders) : folders(hostFolders) {}
+  State(Files& owner, platform::Folders& hostFolders) : files(owner), folders(hostFolders) {}
 
   OpenFile& file(int number) {
     if (number < 1 || number > kMaxFileNumber) raise(ErrorCode::BadFileNumber);
@@ -132,10 +139,13 @@ struct Files::State {
   // when that byte is asked for: the host brings the blocks before a failure
   // and fails only the read that asks for its block (folders.h).
   static std::size_t cover(OpenFile& open, std::uint64_t offset) {
-    if (offset - open.windowStart < open.windowSpan) return offset - open.windowStart;
-    if (!open.window) open.window = std::make_unique_for_overwrite<char[]>(kReadAhead);
+    if (offset - open.seen.start < open.seen.span) return offset - open.seen.start;
+    if (!open.window) {
+      open.window = std::make_unique_for_overwrite<char[]>(kReadAhead);
+      open.seen.bytes = reinterpret_cast<const std::uint8_t*>(open.window.get());
+    }
     const std::uint64_t start = offset / kBlockSize * kBlockSize;
-    open.windowSpan = 0;  // nothing held if the read fails
+    open.seen.span = 0;  // nothing held if the read fails
     const std::size_t got = readSide(
         [&] { return open.host->readAt(start, std::span<char>(open.window.get(), kReadAhead)); });
     // Short by a whole number of blocks, the file may go on past a failure
@@ -145,9 +155,9 @@ struct Files::State {
     std::size_t span = got;
     if (got == 0 || got % kBlockSize != 0) span = (got / kBlockSize + 1) * kBlockSize;
     std::fill(open.window.get() + got, open.window.get() + span, '\0');
-    open.windowStart = start;
+    open.seen.start = start;
     open.windowLength = got;
-    open.windowSpan = span;
+    open.seen.span = span;
     if (open.mode == FileMode::Input) {
       const char* window = open.window.get();
       open.windowEndMark = static_cast<std::size_t>(std::find(window, window + got, kEndMark) - window);
@@ -185,10 +195,11 @@ struct Files::State {
   // close of the number finds nothing open and writes nothing.
   void writeRecord(int number, OpenFile& open) {
     try {
-      open.host->writeAt(open.recordsWritten * kRecordSize, open.block);
+      open.host->writeAt(open.recordsWritten * kRecordSize,
+                         std::span(reinterpret_cast<const char*>(open.block.data()), kBlockSize));
     } catch (const Error&) {
       open.host->cutTo(open.recordsWritten * kRecordSize);
-      table[static_cast<std::size_t>(number)].reset();
+      letGo(number);
       throw;
     }
     ++open.recordsWritten;
@@ -199,17 +210,26 @@ struct Files::State {
     while (!bytes.empty()) {
       if (open.fill == kBlockSize) writeRecord(number, open);
       std::size_t take = std::min(bytes.size(), kBlockSize - open.fill);
-      std::copy_n(bytes.data(), take, open.block.data() + open.fill);
+      std::memcpy(open.block.data() + open.fill, bytes.data(), take);
       open.fill += take;
       bytes.remove_prefix(take);
     }
   }
 
+  // Takes the open file out of the table, and out of the inline ways that
+  // point into it.
+  std::unique_ptr<OpenFile> letGo(int number) {
+    if (files.byteReads_.number == number) files.byteReads_ = {};
+    if (files.byteWrites_.number == number) files.byteWrites_ = {};
+    return std::move(table[static_cast<std::size_t>(number)]);
+  }
+
+  Files& files;
   platform::Folders& folders;
   std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> table;
 };
 
-Files::Files(platform::Folders& folders) : state_(std::make_unique<State>(folders)) {}
+Files::Files(platform::Folders& folders) : state_(std::make_unique<State>(*this, folders)) {}
 
 // Files still open here are let go without their end mark: a program's end
 // closes them first (endProgram), and a destructor must not raise.
@@ -270,7 +290,7 @@ void Files::closeFile(int number) {
     state_->put(number, open, std::string_view("\x1A", 1));
     state_->writeRecord(number, open);
   }
-  std::unique_ptr<State::OpenFile> open = std::move(slot);
+  std::unique_ptr<State::OpenFile> open = state_->letGo(number);
   if (open->mode == FileMode::Input) {
     readSide([&] { open->host->close(); });
   } else {
@@ -339,7 +359,7 @@ std::string Files::readRecord(int number, long recordNumber) {
   while (done < length) {
     // Bytes past the end of the file are the zeros the window answers with.
     const std::size_t within = State::cover(open, offset);
-    const std::size_t take = std::min<std::size_t>(length - done, open.windowSpan - within);
+    const std::size_t take = std::min<std::size_t>(length - done, open.seen.span - within);
     std::copy_n(open.window.get() + within, take, record.data() + done);
     done += take;
     offset += take;
@@ -347,10 +367,16 @@ std::string Files::readRecord(int number, long recordNumber) {
   return record;
 }
 
-std::uint8_t Files::readRecordByte(int number, long recordNumber) {
+std::uint8_t Files::readRecordByteAsking(int number, long recordNumber) {
   State::OpenFile& open = state_->file(number, FileMode::Record);
   const std::uint64_t offset = State::recordOffset(open, recordNumber);
-  return static_cast<std::uint8_t>(open.window[State::cover(open, offset)]);
+  const std::size_t within = State::cover(open, offset);
+  // Records of 1 byte are the window's bytes, so the next reads of this file
+  // within it take the inline way (files.h). For record length 1 every
+  // record number from 1 up is a valid record, so the window needs no bound
+  // of its own.
+  if (open.recordLength == 1) byteReads_ = {number, &open.seen};
+  return open.seen.bytes[within];
 }
 
 void Files::writeText(int number, std::string_view text, LineEnd end) {
@@ -359,10 +385,24 @@ void Files::writeText(int number, std::string_view text, LineEnd end) {
   if (end == LineEnd::Yes) state_->put(number, open, "\r\n");
 }
 
-void Files::writeByte(int number, char byte) {
+void Files::writeByteAsking(int number, char byte) {
   State::OpenFile& open = state_->file(number, FileMode::Output);
   if (open.fill == kBlockSize) state_->writeRecord(number, open);
-  open.block[open.fill++] = byte;
+  open.block[open.fill++] = static_cast<char8_t>(byte);
+  // The next bytes for this file, while the record has room, take the
+  // inline way (files.h).
+  byteWrites_ = {number, open.block.data(), &open.fill};
+}
+
+std::span<char8_t> Files::recordRoom(int number) {
+  State::OpenFile& open = state_->file(number, FileMode::Output);
+  return std::span(open.block).subspan(open.fill);
+}
+
+void Files::recordFilled(int number, std::size_t count) {
+  State::OpenFile& open = state_->file(number, FileMode::Output);
+  assert(count <= kBlockSize - open.fill);
+  open.fill += count;
 }
 
 std::vector<std::string> Files::listEntries(std::string_view pattern) const {

@@ -648,6 +648,147 @@ TEST_F(FilesTest, ByteWritesMakeTheRecordsTextWritesMake) {
   }
 }
 
+// readRecordByte and writeByte serve the file read or written last that way
+// inline; whatever happens to the file table in between, they read and
+// write what the long way would.
+TEST_F(FilesTest, InlineReadsAndWritesFollowTheFileTable) {
+  putHostFile("A/ONE.TXT", "abcdefgh");
+  putHostFile("A/TWO.TXT", "ABCDEFGH");
+  struct Case {
+    const char* what;
+    std::function<std::string(Files&)> steps;  // what they read, or the error
+    std::string expected;
+  };
+  const auto code = [](std::optional<ErrorCode> error) {
+    return error ? "error " + std::to_string(static_cast<int>(*error)) : std::string("none");
+  };
+  const Case cases[] = {
+      {"another file opened under the number",
+       [](Files& files) {
+         files.openFile(1, "A:ONE.TXT", FileMode::Record, 1);
+         std::string got(1, static_cast<char>(files.readRecordByte(1, 2)));
+         files.closeFile(1);
+         files.openFile(1, "A:TWO.TXT", FileMode::Record, 1);
+         got += static_cast<char>(files.readRecordByte(1, 2));
+         return got;
+       },
+       "bB"},
+      {"the number closed",
+       [&](Files& files) {
+         files.openFile(1, "A:ONE.TXT", FileMode::Record, 1);
+         files.readRecordByte(1, 1);
+         files.closeFile(1);
+         return code(errorOf([&] { files.readRecordByte(1, 1); }));
+       },
+       "error 52"},
+      {"two files by turns",
+       [](Files& files) {
+         files.openFile(1, "A:ONE.TXT", FileMode::Record, 1);
+         files.openFile(2, "A:TWO.TXT", FileMode::Record, 1);
+         std::string got;
+         for (long n = 1; n <= 4; ++n) {
+           got += static_cast<char>(files.readRecordByte(1, n));
+           got += static_cast<char>(files.readRecordByte(2, n));
+         }
+         return got;
+       },
+       "aAbBcCdD"},
+      {"records of 4 after records of 1",
+       [](Files& files) {
+         files.openFile(1, "A:ONE.TXT", FileMode::Record, 1);
+         files.openFile(2, "A:TWO.TXT", FileMode::Record, 4);
+         std::string got(1, static_cast<char>(files.readRecordByte(1, 2)));
+         got += static_cast<char>(files.readRecordByte(2, 2));
+         return got;
+       },
+       "bE"},
+      {"bad record numbers still checked",
+       [&](Files& files) {
+         files.openFile(1, "A:ONE.TXT", FileMode::Record, 1);
+         files.readRecordByte(1, 1);
+         return code(errorOf([&] { files.readRecordByte(1, 0); })) + "," +
+                code(errorOf([&] { files.readRecordByte(1, -1); }));
+       },
+       "error 63,error 5"},
+      {"byte and text writes by turns",
+       [&](Files& files) {
+         files.openFile(2, "A:OUT.TXT", FileMode::Output);
+         files.writeByte(2, 'x');
+         files.writeText(2, "yz");
+         files.writeByte(2, 'w');
+         files.closeFile(2);
+         return hostFile("A/OUT.TXT").substr(0, 5);
+       },
+       "xyzw\x1A"},
+      {"another output opened under the number",
+       [&](Files& files) {
+         files.openFile(2, "A:OUT.TXT", FileMode::Output);
+         files.writeByte(2, 'x');
+         files.closeFile(2);
+         files.openFile(2, "A:NEXT.TXT", FileMode::Output);
+         files.writeByte(2, 'n');
+         files.closeFile(2);
+         return hostFile("A/OUT.TXT").substr(0, 2) + hostFile("A/NEXT.TXT").substr(0, 2);
+       },
+       "x\x1An\x1A"},
+      {"a byte written to a number closed",
+       [&](Files& files) {
+         files.openFile(2, "A:OUT.TXT", FileMode::Output);
+         files.writeByte(2, 'x');
+         files.closeFile(2);
+         return code(errorOf([&] { files.writeByte(2, 'y'); }));
+       },
+       "error 52"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files(disk_);
+    EXPECT_EQ(c.steps(files), c.expected);
+    files.closeAll();
+  }
+}
+
+// What a copy that stores its bytes itself is handed: the bytes read ahead
+// of a file of 1-byte records, and the room left in an output record.
+TEST_F(FilesTest, RecordBytesAndRoomAreWhatTheInlineWaysUse) {
+  const std::string source = sample(1000);
+  putHostFile("A/SRC.TXT", source);
+  files_.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
+  EXPECT_EQ(files_.recordBytes(1).count, 0u);  // nothing read that way yet
+  files_.readRecordByte(1, 5);
+  const Files::RecordBytes held = files_.recordBytes(1);
+  EXPECT_EQ(held.first, 1u);
+  // The end of the file cut its last block short: the rest of it reads as
+  // zeros.
+  ASSERT_EQ(held.count, 1024u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(held.bytes), 1000), source);
+  EXPECT_EQ(held.bytes[1023], 0);
+  EXPECT_EQ(files_.recordBytes(2).count, 0u);
+  files_.closeFile(1);
+  EXPECT_EQ(files_.recordBytes(1).count, 0u);
+
+  // Bytes stored in the room and counted are as if written.
+  files_.openFile(2, "A:ROOM.TXT", FileMode::Output);
+  files_.openFile(3, "A:TEXT.TXT", FileMode::Output);
+  const std::string text = sample(300);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const std::span<char8_t> room = files_.recordRoom(2);
+    if (room.empty()) {
+      files_.writeByte(2, text[done++]);  // writes the full record first
+      continue;
+    }
+    const std::size_t take = std::min(room.size(), std::min<std::size_t>(50, text.size() - done));
+    for (std::size_t i = 0; i < take; ++i) room[i] = static_cast<char8_t>(text[done + i]);
+    files_.recordFilled(2, take);
+    done += take;
+  }
+  files_.writeText(3, text);
+  files_.closeAll();
+  EXPECT_EQ(hostFile("A/ROOM.TXT"), hostFile("A/TEXT.TXT"));
+  EXPECT_EQ(errorOf([&] { files_.recordRoom(2); }), ErrorCode::BadFileNumber);
+}
+
 // Lines written and read back, over many random files: whatever the lengths,
 // every block boundary and every cut falls somewhere in them.
 TEST_F(FilesTest, RandomLinesComeBackAsWritten) {
