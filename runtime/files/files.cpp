@@ -26,6 +26,13 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 static_assert(kReadAhead % kBlockSize == 0);
 constexpr int kMaxRecordLength = 32767;
 
+// The codes a line read looks at one by one: 0 (skipped), LF and CR.
+constexpr std::array<bool, 256> kLineCodes = [] {
+  std::array<bool, 256> codes{};
+  codes[0] = codes[kLineFeed] = codes[kCarriageReturn] = true;
+  return codes;
+}();
+
 // Runs a read of the disk (a listing, an open for input, a block read, the
 // close of an input file).
 // A disk-full code tells of a write that found no room, so from a read it can
@@ -316,12 +323,27 @@ std::string Files::readLine(int number) {
   State::OpenFile& open = state_->file(number, FileMode::Input);
   if (state_->peek(open) < 0) raise(ErrorCode::InputPastEnd);
   std::string line;
-  // Taken a block's bytes at a time; open.position moves past what is used.
+  // Taken a window's bytes at a time; open.position moves past what is used.
   for (std::string_view bytes = state_->available(open); !bytes.empty();
        bytes = state_->available(open)) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      auto byte = static_cast<unsigned char>(bytes[i]);
-      if (byte == 0) continue;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      // The bytes up to the next code 0, 10 or 13 (or to the cut) go into
+      // the line as they are, in one piece.
+      const std::size_t limit = std::min(bytes.size(), i + (kMaxLineLength - line.size()));
+      std::size_t plain = i;
+      while (plain < limit && !kLineCodes[static_cast<unsigned char>(bytes[plain])]) ++plain;
+      if (plain > i) {
+        line.append(bytes.data() + i, plain - i);
+        open.afterLineFeed = false;
+        i = plain;
+      }
+      if (i == bytes.size()) break;
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0) {
+        ++i;
+        continue;
+      }
       if (byte == kCarriageReturn && !open.afterLineFeed) {
         open.position += i + 1;
         state_->skipZeros(open);
@@ -338,6 +360,7 @@ std::string Files::readLine(int number) {
       }
       line.push_back(static_cast<char>(byte));
       open.afterLineFeed = byte == kLineFeed;
+      ++i;
     }
     open.position += bytes.size();
   }
@@ -381,6 +404,19 @@ std::uint8_t Files::readRecordByteAsking(int number, long recordNumber) {
 
 void Files::writeText(int number, std::string_view text, LineEnd end) {
   State::OpenFile& open = state_->file(number, FileMode::Output);
+  const std::size_t lineEnd = end == LineEnd::Yes ? 2 : 0;
+  // Most texts fit in the record being filled (one that fills it exactly is
+  // written when the next byte comes).
+  if (text.size() + lineEnd <= kBlockSize - open.fill) {
+    char8_t* at = open.block.data() + open.fill;
+    std::memcpy(at, text.data(), text.size());
+    if (lineEnd != 0) {
+      at[text.size()] = static_cast<char8_t>(kCarriageReturn);
+      at[text.size() + 1] = static_cast<char8_t>(kLineFeed);
+    }
+    open.fill += text.size() + lineEnd;
+    return;
+  }
   state_->put(number, open, text);
   if (end == LineEnd::Yes) state_->put(number, open, "\r\n");
 }
