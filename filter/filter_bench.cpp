@@ -11,10 +11,10 @@
 // Counters: source bytes per second; for the echo, the terminal bytes per
 // byte echoed, beyond what the same run with the echo off sends.
 //
-// The floor: the file services read the source in blocks of 128 bytes and
-// write the output in records of 128 bytes, each a system call of its own
-// (a full disk must stop the copy at the record that does not fit).
-// BM_HostRecordIo32K times exactly those 256 reads and 256 writes through
+// The floor: the file services read the source ahead, 64 KB in one system
+// call, and write the output in records of 128 bytes, each a system call of
+// its own (a full disk must stop the copy at the record that does not fit).
+// BM_HostRecordIo32K times exactly that read and those 256 writes through
 // the same host files, so "copy minus floor" is the filter's own work.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -191,13 +191,14 @@ void BM_FilterCopy32KInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterCopy32KInMemory)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// The host reads and writes a 32 KB copy cannot do without: the source's
-// 256 blocks read and the output's 256 records written, 128 bytes each.
+// The host reads and writes a 32 KB copy cannot do without: the source read
+// ahead in one read of 64 KB and the output's 256 records written, 128 bytes
+// each.
 void BM_HostRecordIo32K(benchmark::State& state) {
   TempFolder folder;
   writeFile(folder.path / "IN.TXT", textSource());
   runtime::platform::PosixFolders folders(folder.path);
-  std::array<char, runtime::kRecordSize> block{};
+  std::vector<char> ahead(64 * 1024);
   constexpr std::size_t kRecords = (kSourceSize + 1) / runtime::kRecordSize;  // with the end mark
   for (auto _ : state) {
     auto in = folders.openFile(runtime::platform::kNoDrive, "IN.TXT",
@@ -205,9 +206,11 @@ void BM_HostRecordIo32K(benchmark::State& state) {
     auto out = folders.openFile(runtime::platform::kNoDrive, "OUT.TXT",
                                 runtime::platform::OpenMode::Replace);
     const Steady::time_point start = Steady::now();
+    in->readAt(0, ahead);
     for (std::size_t i = 0; i < kRecords; ++i) {
-      in->readAt(i * block.size(), block);
-      out->writeAt(i * block.size(), block);
+      out->writeAt(i * runtime::kRecordSize,
+                   std::span<const char>(ahead.data() + i * runtime::kRecordSize,
+                                         runtime::kRecordSize));
     }
     state.SetIterationTime(seconds(Steady::now() - start));
     out->close();
