@@ -1,6 +1,5 @@
 #include "converter/batch.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "converter/conversion.h"
@@ -17,11 +16,6 @@ namespace converter {
 namespace {
 
 using runtime::platform::kStandardStream;
-
-void say(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-}
 
 std::string countOfLines(int count) {
   return std::to_string(count) + (count == 1 ? " line" : " lines");
@@ -73,9 +67,7 @@ std::string reportLine(const std::string& file, const Converted& converted,
 
 std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
                                                         const std::string& invokedName) {
-  const auto refuse = [&](const std::string& why) {
-    return BatchRefusal{invokedName + ": " + why + "\n"};
-  };
+  const auto refuse = [&](const std::string& why) { return runtime::refusalOf(invokedName, why); };
   BatchRequest request;
   bool options = true;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -117,7 +109,7 @@ std::filesystem::path defaultOutputPath(const std::string& file, OutputFormat fo
 int runBatch(const std::vector<std::string>& words, const std::string& invokedName) {
   const auto read = readBatchWords(words, invokedName);
   if (const auto* refusal = std::get_if<BatchRefusal>(&read)) {
-    say(refusal->line);
+    runtime::printError(refusal->line);
     return runtime::kUsageStatus;
   }
   const BatchRequest& request = std::get<BatchRequest>(read);
@@ -129,7 +121,7 @@ int runBatch(const std::vector<std::string>& words, const std::string& invokedNa
                                                         : defaultOutputPath(file, request.format);
     if (runtime::platform::sameHostFile(file, output) ||
         (file != kStandardStream && output == file)) {
-      say(file + ": " + output.string() + " is the quote file itself\n");
+      runtime::printError(file + ": " + output.string() + " is the quote file itself\n");
       anyFailed = true;
       continue;
     }
@@ -143,10 +135,10 @@ int runBatch(const std::vector<std::string>& words, const std::string& invokedNa
       // put in place, however far it got.
       if (const int signal = host.pendingSignal(); signal != 0) return 128 + signal;
       folders.commit();
-      say(reportLine(file, converted, output, request.format));
+      runtime::printError(reportLine(file, converted, output, request.format));
     } catch (const runtime::Error& error) {
       folders.discard();
-      say(file + ": " + std::string(runtime::errorMessage(error.code())) + "\n");
+      runtime::printError(file + ": " + std::string(runtime::errorMessage(error.code())) + "\n");
       anyFailed = true;
     } catch (const runtime::Interrupted& interrupted) {
       return 128 + interrupted.signal;

@@ -30,6 +30,8 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/command_line.h"
+
 namespace converter {
 
 enum class OutputFormat { Dif, Csv };
@@ -43,9 +45,7 @@ struct BatchRequest {
 // Words that are no request: the line to show on standard error (with its
 // line end) and status 2. An option the converter does not know gets the
 // one refusal line (runtime/command_line.h).
-struct BatchRefusal {
-  std::string line;
-};
+using BatchRefusal = runtime::WordsRefusal;
 
 // Reads the words (never empty, never --help or --version). "--" ends the
 // options; "-" is a FILE.

@@ -1,6 +1,5 @@
 #include "filter/batch.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "filter/filter.h"
@@ -32,9 +31,7 @@ constexpr OptionWord kOptionWords[] = {
 };
 
 void say(const std::string& invokedName, const std::string& text) {
-  const std::string line = invokedName + ": " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  runtime::printError(invokedName + ": " + text + "\n");
 }
 
 // How the copy ended: nothing failed, or the message of the error that
@@ -82,9 +79,7 @@ CopyEnd copyFiles(runtime::System& system, const FilterOptions& options) {
 
 std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
                                                         const std::string& invokedName) {
-  const auto refuse = [&](const std::string& why) {
-    return BatchRefusal{invokedName + ": " + why + "\n"};
-  };
+  const auto refuse = [&](const std::string& why) { return runtime::refusalOf(invokedName, why); };
   BatchRequest request;
   std::vector<std::string> files;
   bool options = true;
@@ -121,7 +116,7 @@ std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::s
 int runBatch(const std::vector<std::string>& words, const std::string& invokedName) {
   const auto read = readBatchWords(words, invokedName);
   if (const auto* refusal = std::get_if<BatchRefusal>(&read)) {
-    std::fwrite(refusal->line.data(), 1, refusal->line.size(), stderr);
+    runtime::printError(refusal->line);
     return runtime::kUsageStatus;
   }
   const BatchRequest& request = std::get<BatchRequest>(read);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "filter/filter_options.h"
+#include "runtime/command_line.h"
 
 namespace filter {
 
@@ -38,9 +39,7 @@ struct BatchRequest {
 };
 
 // Words that are no request: the line for standard error, and status 2.
-struct BatchRefusal {
-  std::string line;
-};
+using BatchRefusal = runtime::WordsRefusal;
 
 // Reads the words (never empty, never --help or --version). "--" ends the
 // options; "-" is a file.

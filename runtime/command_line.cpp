@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "runtime/version.h"
 
@@ -41,6 +42,18 @@ std::string refusalLine(std::string_view invokedName, std::string_view word) {
   line += invokedName;
   line += " --help lists the options\n";
   return line;
+}
+
+WordsRefusal refusalOf(std::string_view invokedName, std::string_view why) {
+  std::string line(invokedName);
+  line += ": ";
+  line += why;
+  line += '\n';
+  return {std::move(line)};
+}
+
+void printError(std::string_view text) {
+  print(stderr, text, 0);
 }
 
 std::string invokedNameOf(int argc, char** argv) {

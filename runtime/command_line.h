@@ -39,6 +39,18 @@ std::string versionLine(std::string_view program);
 //   options\n"
 std::string refusalLine(std::string_view invokedName, std::string_view word);
 
+// Words a program does not take: the line for standard error (with its line
+// end), and status 2. It names the program as it was started.
+//   refusalOf("filter", "needs SOURCE and OUTPUT") -> {"filter: needs SOURCE and OUTPUT\n"}
+struct WordsRefusal {
+  std::string line;
+};
+WordsRefusal refusalOf(std::string_view invokedName, std::string_view why);
+
+// Writes the text to standard error at once (the reports of a scripted run
+// come as they happen, in order with anything else the run prints).
+void printError(std::string_view text);
+
 // The name the program was started by, without its folder ("program" when
 // the system gave none).
 //   "/usr/bin/tallyverse" -> "tallyverse"
