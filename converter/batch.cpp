@@ -119,8 +119,7 @@ int runBatch(const std::vector<std::string>& words, const std::string& invokedNa
   for (const std::string& file : request.files) {
     const std::filesystem::path output = request.output ? std::filesystem::path(*request.output)
                                                         : defaultOutputPath(file, request.format);
-    if (runtime::platform::sameHostFile(file, output) ||
-        (file != kStandardStream && output == file)) {
+    if (runtime::platform::sameHostFile(file, output)) {
       runtime::printError(file + ": " + output.string() + " is the quote file itself\n");
       anyFailed = true;
       continue;

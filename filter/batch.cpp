@@ -120,8 +120,7 @@ int runBatch(const std::vector<std::string>& words, const std::string& invokedNa
     return runtime::kUsageStatus;
   }
   const BatchRequest& request = std::get<BatchRequest>(read);
-  if (runtime::platform::sameHostFile(request.source, request.output) ||
-      (request.source != runtime::platform::kStandardStream && request.source == request.output)) {
+  if (runtime::platform::sameHostFile(request.source, request.output)) {
     say(invokedName, request.output + " is the source file itself");
     return 1;
   }

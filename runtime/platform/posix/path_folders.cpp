@@ -218,7 +218,7 @@ bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b
   if (isStandardStream(a) || isStandardStream(b)) return false;
   struct stat infoA {};
   struct stat infoB {};
-  if (::stat(a.c_str(), &infoA) != 0 || ::stat(b.c_str(), &infoB) != 0) return false;
+  if (::stat(a.c_str(), &infoA) != 0 || ::stat(b.c_str(), &infoB) != 0) return a == b;
   return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 

@@ -41,9 +41,12 @@ inline constexpr std::string_view kOutputName = "OUTPUT";
 // The path that names standard input (as input) or standard output.
 inline constexpr std::string_view kStandardStream = "-";
 
-// Whether two host paths name one existing file (the same device and file
-// number, so also through links and other spellings). "-" names no file.
+// Whether two host paths name one file: the same device and file number,
+// so also through links and other spellings, or, when that cannot be
+// learned (a file not there yet, a folder that may not be searched), the
+// same path. "-" names no file.
 //   sameHostFile("a/Q.TXT", "./a/../a/Q.TXT") -> true (when it exists)
+//   sameHostFile("new.txt", "new.txt")         -> true (even when it does not)
 bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // How the output's records reach the host: gathered into large writes (the

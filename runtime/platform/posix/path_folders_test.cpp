@@ -134,6 +134,9 @@ TEST(PathFolders, MissingFilesAndFolders) {
   EXPECT_TRUE(sameHostFile(folder.root() / "sub/IN.TXT", folder.root() / "sub/../sub/IN.TXT"));
   EXPECT_FALSE(sameHostFile(folder.root() / "sub/IN.TXT", folder.root() / "sub/OUT.TXT"));
   EXPECT_FALSE(sameHostFile("-", "-"));
+  // A file not there yet is the same as itself, by its path.
+  EXPECT_TRUE(sameHostFile(folder.root() / "sub/NEW.TXT", folder.root() / "sub/NEW.TXT"));
+  EXPECT_FALSE(sameHostFile(folder.root() / "sub/NEW.TXT", folder.root() / "sub/OLD.TXT"));
 }
 
 }  // namespace
