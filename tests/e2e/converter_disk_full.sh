@@ -16,13 +16,7 @@ example_drive "$source"
 # DIF file of the example (about 4 KiB) does not fit.
 start_program "ulimit -f 1; "
 
-wait_for "Press any Key" 30
-keys x
-wait_for "Select drive for data retrieval"
-keys A
-wait_for "TYPE IN ENTIRE FILE NAME AND PRESS RETURN:"
-keys QUOTES.TXT Enter
-wait_for "Press <Return> for same filename with .DIF filespec:"
+convert_example_up_to_output_prompt
 keys Enter
 
 wait_for "ERROR!!!!  DISK FULL.  PLEASE USE ANOTHER DATA DISK"

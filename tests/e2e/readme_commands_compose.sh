@@ -21,13 +21,7 @@ cp "$source/examples/expected/QUOTES.DIF" "$tree/examples/expected/"
 # The run command's conversion, keyed as the README says, from examples/.
 readme_run() {  # run-number
   start_pane "cd $(printf %q "$tree/examples") && $(printf %q "$program"); echo STATUS=\$?; sleep 30"
-  wait_for "Press any Key" 30
-  keys x
-  wait_for "Select drive for data retrieval"
-  keys A
-  wait_for "TYPE IN ENTIRE FILE NAME AND PRESS RETURN:"
-  keys QUOTES.TXT Enter
-  wait_for "Press <Return> for same filename with .DIF filespec:"
+  convert_example_up_to_output_prompt
   keys Enter
   wait_for "Want to convert another"
   keys n

@@ -75,6 +75,18 @@ wait_for() {  # text [seconds]
   done
 }
 
+# The converter's dialogue from its notice to the output-name prompt, on
+# drive A and the example's quote file.
+convert_example_up_to_output_prompt() {
+  wait_for "Press any Key" 30
+  keys x
+  wait_for "Select drive for data retrieval"
+  keys A
+  wait_for "TYPE IN ENTIRE FILE NAME AND PRESS RETURN:"
+  keys QUOTES.TXT Enter
+  wait_for "Press <Return> for same filename with .DIF filespec:"
+}
+
 expect_row() {  # row (1-based), exact text of the row without trailing blanks
   local got
   got=$(screen | sed -n "${1}p" | sed 's/[[:space:]]*$//')
