@@ -91,14 +91,6 @@ std::uint64_t scaledFloor(std::uint64_t significand, int exponent, int t) {
   return static_cast<std::uint64_t>(value / kPowersOf5[static_cast<std::size_t>(-t)]);
 }
 
-// The number of decimal digits of a nonzero word: 1233 / 4096 is just below
-// log10(2), so w = floor(bits x 1233 / 4096) is the digit count less one or
-// the digit count itself, and comparing with 10^w tells which.
-int digitCount(std::uint64_t value) {
-  const int w = (static_cast<int>(std::bit_width(value)) * 1233) >> 12;
-  return w + (value >= kPowersOf10[static_cast<std::size_t>(w)] ? 1 : 0);
-}
-
 // Removes the trailing zeros of a nonzero word, counting them in power:
 // eight at a time, then what is left of a run (at most seven) as four, two
 // and one.
@@ -174,7 +166,7 @@ std::optional<PrintedDigits> printedDigitsInWords(std::uint64_t significand, int
   if (whole != 0 && whole < kPowersOf10[static_cast<std::size_t>(n)]) {
     if (e >= 0) removeTrailingZeros(whole, power);
     PrintedDigits result;
-    result.count = digitCount(whole);
+    result.count = decimalDigitCount(whole);
     result.exponent = power;
     writeDigits(result.digits.data(), result.count, whole);
     return result;
@@ -216,7 +208,7 @@ std::optional<PrintedDigits> printedDigitsInWords(std::uint64_t significand, int
   removeTrailingZeros(kept, power);
 
   PrintedDigits result;
-  result.count = digitCount(kept);
+  result.count = decimalDigitCount(kept);
   result.exponent = power;
   writeDigits(result.digits.data(), result.count, kept);
   return result;

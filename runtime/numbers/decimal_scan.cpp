@@ -1,7 +1,5 @@
 #include "runtime/numbers/decimal_scan.h"
 
-#include <bit>
-
 #include "runtime/errors/errors.h"
 #include "runtime/numbers/wide_word.h"
 
@@ -273,10 +271,7 @@ std::optional<ShortDecimal> scanShortDecimal(std::string_view text) {
     ++parts.exponent;
   }
   parts.digits = digits;
-  // The digit count: 1233 / 4096 is just below log10(2), so w is the count
-  // less one or the count itself, and 10^w tells which.
-  const int w = (static_cast<int>(std::bit_width(digits)) * 1233) >> 12;
-  parts.digitCount = w + (digits >= kPowersOf10[static_cast<std::size_t>(w)] ? 1 : 0);
+  parts.digitCount = decimalDigitCount(digits);
   return parts;
 }
 

@@ -1,6 +1,6 @@
 // Machine words for the short conversions: a 128-bit unsigned integer, which
-// GCC and Clang provide on 64-bit hosts, and the powers of 5 and 10 that a
-// 64-bit word holds.
+// GCC and Clang provide on 64-bit hosts, the powers of 5 and 10 that a 64-bit
+// word holds, and the decimal digit count of a word.
 //
 // A common number is at most 19 decimal digits (below 10^19 < 2^64) or a
 // 56-bit significand; either times a power of 5 up to 5^27 (below 2^63) is
@@ -8,6 +8,7 @@
 //
 //   Wide{kPowersOf5[27]} * 9999999999999999999u  -> exact, about 2^126
 //   bitWidth(Wide{1} << 100)                      -> 101
+//   decimalDigitCount(1000)                       -> 4
 #pragma once
 
 #include <array>
@@ -48,5 +49,18 @@ constexpr int bitWidth(Wide value) {
   if (high != 0) return 64 + static_cast<int>(std::bit_width(high));
   return static_cast<int>(std::bit_width(static_cast<std::uint64_t>(value)));
 }
+
+// The number of decimal digits of a nonzero word: 1233 / 4096 is just below
+// log10(2), so w = floor(bits x 1233 / 4096) is the digit count less one or
+// the digit count itself, and comparing with 10^w tells which.
+constexpr int decimalDigitCount(std::uint64_t value) {
+  const int w = (static_cast<int>(std::bit_width(value)) * 1233) >> 12;
+  return w + (value >= kPowersOf10[static_cast<std::size_t>(w)] ? 1 : 0);
+}
+
+static_assert(decimalDigitCount(1) == 1 && decimalDigitCount(9) == 1 &&
+              decimalDigitCount(10) == 2 && decimalDigitCount(999) == 3 &&
+              decimalDigitCount(kPowersOf10[kMaxWordPow10] - 1) == 19 &&
+              decimalDigitCount(~std::uint64_t{0}) == 20);
 
 }  // namespace runtime
