@@ -3,18 +3,21 @@
 #include <bit>
 #include <cstdlib>
 
+#include "runtime/numbers/wide_word.h"
+
 namespace runtime {
 
 namespace {
 
-// The largest powers that fit one limb: 5^13 = 1220703125 < 2^32 and
-// 10^9 < 2^32, so each step of a power is one limb operation.
+// The largest power of 5 that fits one limb: 5^13 = 1220703125 < 2^32, so
+// each step of a power is one limb operation.
 constexpr int kPow5Step = 13;
-constexpr std::uint32_t kPow5StepValue = 1220703125u;
+static_assert(kPowersOf5[kPow5Step] <= 0xFFFFFFFFu && kPowersOf5[kPow5Step + 1] > 0xFFFFFFFFu);
 
-constexpr std::uint32_t kPowersOf5[kPow5Step + 1] = {
-    1u,     5u,      25u,      125u,     625u,      3125u,      15625u,
-    78125u, 390625u, 1953125u, 9765625u, 48828125u, 244140625u, 1220703125u};
+// 5^power as one limb, power from 0 to kPow5Step.
+constexpr std::uint32_t pow5Limb(int power) {
+  return static_cast<std::uint32_t>(kPowersOf5[static_cast<std::size_t>(power)]);
+}
 
 }  // namespace
 
@@ -103,8 +106,8 @@ void BigUnsigned::addSmall(std::uint32_t addend) {
 }
 
 void BigUnsigned::multiplyPow5(int power) {
-  for (; power >= kPow5Step; power -= kPow5Step) multiplySmall(kPow5StepValue);
-  if (power > 0) multiplySmall(kPowersOf5[power]);
+  for (; power >= kPow5Step; power -= kPow5Step) multiplySmall(pow5Limb(kPow5Step));
+  if (power > 0) multiplySmall(pow5Limb(power));
 }
 
 void BigUnsigned::multiplyPow10(int power) {
@@ -165,8 +168,8 @@ bool BigUnsigned::dividePow5(int power) {
   // floor(floor(x / a) / b) == floor(x / (a b)), and the quotient is exact
   // exactly when every step leaves no remainder.
   bool exact = true;
-  for (; power >= kPow5Step; power -= kPow5Step) exact &= divideSmall(kPow5StepValue) == 0;
-  if (power > 0) exact &= divideSmall(kPowersOf5[power]) == 0;
+  for (; power >= kPow5Step; power -= kPow5Step) exact &= divideSmall(pow5Limb(kPow5Step)) == 0;
+  if (power > 0) exact &= divideSmall(pow5Limb(power)) == 0;
   return exact;
 }
 
