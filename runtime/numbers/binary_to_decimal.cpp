@@ -36,14 +36,20 @@ void cutTo(Generated& out, int limit) {
   }
 }
 
+// An estimate of the power of ten of the leading digit of significand x
+// 2^exponent, off by at most one either way: the value lies in
+// [2^(b-1), 2^b), and 1233 / 4096 is just below log10(2).
+int leadingPowerEstimate(std::uint64_t significand, int exponent) {
+  const int b = exponent + static_cast<int>(std::bit_width(significand));
+  return ((b - 1) * 1233) >> 12;  // floor, also for negatives (C++20 shift)
+}
+
 // Any value: T = floor(value / 10^s), with s chosen so that T holds limit or
 // limit + 1 digits; its digits are the leading digits of the expansion and
 // the last stands at 10^s.
 void generateBig(Generated& out, std::uint64_t significand, int exponent, int limit) {
-  // value in [2^(b-1), 2^b). 1233 / 4096 is just below log10(2), so the
-  // estimate of the leading power of ten is near; the loop corrects it.
-  const int b = exponent + static_cast<int>(std::bit_width(significand));
-  int leading = ((b - 1) * 1233) >> 12;  // floor, also for negatives (C++20 shift)
+  // The estimate of the leading power of ten is near; the loop corrects it.
+  int leading = leadingPowerEstimate(significand, exponent);
   BigUnsigned lower(1);
   lower.multiplyPow10(limit - 1);
   BigUnsigned upper(1);
@@ -123,15 +129,21 @@ constexpr auto kDigitPairs = [] {
   return pairs;
 }();
 
-// The digits of value into out[0, count), count its digit count.
-void writeDigits(char* out, int count, std::uint64_t value) {
-  int i = count;
-  for (; i >= 2; i -= 2, value /= 100) {
-    const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
+// The printed digits of digits x 10^power, digits a nonzero word without
+// trailing zeros.
+PrintedDigits printedOf(std::uint64_t digits, int power) {
+  PrintedDigits result;
+  result.count = decimalDigitCount(digits);
+  result.exponent = power;
+  char* const out = result.digits.data();
+  int i = result.count;
+  for (; i >= 2; i -= 2, digits /= 100) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(digits % 100);
     out[i - 2] = kDigitPairs[pair];
     out[i - 1] = kDigitPairs[pair + 1];
   }
-  if (i == 1) out[0] = static_cast<char>('0' + value);
+  if (i == 1) out[0] = static_cast<char>('0' + digits);
+  return result;
 }
 
 }  // namespace
@@ -165,21 +177,15 @@ std::optional<PrintedDigits> printedDigitsInWords(std::uint64_t significand, int
   }
   if (whole != 0 && whole < kPowersOf10[static_cast<std::size_t>(n)]) {
     if (e >= 0) removeTrailingZeros(whole, power);
-    PrintedDigits result;
-    result.count = decimalDigitCount(whole);
-    result.exponent = power;
-    writeDigits(result.digits.data(), result.count, whole);
-    return result;
+    return printedOf(whole, power);
   }
 
   // T = floor(value x 10^t) with t = n - leading holds the n + 1 leading
   // digits of the expansion (at most 18, so below 10^18 < 2^64), its last
-  // at 10^-t. The value lies in [2^(b-1), 2^b); 1233 / 4096 is just below
-  // log10(2), so the estimate of the leading power of ten is off by at most
-  // one either way, and T shows which: one digit too many is cut off (the
-  // floors compose), one too few is computed again.
-  const int b = exponent + static_cast<int>(std::bit_width(significand));
-  int leading = ((b - 1) * 1233) >> 12;  // floor, also for negatives (C++20 shift)
+  // at 10^-t. The estimate of the leading power of ten is off by at most one
+  // either way, and T shows which: one digit too many is cut off (the floors
+  // compose), one too few is computed again.
+  int leading = leadingPowerEstimate(significand, exponent);
   int t = n - leading;
   if (t < -kMaxWordPow5 || t > kMaxWordPow5) return std::nullopt;
   std::uint64_t scaled = scaledFloor(significand, exponent, t);
@@ -206,12 +212,7 @@ std::optional<PrintedDigits> printedDigitsInWords(std::uint64_t significand, int
     }
   }
   removeTrailingZeros(kept, power);
-
-  PrintedDigits result;
-  result.count = decimalDigitCount(kept);
-  result.exponent = power;
-  writeDigits(result.digits.data(), result.count, kept);
-  return result;
+  return printedOf(kept, power);
 }
 
 PrintedDigits printedDigitsWithBigIntegers(std::uint64_t significand, int exponent,
