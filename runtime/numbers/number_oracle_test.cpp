@@ -183,17 +183,8 @@ class TextMaker {
     const long q = -50 + below(122);
     auto [digits, power] = exactDecimal(2 * m + 1, q - 1);
     const int variant = below(4);
-    if (variant == 1) {
-      digits += "1";
-      --power;
-    } else if (variant == 2) {
-      // One below: ...5 -> ...4 followed by a 9, for fractions; for
-      // integers the text below by a tenth.
-      digits += "0";
-      --power;
-      std::size_t i = digits.size();
-      while (digits[--i] == '0') digits[i] = '9';
-      --digits[i];
+    if (variant == 1 || variant == 2) {
+      nudge(digits, power, variant == 1);
     } else if (variant == 3) {
       const std::size_t keep = 17 + static_cast<std::size_t>(below(24));
       if (digits.size() > keep) {
@@ -253,19 +244,25 @@ class TextMaker {
         const std::uint64_t m = kTop + (random_() % kTop);
         auto [digits, power] = exactDecimal(2 * m + 1, -3 + below(9));
         const int variant = below(3);
-        if (variant == 1) {
-          digits += "1";
-          --power;
-        } else if (variant == 2) {
-          digits += "0";
-          --power;
-          std::size_t i = digits.size();
-          while (digits[--i] == '0') digits[i] = '9';
-          --digits[i];
-        }
+        if (variant != 0) nudge(digits, power, variant == 1);
         return place(digits, power);
       }
     }
+  }
+
+  // The digits, their last at 10^power, moved by one unit of one more digit:
+  // up, ...5 -> ...51; or down, ...5 -> ...49 for fractions and, for
+  // integers, the text below by a tenth.
+  static void nudge(std::string& digits, long& power, bool up) {
+    --power;
+    if (up) {
+      digits += "1";
+      return;
+    }
+    digits += "0";
+    std::size_t i = digits.size();
+    while (digits[--i] == '0') digits[i] = '9';
+    --digits[i];
   }
 
   // count random digits, the first and the last not zero.
