@@ -122,43 +122,24 @@ class StreamOutput : public HostFile {
   bool owned_;
 };
 
-// An ordinary file read and written through a buffer of its own. The file
-// services move every byte in 128-byte records, one host call each; a run
-// from the command line converts many files in a row, so the records are
-// gathered here and go to the host kBufferSize bytes at a time (the bytes on
-// disk are the same). Reads are served from a window of the file read ahead;
-// writes that follow each other are kept until the buffer is full or the
+// An ordinary output file whose records are gathered. The file services
+// write every record by itself, one host call each; a run from the command
+// line converts many files in a row, so the records are gathered here and go
+// to the host kBufferSize bytes at a time (the bytes on disk are the same).
+// Writes that follow each other are kept until the buffer is full or the
 // file is closed, so a failure to write (a full disk) may come from a later
-// write or from close(), never unreported (OutputWrites::Gathered).
-class BufferedFile : public HostFile {
+// write or from close(), never unreported (OutputWrites::Gathered). Reads
+// need no buffer of their own: the file services read ahead themselves.
+class GatheredOutput : public HostFile {
  public:
-  explicit BufferedFile(std::unique_ptr<HostFile> file) : file_(std::move(file)) {}
+  explicit GatheredOutput(std::unique_ptr<HostFile> file) : file_(std::move(file)) {}
 
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
     flush();
-    const std::uint64_t windowEnd = windowStart_ + window_.size();
-    // A window cut short by the end of the file holds all there is up to it.
-    const bool covered =
-        offset >= windowStart_ && (offset + buffer.size() <= windowEnd || windowToEnd_);
-    if (!covered) {
-      window_.resize(std::max(kBufferSize, buffer.size()));
-      window_.resize(file_->readAt(offset, window_));
-      // Short by a whole number of blocks, it may end before a failure
-      // instead (folders.h): what lies past it is read for again.
-      windowToEnd_ = window_.size() < std::max(kBufferSize, buffer.size()) &&
-                     (window_.empty() || window_.size() % kReadBlock != 0);
-      windowStart_ = offset;
-    }
-    if (offset >= windowStart_ + window_.size()) return 0;
-    const std::size_t from = std::size_t(offset - windowStart_);
-    const std::size_t take = std::min(buffer.size(), window_.size() - from);
-    std::copy_n(window_.data() + from, take, buffer.data());
-    return take;
+    return file_->readAt(offset, buffer);
   }
 
   void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
-    window_.clear();
-    windowToEnd_ = false;
     if (offset != pendingStart_ + pending_.size()) {
       flush();
       pendingStart_ = offset;
@@ -173,8 +154,6 @@ class BufferedFile : public HostFile {
     } else if (length < pendingStart_ + pending_.size()) {
       pending_.resize(std::size_t(length - pendingStart_));
     }
-    window_.clear();
-    windowToEnd_ = false;
     file_->cutTo(length);
   }
 
@@ -195,9 +174,6 @@ class BufferedFile : public HostFile {
   }
 
   std::unique_ptr<HostFile> file_;
-  std::vector<char> window_;
-  std::uint64_t windowStart_ = 0;
-  bool windowToEnd_ = false;
   std::vector<char> pending_;
   std::uint64_t pendingStart_ = 0;
 };
@@ -251,7 +227,7 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
       ::close(fd);
       raise(ErrorCode::FileNotFound);
     }
-    if (S_ISREG(info.st_mode)) return std::make_unique<BufferedFile>(hostFileOf(fd));
+    if (S_ISREG(info.st_mode)) return hostFileOf(fd);
     return std::make_unique<StreamInput>(fd, true);
   }
   if (hostName != kOutputName) raise(ErrorCode::FileNotFound);
@@ -281,7 +257,7 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
     if (fd >= 0) {
       temporary_ = std::move(candidate);
       if (writes_ == OutputWrites::PerRecord) return hostFileOf(fd);
-      return std::make_unique<BufferedFile>(hostFileOf(fd));
+      return std::make_unique<GatheredOutput>(hostFileOf(fd));
     }
     if (errno == EEXIST) continue;
     raise(errno == ENOENT || errno == ENOTDIR ? ErrorCode::PathNotFound : errorFromHost(errno));
