@@ -6,23 +6,20 @@
 #include "runtime/platform/posix/posix_folders.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
+#include "runtime/testing/child_process.h"
 #include "runtime/testing/error_of.h"
 
 namespace runtime::platform {
@@ -77,47 +74,18 @@ TEST(HostErrors, AFileThatMayNotBeReadIsNotFoundAndOnlyThere) {
 // file services on it; removed afterwards.
 class PosixFoldersTest : public ::testing::Test {
  protected:
-  static fs::path makeFolder() {
-    std::string pattern = (fs::temp_directory_path() / "posix_folders_test_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-  }
-  ~PosixFoldersTest() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  void put(const fs::path& relative, std::string_view bytes) {
-    fs::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary) << bytes;
-  }
-
-  std::string read(const fs::path& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  // The names in a folder, as the host has them, sorted.
-  std::vector<std::string> hostNames(const fs::path& relative) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(root_ / relative)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path root_ = makeFolder();
+  runtime::testing::HostFolder host_;
+  fs::path root_ = host_.root();
   PosixFolders folders_{root_};
   Files files_{folders_};
 };
 
 TEST_F(PosixFoldersTest, DriveFoldersAreFoundInEitherCaseAndMustBeFolders) {
-  put("b/LOWER.DAT", "from b\r\n");
-  put("C", "a file, not a folder");
-  put("D/UPPER.TXT", "u");
-  put("d/LOWER.TXT", "l");
-  put("ROOT.TXT", "in the working folder\r\n");
+  host_.writeFile("b/LOWER.DAT", "from b\r\n");
+  host_.writeFile("C", "a file, not a folder");
+  host_.writeFile("D/UPPER.TXT", "u");
+  host_.writeFile("d/LOWER.TXT", "l");
+  host_.writeFile("ROOT.TXT", "in the working folder\r\n");
   struct Case {
     std::string name;
     FileMode mode;
@@ -138,15 +106,15 @@ TEST_F(PosixFoldersTest, DriveFoldersAreFoundInEitherCaseAndMustBeFolders) {
     EXPECT_EQ(errorOf([&] { files_.openFile(1, c.name, c.mode); }), c.error);
     files_.closeAll();
   }
-  EXPECT_EQ(hostNames("b"), (std::vector<std::string>{"LOWER.DAT", "NEW.DIF"}));
-  EXPECT_EQ(hostNames("D"), (std::vector<std::string>{"UPPER.TXT"}));
-  EXPECT_EQ(hostNames("d"), (std::vector<std::string>{"LOWER.TXT"}));
+  EXPECT_EQ(host_.namesIn("b"), (std::vector<std::string>{"LOWER.DAT", "NEW.DIF"}));
+  EXPECT_EQ(host_.namesIn("D"), (std::vector<std::string>{"UPPER.TXT"}));
+  EXPECT_EQ(host_.namesIn("d"), (std::vector<std::string>{"LOWER.TXT"}));
 }
 
 TEST_F(PosixFoldersTest, FoldersAndLinksInADriveAreNoFilesOfIt) {
-  put("OUTSIDE.TXT", "outside\r\n");
-  put("A/SUB/INNER.TXT", "inner\r\n");
-  put("A/REAL.TXT", "real\r\n");
+  host_.writeFile("OUTSIDE.TXT", "outside\r\n");
+  host_.writeFile("A/SUB/INNER.TXT", "inner\r\n");
+  host_.writeFile("A/REAL.TXT", "real\r\n");
   fs::create_symlink(root_ / "OUTSIDE.TXT", root_ / "A" / "LINK.TXT");
   EXPECT_EQ(folders_.fileNames('A'), std::vector<std::string>{"REAL.TXT"});
   EXPECT_EQ(files_.listEntries("A:*.*"), std::vector<std::string>{"REAL    .TXT"});
@@ -167,11 +135,11 @@ TEST_F(PosixFoldersTest, FoldersAndLinksInADriveAreNoFilesOfIt) {
   std::string line;
   std::getline(outside, line);
   EXPECT_EQ(line, "outside\r");
-  EXPECT_EQ(hostNames("A"), (std::vector<std::string>{"LINK.TXT", "REAL.TXT", "SUB"}));
+  EXPECT_EQ(host_.namesIn("A"), (std::vector<std::string>{"LINK.TXT", "REAL.TXT", "SUB"}));
 }
 
 TEST_F(PosixFoldersTest, ADriveFolderThatVanishesIsNotReady) {
-  put("A/IN.TXT", "line\r\n");
+  host_.writeFile("A/IN.TXT", "line\r\n");
   files_.openFile(1, "A:IN.TXT", FileMode::Input);
   fs::remove_all(root_ / "A");
   // What was open stays readable (the host keeps the file while it is open),
@@ -207,7 +175,7 @@ int inChildProcess(const std::function<int()>& body) {
 // is "not found", writing to it (record mode opens for both) write protected.
 // Root may read anything, so a child process gives root up for "nobody".
 TEST_F(PosixFoldersTest, AFileThatMayNotBeReadIsNotFound) {
-  put("A/SECRET.TXT", "secret\r\n");
+  host_.writeFile("A/SECRET.TXT", "secret\r\n");
   fs::permissions(root_, fs::perms::all, fs::perm_options::replace);
   fs::permissions(root_ / "A", fs::perms::all, fs::perm_options::replace);
   fs::permissions(root_ / "A" / "SECRET.TXT", fs::perms::none, fs::perm_options::replace);
@@ -226,7 +194,7 @@ TEST_F(PosixFoldersTest, AFileThatMayNotBeReadIsNotFound) {
   });
   EXPECT_EQ(status, 0);
   fs::permissions(root_ / "A" / "SECRET.TXT", fs::perms::owner_all, fs::perm_options::replace);
-  EXPECT_EQ(read("A/SECRET.TXT"), "secret\r\n");
+  EXPECT_EQ(host_.readFile("A/SECRET.TXT"), "secret\r\n");
 }
 
 // A name typed with codes 128-255 is made on the host in UTF-8 (é, not the
@@ -235,7 +203,7 @@ TEST_F(PosixFoldersTest, NamesWithCodesAbove127AreUtf8OnTheHost) {
   fs::create_directory(root_ / "A");
   files_.openFile(1, "A:caf\x82.dif", FileMode::Output);
   files_.closeFile(1);
-  EXPECT_EQ(hostNames("A"), std::vector<std::string>{"CAF\xC3\xA9.DIF"});
+  EXPECT_EQ(host_.namesIn("A"), std::vector<std::string>{"CAF\xC3\xA9.DIF"});
   EXPECT_EQ(files_.listEntries("A:*.*"), std::vector<std::string>{"CAF\x82    .DIF"});
   files_.openFile(1, "a:CAF\x82.DIF", FileMode::Input);
   EXPECT_TRUE(files_.atEnd(1));
