@@ -28,27 +28,10 @@ using testing::errorOf;
 using namespace std::string_literals;
 using platform::kNoDrive;
 
-// "A/NAME" names NAME on drive A; a name without a "/" is in the working
-// folder.
-std::pair<char, std::string> driveAndName(std::string_view file) {
-  if (file.size() > 2 && file[1] == '/') return {file[0], std::string(file.substr(2))};
-  return {kNoDrive, std::string(file)};
-}
-
 // The working folder of a program with drive A in it.
 class FilesTest : public ::testing::Test {
  protected:
   FilesTest() { disk_.makeDrive('A'); }
-
-  void putHostFile(std::string_view file, std::string_view bytes) {
-    const auto [drive, name] = driveAndName(file);
-    disk_.writeFile(drive, name, bytes);
-  }
-
-  std::string hostFile(std::string_view file) {
-    const auto [drive, name] = driveAndName(file);
-    return disk_.readFile(drive, name);
-  }
 
   // The names on a drive, as the host has them, sorted.
   std::vector<std::string> hostNames(char drive) { return disk_.fileNames(drive); }
@@ -70,7 +53,7 @@ std::string sample(std::size_t length, char first = 'a') {
 
 TEST_F(FilesTest, FileNumbersAndOpenFilesAreChecked) {
   disk_.makeDrive('B');
-  putHostFile("A/IN.TXT", "x\r\n");
+  disk_.writeFile("A/IN.TXT", "x\r\n");
   struct Case {
     const char* what;
     std::function<void()> operation;
@@ -134,9 +117,9 @@ TEST_F(FilesTest, FileNumbersAndOpenFilesAreChecked) {
 }
 
 TEST_F(FilesTest, OpeningFindsCreatesAndReplacesByTheHostRules) {
-  putHostFile("A/Quotes.Txt", "old contents that are longer\r\n");
-  putHostFile("B/lower.dat", "from b\r\n");
-  putHostFile("ROOT.TXT", "in the working folder\r\n");
+  disk_.writeFile("A/Quotes.Txt", "old contents that are longer\r\n");
+  disk_.writeFile("B/lower.dat", "from b\r\n");
+  disk_.writeFile("ROOT.TXT", "in the working folder\r\n");
 
   // Found without regard to case, in the drive folder or the working folder.
   files_.openFile(1, "A:QUOTES.TXT", FileMode::Input);
@@ -155,7 +138,7 @@ TEST_F(FilesTest, OpeningFindsCreatesAndReplacesByTheHostRules) {
   files_.openFile(1, "a:new.dif", FileMode::Output);
   files_.openFile(2, "a:fresh.rec", FileMode::Record);
   EXPECT_EQ(hostNames('A'), (std::vector<std::string>{"FRESH.REC", "NEW.DIF", "Quotes.Txt"}));
-  EXPECT_EQ(hostFile("A/FRESH.REC"), "");  // created empty
+  EXPECT_EQ(disk_.readFile("A/FRESH.REC"), "");  // created empty
   files_.closeAll();
 
   // An existing file is replaced under its own spelling.
@@ -163,13 +146,13 @@ TEST_F(FilesTest, OpeningFindsCreatesAndReplacesByTheHostRules) {
   files_.writeText(1, "new", LineEnd::Yes);
   files_.closeFile(1);
   EXPECT_EQ(hostNames('A'), (std::vector<std::string>{"FRESH.REC", "NEW.DIF", "Quotes.Txt"}));
-  EXPECT_EQ(hostFile("A/Quotes.Txt"), "new\r\n\x1A" + std::string(122, '\0'));
+  EXPECT_EQ(disk_.readFile("A/Quotes.Txt"), "new\r\n\x1A" + std::string(122, '\0'));
 
   // Record mode keeps what is there.
   files_.openFile(1, "A:QUOTES.TXT", FileMode::Record, 3);
   EXPECT_EQ(files_.readRecord(1, 1), "new");
   files_.closeFile(1);
-  EXPECT_EQ(hostFile("A/Quotes.Txt").size(), 128u);
+  EXPECT_EQ(disk_.readFile("A/Quotes.Txt").size(), 128u);
 }
 
 TEST_F(FilesTest, MissingDrivesAreNotReady) {
@@ -193,7 +176,7 @@ TEST_F(FilesTest, MissingDrivesAreNotReady) {
 }
 
 TEST_F(FilesTest, NamesNeverLeaveTheDriveFolder) {
-  putHostFile("OUTSIDE.TXT", "outside\r\n");
+  disk_.writeFile("OUTSIDE.TXT", "outside\r\n");
   const std::string attempts[] = {
       "A:../OUTSIDE.TXT",
       "A:..\\OUTSIDE.TXT",
@@ -213,7 +196,7 @@ TEST_F(FilesTest, NamesNeverLeaveTheDriveFolder) {
       EXPECT_EQ(errorOf([&] { files_.openFile(1, name, mode); }), ErrorCode::BadFileName);
     }
   }
-  EXPECT_EQ(hostFile("OUTSIDE.TXT"), "outside\r\n");
+  EXPECT_EQ(disk_.readFile("OUTSIDE.TXT"), "outside\r\n");
   EXPECT_EQ(hostNames('A'), std::vector<std::string>{});
   EXPECT_EQ(hostNames(kNoDrive), std::vector<std::string>{"OUTSIDE.TXT"});
 }
@@ -282,7 +265,7 @@ TEST_F(FilesTest, ReadLineFollowsEveryLineRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    putHostFile("A/LINES.TXT", c.bytes);
+    disk_.writeFile("A/LINES.TXT", c.bytes);
     files_.openFile(1, "A:LINES.TXT", FileMode::Input);
     for (std::size_t i = 0; i < c.lines.size(); ++i) {
       EXPECT_FALSE(files_.atEnd(1)) << "before line " << i + 1;
@@ -331,7 +314,7 @@ TEST_F(FilesTest, LinesRunOnAcrossTheEndOfWhatWasReadAhead) {
     ASSERT_EQ(bytes.size(), c.before);
     bytes += c.tail;
     lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-    putHostFile("A/LONG.TXT", bytes);
+    disk_.writeFile("A/LONG.TXT", bytes);
     files_.openFile(1, "A:LONG.TXT", FileMode::Input);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       ASSERT_FALSE(files_.atEnd(1)) << "before line " << i + 1;
@@ -347,7 +330,7 @@ TEST_F(FilesTest, AnEmptyFileIsAtItsEndAtOnce) {
                                    "\x1A"
                                    "after\r\n"s}) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
-    putHostFile("A/EMPTY.TXT", bytes);
+    disk_.writeFile("A/EMPTY.TXT", bytes);
     files_.openFile(1, "A:EMPTY.TXT", FileMode::Input);
     EXPECT_TRUE(files_.atEnd(1));
     EXPECT_EQ(errorOf([&] { files_.readLine(1); }), ErrorCode::InputPastEnd);
@@ -393,19 +376,19 @@ TEST_F(FilesTest, OutputIsWrittenInWholeRecords) {
     files_.openFile(7, "A:OUT.DAT", FileMode::Output);
     for (const Write& write : c.writes) files_.writeText(7, write.text, write.end);
     files_.closeFile(7);
-    std::string disk = hostFile("A/OUT.DAT");
+    std::string disk = disk_.readFile("A/OUT.DAT");
     EXPECT_EQ(disk.size() % 128, 0u);
     EXPECT_EQ(disk, c.disk);
     files_.closeFile(7);  // closed: nothing more is written
-    EXPECT_EQ(hostFile("A/OUT.DAT"), c.disk);
+    EXPECT_EQ(disk_.readFile("A/OUT.DAT"), c.disk);
   }
 }
 
 TEST_F(FilesTest, ReadRecordReadsByRecordLength) {
-  putHostFile("A/R.DAT", "ABCDEFGHIJ");
+  disk_.writeFile("A/R.DAT", "ABCDEFGHIJ");
   const std::string bytes300 = sample(300);
-  putHostFile("A/LONG.DAT", bytes300);
-  putHostFile("A/EMPTY.DAT", "");
+  disk_.writeFile("A/LONG.DAT", bytes300);
+  disk_.writeFile("A/EMPTY.DAT", "");
   struct Case {
     std::string name;
     int recordLength;
@@ -444,7 +427,7 @@ TEST_F(FilesTest, ByteByByteRecordsReadTheWholeFileInAnyOrder) {
   for (std::size_t size : {1000u, 70000u}) {
     SCOPED_TRACE(size);
     const std::string bytes = sample(size);
-    putHostFile("A/SRC.TXT", bytes);
+    disk_.writeFile("A/SRC.TXT", bytes);
     files_.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
     const long last = static_cast<long>(size);
     std::string forward, backward, bytewise;
@@ -498,11 +481,11 @@ class CountedReads final : public platform::Folders {
 };
 
 TEST_F(FilesTest, OneHostReadBringsWhatManyRecordsAndLinesNeed) {
-  putHostFile("A/SRC.TXT", sample(32767));
-  putHostFile("A/BIG.TXT", sample(100000));
+  disk_.writeFile("A/SRC.TXT", sample(32767));
+  disk_.writeFile("A/BIG.TXT", sample(100000));
   std::string lines;
   for (int i = 0; i < 2000; ++i) lines += sample(62) + "\r\n";  // 128000 bytes
-  putHostFile("A/LINES.TXT", lines);
+  disk_.writeFile("A/LINES.TXT", lines);
   struct Case {
     const char* what;
     std::function<void(Files&)> reads;
@@ -554,8 +537,8 @@ TEST_F(FilesTest, AReadFailureComesWhenItsBlockIsAskedFor) {
   const std::string bytes = sample(1000);  // 8 blocks, the last of 104 bytes
   std::string lines;
   for (int i = 0; i < 16; ++i) lines += sample(62) + "\r\n";  // two lines a block
-  putHostFile("A/SRC.TXT", bytes);
-  putHostFile("A/LINES.TXT", lines);
+  disk_.writeFile("A/SRC.TXT", bytes);
+  disk_.writeFile("A/LINES.TXT", lines);
 
   // Each way of reading, as a list of steps: the step, and the first and
   // last byte offset it needs.
@@ -644,7 +627,7 @@ TEST_F(FilesTest, ByteWritesMakeTheRecordsTextWritesMake) {
     for (char byte : text) files_.writeByte(2, byte);
     files_.closeFile(1);
     files_.closeFile(2);
-    EXPECT_EQ(hostFile("A/BYTES.DAT"), hostFile("A/TEXT.DAT"));
+    EXPECT_EQ(disk_.readFile("A/BYTES.DAT"), disk_.readFile("A/TEXT.DAT"));
   }
 }
 
@@ -652,8 +635,8 @@ TEST_F(FilesTest, ByteWritesMakeTheRecordsTextWritesMake) {
 // inline; whatever happens to the file table in between, they read and
 // write what the long way would.
 TEST_F(FilesTest, InlineReadsAndWritesFollowTheFileTable) {
-  putHostFile("A/ONE.TXT", "abcdefgh");
-  putHostFile("A/TWO.TXT", "ABCDEFGH");
+  disk_.writeFile("A/ONE.TXT", "abcdefgh");
+  disk_.writeFile("A/TWO.TXT", "ABCDEFGH");
   struct Case {
     const char* what;
     std::function<std::string(Files&)> steps;  // what they read, or the error
@@ -717,7 +700,7 @@ TEST_F(FilesTest, InlineReadsAndWritesFollowTheFileTable) {
          files.writeText(2, "yz");
          files.writeByte(2, 'w');
          files.closeFile(2);
-         return hostFile("A/OUT.TXT").substr(0, 5);
+         return disk_.readFile("A/OUT.TXT").substr(0, 5);
        },
        "xyzw\x1A"},
       {"another output opened under the number",
@@ -728,7 +711,7 @@ TEST_F(FilesTest, InlineReadsAndWritesFollowTheFileTable) {
          files.openFile(2, "A:NEXT.TXT", FileMode::Output);
          files.writeByte(2, 'n');
          files.closeFile(2);
-         return hostFile("A/OUT.TXT").substr(0, 2) + hostFile("A/NEXT.TXT").substr(0, 2);
+         return disk_.readFile("A/OUT.TXT").substr(0, 2) + disk_.readFile("A/NEXT.TXT").substr(0, 2);
        },
        "x\x1An\x1A"},
       {"a byte written to a number closed",
@@ -752,7 +735,7 @@ TEST_F(FilesTest, InlineReadsAndWritesFollowTheFileTable) {
 // of a file of 1-byte records, and the room left in an output record.
 TEST_F(FilesTest, RecordBytesAndRoomAreWhatTheInlineWaysUse) {
   const std::string source = sample(1000);
-  putHostFile("A/SRC.TXT", source);
+  disk_.writeFile("A/SRC.TXT", source);
   files_.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
   EXPECT_EQ(files_.recordBytes(1).count, 0u);  // nothing read that way yet
   files_.readRecordByte(1, 5);
@@ -785,7 +768,7 @@ TEST_F(FilesTest, RecordBytesAndRoomAreWhatTheInlineWaysUse) {
   }
   files_.writeText(3, text);
   files_.closeAll();
-  EXPECT_EQ(hostFile("A/ROOM.TXT"), hostFile("A/TEXT.TXT"));
+  EXPECT_EQ(disk_.readFile("A/ROOM.TXT"), disk_.readFile("A/TEXT.TXT"));
   EXPECT_EQ(errorOf([&] { files_.recordRoom(2); }), ErrorCode::BadFileNumber);
 }
 
@@ -824,7 +807,7 @@ TEST_F(FilesTest, RandomLinesComeBackAsWritten) {
     ASSERT_TRUE(files_.atEnd(1));
     files_.closeFile(1);
 
-    std::string disk = hostFile("A/ROUND.TXT");
+    std::string disk = disk_.readFile("A/ROUND.TXT");
     ASSERT_EQ(disk.size(), (expected.size() + 127) / 128 * 128);
     ASSERT_EQ(disk.substr(0, expected.size()), expected);
     files_.openFile(1, "A:ROUND.TXT", FileMode::Record, 1);
@@ -841,7 +824,7 @@ TEST_F(FilesTest, RandomLinesComeBackAsWritten) {
 TEST_F(FilesTest, ListEntriesSortsShowsEachOnceAndSkipsWhatIsNoName) {
   for (const char* name : {"quotes.txt", "QUOTES.TXT", "b.dif", "A.TXT", "readme", "Z9",
                            "verylongname.txt", "my file.txt", "x.text", ".hidden", "a-b.c"}) {
-    putHostFile("A/"s + name, "x");
+    disk_.writeFile("A/"s + name, "x");
   }
   EXPECT_EQ(files_.listEntries("A:*.*"),
             (std::vector<std::string>{"A       .TXT", "A-B     .C  ", "B       .DIF",
@@ -914,7 +897,7 @@ TEST(FileListing, SixEntriesToARow) {
 // --- disk conditions ---------------------------------------------------------
 
 TEST_F(FilesTest, AWriteProtectedDriveRefusesEveryOpenForWriting) {
-  putHostFile("A/OLD.TXT", "old\r\n");
+  disk_.writeFile("A/OLD.TXT", "old\r\n");
   disk_.setReadOnly('A', true);
   struct Case {
     const char* name;
@@ -935,7 +918,7 @@ TEST_F(FilesTest, AWriteProtectedDriveRefusesEveryOpenForWriting) {
   EXPECT_EQ(files_.readLine(1), "old");
   files_.closeAll();
   EXPECT_EQ(hostNames('A'), std::vector<std::string>{"OLD.TXT"});
-  EXPECT_EQ(hostFile("A/OLD.TXT"), "old\r\n");
+  EXPECT_EQ(disk_.readFile("A/OLD.TXT"), "old\r\n");
 }
 
 // The host's disk-full answer to a read names no full disk: the reads of the
@@ -943,7 +926,7 @@ TEST_F(FilesTest, AWriteProtectedDriveRefusesEveryOpenForWriting) {
 // "Disk full".
 TEST_F(FilesTest, AReadThatFindsTheDiskFullIsAMediaError) {
   using Step = testing::FaultFolders::Step;
-  putHostFile("A/IN.TXT", sample(300) + "\r\n");
+  disk_.writeFile("A/IN.TXT", sample(300) + "\r\n");
   struct Case {
     const char* name;
     Step step;
@@ -998,7 +981,7 @@ TEST_F(FilesTest, CaseTwinsAreOneFileTheFirstInByteOrder) {
     SCOPED_TRACE(c.chosen);
     disk_.removeDrive('A');
     disk_.makeDrive('A');
-    for (const std::string& spelling : c.spellings) putHostFile("A/" + spelling, spelling + "\r\n");
+    for (const std::string& spelling : c.spellings) disk_.writeFile("A/" + spelling, spelling + "\r\n");
     EXPECT_EQ(files_.listEntries("A:*.*"), std::vector<std::string>{"QUOTES  .DIF"});
 
     files_.openFile(1, "a:quotes.dif", FileMode::Input);
@@ -1011,13 +994,13 @@ TEST_F(FilesTest, CaseTwinsAreOneFileTheFirstInByteOrder) {
     std::vector<std::string> expected = c.spellings;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(hostNames('A'), expected);  // replaced under its own spelling, the others kept
-    EXPECT_EQ(hostFile("A/" + c.chosen).substr(0, 5), "new\r\n");
+    EXPECT_EQ(disk_.readFile("A/" + c.chosen).substr(0, 5), "new\r\n");
     files_.openFile(1, "A:Quotes.dif", FileMode::Input);
     EXPECT_EQ(files_.readLine(1), "new");  // what was written is what is read
     files_.closeFile(1);
     for (const std::string& spelling : c.spellings) {
       if (spelling != c.chosen) {
-        EXPECT_EQ(hostFile("A/" + spelling), spelling + "\r\n");
+        EXPECT_EQ(disk_.readFile("A/" + spelling), spelling + "\r\n");
       }
     }
   }
@@ -1030,12 +1013,12 @@ TEST_F(FilesTest, NamesWithCodesAbove127AreUtf8OnTheHost) {
   files_.openFile(1, "a:caf\x82.dif", FileMode::Output);
   files_.writeText(1, "made here", LineEnd::Yes);
   files_.closeFile(1);
-  putHostFile(
+  disk_.writeFile(
       "A/\xC3\xBC"
       "ber.txt",
       "made there\r\n");                          // über.txt
-  putHostFile("A/old\x81.txt", "raw byte\r\n");   // not UTF-8: as it is
-  putHostFile("A/\xE2\x82\xAC.txt", "euro\r\n");  // € is not in the set
+  disk_.writeFile("A/old\x81.txt", "raw byte\r\n");   // not UTF-8: as it is
+  disk_.writeFile("A/\xE2\x82\xAC.txt", "euro\r\n");  // € is not in the set
   EXPECT_EQ(hostNames('A'), (std::vector<std::string>{"CAF\xC3\xA9.DIF", "old\x81.txt",
                                                       "\xC3\xBC"
                                                       "ber.txt",
@@ -1064,7 +1047,7 @@ TEST_F(FilesTest, NamesWithCodesAbove127AreUtf8OnTheHost) {
 }
 
 TEST_F(FilesTest, ADriveFolderThatVanishesIsNotReady) {
-  putHostFile("A/IN.TXT", "line\r\n");
+  disk_.writeFile("A/IN.TXT", "line\r\n");
   files_.openFile(1, "A:IN.TXT", FileMode::Input);
   disk_.removeDrive('A');
   // What was open stays readable (the host keeps the file while it is open),
@@ -1093,14 +1076,14 @@ TEST_F(FilesTest, AFullDiskClosesTheFileWithWhatItHolds) {
   }
   EXPECT_EQ(error, ErrorCode::DiskFull);
   EXPECT_EQ(written, 1020u);  // the byte that needed the 8th record written
-  EXPECT_EQ(hostFile("A/BIG.TXT"), text.substr(0, 896));  // seven records, no end mark
+  EXPECT_EQ(disk_.readFile("A/BIG.TXT"), text.substr(0, 896));  // seven records, no end mark
   // Closed already: a later close writes nothing, the number is free.
   EXPECT_EQ(errorOf([&] { files_.closeFile(1); }), std::nullopt);
   EXPECT_EQ(errorOf([&] { files_.writeText(1, "x"); }), ErrorCode::BadFileNumber);
   files_.openFile(1, "B:OTHER.TXT", FileMode::Output);
   files_.closeFile(1);
-  EXPECT_EQ(hostFile("A/BIG.TXT"), text.substr(0, 896));
-  EXPECT_EQ(hostFile("B/OTHER.TXT"), "\x1A" + std::string(127, '\0'));
+  EXPECT_EQ(disk_.readFile("A/BIG.TXT"), text.substr(0, 896));
+  EXPECT_EQ(disk_.readFile("B/OTHER.TXT"), "\x1A" + std::string(127, '\0'));
 }
 
 TEST_F(FilesTest, AFullDiskStopsByteWritesAtTheRecordThatDoesNotFit) {
@@ -1115,7 +1098,7 @@ TEST_F(FilesTest, AFullDiskStopsByteWritesAtTheRecordThatDoesNotFit) {
   }
   EXPECT_EQ(written, 1024u);
   EXPECT_EQ(errorOf([&] { files_.writeByte(1, 'x'); }), ErrorCode::BadFileNumber);
-  EXPECT_EQ(hostFile("A/BIG.TXT"), text.substr(0, 896));
+  EXPECT_EQ(disk_.readFile("A/BIG.TXT"), text.substr(0, 896));
 }
 
 TEST_F(FilesTest, AFullDiskAtTheCloseRaisesThereAndKeepsTheRecordsBefore) {
@@ -1128,7 +1111,7 @@ TEST_F(FilesTest, AFullDiskAtTheCloseRaisesThereAndKeepsTheRecordsBefore) {
   EXPECT_EQ(errorOf([&] { files_.closeFile(1); }), ErrorCode::DiskFull);
   EXPECT_EQ(errorOf([&] { files_.closeFile(1); }), std::nullopt);
   EXPECT_EQ(errorOf([&] { files_.closeAll(); }), std::nullopt);
-  EXPECT_EQ(hostFile("A/EXACT.TXT"), text);
+  EXPECT_EQ(disk_.readFile("A/EXACT.TXT"), text);
 }
 
 TEST_F(FilesTest, CloseAllClosesEveryFileEvenWhenOneFails) {
@@ -1144,14 +1127,14 @@ TEST_F(FilesTest, CloseAllClosesEveryFileEvenWhenOneFails) {
   files_.writeText(3, "three");
   EXPECT_EQ(errorOf([&] { files_.closeAll(); }), ErrorCode::DiskFull);
   EXPECT_EQ(errorOf([&] { files_.writeText(3, "x"); }), ErrorCode::BadFileNumber);
-  EXPECT_EQ(hostFile("A/FIRST.TXT"), "one\x1A" + std::string(124, '\0'));
-  EXPECT_EQ(hostFile("B/FULL.TXT"), text.substr(0, 256));
-  EXPECT_EQ(hostFile("A/LAST.TXT"), "three\x1A" + std::string(122, '\0'));
+  EXPECT_EQ(disk_.readFile("A/FIRST.TXT"), "one\x1A" + std::string(124, '\0'));
+  EXPECT_EQ(disk_.readFile("B/FULL.TXT"), text.substr(0, 256));
+  EXPECT_EQ(disk_.readFile("A/LAST.TXT"), "three\x1A" + std::string(122, '\0'));
   EXPECT_EQ(disk_.openFileCount(), 0u);
 }
 
 TEST_F(FilesTest, TooManyHostFilesOpenIsTooManyFiles) {
-  for (int i = 1; i <= 6; ++i) putHostFile("A/F" + std::to_string(i), "x");
+  for (int i = 1; i <= 6; ++i) disk_.writeFile("A/F" + std::to_string(i), "x");
   disk_.setOpenFileLimit(5);
   for (int i = 1; i <= 5; ++i) files_.openFile(i, "A:F" + std::to_string(i), FileMode::Input);
   EXPECT_EQ(errorOf([&] { files_.openFile(6, "A:F6", FileMode::Input); }), ErrorCode::TooManyFiles);

@@ -148,6 +148,32 @@ std::string MemoryFolders::readFile(char drive, std::string_view name) const {
       (drive == platform::kNoDrive ? std::string("(none)") : std::string(1, drive)));
 }
 
+namespace {
+
+// "A/NAME" names NAME on drive A; a name without a "/" is in the working
+// folder.
+std::pair<char, std::string_view> driveAndName(std::string_view file) {
+  if (file.size() > 2 && file[1] == '/') return {file[0], file.substr(2)};
+  return {platform::kNoDrive, file};
+}
+
+}  // namespace
+
+void MemoryFolders::writeFile(std::string_view file, std::string_view bytes) {
+  const auto [drive, name] = driveAndName(file);
+  writeFile(drive, name, bytes);
+}
+
+bool MemoryFolders::hasFile(std::string_view file) const {
+  const auto [drive, name] = driveAndName(file);
+  return hasFile(drive, name);
+}
+
+std::string MemoryFolders::readFile(std::string_view file) const {
+  const auto [drive, name] = driveAndName(file);
+  return readFile(drive, name);
+}
+
 void MemoryFolders::setQuota(char drive, std::optional<std::size_t> bytes) {
   if (bytes) {
     disk_->quotas[drive] = *bytes;

@@ -3,6 +3,7 @@
 //
 //   MemoryFolders disk;                        // the working folder, no drives
 //   disk.writeFile('A', "QUOTES.TXT", "x\r\n"); // makes drive A as well
+//   disk.readFile("A/QUOTES.TXT")              // "x\r\n": drive A's file
 //   disk.setQuota('A', 1024);                  // writes past 1024 bytes: 61
 //   disk.setReadOnly('B', true);               // opens for writing on B: 70
 //   disk.setOpenFileLimit(3);                  // a fourth open host file: 67
@@ -64,6 +65,11 @@ class MemoryFolders : public platform::Folders {
   bool hasFile(char drive, std::string_view name) const;
   // The bytes of a file; throws std::out_of_range when there is none.
   std::string readFile(char drive, std::string_view name) const;
+  // The same with the drive in the path: "A/QUOTES.TXT" names QUOTES.TXT on
+  // drive A, "QUOTES.TXT" (no "/") a file of the working folder.
+  void writeFile(std::string_view file, std::string_view bytes);
+  bool hasFile(std::string_view file) const;
+  std::string readFile(std::string_view file) const;
 
   // --- disk conditions ------------------------------------------------------
   // At most this many bytes in the drive's files (nullopt: no bound).

@@ -1,33 +1,6 @@
 #include "runtime/testing/test_host.h"
 
-#include <utility>
-
 namespace runtime::testing {
-namespace {
-
-// "A/NAME" names NAME on drive A; a name without a "/" is in the working
-// folder.
-std::pair<char, std::string_view> driveAndName(std::string_view file) {
-  if (file.size() > 2 && file[1] == '/') return {file[0], file.substr(2)};
-  return {platform::kNoDrive, file};
-}
-
-}  // namespace
-
-void TestHost::writeFile(std::string_view file, std::string_view bytes) {
-  const auto [drive, name] = driveAndName(file);
-  folders.writeFile(drive, name, bytes);
-}
-
-bool TestHost::hasFile(std::string_view file) const {
-  const auto [drive, name] = driveAndName(file);
-  return folders.hasFile(drive, name);
-}
-
-std::string TestHost::readFile(std::string_view file) const {
-  const auto [drive, name] = driveAndName(file);
-  return folders.readFile(drive, name);
-}
 
 const TestVt& TestHost::vt() const {
   const std::string& output = terminal.output();

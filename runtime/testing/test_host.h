@@ -90,10 +90,10 @@ class TestHost {
   // Makes the drive of letter 'A'-'Z', empty.
   void makeDrive(char letter) { folders.makeDrive(letter); }
   // Writes a file of these bytes (its drive made if need be).
-  void writeFile(std::string_view file, std::string_view bytes);
-  bool hasFile(std::string_view file) const;
+  void writeFile(std::string_view file, std::string_view bytes) { folders.writeFile(file, bytes); }
+  bool hasFile(std::string_view file) const { return folders.hasFile(file); }
   // The bytes of a file; throws std::out_of_range when there is none.
-  std::string readFile(std::string_view file) const;
+  std::string readFile(std::string_view file) const { return folders.readFile(file); }
 
   // --- the screen as the terminal shows it ----------------------------------
   // 25 rows of 80 code-page-437 bytes.
