@@ -17,7 +17,6 @@ constexpr std::array kTerminating{SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kCrashes{SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
 
 volatile std::sig_atomic_t gPending = 0;
-volatile std::sig_atomic_t gResizes = 0;
 volatile std::sig_atomic_t gAttention = 0;
 int gWakeRead = -1;
 int gWakeWrite = -1;
@@ -48,10 +47,6 @@ extern "C" void onTerminating(int signal) {
 
 extern "C" void onResize(int) {
   const int savedErrno = errno;
-  // The handler does not interrupt itself (its signal is blocked while it
-  // runs), so the increment is never torn by another resize. Counted in
-  // unsigned arithmetic, so it wraps instead of overflowing.
-  gResizes = static_cast<std::sig_atomic_t>(static_cast<unsigned>(gResizes) + 1U);
   gAttention = 1;
   if (gResizeWrite >= 0) {
     const char byte = 1;
@@ -147,10 +142,6 @@ void takeResize() {
   char drain[64];
   while (gResizeRead >= 0 && ::read(gResizeRead, drain, sizeof drain) > 0) {
   }
-}
-
-unsigned resizeCount() {
-  return static_cast<unsigned>(gResizes);
 }
 
 void setCrashRestore(int modesFd, const termios* modes, int bytesFd, std::string_view bytes) {

@@ -8,8 +8,7 @@
 //
 // SIGWINCH (the terminal was resized) only wakes a pending read of the
 // terminal, through a second pipe that the read drains, so that the console
-// redraws at once for the new size, and counts itself (resizeCount), so that
-// a terminal can learn of a resize without a system call.
+// redraws at once for the new size.
 //
 // One word, the attention word, is raised by all of these (a terminating
 // signal, a resize) and by the terminal's input notice (raiseAttention): a
@@ -26,7 +25,6 @@
 //   SignalHandlers handlers;                  // installed
 //   pendingSignal();                          // 0, or SIGINT after Ctrl-C
 //   setCrashRestore(0, &savedModes, 1, "\x1b[0m\x1b[?25h\r\n");
-//   unsigned seen = resizeCount(); ...; if (resizeCount() != seen) ...;
 //   lowerAttention(); ...look...; if (*attentionWord() != 0) ...look again...;
 #pragma once
 
@@ -60,9 +58,6 @@ int signalWakeDescriptor();
 // handlers are installed. takeResize() empties it.
 int resizeWakeDescriptor();
 void takeResize();
-// How many SIGWINCH have arrived while the handlers were installed; it only
-// grows (wrapping at its width). One load, no system call.
-unsigned resizeCount();
 
 // The attention word: nonzero once a terminating signal, a resize or an
 // input notice has come since it was last lowered. One load, no system call.
