@@ -119,8 +119,6 @@ class WorkText {
   std::string_view text() const { return {bytes_, length_}; }
   // The code of its first character (0 while it is empty).
   std::uint8_t code() const { return static_cast<std::uint8_t>(bytes_[0]); }
-  // Whether it is the one-character text of this code.
-  bool is(std::uint8_t code) const { return length_ == 1 && bytes_[0] == char(code); }
 
  private:
   char bytes_[2] = {};
