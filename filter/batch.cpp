@@ -12,7 +12,6 @@
 namespace filter {
 namespace {
 
-using runtime::FileMode;
 using runtime::platform::kInputName;
 using runtime::platform::kOutputName;
 
@@ -42,16 +41,13 @@ struct CopyEnd {
   bool keepOutput = true;
 };
 
-// The dialogue's opening of the two files and its copy, then the close. The
-// source is first opened for input and closed, as the dialogue does to learn
-// that it exists, so that a missing one is "File not found" before any output
-// is made.
+// The dialogue's check of the source, its opening of the two files and its
+// copy, then the close: a missing source is "File not found" before any
+// output is made.
 CopyEnd copyFiles(runtime::System& system, const FilterOptions& options) {
   runtime::Files& files = system.files();
   try {
-    system.where("while looking for the source file");
-    files.openFile(kSourceFile, kInputName, FileMode::Input);
-    files.closeFile(kSourceFile);
+    findSource(system, std::string(kInputName));
     openFiles(system, {std::string(kInputName), std::string(kOutputName)});
     copyOpenFiles(system, options);
     system.where("while closing the files");

@@ -95,14 +95,9 @@ void showTitle(System& system) {
 std::string takeSource(System& system) {
   system.where("at the source name");
   std::string sourceName = system.console().itemInput(kSourcePrompt);
-  // Opened and closed again only to learn that the file exists; a missing one
-  // ends the program here, before the output name is asked or any file made.
-  system.where("while looking for the source file");
-  // An empty answer names no file at all, so the source is missing; the file
-  // services would call it a bad name.
-  if (sourceName.empty()) runtime::raise(runtime::ErrorCode::FileNotFound);
-  system.files().openFile(kSourceFile, sourceName, FileMode::Input);
-  system.files().closeFile(kSourceFile);
+  // A missing source ends the program here, before the output name is asked
+  // or any file made.
+  findSource(system, sourceName);
   return sourceName;
 }
 
@@ -118,6 +113,16 @@ FilterOptions takeOptions(System& system) {
 }
 
 }  // namespace
+
+void findSource(System& system, const std::string& sourceName) {
+  // Opened and closed again only to learn that the file exists.
+  system.where("while looking for the source file");
+  // An empty name names no file at all, so the source is missing; the file
+  // services would call it a bad name.
+  if (sourceName.empty()) runtime::raise(runtime::ErrorCode::FileNotFound);
+  system.files().openFile(kSourceFile, sourceName, FileMode::Input);
+  system.files().closeFile(kSourceFile);
+}
 
 void openFiles(System& system, const FilterNames& names) {
   system.where("while opening the source file");

@@ -58,6 +58,12 @@ bool askYesNo(runtime::Console& console, std::string_view question);
 // its start (position 0). Returns what the copy loop needs.
 FilterProgram runDialogue(runtime::System& system);
 
+// Whether the source exists, learnt as the dialogue learns it: file 1 opened
+// for input and closed again, "while looking for the source file". A missing
+// one (or an empty name) is error 53, before any output is made. The
+// dialogue's check after the source name, and a command-line run's first.
+void findSource(runtime::System& system, const std::string& sourceName);
+
 // The two files opened as the copy needs them: 1, the source, by record of
 // 1 byte; 2, the output, sequential, replacing any file of that name. The
 // dialogue's last step before the copy, and a command-line run's first.
