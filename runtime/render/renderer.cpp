@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "runtime/control_codes.h"
 #include "runtime/screen/cp437.h"
 
 namespace runtime {
@@ -16,7 +17,6 @@ constexpr std::string_view kCursorHide = "\x1b[?25l";
 constexpr std::string_view kCursorShow = "\x1b[?25h";
 constexpr std::string_view kReset = "\x1b[0m";
 constexpr std::string_view kClearAll = "\x1b[H\x1b[2J";
-constexpr char kBel = '\a';
 
 // Equal cells between two changed runs of a row are rewritten rather than
 // skipped when they are this few: a cursor move costs 6-8 bytes.
@@ -138,7 +138,7 @@ std::string renderUpdate(const ShownScreen& shown, const ScreenModel& wanted, in
   }
 
   if (wanted.bellCount() > shown.screen.bellCount()) {
-    out.append(wanted.bellCount() - shown.screen.bellCount(), kBel);
+    out.append(wanted.bellCount() - shown.screen.bellCount(), kBell);
   }
   return out;
 }
