@@ -29,10 +29,7 @@ class SystemPorts final {
   }
   // No key's text is made while the answers in advance last.
   bool pollSpace() {
-    if (quiet_.count != 0 && *quiet_.raised == 0) {
-      --quiet_.count;
-      return false;
-    }
+    if (quiet_.take()) return false;
     const std::string key = console_.pollKey();
     quiet_ = console_.takeQuietAnswers();
     return key.size() == 1 && key.front() == runtime::kSpace;
@@ -43,7 +40,7 @@ class SystemPorts final {
     CopyRun run;
     // With no answers in advance, or with their word up, a run could not
     // make even its first poll.
-    if (quiet_.count == 0 || *quiet_.raised != 0) return run;
+    if (!quiet_.hold()) return run;
     const std::uint64_t last = ahead_.first + ahead_.count - 1;
     if (ahead_.count != 0 && ahead_.first <= static_cast<std::uint64_t>(position) + 1) {
       run.bytes = ahead_.bytes;

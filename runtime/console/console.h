@@ -82,19 +82,14 @@ class Console {
   // and the result is true, "no key"; false otherwise, and nothing is done.
   // For a loop that only needs to know whether a key came:
   //   const bool space = !console.quietPoll() && console.pollKey() == " ";
-  bool quietPoll() {
-    if (quiet_.count == 0 || *quiet_.raised != 0) return false;
-    --quiet_.count;
-    return true;
-  }
+  bool quietPoll() { return quiet_.take(); }
   // Hands the answers in advance over to the caller, who keeps none here:
   // while *raised stays 0, the caller may take each of the next count polls
   // as made, with "no key". They hold only until the caller shows anything
   // on this console or polls it; it drops what is left of them then. A loop
   // that polls between every two bytes keeps them in registers this way.
   //   QuietAnswers quiet = console.takeQuietAnswers();
-  //   if (quiet.count != 0 && *quiet.raised == 0) --quiet.count;  // a poll: no key
-  //   else { key = console.pollKey(); quiet = console.takeQuietAnswers(); }
+  //   if (!quiet.take()) { key = console.pollKey(); quiet = console.takeQuietAnswers(); }
   platform::QuietAnswers takeQuietAnswers() { return std::exchange(quiet_, {}); }
   // Brings the terminal up to date and sleeps in the kernel until a key comes;
   // the same texts as pollKey. This is the programs' "poll until a key".

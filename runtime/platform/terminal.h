@@ -30,6 +30,17 @@ struct TerminalSize {
 struct QuietAnswers {
   const volatile std::sig_atomic_t* raised = nullptr;
   unsigned count = 0;
+
+  // Whether the next poll may take "no key" as said: one is left and the
+  // word is still down.
+  bool hold() const { return count != 0 && *raised == 0; }
+  // That poll, made: true ("no key") with one answer used, or false, with
+  // nothing done, when the poll must ask.
+  bool take() {
+    if (!hold()) return false;
+    --count;
+    return true;
+  }
 };
 
 class Terminal {
