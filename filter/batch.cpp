@@ -58,7 +58,7 @@ CopyEnd copyFiles(runtime::System& system, const FilterOptions& options) {
     // The position limit ends the dialogue's copy with what was written so
     // far, closed with its end mark; the command line keeps the same file.
     if (error.code() == runtime::ErrorCode::IllegalFunctionCall &&
-        system.position() == "while copying") {
+        system.position() == kWhileCopying) {
       try {
         files.closeAll();
         end.keepOutput = true;

@@ -143,7 +143,7 @@ bool askYesNo(runtime::Console& console, std::string_view question) {
 }
 
 CopyState copyOpenFiles(System& system, const FilterOptions& options) {
-  system.where("while copying");
+  system.where(kWhileCopying);
   // What waits to be shown (the dialogue's last answer) is shown before the
   // copy starts. That also leaves the polls of a copy without echo nothing
   // to bring up to date, so they never read the clock.

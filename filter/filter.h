@@ -33,6 +33,9 @@ inline constexpr std::string_view kStopHint = "Press space to close files and en
 inline constexpr std::string_view kSourcePrompt = "Enter source filename ";
 inline constexpr std::string_view kOutputPrompt = "Enter output filename ";
 
+// Where the copy is, in an error's report ("Disk full while copying").
+inline constexpr std::string_view kWhileCopying = "while copying";
+
 // The two names as itemInput returned them (blanks around them removed, case
 // kept; a leading drive letter and ":" allowed).
 struct FilterNames {
