@@ -1,8 +1,9 @@
 // The top level of a program: from main() to the exit status.
 //
-//   int main(int argc, char** argv) {
-//     return runtime::runOnTerminal(argc, argv, converter::run);
+//   int main(int argc, char** argv) {   // a program that takes no words
+//     return runtime::runOnTerminal(argc, argv, demo);
 //   }
+//   // the two programs read their words first: runtime/command_line.h
 #pragma once
 
 #include <functional>
