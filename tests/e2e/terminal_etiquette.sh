@@ -47,6 +47,8 @@ grep -F "Tallyverse" <<<"$(sed -n 4p <<<"$title")" | grep -qF $'\e[1m' ||
   { echo "no bold title:"; sed -n 4p <<<"$title" | cat -v; exit 1; }
 keys x
 wait_for "Select drive for data retrieval"
+# The drive letters end the screen: once the last is there, row 14 is whole.
+wait_for "D    E"
 drive=$(coloured)
 # Row 14: the drive letters highlighted (0 on 7), so in reverse video.
 sed -n 14p <<<"$drive" | grep -qF $'\e[7m A ' ||

@@ -32,7 +32,12 @@ tmux_cleanup() {
 
 # Runs a shell command in a new 80x25 session. The programs need a TERM that
 # names a real terminal; the one the tests run under may be unset or "dumb".
+# A script may end its session and start another; a session that only keeps
+# the server alive stands beside them, so that the next session never meets a
+# server still exiting after the last one ended.
 start_pane() {  # shell-command
+  tmux -L "$session" has-session -t keep-server 2>/dev/null ||
+    tmux -L "$session" new-session -d -s keep-server -x 80 -y 25 "sleep 86400"
   tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 -c "$work" \
     "TERM=xterm-256color; export TERM; $1"
 }
@@ -87,15 +92,24 @@ convert_example_up_to_output_prompt() {
   wait_for "Press <Return> for same filename with .DIF filespec:"
 }
 
+# Checks a row of the pane, allowing up to 10 seconds for it to settle: the
+# programs bring the terminal up to date on a clock as well as before each
+# wait, so a pane caught just as wait_for saw its text may still be drawing
+# the rest of that screen (slowly, under the sanitizers on a loaded machine).
 expect_row() {  # row (1-based), exact text of the row without trailing blanks
-  local got
-  got=$(screen | sed -n "${1}p" | sed 's/[[:space:]]*$//')
-  if [ "$got" != "$2" ]; then
-    echo "row $1: expected [$2]"
-    echo "row $1:      got [$got]"
-    screen
-    exit 1
-  fi
+  local got tries=0
+  while :; do
+    got=$(screen | sed -n "${1}p" | sed 's/[[:space:]]*$//') || got=""
+    [ "$got" = "$2" ] && return 0
+    tries=$((tries + 1))
+    if ((tries > 50)); then
+      echo "row $1: expected [$2]"
+      echo "row $1:      got [$got]"
+      screen
+      exit 1
+    fi
+    sleep 0.2
+  done
 }
 
 # Clock ticks (user + system) the process has used so far.
