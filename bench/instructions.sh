@@ -30,8 +30,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -eq 0 ]; then
   root=$(dirname "$here")
   (cd "$root" && cmake --preset bench >/dev/null &&
-    cmake --build --preset bench --target filter tallyverse >/dev/null)
-  filter=$root/build/bench/filter/filter
+    cmake --build --preset bench --target tallyverse-filter tallyverse >/dev/null)
+  filter=$root/build/bench/filter/tallyverse-filter
   tallyverse=$root/build/bench/converter/tallyverse
 elif [ $# -eq 2 ]; then
   filter=$(realpath "$1")

@@ -152,7 +152,7 @@ TEST(FilterBatch, ThePositionLimitKeepsTheDialoguesOutputAndMessage) {
   folder.writeFile("IN.TXT", source);
   const ChildRun run = runFilter(folder, {"--upper", "IN.TXT", "OUT.TXT"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "filter: " + dialogue.lastRow + "\n");
+  EXPECT_EQ(run.err, "tallyverse-filter: " + dialogue.lastRow + "\n");
   EXPECT_EQ(folder.readFile("OUT.TXT"), dialogue.output);
 }
 
@@ -168,23 +168,23 @@ TEST(FilterBatch, FailuresLeaveNoOutputBehind) {
        {"NOPE.TXT", "OUT.TXT"},
        {},
        false,
-       "filter: File not found while looking for the source file\n"},
+       "tallyverse-filter: File not found while looking for the source file\n"},
       {"the output is the source",
        {"--upper", "IN.TXT", "./IN.TXT"},
        {},
        false,
-       "filter: ./IN.TXT is the source file itself\n"},
+       "tallyverse-filter: ./IN.TXT is the source file itself\n"},
       {"a folder that is not there",
        {"IN.TXT", "nowhere/OUT.TXT"},
        {},
        false,
-       "filter: Path not found while opening the output file\n"},
+       "tallyverse-filter: Path not found while opening the output file\n"},
       {"a read-only folder",
        {"IN.TXT", "locked/OUT.TXT"},
        {},
        true,
-       "filter: Disk Write Protect while opening the output file\n"},
-      {"a full disk", {"IN.TXT", "OUT.TXT"}, 1024, false, "filter: Disk full while copying\n"},
+       "tallyverse-filter: Disk Write Protect while opening the output file\n"},
+      {"a full disk", {"IN.TXT", "OUT.TXT"}, 1024, false, "tallyverse-filter: Disk full while copying\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,20 +216,20 @@ TEST(FilterBatch, FailuresLeaveNoOutputBehind) {
 
 TEST(FilterBatch, WordsItDoesNotTake) {
   const auto refusal = [](const std::string& word) {
-    return "filter: unknown option " + word + "; filter --help lists the options\n";
+    return "tallyverse-filter: unknown option " + word + "; tallyverse-filter --help lists the options\n";
   };
   const struct {
     std::vector<std::string> words;
     std::string err;
   } cases[] = {
       {{"--fold-high", "--truncate-high", "IN.TXT", "OUT.TXT"},
-       "filter: --fold-high and --truncate-high exclude each other\n"},
+       "tallyverse-filter: --fold-high and --truncate-high exclude each other\n"},
       {{"--compress-crlf", "IN.TXT", "OUT.TXT", "--expand-cr"},
-       "filter: --expand-cr and --compress-crlf exclude each other\n"},
+       "tallyverse-filter: --expand-cr and --compress-crlf exclude each other\n"},
       {{"--display", "IN.TXT", "OUT.TXT"}, refusal("--display")},
       {{"-u", "IN.TXT", "OUT.TXT"}, refusal("-u")},
-      {{"IN.TXT"}, "filter: needs SOURCE and OUTPUT\n"},
-      {{"--upper", "IN.TXT", "OUT.TXT", "MORE.TXT"}, "filter: needs SOURCE and OUTPUT\n"},
+      {{"IN.TXT"}, "tallyverse-filter: needs SOURCE and OUTPUT\n"},
+      {{"--upper", "IN.TXT", "OUT.TXT", "MORE.TXT"}, "tallyverse-filter: needs SOURCE and OUTPUT\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -266,7 +266,7 @@ TEST(FilterBatch, OptionsAreTheAnswers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
-    const auto read = readBatchWords(c.words, "filter");
+    const auto read = readBatchWords(c.words, "tallyverse-filter");
     ASSERT_TRUE(std::holds_alternative<BatchRequest>(read));
     const BatchRequest& request = std::get<BatchRequest>(read);
     EXPECT_EQ(request.options, c.options);

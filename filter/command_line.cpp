@@ -7,10 +7,10 @@
 namespace filter {
 
 const std::string_view kUsage =
-    "Usage: filter\n"
-    "       filter [--drop-controls] [--upper] [--fold-high | --truncate-high]\n"
-    "              [--expand-cr | --compress-crlf] SOURCE OUTPUT\n"
-    "       filter --help | --version\n"
+    "Usage: tallyverse-filter\n"
+    "       tallyverse-filter [--drop-controls] [--upper] [--fold-high | --truncate-high]\n"
+    "                         [--expand-cr | --compress-crlf] SOURCE OUTPUT\n"
+    "       tallyverse-filter --help | --version\n"
     "\n"
     "Copies a file byte by byte, translating it by the answers to up to seven\n"
     "yes/no questions. With no arguments it asks for everything at the\n"

@@ -6,7 +6,7 @@
 
 namespace filter {
 
-inline constexpr std::string_view kProgramName = "filter";
+inline constexpr std::string_view kProgramName = "tallyverse-filter";
 
 // The --help text: the one description of the command line.
 extern const std::string_view kUsage;

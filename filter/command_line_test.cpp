@@ -22,7 +22,7 @@ ChildRun runFilter(std::vector<std::string> arguments) {
 
 TEST(FilterCommandLine, AnswersAndRefusals) {
   const auto refusal = [](const std::string& word) {
-    return "filter: unknown option " + word + "; filter --help lists the options\n";
+    return "tallyverse-filter: unknown option " + word + "; tallyverse-filter --help lists the options\n";
   };
   const struct {
     std::vector<std::string> words;
@@ -30,7 +30,7 @@ TEST(FilterCommandLine, AnswersAndRefusals) {
     std::string out;
     std::string err;
   } cases[] = {
-      {{"--version"}, 0, "filter 1.0.0\n", ""},
+      {{"--version"}, 0, "tallyverse-filter 1.0.0\n", ""},
       {{"--help"}, 0, std::string(kUsage), ""},
       {{"in", "out", "--help"}, 0, std::string(kUsage), ""},
       {{"--bogus"}, 2, "", refusal("--bogus")},
@@ -48,7 +48,7 @@ TEST(FilterCommandLine, NoArgumentsStillAsksForATerminal) {
   const ChildRun run = runFilter({});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_TRUE(run.err.starts_with("filter: needs a terminal")) << run.err;
+  EXPECT_TRUE(run.err.starts_with("tallyverse-filter: needs a terminal")) << run.err;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ set -euo pipefail
 build=$1
 # shellcheck source=tmux_helpers.bash
 . "$(dirname "${BASH_SOURCE[0]}")/tmux_helpers.bash"
-tmux_begin filter-display "$build/filter/filter"
+tmux_begin filter-display "$build/filter/tallyverse-filter"
 mkdir "$work/A"
 
 # Twenty lines ended by a lone CR; the second line holds a byte above 127

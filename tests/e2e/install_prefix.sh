@@ -14,8 +14,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "no project version in $build/CMakeCache.txt"; exit 1; }
 
-expected="bin/filter
-bin/tallyverse
+expected="bin/tallyverse
+bin/tallyverse-filter
 share/doc/tallyverse/LICENSE
 share/doc/tallyverse/README.md
 share/doc/tallyverse/docs/screens/conversion-end.svg
@@ -24,7 +24,7 @@ share/doc/tallyverse/docs/screens/file-screen.svg
 share/doc/tallyverse/docs/screens/filter-echo.svg
 share/doc/tallyverse/docs/screens/notice.svg
 share/doc/tallyverse/examples/A/QUOTES.TXT
-share/man/man1/filter.1
+share/man/man1/tallyverse-filter.1
 share/man/man1/tallyverse.1"
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$installed" != "$expected" ]; then
@@ -33,7 +33,7 @@ if [ "$installed" != "$expected" ]; then
   exit 1
 fi
 
-for page in tallyverse filter; do
+for page in tallyverse tallyverse-filter; do
   found=$(man -M "$prefix/share/man" -w "$page" 2>/dev/null) || { echo "man finds no $page page"; exit 1; }
   [ "$found" = "$prefix/share/man/man1/$page.1" ] || { echo "man found $found for $page"; exit 1; }
   man -l "$found" 2>/dev/null | grep -q "^NAME" || { echo "man -l renders no NAME for $page"; exit 1; }
@@ -41,7 +41,7 @@ for page in tallyverse filter; do
   head -1 "$found" | grep -qF "\"tallyverse $version\"" || { echo "$page page is not of version $version"; exit 1; }
 done
 
-for program in tallyverse filter; do
+for program in tallyverse tallyverse-filter; do
   answer=$("$prefix/bin/$program" --version </dev/null)
   [ "$answer" = "$program $version" ] || { echo "$program --version: '$answer'"; exit 1; }
 done

@@ -13,7 +13,7 @@ tmux_begin etiquette "$build/converter/tallyverse"
 example_drive "$source"
 
 # --- TERM: one line, status 1, nothing drawn, the terminal as it was --------
-for each in "$build/converter/tallyverse" "$build/filter/filter"; do
+for each in "$build/converter/tallyverse" "$build/filter/tallyverse-filter"; do
   for setting in "TERM=dumb" "TERM=" "unset TERM"; do
     # The modes are read again before STATUS shows, so that they are there when
     # the check reads them.
