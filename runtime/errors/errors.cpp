@@ -56,4 +56,6 @@ const char* Error::what() const noexcept { return errorMessage(code_).data(); }
 
 void raise(ErrorCode code) { throw Error(code); }
 
+void raiseFromHost(ErrorCode code, int hostError) { throw Error(code, hostError); }
+
 }  // namespace runtime

@@ -61,21 +61,30 @@ constexpr int toInt(ErrorCode code) { return static_cast<int>(code); }
 // The fixed message of a code; "Unprintable error" for a number with none.
 std::string_view errorMessage(ErrorCode code);
 
-// A run-time error in flight. Carries its code and nothing else: where the
-// program was is known to the program, not to the operation that failed.
+// A run-time error in flight. Carries its code and, when the host refused
+// something, the host's own error number (errno), so that a scripted run can
+// give the host's reason beside the path; the dialogues show only the code's
+// message. Where the program was is known to the program, not to the
+// operation that failed.
 class Error : public std::exception {
  public:
-  explicit Error(ErrorCode code) : code_(code) {}
+  explicit Error(ErrorCode code, int hostError = 0) : code_(code), hostError_(hostError) {}
   ErrorCode code() const { return code_; }
   int number() const { return toInt(code_); }
+  // The errno the host gave, or 0 for an error of the system's own rules.
+  int hostError() const { return hostError_; }
   const char* what() const noexcept override;
 
  private:
   ErrorCode code_;
+  int hostError_;
 };
 
 // Raising an error is this one call.
 [[noreturn]] void raise(ErrorCode code);
+// The same for a refusal of the host: its code and the host's errno.
+//   raiseFromHost(ErrorCode::DiskWriteProtect, EACCES) -> throws Error{70, EACCES}
+[[noreturn]] void raiseFromHost(ErrorCode code, int hostError);
 
 // Thrown by endProgram() once the files are closed and the screen is given
 // back; the top level (program.h) turns it into the process exit status.

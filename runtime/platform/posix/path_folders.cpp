@@ -30,7 +30,7 @@ void waitUntilReady(int fd, short events) {
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
     if (::poll(fds, count, -1) < 0) {
       if (errno == EINTR) continue;
-      raise(errorFromHost(errno));
+      raiseHostError(errno);
     }
     if (const int signal = pendingSignal(); signal != 0) throw Interrupted{signal};
     if (fds[0].revents != 0) return;
@@ -109,7 +109,7 @@ class StreamOutput : public HostFile {
       const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (put < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
-        raise(errorFromHost(errno));
+        raiseHostError(errno);
       }
       done += static_cast<std::size_t>(put);
     }
@@ -221,7 +221,9 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
     if (isStandardStream(input_)) return std::make_unique<StreamInput>(STDIN_FILENO, false);
     const int fd = ::open(input_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-      raise(errno == ENOENT || errno == ENOTDIR ? ErrorCode::FileNotFound : errorFromHost(errno));
+      raiseFromHost(errno == ENOENT || errno == ENOTDIR ? ErrorCode::FileNotFound
+                                                        : errorFromHost(errno),
+                    errno);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
       ::close(fd);
@@ -242,7 +244,8 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
     // Not waiting in the open for a FIFO's reader: the wait could not be
     // interrupted. No reader is a device that is not there.
     const int fd = ::open(output_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) raise(errno == ENXIO ? ErrorCode::DeviceUnavailable : errorFromHost(errno));
+    if (fd < 0)
+      raiseFromHost(errno == ENXIO ? ErrorCode::DeviceUnavailable : errorFromHost(errno), errno);
     return std::make_unique<StreamOutput>(fd, true);
   }
 
@@ -260,7 +263,9 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
       return std::make_unique<GatheredOutput>(hostFileOf(fd));
     }
     if (errno == EEXIST) continue;
-    raise(errno == ENOENT || errno == ENOTDIR ? ErrorCode::PathNotFound : errorFromHost(errno));
+    raiseFromHost(errno == ENOENT || errno == ENOTDIR ? ErrorCode::PathNotFound
+                                                      : errorFromHost(errno),
+                  errno);
   }
 }
 
@@ -269,8 +274,9 @@ void PathFolders::commit() {
   if (::rename(temporary_.c_str(), output_.c_str()) != 0) {
     const int failure = errno;
     discard();
-    raise(failure == ENOENT || failure == ENOTDIR ? ErrorCode::PathNotFound
-                                                  : errorFromHost(failure));
+    raiseFromHost(failure == ENOENT || failure == ENOTDIR ? ErrorCode::PathNotFound
+                                                          : errorFromHost(failure),
+                  failure);
   }
   temporary_.clear();
 }

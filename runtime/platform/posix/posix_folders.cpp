@@ -11,10 +11,6 @@
 namespace runtime::platform {
 namespace {
 
-[[noreturn]] void raiseFromHost(int errorNumber) {
-  raise(errorFromHost(errorNumber));
-}
-
 bool isFolder(const std::filesystem::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -55,7 +51,7 @@ class PosixHostFile : public HostFile {
         // The blocks before the failure are the caller's; the read of the
         // block it is in meets it again (folders.h).
         if (done >= kReadBlock) return done / kReadBlock * kReadBlock;
-        raiseFromHost(errno);
+        raiseHostError(errno);
       }
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
@@ -70,7 +66,7 @@ class PosixHostFile : public HostFile {
                              static_cast<off_t>(offset + done));
       if (put < 0) {
         if (errno == EINTR) continue;
-        raiseFromHost(errno);
+        raiseHostError(errno);
       }
       // A write that makes no progress and names no reason: the device gave up.
       if (put == 0) raise(ErrorCode::DiskMediaError);
@@ -89,7 +85,7 @@ class PosixHostFile : public HostFile {
     // On Linux the descriptor is gone after close() whatever it returns, so it
     // is never closed twice; EINTR is not a failure of the file.
     int result = ::close(std::exchange(fd_, -1));
-    if (result != 0 && errno != EINTR) raiseFromHost(errno);
+    if (result != 0 && errno != EINTR) raiseHostError(errno);
   }
 
  private:
@@ -121,6 +117,10 @@ ErrorCode errorFromHost(int errorNumber) {
   }
 }
 
+void raiseHostError(int errorNumber) {
+  raiseFromHost(errorFromHost(errorNumber), errorNumber);
+}
+
 ErrorCode errorFromHostOpen(int errorNumber, OpenMode mode) {
   // A file that is there but may not be read: the disks these programs were
   // made for had no such files, and a protected file could not be found on
@@ -145,19 +145,19 @@ int PosixFolders::openFolder(char drive) const {
   std::filesystem::path folder = driveFolder(drive);
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A folder that vanished since it was found gives ENOENT: 71 as well.
-  if (fd < 0) raiseFromHost(errno);
+  if (fd < 0) raiseHostError(errno);
   return fd;
 }
 
 std::vector<std::string> PosixFolders::fileNames(char drive) {
   Descriptor folder(openFolder(drive));
   int listFd = ::dup(folder.get());
-  if (listFd < 0) raiseFromHost(errno);
+  if (listFd < 0) raiseHostError(errno);
   DIR* listing = ::fdopendir(listFd);
   if (listing == nullptr) {
     int failure = errno;
     ::close(listFd);
-    raiseFromHost(failure);
+    raiseHostError(failure);
   }
   std::vector<std::string> names;
   for (;;) {
@@ -173,7 +173,7 @@ std::vector<std::string> PosixFolders::fileNames(char drive) {
   }
   int failure = errno;
   ::closedir(listing);
-  if (failure != 0) raiseFromHost(failure);
+  if (failure != 0) raiseHostError(failure);
   return names;
 }
 
@@ -189,7 +189,7 @@ std::unique_ptr<HostFile> PosixFolders::openFile(char drive, std::string_view ho
       flags |= O_RDONLY | O_NONBLOCK;
       break;
     case OpenMode::Replace:
-      if (::unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT) raiseFromHost(errno);
+      if (::unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT) raiseHostError(errno);
       flags |= O_WRONLY | O_CREAT | O_EXCL;
       break;
     case OpenMode::Update:
@@ -197,10 +197,13 @@ std::unique_ptr<HostFile> PosixFolders::openFile(char drive, std::string_view ho
       break;
   }
   int fd = ::openat(folder.get(), name.c_str(), flags, 0666);
-  if (fd < 0) raise(errorFromHostOpen(errno, mode));
+  if (fd < 0) {
+    const int refused = errno;
+    raiseFromHost(errorFromHostOpen(refused, mode), refused);
+  }
   Descriptor file(fd);
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) raiseFromHost(errno);
+  if (::fstat(file.get(), &info) != 0) raiseHostError(errno);
   if (!S_ISREG(info.st_mode)) raise(ErrorCode::DiskMediaError);
   return hostFileOf(file.release());
 }
