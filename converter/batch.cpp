@@ -65,38 +65,34 @@ std::string reportLine(const std::string& file, const Converted& converted,
 
 }  // namespace
 
-std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
-                                                        const std::string& invokedName) {
+std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& words,
+                                                   const std::string& invokedName) {
   const auto refuse = [&](const std::string& why) { return runtime::refusalOf(invokedName, why); };
   BatchRequest request;
-  bool options = true;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    const bool hasValue = i + 1 < words.size();
-    if (options && word == "--") {
-      options = false;
-    } else if (options && word == "--format") {
-      if (!hasValue) return refuse("--format takes dif or csv");
-      const std::string& value = words[++i];
-      if (value == "dif") {
+  for (const runtime::ReadWords::Option& option : words.options) {
+    if (option.name == "format") {
+      if (option.value == "dif") {
         request.format = OutputFormat::Dif;
-      } else if (value == "csv") {
+      } else if (option.value == "csv") {
         request.format = OutputFormat::Csv;
       } else {
-        return refuse("--format takes dif or csv, not " + value);
+        return refuse("--format takes dif or csv, not " + option.value);
       }
-    } else if (options && word == "-o") {
-      if (!hasValue) return refuse("-o takes the name of the output");
-      request.output = words[++i];
-    } else if (options && word.size() > 1 && word.front() == '-') {
-      return BatchRefusal{runtime::refusalLine(invokedName, word)};
-    } else {
-      request.files.push_back(word);
+    } else if (option.name == "output") {
+      request.output = option.value;
     }
   }
+  request.files = words.operands;
   if (request.files.empty()) return refuse("no FILE to convert");
   if (request.output && request.files.size() > 1) return refuse("-o names the output of one FILE");
   return request;
+}
+
+std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
+                                                        const std::string& invokedName) {
+  auto read = runtime::readWords(words, kBatchOptions, invokedName);
+  if (auto* refusal = std::get_if<runtime::WordsRefusal>(&read)) return std::move(*refusal);
+  return requestOf(std::get<runtime::ReadWords>(read), invokedName);
 }
 
 std::filesystem::path defaultOutputPath(const std::string& file, OutputFormat format) {
@@ -106,8 +102,8 @@ std::filesystem::path defaultOutputPath(const std::string& file, OutputFormat fo
   return output;
 }
 
-int runBatch(const std::vector<std::string>& words, const std::string& invokedName) {
-  const auto read = readBatchWords(words, invokedName);
+int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
+  const auto read = requestOf(words, invokedName);
   if (const auto* refusal = std::get_if<BatchRefusal>(&read)) {
     runtime::printError(refusal->line);
     return runtime::kUsageStatus;

@@ -26,6 +26,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -47,7 +48,19 @@ struct BatchRequest {
 // one refusal line (runtime/command_line.h).
 using BatchRefusal = runtime::WordsRefusal;
 
-// Reads the words (never empty, never --help or --version). "--" ends the
+// The options of a scripted conversion.
+inline constexpr runtime::OptionSpec kBatchOptionList[] = {
+    {"format", 0, true},
+    {"output", 'o', true},
+};
+inline constexpr std::span<const runtime::OptionSpec> kBatchOptions = kBatchOptionList;
+
+// The request the words make, once read by the usual rules.
+std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& words,
+                                                   const std::string& invokedName);
+
+// Reads the words (never empty, never --help or --version) and makes the
+// request: readWords with kBatchOptions, then requestOf. "--" ends the
 // options; "-" is a FILE.
 //   {"--format", "csv", "a.txt"} -> {Csv, nullopt, {"a.txt"}}
 //   {"-o", "x.DIF", "a", "b"}    -> refusal: "tallyverse: -o names the output of one FILE\n"
@@ -60,6 +73,6 @@ std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::s
 std::filesystem::path defaultOutputPath(const std::string& file, OutputFormat format);
 
 // The whole run, from the words to the exit status (runtime::WordsBody).
-int runBatch(const std::vector<std::string>& words, const std::string& invokedName);
+int runBatch(const runtime::ReadWords& words, const std::string& invokedName);
 
 }  // namespace converter

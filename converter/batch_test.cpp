@@ -344,8 +344,8 @@ TEST(ConverterBatch, WordsItDoesNotTake) {
       {{"--upper", "QUOTES.TXT"}, refusal("--upper")},
       {{"-x"}, refusal("-x")},
       {{"--format", "xls", "QUOTES.TXT"}, "tallyverse: --format takes dif or csv, not xls\n"},
-      {{"QUOTES.TXT", "--format"}, "tallyverse: --format takes dif or csv\n"},
-      {{"QUOTES.TXT", "-o"}, "tallyverse: -o takes the name of the output\n"},
+      {{"QUOTES.TXT", "--format"}, "tallyverse: option --format needs a value\n"},
+      {{"QUOTES.TXT", "-o"}, "tallyverse: option -o needs a value\n"},
       {{"-o", "X.DIF", "A.TXT", "B.TXT"}, "tallyverse: -o names the output of one FILE\n"},
       {{"--format", "csv"}, "tallyverse: no FILE to convert\n"},
   };

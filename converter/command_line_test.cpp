@@ -32,7 +32,8 @@ TEST(ConverterCommandLine, AnswersAndRefusals) {
   } cases[] = {
       {{"--version"}, 0, "tallyverse 1.0.0\n", ""},
       {{"--help"}, 0, std::string(kUsage), ""},
-      {{"--bogus", "--version"}, 0, "tallyverse 1.0.0\n", ""},
+      // An option it does not know is refused, also beside --version.
+      {{"--bogus", "--version"}, 2, "", refusal("--bogus")},
       {{"--version", "--help"}, 0, std::string(kUsage), ""},
       {{"--bogus"}, 2, "", refusal("--bogus")},
       {{"-V"}, 2, "", refusal("-V")},

@@ -21,12 +21,12 @@ struct OptionWord {
   bool FilterOptions::*flag;
 };
 constexpr OptionWord kOptionWords[] = {
-    {"--drop-controls", &FilterOptions::filterControl},
-    {"--upper", &FilterOptions::toUpper},
-    {"--fold-high", &FilterOptions::foldHigh},
-    {"--truncate-high", &FilterOptions::truncateHigh},
-    {"--expand-cr", &FilterOptions::expandCr},
-    {"--compress-crlf", &FilterOptions::compressCrLf},
+    {"drop-controls", &FilterOptions::filterControl},
+    {"upper", &FilterOptions::toUpper},
+    {"fold-high", &FilterOptions::foldHigh},
+    {"truncate-high", &FilterOptions::truncateHigh},
+    {"expand-cr", &FilterOptions::expandCr},
+    {"compress-crlf", &FilterOptions::compressCrLf},
 };
 
 void say(const std::string& invokedName, const std::string& text) {
@@ -73,27 +73,14 @@ CopyEnd copyFiles(runtime::System& system, const FilterOptions& options) {
 
 }  // namespace
 
-std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
-                                                        const std::string& invokedName) {
+std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& words,
+                                                   const std::string& invokedName) {
   const auto refuse = [&](const std::string& why) { return runtime::refusalOf(invokedName, why); };
   BatchRequest request;
-  std::vector<std::string> files;
-  bool options = true;
-  for (const std::string& word : words) {
-    if (options && word == "--") {
-      options = false;
-      continue;
-    }
-    if (!options || word == "-" || !word.starts_with('-')) {
-      files.push_back(word);
-      continue;
-    }
-    const OptionWord* found = nullptr;
+  for (const runtime::ReadWords::Option& given : words.options) {
     for (const OptionWord& option : kOptionWords) {
-      if (option.word == word) found = &option;
+      if (option.word == given.name) request.options.*(option.flag) = true;
     }
-    if (found == nullptr) return BatchRefusal{runtime::refusalLine(invokedName, word)};
-    request.options.*(found->flag) = true;
   }
   // The dialogue asks the second question of each pair only after a no to
   // the first, so it never gives both.
@@ -103,14 +90,21 @@ std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::s
   if (request.options.expandCr && request.options.compressCrLf) {
     return refuse("--expand-cr and --compress-crlf exclude each other");
   }
-  if (files.size() != 2) return refuse("needs SOURCE and OUTPUT");
-  request.source = files[0];
-  request.output = files[1];
+  if (words.operands.size() != 2) return refuse("needs SOURCE and OUTPUT");
+  request.source = words.operands[0];
+  request.output = words.operands[1];
   return request;
 }
 
-int runBatch(const std::vector<std::string>& words, const std::string& invokedName) {
-  const auto read = readBatchWords(words, invokedName);
+std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
+                                                        const std::string& invokedName) {
+  auto read = runtime::readWords(words, kBatchOptions, invokedName);
+  if (auto* refusal = std::get_if<runtime::WordsRefusal>(&read)) return std::move(*refusal);
+  return requestOf(std::get<runtime::ReadWords>(read), invokedName);
+}
+
+int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
+  const auto read = requestOf(words, invokedName);
   if (const auto* refusal = std::get_if<BatchRefusal>(&read)) {
     runtime::printError(refusal->line);
     return runtime::kUsageStatus;

@@ -23,6 +23,7 @@
 // together, not two files); 128 + signal when interrupted.
 #pragma once
 
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -41,7 +42,19 @@ struct BatchRequest {
 // Words that are no request: the line for standard error, and status 2.
 using BatchRefusal = runtime::WordsRefusal;
 
-// Reads the words (never empty, never --help or --version). "--" ends the
+// The options of a scripted copy: one for each question but the echo.
+inline constexpr runtime::OptionSpec kBatchOptionList[] = {
+    {"drop-controls"}, {"upper"},     {"fold-high"},
+    {"truncate-high"}, {"expand-cr"}, {"compress-crlf"},
+};
+inline constexpr std::span<const runtime::OptionSpec> kBatchOptions = kBatchOptionList;
+
+// The request the words make, once read by the usual rules.
+std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& words,
+                                                   const std::string& invokedName);
+
+// Reads the words (never empty, never --help or --version) and makes the
+// request: readWords with kBatchOptions, then requestOf. "--" ends the
 // options; "-" is a file.
 //   {"--upper", "in", "out"}                  -> {toUpper, "in", "out"}
 //   {"--fold-high", "--truncate-high", "a", "b"}
@@ -50,6 +63,6 @@ std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::s
                                                         const std::string& invokedName);
 
 // The whole run, from the words to the exit status (runtime::WordsBody).
-int runBatch(const std::vector<std::string>& words, const std::string& invokedName);
+int runBatch(const runtime::ReadWords& words, const std::string& invokedName);
 
 }  // namespace filter

@@ -42,7 +42,9 @@ const std::string_view kUsage =
 
 int runCommandLine(int argc, char** argv) {
   return runtime::runCommandLine(
-      argc, argv, {.name = kProgramName, .usage = kUsage, .dialogue = run, .words = runBatch});
+      argc, argv,
+      {.name = kProgramName, .usage = kUsage, .dialogue = run, .options = kBatchOptions,
+       .words = runBatch});
 }
 
 }  // namespace filter

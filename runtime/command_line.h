@@ -6,13 +6,17 @@
 //   tallyverse             -> the dialogue
 //   tallyverse --version   -> "tallyverse 1.0.0" on standard output, status 0
 //   tallyverse --help      -> the program's usage text on standard output, status 0
+//                             (status 1 with a line on standard error when it
+//                             cannot be written, as to /dev/full)
 //   tallyverse --bogus     -> "tallyverse: unknown option --bogus; tallyverse --help
 //                             lists the options" on standard error, status 2
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "runtime/program.h"
@@ -23,11 +27,48 @@ namespace runtime {
 inline constexpr int kAnswered = 0;     // --help or --version printed
 inline constexpr int kUsageStatus = 2;  // words the program does not take
 
-// What every program answers the same way. --help and --version are seen
-// anywhere among the words, and --help wins.
-//   {"a.txt", "--version"} -> Version;  {"--version", "--help"} -> Help;  {"-x"} -> None
-enum class StandardRequest { None, Help, Version };
-StandardRequest standardRequestOf(const std::vector<std::string>& words);
+// One option a program takes: its long name (without "--"), its letter (0
+// for none) and whether it takes a value.
+struct OptionSpec {
+  std::string_view name;
+  char letter = 0;
+  bool takesValue = false;
+};
+
+// The words read by the usual rules: the options in the order given (by
+// their long names, with their values) and the operands.
+struct ReadWords {
+  struct Option {
+    std::string_view name;
+    std::string value;
+  };
+  std::vector<Option> options;
+  std::vector<std::string> operands;
+
+  bool has(std::string_view name) const;
+};
+
+// Words a program does not take: the line for standard error (with its line
+// end), and status 2. It names the program as it was started.
+//   refusalOf("filter", "needs SOURCE and OUTPUT") -> {"filter: needs SOURCE and OUTPUT\n"}
+struct WordsRefusal {
+  std::string line;
+};
+WordsRefusal refusalOf(std::string_view invokedName, std::string_view why);
+
+// Reads the words by getopt_long's rules: "--format=csv" and "--format csv",
+// "-o F" and "-oF", letters grouped ("-qo F"), an unambiguous prefix of a long
+// name ("--form csv"), options before, between or after the operands, "--"
+// ending the options (every word after it is an operand, "--help" too), and
+// "-" an operand.
+//   {"--form=csv", "a.txt", "-oX"} -> options {format "csv", output "X"}, operands {"a.txt"}
+//   {"--", "--help"}               -> operands {"--help"}
+//   {"--bogus"}                    -> refusal: the refusal line
+//   {"--f"} (--format, --fold)     -> refusal "NAME: option --f is ambiguous (--format, --fold)"
+//   {"-o"}                         -> refusal "NAME: option -o needs a value"
+std::variant<ReadWords, WordsRefusal> readWords(const std::vector<std::string>& words,
+                                                std::span<const OptionSpec> options,
+                                                std::string_view invokedName);
 
 // The --version line, with the release of the project and a line end.
 //   versionLine("filter") -> "filter 1.0.0\n"
@@ -39,14 +80,6 @@ std::string versionLine(std::string_view program);
 //   options\n"
 std::string refusalLine(std::string_view invokedName, std::string_view word);
 
-// Words a program does not take: the line for standard error (with its line
-// end), and status 2. It names the program as it was started.
-//   refusalOf("filter", "needs SOURCE and OUTPUT") -> {"filter: needs SOURCE and OUTPUT\n"}
-struct WordsRefusal {
-  std::string line;
-};
-WordsRefusal refusalOf(std::string_view invokedName, std::string_view why);
-
 // Writes the text to standard error at once (the reports of a scripted run
 // come as they happen, in order with anything else the run prints).
 void printError(std::string_view text);
@@ -56,10 +89,10 @@ void printError(std::string_view text);
 //   "/usr/bin/tallyverse" -> "tallyverse"
 std::string invokedNameOf(int argc, char** argv);
 
-// A program's own reading of its words (never empty, never --help or
-// --version), given the name it was started by; returns the exit status.
-using WordsBody =
-    std::function<int(const std::vector<std::string>& words, const std::string& invokedName)>;
+// A program's own work on its words (never empty, read by readWords with its
+// options, never --help or --version), given the name it was started by;
+// returns the exit status.
+using WordsBody = std::function<int(const ReadWords& words, const std::string& invokedName)>;
 
 // Refuses any words: the refusal line for the first on standard error,
 // kUsageStatus.
@@ -69,7 +102,8 @@ struct CommandLine {
   std::string_view name;   // the program's own name, for --version
   std::string_view usage;  // the --help text, the one description of the command line
   ProgramBody dialogue;    // run on the terminal when there are no words
-  WordsBody words = refuseWords;
+  std::span<const OptionSpec> options = {};  // besides --help and --version
+  WordsBody words = nullptr;  // nullptr: the program takes no words
 };
 
 // The program from main() to its exit status.

@@ -14,26 +14,54 @@
 namespace runtime {
 namespace {
 
-TEST(CommandLine, HelpAndVersionAreSeenAmongAnyWords) {
+// The options of a made-up program, with a long-only option that takes a
+// value, a lettered one, flags and two names that share a prefix.
+constexpr OptionSpec kOptions[] = {
+    {"format", 0, true}, {"output", 'o', true}, {"quiet", 'q'}, {"fold-high"}, {"fold-low"},
+};
+
+std::string shown(const std::variant<ReadWords, WordsRefusal>& read) {
+  if (const auto* refusal = std::get_if<WordsRefusal>(&read)) return "refused: " + refusal->line;
+  std::string text;
+  for (const auto& option : std::get<ReadWords>(read).options) {
+    text += "[" + std::string(option.name) + "=" + option.value + "]";
+  }
+  for (const auto& operand : std::get<ReadWords>(read).operands) text += " " + operand;
+  return text;
+}
+
+TEST(CommandLine, WordsAreReadByTheUsualRules) {
   const struct {
     std::vector<std::string> words;
-    StandardRequest expected;
+    std::string expected;
   } cases[] = {
-      {{"--help"}, StandardRequest::Help},
-      {{"--version"}, StandardRequest::Version},
-      {{"a.txt", "--version", "b.txt"}, StandardRequest::Version},
-      // --help wins wherever it stands.
-      {{"--version", "--help"}, StandardRequest::Help},
-      {{"--help", "--version"}, StandardRequest::Help},
-      // Near misses and plain words are the program's to read.
-      {{"-help"}, StandardRequest::None},
-      {{"--Version"}, StandardRequest::None},
-      {{"--versions"}, StandardRequest::None},
-      {{"-"}, StandardRequest::None},
+      // Values after "=", in the next word, or glued to the letter.
+      {{"--format=csv", "a"}, "[format=csv] a"},
+      {{"--format", "csv", "a"}, "[format=csv] a"},
+      {{"-oX.DIF", "a"}, "[output=X.DIF] a"},
+      {{"-o", "X.DIF", "a"}, "[output=X.DIF] a"},
+      {{"--output=X", "a"}, "[output=X] a"},
+      {{"-qoX", "a"}, "[quiet=][output=X] a"},
+      // A prefix that names one option; options after the operands.
+      {{"--form", "csv", "a"}, "[format=csv] a"},
+      {{"a", "--qu", "b"}, "[quiet=] a b"},
+      // "--" ends the options; "-" is an operand; a value may look like an option.
+      {{"--", "--help", "-q"}, " --help -q"},
+      {{"-", "-q"}, "[quiet=] -"},
+      {{"-o", "--help", "a"}, "[output=--help] a"},
+      // Refusals.
+      {{"--bogus"}, "refused: prog: unknown option --bogus; prog --help lists the options\n"},
+      {{"-x"}, "refused: prog: unknown option -x; prog --help lists the options\n"},
+      {{"--fold"}, "refused: prog: option --fold is ambiguous (--fold-high, --fold-low)\n"},
+      {{"-o"}, "refused: prog: option -o needs a value\n"},
+      {{"a", "--format"}, "refused: prog: option --format needs a value\n"},
+      {{"--quiet=yes"}, "refused: prog: option --quiet takes no value\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
-    EXPECT_EQ(standardRequestOf(c.words), c.expected);
+    EXPECT_EQ(shown(readWords(c.words, kOptions, "prog")), c.expected);
+    // A second reading starts afresh.
+    EXPECT_EQ(shown(readWords(c.words, kOptions, "prog")), c.expected);
   }
 }
 
