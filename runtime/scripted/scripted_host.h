@@ -1,0 +1,87 @@
+// The host of the scripted runs (a program started with words): no screen,
+// host paths in place of drive folders, and the one place where the end of a
+// job becomes what the user sees, a line on standard error and a status.
+//
+// A job reads one input path and writes one output path. Its body runs on a
+// system whose one folder holds two names, INPUT (the input path, or standard
+// input for "-") and OUTPUT (a new file beside the output path, put in its
+// place only when the job ends well), so the programs open them through the
+// file services like any file on a drive.
+//
+//   ScriptedHost host("tallyverse");
+//   const JobEnd end = host.run({"q.txt", "q.DIF"}, [&](System& system) { ... });
+//   if (end.signal != 0) return 128 + end.signal;   // interrupted: nothing put in place
+//   if (end.failure) host.say(*end.failure);         // "tallyverse: q.txt: File not found"
+//
+// Nothing here draws: the console of a job shows nothing and no key ever
+// comes, but a terminating signal (SIGINT, SIGTERM, SIGHUP) is seen by its
+// key polls and waits as by any console operation.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/program.h"
+
+namespace runtime {
+
+// How the output's bytes reach the host: gathered into large writes (a full
+// disk is then found by a later write or the close, never unreported), or
+// each record by itself, so that a failure is met by the write that met it.
+enum class OutputWrites { Gathered, PerRecord };
+
+struct JobFiles {
+  std::filesystem::path input;
+  std::filesystem::path output;
+  OutputWrites writes = OutputWrites::Gathered;
+};
+
+// A body that fails by its own rules (not a run-time error) throws this:
+// the text names what failed ("q.txt: no data line"); the output is put in
+// place all the same when keepOutput is set.
+struct JobFailure {
+  std::string text;
+  bool keepOutput = false;
+};
+
+// How a job ended: well (neither set), failed (the text for the user, without
+// the program's name), or interrupted by a terminating signal.
+struct JobEnd {
+  std::optional<std::string> failure;
+  int signal = 0;
+};
+
+class ScriptedHost {
+ public:
+  explicit ScriptedHost(std::string invokedName);
+  ~ScriptedHost();
+  ScriptedHost(const ScriptedHost&) = delete;
+  ScriptedHost& operator=(const ScriptedHost&) = delete;
+
+  // Runs the body, then puts the output in place; on a run-time error, a
+  // JobFailure or a signal the output is discarded (or kept, as the failure
+  // says). A run-time error becomes "INPUT: message" (the code's message).
+  JobEnd run(const JobFiles& files, const std::function<void(System&)>& body);
+
+  // Writes "NAME: text" and a line end on standard error at once.
+  void say(std::string_view text) const;
+
+  const std::string& invokedName() const { return invokedName_; }
+
+ private:
+  std::string invokedName_;
+  CommandLineHost host_;
+};
+
+// Whether two host paths name one file (through links and other spellings
+// too; "-" names none): an output that is its input is refused before
+// anything is written.
+bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The path that names standard input or output.
+inline constexpr std::string_view kStandardStream = "-";
+
+}  // namespace runtime
