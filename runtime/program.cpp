@@ -105,9 +105,9 @@ CommandLineHost::CommandLineHost() : state_(std::make_unique<State>()) {
 
 CommandLineHost::~CommandLineHost() = default;
 
-void CommandLineHost::run(platform::Folders& folders, const ProgramBody& body) {
+void CommandLineHost::run(platform::Folders& folders, const ProgramBody& body, FileRules rules) {
   platform::Host host{state_->screen, state_->clock, folders};
-  System system(host);
+  System system(host, rules);
   body(system);
 }
 

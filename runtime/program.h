@@ -52,7 +52,7 @@ class CommandLineHost {
   // that nobody sees (its bytes go nowhere and no key ever comes; a wait for
   // a key would never end, so a body never waits for one). Errors and
   // Interrupted (a pending signal found by the console) leave by exception.
-  void run(platform::Folders& folders, const ProgramBody& body);
+  void run(platform::Folders& folders, const ProgramBody& body, FileRules rules = {});
 
   // The terminating signal that has arrived, or 0.
   int pendingSignal() const;

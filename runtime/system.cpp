@@ -9,10 +9,10 @@
 
 namespace runtime {
 
-System::System(platform::Host& host)
+System::System(platform::Host& host, FileRules fileRules)
     : console_(host.terminal, host.clock,
                host.colour ? ColourMode::Colour : ColourMode::Monochrome),
-      files_(host.folders) {}
+      files_(host.folders, fileRules) {}
 
 void System::listFiles(std::string_view pattern) {
   const std::vector<std::string> entries = files_.listEntries(pattern);

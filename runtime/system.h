@@ -24,7 +24,8 @@ struct Host;
 
 class System {
  public:
-  explicit System(platform::Host& host);
+  // The file rules are the dialogue's unless a scripted run sets others.
+  explicit System(platform::Host& host, FileRules fileRules = {});
 
   Console& console() { return console_; }
   Files& files() { return files_; }

@@ -99,7 +99,8 @@ struct Files::State {
     std::uint64_t lastRecordIndex = 0;
   };
 
-  State(Files& owner, platform::Folders& hostFolders) : files(owner), folders(hostFolders) {}
+  State(Files& owner, platform::Folders& hostFolders, FileRules fileRules)
+      : files(owner), folders(hostFolders), rules(fileRules) {}
 
   OpenFile& file(int number) {
     if (number < 1 || number > kMaxFileNumber) raise(ErrorCode::BadFileNumber);
@@ -213,6 +214,21 @@ struct Files::State {
     open.fill = 0;
   }
 
+  // Plain output: the bytes of the record being filled, and nothing after
+  // them; a refusal closes the file as writeRecord does.
+  void writeTail(int number, OpenFile& open) {
+    if (open.fill == 0) return;
+    try {
+      open.host->writeAt(open.recordsWritten * kRecordSize,
+                         std::span(reinterpret_cast<const char*>(open.block.data()), open.fill));
+    } catch (const Error&) {
+      open.host->cutTo(open.recordsWritten * kRecordSize);
+      letGo(number);
+      throw;
+    }
+    open.fill = 0;
+  }
+
   void put(int number, OpenFile& open, std::string_view bytes) {
     while (!bytes.empty()) {
       if (open.fill == kBlockSize) writeRecord(number, open);
@@ -233,10 +249,12 @@ struct Files::State {
 
   Files& files;
   platform::Folders& folders;
+  FileRules rules;
   std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> table;
 };
 
-Files::Files(platform::Folders& folders) : state_(std::make_unique<State>(*this, folders)) {}
+Files::Files(platform::Folders& folders, FileRules rules)
+    : state_(std::make_unique<State>(*this, folders, rules)) {}
 
 // Files still open here are let go without their end mark: a program's end
 // closes them first (endProgram), and a destructor must not raise.
@@ -294,8 +312,12 @@ void Files::closeFile(int number) {
     // then the buffer is written whole as the last record. Either write may
     // fail, which closes the file as it stands.
     State::OpenFile& open = *slot;
-    state_->put(number, open, std::string_view("\x1A", 1));
-    state_->writeRecord(number, open);
+    if (state_->rules.output == FileRules::Output::Records) {
+      state_->put(number, open, std::string_view("\x1A", 1));
+      state_->writeRecord(number, open);
+    } else {
+      state_->writeTail(number, open);
+    }
   }
   std::unique_ptr<State::OpenFile> open = state_->letGo(number);
   if (open->mode == FileMode::Input) {

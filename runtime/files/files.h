@@ -44,9 +44,19 @@ inline constexpr int kMaxFileNumber = 127;
 
 enum class FileMode { Input, Output, Record };
 
+// Where a script expects other rules than the dialogue's, the file services
+// take these settings; the dialogues keep the defaults.
+struct FileRules {
+  // A sequential output file: the dialogue's 128-byte records ending in the
+  // end mark (Records), or exactly the bytes written, nothing after them
+  // (Plain).
+  enum class Output { Records, Plain };
+  Output output = Output::Records;
+};
+
 class Files {
  public:
-  explicit Files(platform::Folders& folders);
+  explicit Files(platform::Folders& folders, FileRules rules = {});
   ~Files();
   Files(const Files&) = delete;
   Files& operator=(const Files&) = delete;
@@ -62,7 +72,8 @@ class Files {
   // reading a block, closing an input file) are never 61: a "full" read is a
   // media error, 72.
   void openFile(int number, std::string_view name, FileMode mode, int recordLength = kRecordSize);
-  // A number that is not open is ignored. Output: end mark and last record.
+  // A number that is not open is ignored. Output: end mark and last record
+  // (plain output: the bytes of the last record that were written, only).
   // closeAll closes every file even when one fails, then raises the first
   // failure.
   void closeFile(int number);

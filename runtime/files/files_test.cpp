@@ -384,6 +384,41 @@ TEST_F(FilesTest, OutputIsWrittenInWholeRecords) {
   }
 }
 
+TEST_F(FilesTest, PlainOutputIsExactlyTheBytesWritten) {
+  // The same writes as the records above, with the rules of a script: no end
+  // mark, no padding, whatever the length; a full disk still stops it.
+  Files plain(disk_, {.output = FileRules::Output::Plain});
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"nothing written: an empty file", ""},
+      {"127 bytes", sample(127)},
+      {"exactly one record", sample(128)},
+      {"a record and a byte", sample(129)},
+      {"three records and some", sample(300)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plain.openFile(7, "A:OUT.DAT", FileMode::Output);
+    plain.writeText(7, c.text);
+    plain.closeFile(7);
+    EXPECT_EQ(disk_.readFile("A/OUT.DAT"), c.text);
+  }
+  disk_.makeDrive('B');
+  disk_.setQuota('B', 200);
+  plain.openFile(1, "B:FULL.DAT", FileMode::Output);
+  plain.writeText(1, sample(100));
+  EXPECT_EQ(errorOf([&] { plain.closeFile(1); }), std::nullopt);
+  EXPECT_EQ(disk_.readFile("B/FULL.DAT"), sample(100));
+  // 100 bytes left: the tail of 101 does not fit, and the file keeps the
+  // records before it (none).
+  plain.openFile(1, "B:FULL2.DAT", FileMode::Output);
+  plain.writeText(1, sample(101));
+  EXPECT_EQ(errorOf([&] { plain.closeFile(1); }), ErrorCode::DiskFull);
+  EXPECT_EQ(disk_.readFile("B/FULL2.DAT"), "");
+}
+
 TEST_F(FilesTest, ReadRecordReadsByRecordLength) {
   disk_.writeFile("A/R.DAT", "ABCDEFGHIJ");
   const std::string bytes300 = sample(300);

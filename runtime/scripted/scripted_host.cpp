@@ -19,7 +19,7 @@ JobEnd ScriptedHost::run(const JobFiles& files, const std::function<void(System&
                                     : platform::OutputWrites::PerRecord);
   JobEnd end;
   try {
-    host_.run(folders, body);
+    host_.run(folders, body, files.rules);
   } catch (const JobFailure& failure) {
     end.failure = failure.text;
     if (!failure.keepOutput) folders.discard();

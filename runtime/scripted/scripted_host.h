@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/files/files.h"
 #include "runtime/program.h"
 
 namespace runtime {
@@ -37,6 +38,8 @@ struct JobFiles {
   std::filesystem::path input;
   std::filesystem::path output;
   OutputWrites writes = OutputWrites::Gathered;
+  // The file services' rules for the job (plain output, line ends).
+  FileRules rules;
 };
 
 // A body that fails by its own rules (not a run-time error) throws this:
