@@ -1,0 +1,167 @@
+#include "converter/xlsx_output.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "runtime/errors/errors.h"
+
+namespace converter {
+namespace {
+
+TEST(XlsxOutput, CellNumbersAreTheNearestDoubleOfTheWholeText) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      // The digits of the converter's number items.
+      {"23.125", 23.125},
+      {"23", 23},
+      {"-.25", -0.25},
+      {".5", 0.5},
+      {"6214", 6214},
+      {"0", 0},
+      {"1E+20", 1e20},
+      // Rounded once, to nearest: 0.1 is 0x1.999999999999ap-4, and the two texts
+      // halfway between doubles above 2^53 go to the even significand.
+      {"0.1", 0x1.999999999999ap-4},
+      {"9007199254740993", 0x1p53},
+      {"9007199254740995", 0x1p53 + 4},
+      {"23.1250000000000000000001", 23.125},
+      // Texts that are no number, or not as a whole.
+      {"n/a", std::nullopt},
+      {"", std::nullopt},
+      {" 23", std::nullopt},
+      {"23 ", std::nullopt},
+      {"23 1/8", std::nullopt},
+      {"+23", std::nullopt},
+      {"1D+20", std::nullopt},
+      {"&H10", std::nullopt},
+      // Not finite, or outside the double range.
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"1E+400", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(cellNumber(c.text), c.value);
+  }
+  EXPECT_TRUE(std::signbit(*cellNumber("-0")));
+}
+
+TEST(XlsxOutput, SheetNamesAreValidAndUniqueInAnyCase) {
+  SheetNames names;
+  const std::string longName(40, 'L');
+  struct Case {
+    std::string wanted;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"QVX", "QVX"},
+      {"qvx", "qvx (2)"},
+      {"QVX", "QVX (3)"},
+      // Excel's forbidden characters, and apostrophes at the ends.
+      {"A:B\\C/D?E*F[G]H", "A_B_C_D_E_F_G_H"},
+      {"'QUOTE'", "QUOTE"},
+      {"IT'S", "IT'S"},
+      // 31 characters at most, with the number of a duplicate inside them.
+      {longName, std::string(31, 'L')},
+      {longName, std::string(27, 'L') + " (2)"},
+      // Cutting may leave an apostrophe at the end, which goes too.
+      {std::string(30, 'X') + "'Y", std::string(30, 'X')},
+      // No name, and the name Excel keeps for itself.
+      {"", "Sheet"},
+      {"''", "Sheet (2)"},
+      {"history", "history (2)"},
+      // Code page 437 in UTF-8, folded by its own case pairs.
+      {"\x82T\x90", "\xC3\xA9T\xC3\x89"},
+      {"\x90T\x90", "\xC3\x89T\xC3\x89 (2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    EXPECT_EQ(names.take(c.wanted), c.name);
+  }
+}
+
+// A workbook of two rows, in a fresh temporary folder.
+std::string smallWorkbook(XlsxOptions options) {
+  XlsxWorkbook book(options);
+  book.beginCapture("QVX");
+  book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
+  book.addRow({"13/01/84", "n/a", "22.625", "22.625", "5198"});
+  return book.finish();
+}
+
+class XlsxWorkbookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("xlsx_output_test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    const char* old = ::getenv("TMPDIR");
+    if (old != nullptr) oldTmpdir_ = old;
+    ::setenv("TMPDIR", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (oldTmpdir_) {
+      ::setenv("TMPDIR", oldTmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    std::filesystem::remove_all(folder_);
+  }
+  bool folderEmpty() const { return std::filesystem::is_empty(folder_); }
+
+  std::filesystem::path folder_;
+  std::optional<std::string> oldTmpdir_;
+};
+
+TEST_F(XlsxWorkbookTest, TheSameRowsGiveTheSameBytesAndLeaveNoFileBehind) {
+  const std::string inMemory = smallWorkbook({});
+  const std::string constantMemory = smallWorkbook({.constantMemory = true});
+  // Past the two-second step of a ZIP entry's time.
+  ::sleep(2);
+  EXPECT_TRUE(inMemory.starts_with("PK\x03\x04"));
+  EXPECT_EQ(smallWorkbook({}), inMemory);
+  EXPECT_EQ(smallWorkbook({.constantMemory = true}), constantMemory);
+  EXPECT_TRUE(folderEmpty());
+}
+
+TEST_F(XlsxWorkbookTest, AWorkbookDroppedBeforeItsEndWritesNothing) {
+  for (const bool constantMemory : {false, true}) {
+    SCOPED_TRACE(constantMemory ? "constant memory" : "in memory");
+    {
+      XlsxWorkbook book({.allSheet = true, .constantMemory = constantMemory});
+      book.beginCapture("QVX");
+      book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
+    }
+    EXPECT_TRUE(folderEmpty());
+  }
+}
+
+TEST_F(XlsxWorkbookTest, ARowBeforeAnyCaptureIsAFaultOfTheCaller) {
+  XlsxWorkbook book;
+  try {
+    book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
+    FAIL() << "no error";
+  } catch (const runtime::Error& error) {
+    EXPECT_EQ(error.code(), runtime::ErrorCode::InternalError);
+  }
+}
+
+TEST_F(XlsxWorkbookTest, AMissingTemporaryFolderIsTheHostsError) {
+  ::setenv("TMPDIR", (folder_ / "missing").c_str(), 1);
+  try {
+    XlsxWorkbook book;
+    FAIL() << "no error";
+  } catch (const runtime::Error& error) {
+    EXPECT_NE(error.hostError(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace converter
