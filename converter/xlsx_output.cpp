@@ -81,6 +81,9 @@ constexpr std::string_view kDateFormat = "yyyy-mm-dd";
 // Room in a header cell for the autofilter's button, beside the longest entry.
 constexpr double kFilterButtonWidth = 3;
 
+// The close's mark, in points: as wide as a price tick on a printed chart.
+constexpr std::uint8_t kCloseMarkSize = 5;
+
 // A sheet holds LXW_ROW_MAX rows, the header row among them.
 constexpr lxw_row_t kDataRowLimit = LXW_ROW_MAX - 1;
 
@@ -227,8 +230,10 @@ struct XlsxWorkbook::State {
   // A high-low-close chart of every row of the capture's sheet, on a chart
   // sheet of its own. libxlsxwriter has no stock chart type; this is the
   // form Excel draws one in: a line chart of the three series without their
-  // lines, a high-low line joining each day's High and Low, and a tick at
-  // each Close.
+  // lines, a high-low line joining each day's High and Low, and a mark at
+  // each Close. The mark is a plus, whose upright lies on the high-low line
+  // and leaves a tick: libxlsxwriter 1.1.4 writes its dash markers as
+  // "short_dash" and "long_dash", which are no marker of the XLSX format.
   void addChart(const Sheet& sheet) {
     lxw_chart* chart = made(workbook_add_chart(book, LXW_CHART_LINE));
     const char* name = sheet.name.c_str();
@@ -243,8 +248,8 @@ struct XlsxWorkbook::State {
       chart_series_set_name_range(series, name, 0, column);
       chart_series_set_line(series, &noLine);
       const bool close = step == 3;
-      chart_series_set_marker_type(series,
-                                   close ? LXW_CHART_MARKER_SHORT_DASH : LXW_CHART_MARKER_NONE);
+      chart_series_set_marker_type(series, close ? LXW_CHART_MARKER_PLUS : LXW_CHART_MARKER_NONE);
+      if (close) chart_series_set_marker_size(series, kCloseMarkSize);
     }
     chart_set_high_low_lines(chart, nullptr);
     // A title beginning with "=" would be read as a formula.

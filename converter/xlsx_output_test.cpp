@@ -99,8 +99,8 @@ std::string smallWorkbook(XlsxOptions options) {
 class XlsxWorkbookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("xlsx_output_test-" + std::to_string(::getpid()));
+    folder_ =
+        std::filesystem::temp_directory_path() / ("xlsx_output_test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
     const char* old = ::getenv("TMPDIR");
     if (old != nullptr) oldTmpdir_ = old;

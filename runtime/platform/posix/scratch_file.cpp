@@ -25,7 +25,9 @@ ScratchFile::ScratchFile() {
   path_ = name.data();
 }
 
-ScratchFile::~ScratchFile() { ::unlink(path_.c_str()); }
+ScratchFile::~ScratchFile() {
+  ::unlink(path_.c_str());
+}
 
 std::string ScratchFile::bytes() const {
   const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
