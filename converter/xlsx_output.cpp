@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -108,10 +109,16 @@ void check(lxw_error error) {
   }
 }
 
-template <typename T>
-T* made(T* object) {
-  if (object == nullptr) check(LXW_ERROR_MEMORY_MALLOC_FAILED);
-  return object;
+// The object a libxlsxwriter call makes. Its "no object" means a full
+// memory or, for a sheet in constant_memory mode and for the workbook, a
+// temporary file the host refused (the errno it left says which).
+template <typename Make>
+auto made(Make make) {
+  errno = 0;
+  auto* const object = make();
+  if (object != nullptr) return object;
+  if (errno != 0 && errno != ENOMEM) runtime::platform::raiseHostError(errno);
+  runtime::raise(runtime::ErrorCode::OutOfMemory);
 }
 
 }  // namespace
@@ -165,6 +172,7 @@ struct XlsxWorkbook::State {
   lxw_format* bold = nullptr;
   lxw_format* date = nullptr;
   SheetNames names;
+  std::vector<lxw_worksheet*> worksheets;  // every one added, for a workbook dropped
   std::optional<Sheet> all;
   std::optional<Sheet> capture;
   std::string symbol;  // the capture's, in code page 437
@@ -174,7 +182,8 @@ struct XlsxWorkbook::State {
     Sheet sheet;
     sheet.name = names.take(wanted);
     check(workbook_validate_sheet_name(book, sheet.name.c_str()));
-    sheet.worksheet = made(workbook_add_worksheet(book, sheet.name.c_str()));
+    sheet.worksheet = made([&] { return workbook_add_worksheet(book, sheet.name.c_str()); });
+    worksheets.push_back(sheet.worksheet);
     sheet.symbolColumn = symbolColumn;
     lxw_col_t column = 0;
     const auto header = [&](std::string_view text) {
@@ -235,14 +244,14 @@ struct XlsxWorkbook::State {
   // and leaves a tick: libxlsxwriter 1.1.4 writes its dash markers as
   // "short_dash" and "long_dash", which are no marker of the XLSX format.
   void addChart(const Sheet& sheet) {
-    lxw_chart* chart = made(workbook_add_chart(book, LXW_CHART_LINE));
+    lxw_chart* chart = made([&] { return workbook_add_chart(book, LXW_CHART_LINE); });
     const char* name = sheet.name.c_str();
     const lxw_col_t dateColumn = sheet.dateColumn();
     lxw_chart_line noLine{};
     noLine.none = LXW_TRUE;
     for (lxw_col_t step = 1; step <= 3; ++step) {
       const auto column = static_cast<lxw_col_t>(dateColumn + step);
-      lxw_chart_series* series = made(chart_add_series(chart, nullptr, nullptr));
+      lxw_chart_series* series = made([&] { return chart_add_series(chart, nullptr, nullptr); });
       chart_series_set_categories(series, name, 1, dateColumn, sheet.rows, dateColumn);
       chart_series_set_values(series, name, 1, column, sheet.rows, column);
       chart_series_set_name_range(series, name, 0, column);
@@ -261,7 +270,8 @@ struct XlsxWorkbook::State {
 
     const std::string base = symbol.empty() ? std::string(kUnnamedSheet) : symbol;
     const std::string chartName = names.take(options.allSheet ? base + " Chart" : "Chart");
-    lxw_chartsheet* chartsheet = made(workbook_add_chartsheet(book, chartName.c_str()));
+    lxw_chartsheet* chartsheet =
+        made([&] { return workbook_add_chartsheet(book, chartName.c_str()); });
     check(chartsheet_set_chart(chartsheet, chart));
   }
 
@@ -280,19 +290,27 @@ XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>
   lxw_workbook_options bookOptions{};
   bookOptions.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
   bookOptions.tmpdir = s.temporaryFolder.data();
-  s.book = made(workbook_new_opt(s.scratch.path().c_str(), &bookOptions));
+  s.book = made([&] { return workbook_new_opt(s.scratch.path().c_str(), &bookOptions); });
   lxw_doc_properties properties{};
   properties.created = kCreationTime;
   check(workbook_set_properties(s.book, &properties));
-  s.bold = made(workbook_add_format(s.book));
+  s.bold = made([&] { return workbook_add_format(s.book); });
   format_set_bold(s.bold);
-  s.date = made(workbook_add_format(s.book));
+  s.date = made([&] { return workbook_add_format(s.book); });
   format_set_num_format(s.date, std::string(kDateFormat).c_str());
   if (options.allSheet) s.all = s.addSheet("All", true);
 }
 
 XlsxWorkbook::~XlsxWorkbook() {
-  if (state_ && state_->book != nullptr) lxw_workbook_free(state_->book);
+  if (!state_ || state_->book == nullptr) return;
+  // lxw_workbook_free leaves the temporary file of each constant_memory
+  // sheet open (workbook_close is what closes them).
+  for (lxw_worksheet* worksheet : state_->worksheets) {
+    if (worksheet->optimize_tmpfile != nullptr) std::fclose(worksheet->optimize_tmpfile);
+    worksheet->optimize_tmpfile = nullptr;
+    worksheet->file = nullptr;
+  }
+  lxw_workbook_free(state_->book);
 }
 
 void XlsxWorkbook::beginCapture(std::string_view symbol) {

@@ -1,7 +1,10 @@
 #include "converter/xlsx_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -131,15 +134,26 @@ TEST_F(XlsxWorkbookTest, TheSameRowsGiveTheSameBytesAndLeaveNoFileBehind) {
   EXPECT_TRUE(folderEmpty());
 }
 
-TEST_F(XlsxWorkbookTest, AWorkbookDroppedBeforeItsEndWritesNothing) {
+// The lowest descriptor free: the same before and after when nothing is
+// left open.
+int lowestFreeDescriptor() {
+  const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ::close(fd);
+  return fd;
+}
+
+TEST_F(XlsxWorkbookTest, AWorkbookDroppedBeforeItsEndWritesNothingAndKeepsNothingOpen) {
   for (const bool constantMemory : {false, true}) {
     SCOPED_TRACE(constantMemory ? "constant memory" : "in memory");
+    const int free = lowestFreeDescriptor();
     {
       XlsxWorkbook book({.allSheet = true, .constantMemory = constantMemory});
       book.beginCapture("QVX");
+      book.beginCapture("IBM");
       book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
     }
     EXPECT_TRUE(folderEmpty());
+    EXPECT_EQ(lowestFreeDescriptor(), free);
   }
 }
 
@@ -161,6 +175,42 @@ TEST_F(XlsxWorkbookTest, AMissingTemporaryFolderIsTheHostsError) {
   } catch (const runtime::Error& error) {
     EXPECT_NE(error.hostError(), 0);
   }
+}
+
+TEST_F(XlsxWorkbookTest, ConstantMemoryHoldsAFilePerSheetAndRunsOutOfThemAsTheHostSays) {
+  // A few descriptors above those open now.
+  const int lowest = lowestFreeDescriptor();
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit few = old;
+  few.rlim_cur = static_cast<rlim_t>(lowest + 8);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::optional<runtime::ErrorCode> code;
+  int captures = 0;
+  try {
+    XlsxWorkbook book({.allSheet = true, .constantMemory = true});
+    for (; captures < 100; ++captures) {
+      book.beginCapture("S" + std::to_string(captures));
+      book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
+    }
+  } catch (const runtime::Error& error) {
+    code = error.code();
+  }
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(code, runtime::ErrorCode::TooManyFiles) << captures << " captures";
+  EXPECT_LT(captures, 8);
+  // Without constant memory the sheets hold no descriptor.
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  EXPECT_NO_THROW({
+    XlsxWorkbook book({.allSheet = true});
+    for (int i = 0; i < 100; ++i) {
+      book.beginCapture("S" + std::to_string(i));
+      book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
+    }
+    book.finish();
+  });
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_TRUE(folderEmpty());
 }
 
 }  // namespace
