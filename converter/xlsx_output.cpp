@@ -32,9 +32,12 @@ std::string utf8Of(std::string_view text) {
   return utf8;
 }
 
-// Excel's limits on a sheet name, and the name it keeps for itself.
+// Excel's limits on a sheet name, and the name it keeps for itself. Excel
+// forbids an apostrophe only at either end of a name; here it is replaced
+// everywhere, because libxlsxwriter 1.1.4 cannot find a sheet with one in
+// its name when it fills a chart's values (it warns on standard error).
 constexpr std::size_t kSheetNameLimit = 31;
-constexpr std::string_view kSheetNameForbidden = ":\\/?*[]";
+constexpr std::string_view kSheetNameForbidden = ":\\/?*[]'";
 constexpr std::string_view kReservedSheetName = "HISTORY";
 constexpr std::string_view kUnnamedSheet = "Sheet";
 
@@ -62,11 +65,6 @@ std::string folded(std::string_view name) {
     }
   }
   return upper;
-}
-
-void trimApostrophes(std::string& name) {
-  while (name.starts_with('\'')) name.erase(0, 1);
-  while (name.ends_with('\'')) name.pop_back();
 }
 
 // The header row's texts, in the order of the columns.
@@ -121,6 +119,29 @@ auto made(Make make) {
   runtime::raise(runtime::ErrorCode::OutOfMemory);
 }
 
+// The cells of a column, rows first to last (0 is the header row), as a
+// chart's series refers to them: "'QVX'!$B$2:$B$35", or "'QVX'!$B$1" for
+// one cell. The sheet's name is always quoted (its apostrophes doubled):
+// libxlsxwriter 1.1.4 leaves a name that looks like a cell (IBM1, R1C1)
+// bare, and Excel then reads the reference as a cell's.
+std::string cellsReference(std::string_view sheet, lxw_col_t column, lxw_row_t first,
+                           lxw_row_t last) {
+  std::string letters;
+  for (unsigned n = column + 1u; n > 0; n = (n - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  }
+  std::string reference = "'";
+  for (const char c : sheet) {
+    if (c == '\'') reference += '\'';
+    reference += c;
+  }
+  reference += "'!";
+  const auto cell = [&](lxw_row_t row) { return "$" + letters + "$" + std::to_string(row + 1); };
+  reference += cell(first);
+  if (last != first) reference += ":" + cell(last);
+  return reference;
+}
+
 }  // namespace
 
 std::optional<double> cellNumber(std::string_view text) {
@@ -136,9 +157,7 @@ std::string SheetNames::take(std::string_view wanted) {
   for (const char c : wanted) {
     name += kSheetNameForbidden.find(c) == std::string_view::npos ? c : '_';
   }
-  trimApostrophes(name);
   if (name.size() > kSheetNameLimit) name.resize(kSheetNameLimit);
-  trimApostrophes(name);
   if (name.empty()) name = kUnnamedSheet;
 
   std::string candidate = name;
@@ -245,16 +264,17 @@ struct XlsxWorkbook::State {
   // "short_dash" and "long_dash", which are no marker of the XLSX format.
   void addChart(const Sheet& sheet) {
     lxw_chart* chart = made([&] { return workbook_add_chart(book, LXW_CHART_LINE); });
-    const char* name = sheet.name.c_str();
     const lxw_col_t dateColumn = sheet.dateColumn();
+    const std::string dates = cellsReference(sheet.name, dateColumn, 1, sheet.rows);
     lxw_chart_line noLine{};
     noLine.none = LXW_TRUE;
     for (lxw_col_t step = 1; step <= 3; ++step) {
       const auto column = static_cast<lxw_col_t>(dateColumn + step);
-      lxw_chart_series* series = made([&] { return chart_add_series(chart, nullptr, nullptr); });
-      chart_series_set_categories(series, name, 1, dateColumn, sheet.rows, dateColumn);
-      chart_series_set_values(series, name, 1, column, sheet.rows, column);
-      chart_series_set_name_range(series, name, 0, column);
+      const std::string values = cellsReference(sheet.name, column, 1, sheet.rows);
+      const std::string title = "=" + cellsReference(sheet.name, column, 0, 0);
+      lxw_chart_series* series =
+          made([&] { return chart_add_series(chart, dates.c_str(), values.c_str()); });
+      chart_series_set_name(series, title.c_str());
       chart_series_set_line(series, &noLine);
       const bool close = step == 3;
       chart_series_set_marker_type(series, close ? LXW_CHART_MARKER_PLUS : LXW_CHART_MARKER_NONE);

@@ -7,7 +7,9 @@
 //   row 2...  one row per data row, in the order given
 //
 // and after it a chart sheet, "Chart", holding a high-low-close stock chart
-// of every row, the dates along the bottom. A date whose text is a valid
+// of every row, the dates along the bottom (drawn as a line chart of High,
+// Low and Close without lines, with a high-low line for each day and a mark
+// at its close: libxlsxwriter 1.1.4 has no stock chart type). A date whose text is a valid
 // MM/DD/YY (quote_dates.h) is a date cell shown as yyyy-mm-dd; High, Low,
 // Close and Volume are numbers when their texts are numbers (cellNumber
 // below); every other cell keeps its text. The columns are as wide as their
@@ -59,10 +61,13 @@ struct XlsxOptions {
   bool allSheet = false;
   // libxlsxwriter's constant_memory mode: each row is written out to a
   // temporary file when the next one starts, so memory stays flat however
-  // many rows there are. Its limits, which this writer keeps to: rows in
-  // order (they are), texts as inline strings (any reader takes those), and
-  // one open temporary file per sheet until the end (a workbook of many
-  // captures holds one descriptor per capture sheet, plus "All").
+  // many rows there are (500,000 rows: 22 MB instead of 475 MB). What it
+  // asks, which this writer keeps to: rows in order; texts as inline
+  // strings (any reader takes those); no cached values in the charts
+  // (readers take them from the cells). What it costs: one temporary file
+  // open per sheet until the end, so a workbook of many captures holds one
+  // descriptor per capture, plus "All", and past the process's limit a
+  // capture raises 67 "Too many files".
   bool constantMemory = false;
 };
 
@@ -76,13 +81,13 @@ struct XlsxOptions {
 std::optional<double> cellNumber(std::string_view text);
 
 // The names of a workbook's sheets, each valid and unlike every other (in
-// any case, as Excel compares them): forbidden characters : \ / ? * [ ]
-// become '_', apostrophes at either end go, the name is cut to 31
-// characters, an empty name is "Sheet", and a name already taken (or the
-// reserved "History") gets " (2)", " (3)", ... within the 31. Characters
-// are code page 437 bytes, one byte each; the result is UTF-8.
+// any case, as Excel compares them): the characters : \ / ? * [ ] and the
+// apostrophe become '_', the name is cut to 31 characters, an empty name is
+// "Sheet", and a name already taken (or the reserved "History") gets " (2)",
+// " (3)", ... within the 31. Characters are code page 437 bytes, one byte
+// each; the result is UTF-8.
 //   take("QVX") -> "QVX";   take("qvx") -> "qvx (2)";   take("A/B") -> "A_B"
-//   take("'x'") -> "x";     take("")    -> "Sheet"
+//   take("IT'S") -> "IT_S"; take("")    -> "Sheet"
 class SheetNames {
  public:
   std::string take(std::string_view wanted);

@@ -67,18 +67,16 @@ TEST(XlsxOutput, SheetNamesAreValidAndUniqueInAnyCase) {
       {"QVX", "QVX"},
       {"qvx", "qvx (2)"},
       {"QVX", "QVX (3)"},
-      // Excel's forbidden characters, and apostrophes at the ends.
+      // Excel's forbidden characters, and apostrophes (see take()).
       {"A:B\\C/D?E*F[G]H", "A_B_C_D_E_F_G_H"},
-      {"'QUOTE'", "QUOTE"},
-      {"IT'S", "IT'S"},
+      {"'QUOTE'", "_QUOTE_"},
+      {"IT'S", "IT_S"},
       // 31 characters at most, with the number of a duplicate inside them.
       {longName, std::string(31, 'L')},
       {longName, std::string(27, 'L') + " (2)"},
-      // Cutting may leave an apostrophe at the end, which goes too.
-      {std::string(30, 'X') + "'Y", std::string(30, 'X')},
       // No name, and the name Excel keeps for itself.
       {"", "Sheet"},
-      {"''", "Sheet (2)"},
+      {"", "Sheet (2)"},
       {"history", "history (2)"},
       // Code page 437 in UTF-8, folded by its own case pairs.
       {"\x82T\x90", "\xC3\xA9T\xC3\x89"},

@@ -104,7 +104,10 @@ class WorkbookTest(unittest.TestCase):
 
     def write(self, name, inputs, *options):
         path = os.path.join(self.folder, name)
-        subprocess.run([DRIVER, *options, path, *inputs], check=True)
+        run = subprocess.run([DRIVER, *options, path, *inputs], check=True,
+                             stderr=subprocess.PIPE)
+        # libxlsxwriter says on standard error what it finds wrong; nothing may be.
+        self.assertEqual(run.stderr.decode(errors="replace"), "")
         return path
 
     def rows_of(self, path):
@@ -140,7 +143,7 @@ class WorkbookTest(unittest.TestCase):
                     value = number(text)
                     if value is None:
                         self.assertIsInstance(cell.value, str)
-                        self.assertEqual(cell.value, text)
+                        self.assertEqual(cell.value, text.encode("latin-1").decode("cp437"))
                     elif "." in text or "E" in text:
                         self.assertIsInstance(cell.value, (float, int))
                         self.assertEqual(cell.value, value)
@@ -163,7 +166,7 @@ class WorkbookTest(unittest.TestCase):
         self.assertIsInstance(chart, LineChart)
         self.assertIsNotNone(chart.hiLowLines)
         self.assertEqual(len(chart.series), 3)
-        quoted = f"'{sheet_name}'" if " " in sheet_name else sheet_name
+        quoted = "'" + sheet_name.replace("'", "''") + "'"
         end = len(rows) + 1
 
         def rows_of_column(column):  # one cell is written as itself, not as a range
@@ -213,12 +216,18 @@ class WorkbookTest(unittest.TestCase):
     def test_many_captures_one_sheet_each_and_all_rows_on_the_first(self):
         small = capture_file(self.folder, "IBM.tsv", "IBM  INTL BUSINESS MACHINES",
                              [["01/03/84", "120.5", "119", "120", "9999"]])
-        inputs = [self.example, small, self.odd, self.example]
+        # A symbol that looks like a cell, with a character a sheet name may not
+        # hold and one of code page 437 (0x8E, A with diaeresis); texts in it too.
+        odd_name = capture_file(self.folder, "ODDNAME.tsv", "\x8eB'C1  ODD NAME",
+                                [["01/03/84", "\x9c1", "2", "3", "\x81ber"],
+                                 ["01/04/84", "1", "2", "3", "4"]])
+        inputs = [self.example, small, self.odd, self.example, odd_name]
         workbook = openpyxl.load_workbook(self.write("ALL.xlsx", inputs, "--all"))
         self.assertEqual(workbook.sheetnames,
                          ["All", "QVX", "QVX Chart", "IBM", "IBM Chart", "ODD", "ODD Chart",
-                          "QVX (2)", "QVX Chart (2)"])
-        symbols = {self.example: "QVX", small: "IBM", self.odd: "ODD"}
+                          "QVX (2)", "QVX Chart (2)", "\u00c4B_C1", "\u00c4B_C1 Chart"])
+        self.assertEqual(workbook["\u00c4B_C1"]["B2"].value, "\u00a31")
+        symbols = {self.example: "QVX", small: "IBM", self.odd: "ODD", odd_name: "\u00c4B'C1"}
         every_row, every_symbol = [], []
         for path in inputs:
             rows = self.rows_of(path)
@@ -226,7 +235,7 @@ class WorkbookTest(unittest.TestCase):
             every_symbol += [symbols[path]] * len(rows)
         self.check_sheet(workbook["All"], every_row, symbol=every_symbol)
         for sheet, path in [("QVX", self.example), ("IBM", small), ("ODD", self.odd),
-                            ("QVX (2)", self.example)]:
+                            ("QVX (2)", self.example), ("\u00c4B_C1", odd_name)]:
             rows = self.rows_of(path)
             self.check_sheet(workbook[sheet], rows)
             chart = sheet.replace("QVX", "QVX Chart") if "(" in sheet else sheet + " Chart"
