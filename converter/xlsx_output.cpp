@@ -333,8 +333,14 @@ XlsxWorkbook::~XlsxWorkbook() {
   lxw_workbook_free(state_->book);
 }
 
+// The workbook's calls after finish() are faults of the caller.
+XlsxWorkbook::State& XlsxWorkbook::open() {
+  if (state_->book == nullptr) runtime::raise(runtime::ErrorCode::InternalError);
+  return *state_;
+}
+
 void XlsxWorkbook::beginCapture(std::string_view symbol) {
-  State& s = *state_;
+  State& s = open();
   s.endCapture();
   s.symbol = symbol;
   s.symbolUtf8 = utf8Of(symbol);
@@ -342,7 +348,7 @@ void XlsxWorkbook::beginCapture(std::string_view symbol) {
 }
 
 void XlsxWorkbook::addRow(const QuoteCells& cells) {
-  State& s = *state_;
+  State& s = open();
   if (!s.capture) runtime::raise(runtime::ErrorCode::InternalError);
   s.writeRow(*s.capture, cells);
   if (s.all) s.writeRow(*s.all, cells);
@@ -354,7 +360,7 @@ const std::string& XlsxWorkbook::sheetName() const {
 }
 
 std::string XlsxWorkbook::finish() {
-  State& s = *state_;
+  State& s = open();
   s.endCapture();
   if (s.all) s.endSheet(*s.all);
   // workbook_close frees the workbook, whatever it answers.

@@ -113,7 +113,8 @@ class XlsxWorkbook {
   void addRow(const QuoteCells& cells);
   // Ends the last capture and gives the workbook's bytes. A capture with no
   // rows has its sheet and no chart. Host failures of the temporary files
-  // raise their codes.
+  // raise their codes. A workbook takes no call after this one (a call
+  // raises 51 "Internal error", as does a row before any capture).
   std::string finish();
 
   // The name the sheet of the capture begun last got (after SheetNames).
@@ -121,6 +122,7 @@ class XlsxWorkbook {
 
  private:
   struct State;
+  State& open();
   std::unique_ptr<State> state_;
 };
 

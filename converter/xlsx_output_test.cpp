@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "runtime/errors/errors.h"
@@ -155,14 +156,24 @@ TEST_F(XlsxWorkbookTest, AWorkbookDroppedBeforeItsEndWritesNothingAndKeepsNothin
   }
 }
 
-TEST_F(XlsxWorkbookTest, ARowBeforeAnyCaptureIsAFaultOfTheCaller) {
+TEST_F(XlsxWorkbookTest, ARowBeforeAnyCaptureOrACallAfterTheEndIsAFaultOfTheCaller) {
+  const QuoteCells row{"01/03/84", "23.5", "22.75", "23", "6214"};
+  const auto codeOf = [](const std::function<void()>& call) -> std::optional<runtime::ErrorCode> {
+    try {
+      call();
+    } catch (const runtime::Error& error) {
+      return error.code();
+    }
+    return std::nullopt;
+  };
   XlsxWorkbook book;
-  try {
-    book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
-    FAIL() << "no error";
-  } catch (const runtime::Error& error) {
-    EXPECT_EQ(error.code(), runtime::ErrorCode::InternalError);
-  }
+  EXPECT_EQ(codeOf([&] { book.addRow(row); }), runtime::ErrorCode::InternalError);
+  book.beginCapture("QVX");
+  book.addRow(row);
+  EXPECT_FALSE(book.finish().empty());
+  EXPECT_EQ(codeOf([&] { book.addRow(row); }), runtime::ErrorCode::InternalError);
+  EXPECT_EQ(codeOf([&] { book.beginCapture("IBM"); }), runtime::ErrorCode::InternalError);
+  EXPECT_EQ(codeOf([&] { book.finish(); }), runtime::ErrorCode::InternalError);
 }
 
 TEST_F(XlsxWorkbookTest, AMissingTemporaryFolderIsTheHostsError) {
