@@ -187,6 +187,12 @@ TEST_F(XlsxWorkbookTest, AMissingTemporaryFolderIsTheHostsError) {
 }
 
 TEST_F(XlsxWorkbookTest, ConstantMemoryHoldsAFilePerSheetAndRunsOutOfThemAsTheHostSays) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' run-time checks the object thrown through a pipe of
+  // its own, which a process out of descriptors cannot open: it then
+  // reports the error it cannot check as a fault.
+  GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
   // A few descriptors above those open now.
   const int lowest = lowestFreeDescriptor();
   rlimit old{};
