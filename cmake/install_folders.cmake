@@ -26,13 +26,24 @@ set(TALLYVERSE_INSTALL_FOLDERS
 
 # At the start of every install: each of those folders, and each folder
 # above it up to the prefix, that is not there yet joins the list in
-# install_folders.txt beside install_manifest.txt.
+# install_folders.txt beside install_manifest.txt (which keeps the folders
+# that an install before this one into the same prefix made, and forgets
+# those of other prefixes). install_destdir.txt keeps the DESTDIR, which the
+# paths in install_manifest.txt leave out (cpack installs with one).
 set(TALLYVERSE_INSTALL_FOLDERS_RECORD ${PROJECT_BINARY_DIR}/install_folders.txt)
+set(TALLYVERSE_INSTALL_DESTDIR_RECORD ${PROJECT_BINARY_DIR}/install_destdir.txt)
 install(CODE "
   set(prefix \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  file(WRITE \"${TALLYVERSE_INSTALL_DESTDIR_RECORD}\" \"\$ENV{DESTDIR}\")
   set(made \"\")
   if(EXISTS \"${TALLYVERSE_INSTALL_FOLDERS_RECORD}\")
-    file(STRINGS \"${TALLYVERSE_INSTALL_FOLDERS_RECORD}\" made)
+    file(STRINGS \"${TALLYVERSE_INSTALL_FOLDERS_RECORD}\" before)
+    foreach(folder IN LISTS before)
+      string(FIND \"\${folder}/\" \"\${prefix}/\" at)
+      if(at EQUAL 0)
+        list(APPEND made \"\${folder}\")
+      endif()
+    endforeach()
   endif()
   foreach(folder ${TALLYVERSE_INSTALL_FOLDERS})
     if(IS_ABSOLUTE \"\${folder}\")

@@ -1,11 +1,12 @@
 # make uninstall: removes exactly what the last install wrote, the files of
-# install_manifest.txt, and then the folders that install made
+# install_manifest.txt (under the DESTDIR of that install), and then the folders that install made
 # (install_folders.txt, cmake/install_folders.cmake) once they are empty. A
 # folder that was there before the install, or that holds anything else, stays.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND}
           -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
           -DFOLDERS=${TALLYVERSE_INSTALL_FOLDERS_RECORD}
+          -DDESTDIR_RECORD=${TALLYVERSE_INSTALL_DESTDIR_RECORD}
           -P ${PROJECT_SOURCE_DIR}/cmake/uninstall_files.cmake
   COMMENT "Removing what the install wrote")
 

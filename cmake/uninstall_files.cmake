@@ -1,10 +1,16 @@
-# cmake -DMANIFEST=install_manifest.txt -DFOLDERS=install_folders.txt -P uninstall_files.cmake
+# cmake -DMANIFEST=install_manifest.txt -DFOLDERS=install_folders.txt
+#       -DDESTDIR_RECORD=install_destdir.txt -P uninstall_files.cmake
 # (the uninstall target, cmake/uninstall.cmake).
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "${MANIFEST} is missing: nothing was installed from this build")
 endif()
+set(destdir "")
+if(EXISTS "${DESTDIR_RECORD}")
+  file(READ "${DESTDIR_RECORD}" destdir)
+endif()
 file(STRINGS "${MANIFEST}" files)
 foreach(file IN LISTS files)
+  set(file "${destdir}${file}")
   if(IS_SYMLINK "${file}" OR EXISTS "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")
@@ -15,7 +21,7 @@ foreach(file IN LISTS files)
     message(STATUS "Already gone: ${file}")
   endif()
 endforeach()
-file(REMOVE "${MANIFEST}")
+file(REMOVE "${MANIFEST}" "${DESTDIR_RECORD}")
 
 if(EXISTS "${FOLDERS}")
   file(STRINGS "${FOLDERS}" folders)
