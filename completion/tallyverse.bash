@@ -5,6 +5,9 @@
 # command of that name is first completed. Both commands take host file
 # names; tallyverse also takes the values of --format and --dates.
 
+# _init_completion sets cur, prev, words and cword (and split with -s): local
+# here, so that they do not leak into the shell.
+# shellcheck disable=SC2034
 _comp_tallyverse()
 {
     local cur prev words cword split
@@ -12,11 +15,11 @@ _comp_tallyverse()
 
     case $prev in
         --format)
-            COMPREPLY=($(compgen -W 'dif csv xlsx' -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W 'dif csv xlsx' -- "$cur")
             return
             ;;
         --dates)
-            COMPREPLY=($(compgen -W 'iso' -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W 'iso' -- "$cur")
             return
             ;;
         --output | -o)
@@ -34,8 +37,8 @@ _comp_tallyverse()
     $split && return
 
     if [[ $cur == -?* ]]; then
-        COMPREPLY=($(compgen -W '--format= --output= -o --output-dir= --records
-            --quiet --symbol --dates= --help --version' -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W '--format= --output= -o --output-dir=
+            --records --quiet --symbol --dates= --help --version' -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
@@ -43,6 +46,7 @@ _comp_tallyverse()
 } &&
     complete -F _comp_tallyverse tallyverse
 
+# shellcheck disable=SC2034
 _comp_tallyverse_filter()
 {
     local cur prev words cword
@@ -55,9 +59,9 @@ _comp_tallyverse_filter()
     esac
 
     if [[ $cur == -?* ]]; then
-        COMPREPLY=($(compgen -W '--drop-controls --upper --fold-high
-            --truncate-high --expand-cr --compress-crlf --records --help
-            --version' -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W '--drop-controls --upper
+            --fold-high --truncate-high --expand-cr --compress-crlf --records
+            --help --version' -- "$cur")
         return
     fi
     _filedir

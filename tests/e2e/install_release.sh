@@ -31,7 +31,7 @@ for program in tallyverse tallyverse-filter; do
   answer=$("$prefix/bin/$program" --version </dev/null)
   [ "$answer" = "$program $version" ] || differs "$program --version: '$answer', not '$program $version'"
 
-  page_name=$(tr a-z A-Z <<<"$program")
+  page_name=${program^^}
   th=$(head -1 "$prefix/share/man/man1/$program.1")
   expected=".TH $page_name 1 $news_date \"tallyverse $version\" \"User Commands\""
   [ "$th" = "$expected" ] || differs "$program.1: '$th', not '$expected'"
