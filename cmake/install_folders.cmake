@@ -2,13 +2,17 @@
 # target can take away the ones the install made. The bash completion goes
 # where bash-completion looks for it: its completionsdir (pkg-config), taken
 # relative to bash-completion's own prefix so that it follows the prefix of
-# this install; without bash-completion, its usual share/bash-completion/completions.
+# this install; without bash-completion (or with a completionsdir outside
+# its prefix), the usual share/bash-completion/completions.
 find_package(PkgConfig QUIET)
 set(completions_default ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 if(PKG_CONFIG_FOUND)
   pkg_get_variable(completions_found bash-completion completionsdir)
   pkg_get_variable(completions_prefix bash-completion prefix)
   if(completions_found AND completions_prefix)
+    cmake_path(IS_PREFIX completions_prefix "${completions_found}" NORMALIZE under_prefix)
+  endif()
+  if(under_prefix)
     cmake_path(RELATIVE_PATH completions_found BASE_DIRECTORY ${completions_prefix}
                OUTPUT_VARIABLE completions_default)
   endif()
