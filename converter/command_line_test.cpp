@@ -30,7 +30,7 @@ TEST(ConverterCommandLine, AnswersAndRefusals) {
     std::string out;
     std::string err;
   } cases[] = {
-      {{"--version"}, 0, "tallyverse 1.0.0\n", ""},
+      {{"--version"}, 0, "tallyverse 1.1.0\n", ""},
       {{"--help"}, 0, std::string(kUsage), ""},
       // An option it does not know is refused, also beside --version.
       {{"--bogus", "--version"}, 2, "", refusal("--bogus")},
