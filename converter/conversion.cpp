@@ -106,15 +106,12 @@ void convertLines(Program& program) {
     console.printText(countItem(storage.freeText(false)), LineEnd::Yes);
 
     runtime::StoredText& line = conversion.rawLines[static_cast<std::size_t>(i - 1)];
-    const bool headerLine = i <= kHeaderLineCount;
-    line.edit([&](std::string& text) {
-      expandTabs(text);
-      cutLine(text, headerLine);
-    });
-    if (headerLine) continue;
+    Row cells;
+    line.edit([&](std::string& text) { cells = rowOfLine(text, i, program.settings.quoteText); });
+    // A header line stays in the lines until all are converted (below).
+    if (i <= kHeaderLineCount) continue;
 
     // The line is released before its cells are stored.
-    Row cells = dataRow(line, program.settings.quoteText);
     line.reset();
     StoredRow& row = table.rows[static_cast<std::size_t>(i - 1)];
     for (std::size_t field = 0; field < row.size(); ++field) row[field] = std::move(cells[field]);
@@ -128,8 +125,8 @@ void convertLines(Program& program) {
   console.locate(23, 12);
   console.printText(std::string(44, ' '), LineEnd::Yes);
   // Header lines 1, 3 and 4 as expanded and cut; line 2 is not carried over.
-  for (const int header : {1, 3, 4}) {
-    if (header > conversion.lineCount) break;
+  for (int header = 1; header <= kHeaderLineCount && header <= conversion.lineCount; ++header) {
+    if (header == kEmptyHeaderLine) continue;
     const std::size_t index = static_cast<std::size_t>(header - 1);
     table.rows[index][0] = conversion.rawLines[index].text();
   }
