@@ -1,22 +1,33 @@
-// The conversion of a quote file read line by line: each line the loading
-// rules keep becomes its row as soon as it is known to count, so a file of
-// any length goes through in the memory of a line or two. The rules are the
-// dialogue's (load_rules.h, line_parser.h); what a caller may choose, the
-// line capacity and the text marker, comes in as ConversionRules.
+// The conversion core: lines in, rows out, by the loading rules
+// (load_rules.h) and the parser (line_parser.h), watched through
+// ConversionProgress. Two ways through it:
+//
+// - the dialogue's: the lines are loaded into the text storage first (at
+//   most 250), then convertStoredLines makes them the quote table, its
+//   screens showing each line and the free storage as it goes;
+// - a script's: readQuoteRows reads line after line and gives each line's
+//   row as soon as it is known to count, so a file of any length goes
+//   through in the memory of a line or two.
+//
+// What a caller may choose, the line capacity and the text marker, comes in
+// as ConversionRules.
 //
 //   readQuoteRows({readLine, atEnd}, {.lineCapacity = kWholeFile},
-//                 [&](int number, const Row& row) { ... }, progress);
+//                 [&](int number, const Row& row) { ... }, &progress);
 //
-// An escape-led end drops the line before it too, so the line read last is
-// held back until the next one shows that it counts.
+// An escape-led end drops the line before it too, so readQuoteRows holds
+// the line read last back until the next one shows that it counts.
 #pragma once
 
 #include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/line_parser.h"
+#include "converter/quote_table.h"
+#include "runtime/files/text_storage.h"
 
 namespace converter {
 
@@ -37,12 +48,16 @@ struct LineSource {
 };
 
 // Whoever watches a conversion go (the dialogue's screens, a script's
-// report) is told of each line as it is read.
+// host) is told of each step; each does nothing unless overridden.
 class ConversionProgress {
  public:
   virtual ~ConversionProgress() = default;
-  // Line `number` (1-based) has been read.
-  virtual void lineRead(int number) = 0;
+  // Line `number` (1-based) has been read (readQuoteRows).
+  virtual void lineRead(int /*number*/) {}
+  // Line `number` is about to become its row (convertStoredLines).
+  virtual void converting(int /*number*/) {}
+  // The cells of data line `number` are in the table (convertStoredLines).
+  virtual void rowStored(int /*number*/) {}
 };
 
 struct ConversionEnd {
@@ -53,6 +68,14 @@ struct ConversionEnd {
 // Reads the lines by the loading rules and gives each counted line's row, in
 // order, numbered from 1. A source that holds no line at all gives none
 // (lineCount 0); nothing past the capacity is read.
+// The dialogue's way, on lines loaded before (loadQuoteLines): lines 1 to
+// lineCount, texts of the storage, become the table's rows in place. The
+// table gets lineCount empty rows first; each data line is released before
+// its cells are stored; header lines 1, 3 and 4 are carried over last.
+void convertStoredLines(std::vector<runtime::StoredText>& lines, int lineCount,
+                        runtime::TextStorage& storage, std::string_view textMarker,
+                        QuoteTable& table, ConversionProgress& progress);
+
 ConversionEnd readQuoteRows(const LineSource& source, const ConversionRules& rules,
                             const std::function<void(int number, const Row& row)>& takeRow,
                             ConversionProgress* progress = nullptr);
