@@ -55,7 +55,8 @@ TEST(ConverterCommandLine, AnswersAndRefusals) {
 }
 
 TEST(ConverterCommandLine, HelpShowsTheDialogueAndTheTwoOptions) {
-  for (const char* piece : {"Usage: tallyverse\n", "--help", "--version", "DIF"}) {
+  for (const char* piece : {"Usage: tallyverse\n", "--help", "--version", "DIF", "--records",
+                            "--output-dir", "--quiet", "LF"}) {
     EXPECT_NE(kUsage.find(piece), std::string_view::npos) << piece;
   }
 }
