@@ -1,6 +1,6 @@
 #include "converter/batch.h"
 
-#include <algorithm>
+#include <map>
 #include <utility>
 
 #include "converter/csv_output.h"
@@ -136,6 +136,31 @@ std::string reportText(const std::string& file, const Converted& converted, cons
   return text;
 }
 
+// Paths as the host resolves them: absolute, links followed as far as the
+// path exists, "." and ".." gone, so that two spellings of one output
+// resolve alike. The folders are resolved once each (a call converts many
+// files of one folder).
+class ResolvedPaths {
+ public:
+  fs::path of(const fs::path& path) {
+    std::error_code failure;
+    if (fs::is_symlink(path, failure)) return resolved(path);
+    const fs::path parent = fs::absolute(path, failure).parent_path();
+    auto [folder, added] = folders_.try_emplace(parent);
+    if (added) folder->second = resolved(parent);
+    return folder->second / path.filename();
+  }
+
+ private:
+  static fs::path resolved(const fs::path& path) {
+    std::error_code failure;
+    fs::path resolved = fs::weakly_canonical(fs::absolute(path, failure), failure);
+    return failure ? fs::absolute(path, failure).lexically_normal() : resolved;
+  }
+
+  std::map<fs::path, fs::path> folders_;
+};
+
 }  // namespace
 
 std::string groupedCount(long count) {
@@ -208,9 +233,11 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
                                            .lineEnds = runtime::FileRules::LineEnds::Any};
 
   runtime::ScriptedHost host(invokedName);
-  // The outputs written so far, each with its FILE: in one call an output
-  // is written once.
-  std::vector<std::pair<fs::path, std::string>> written;
+  // The outputs written so far, by the path they have once links and "."
+  // and ".." are resolved, each with its FILE: in one call an output is
+  // written once.
+  std::map<fs::path, std::string> written;
+  ResolvedPaths resolvedPaths;
   long rows = 0;
   int failed = 0;
   for (const std::string& file : request.files) {
@@ -225,10 +252,8 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
       fail(file + ": " + output.string() + " is the quote file itself");
       continue;
     }
-    const auto earlier = std::find_if(written.begin(), written.end(), [&](const auto& entry) {
-      return entry.first == output || runtime::sameHostFile(entry.first, output);
-    });
-    if (earlier != written.end()) {
+    const fs::path resolved = resolvedPaths.of(output);
+    if (const auto earlier = written.find(resolved); earlier != written.end()) {
       fail(file + ": " + output.string() + " is already written, from " + earlier->second);
       continue;
     }
@@ -249,7 +274,7 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
     const bool inPlace = !end.failure || converted.linesNotRead;
     if (inPlace) {
       rows += converted.dataRows;
-      if (output != kStandardStream) written.emplace_back(output, file);
+      if (output != kStandardStream) written.emplace(resolved, file);
     }
     if (end.failure) {
       fail(*end.failure);
