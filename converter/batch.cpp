@@ -266,7 +266,7 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
           if (converted.linesNotRead) {
             throw runtime::JobFailure{file + ": " + countOfLines(converted.lineCount) + " -> " +
                                           output.string() + "; lines after " +
-                                          std::to_string(kDialogueLineCapacity) + " not read",
+                                          std::to_string(converted.lineCount) + " not read",
                                       true};
           }
         });
