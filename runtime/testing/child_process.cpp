@@ -119,6 +119,10 @@ ChildRun runChild(const ChildStart& start) {
       const rlimit limit{rlim_t(*start.fileSizeLimit), rlim_t(*start.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (start.addressSpaceLimit) {
+      const rlimit limit{rlim_t(*start.addressSpaceLimit), rlim_t(*start.addressSpaceLimit)};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

@@ -26,6 +26,7 @@ struct ChildStart {
   std::string input;                  // written to its standard input, then closed
   std::filesystem::path folder;       // its working folder; empty: this process's
   std::optional<long> fileSizeLimit;  // bytes, as `ulimit -f` sets it
+  std::optional<long> addressSpaceLimit;  // bytes of memory, as `ulimit -v` sets it
   // Run as the unprivileged user "nobody" when this process is root, so
   // that permissions hold (root may write into a read-only folder).
   bool unprivileged = false;
