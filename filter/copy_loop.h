@@ -108,13 +108,15 @@ concept CopyPorts = requires(Ports& ports, int position, std::string_view text) 
 // expansion; empty before the first pass.
 class WorkText {
  public:
-  void set(std::uint8_t code) {
+  // The byte, and after an expansion the LF that follows it. The length is
+  // stored once: GCC 12 at -O1 and above (its dead store elimination, pass
+  // dse3) drops a first store of 1 that a second store of 2 overwrites on
+  // one path only, when the other path leaves by an exception, which is how
+  // the copy loop gives its state back at an error (the position limit).
+  void set(std::uint8_t code, bool lineFeed = false) {
     bytes_[0] = char(code);
-    length_ = 1;
-  }
-  void appendLineFeed() {
-    bytes_[1] = runtime::kLineFeed;
-    length_ = 2;
+    if (lineFeed) bytes_[1] = runtime::kLineFeed;
+    length_ = lineFeed ? 2 : 1;
   }
   std::string_view text() const { return {bytes_, length_}; }
   // The code of its first character (0 while it is empty).
@@ -308,8 +310,7 @@ void copyLoop(const FilterOptions& options, Ports& ports, CopyState& state) {
     ~GiveBack() {
       state.position = static_cast<std::int16_t>(place.position);
       if (place.code == LoopPlace::kNoText) return;
-      state.workText.set(static_cast<std::uint8_t>(place.code));
-      if (place.expanded) state.workText.appendLineFeed();
+      state.workText.set(static_cast<std::uint8_t>(place.code), place.expanded);
     }
   } giveBack{state, place};
 
