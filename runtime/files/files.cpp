@@ -154,6 +154,7 @@ struct Files::State {
     }
     const std::uint64_t start = offset / kBlockSize * kBlockSize;
     open.seen.span = 0;  // nothing held if the read fails
+    open.seen.held = 0;
     const std::size_t got = readSide(
         [&] { return open.host->readAt(start, std::span<char>(open.window.get(), kReadAhead)); });
     // Short by a whole number of blocks, the file may go on past a failure
@@ -166,6 +167,7 @@ struct Files::State {
     open.seen.start = start;
     open.windowLength = got;
     open.seen.span = span;
+    open.seen.held = got;
     if (open.mode == FileMode::Input) {
       const char* window = open.window.get();
       open.windowEndMark = static_cast<std::size_t>(std::find(window, window + got, kEndMark) - window);

@@ -106,15 +106,20 @@ class Files {
   // (past the end of the file, zeros). A copy that reads byte after byte
   // may serve them itself, until it makes another call on the file. Empty
   // (count 0) when the file is not the one read last by readRecordByte.
-  //   records "abc" of 1 byte, readRecordByte(1, 1) -> {1, 128, "abc\0..."}
+  // The first `held` of them are the file's own bytes; the rest, when held
+  // is less than count, are the zeros past its physical end, which is then
+  // known: a copy that stops at the end rather than read zeros stops there.
+  //   records "abc" of 1 byte, readRecordByte(1, 1) -> {1, 128, "abc\0...", 3}
   struct RecordBytes {
     std::uint64_t first = 0;
     std::uint64_t count = 0;
     const std::uint8_t* bytes = nullptr;
+    std::uint64_t held = 0;
   };
   RecordBytes recordBytes(int number) const {
     if (number != byteReads_.number) return {};
-    return {byteReads_.seen->start + 1, byteReads_.seen->span, byteReads_.seen->bytes};
+    const Window& seen = *byteReads_.seen;
+    return {seen.start + 1, seen.span, seen.bytes, seen.held};
   }
 
   // The room left in the record being filled of an output file, for a
@@ -159,11 +164,12 @@ class Files {
   struct State;
 
   // The bytes of a file read ahead: offset start of the file, span bytes
-  // (past its end, zeros).
+  // (past its end, zeros), of which the first held are the file's own.
   struct Window {
     std::uint64_t start = 0;
     std::uint64_t span = 0;
     const std::uint8_t* bytes = nullptr;
+    std::uint64_t held = 0;
   };
   // The inline ways of readRecordByte and writeByte, into the open file
   // last read or written so; files.cpp keeps them pointing into files that

@@ -766,6 +766,37 @@ TEST_F(FilesTest, InlineReadsAndWritesFollowTheFileTable) {
   }
 }
 
+// Where the file's own bytes end among those read ahead: a copy that stops
+// at the physical end of its source learns it there, whatever the size.
+TEST_F(FilesTest, RecordBytesTellWhereTheFileEnds) {
+  const struct {
+    const char* what;
+    std::size_t size;
+    long record;  // read first
+    std::uint64_t first;
+    std::uint64_t count;
+    std::uint64_t held;
+  } cases[] = {
+      {"empty", 0, 1, 1, 128, 0},
+      {"a block cut short", 200, 1, 1, 256, 200},
+      {"whole blocks, read past them", 256, 257, 257, 128, 0},
+      {"more than is read ahead", 70000, 1, 1, 65536, 65536},
+      {"the rest of it", 70000, 65537, 65537, 4480, 4464},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    disk_.writeFile("A/SRC.TXT", sample(c.size));
+    Files files(disk_);
+    files.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
+    files.readRecordByte(1, c.record);
+    const Files::RecordBytes bytes = files.recordBytes(1);
+    EXPECT_EQ(bytes.first, c.first);
+    EXPECT_EQ(bytes.count, c.count);
+    EXPECT_EQ(bytes.held, c.held);
+    files.closeAll();
+  }
+}
+
 // What a copy that stores its bytes itself is handed: the bytes read ahead
 // of a file of 1-byte records, and the room left in an output record.
 TEST_F(FilesTest, RecordBytesAndRoomAreWhatTheInlineWaysUse) {
@@ -781,6 +812,7 @@ TEST_F(FilesTest, RecordBytesAndRoomAreWhatTheInlineWaysUse) {
   ASSERT_EQ(held.count, 1024u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(held.bytes), 1000), source);
   EXPECT_EQ(held.bytes[1023], 0);
+  EXPECT_EQ(held.held, 1000u);
   EXPECT_EQ(files_.recordBytes(2).count, 0u);
   files_.closeFile(1);
   EXPECT_EQ(files_.recordBytes(1).count, 0u);

@@ -8,6 +8,8 @@
 
 namespace runtime {
 
+static_assert(kJobInput == platform::kInputName && kJobOutput == platform::kOutputName);
+
 ScriptedHost::ScriptedHost(std::string invokedName) : invokedName_(std::move(invokedName)) {}
 
 ScriptedHost::~ScriptedHost() = default;

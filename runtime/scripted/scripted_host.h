@@ -34,6 +34,10 @@ namespace runtime {
 // each record by itself, so that a failure is met by the write that met it.
 enum class OutputWrites { Gathered, PerRecord };
 
+// The names a job's body opens its two files by, in the folder of no drive.
+inline constexpr std::string_view kJobInput = "INPUT";
+inline constexpr std::string_view kJobOutput = "OUTPUT";
+
 struct JobFiles {
   std::filesystem::path input;
   std::filesystem::path output;
