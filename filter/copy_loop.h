@@ -45,6 +45,7 @@
 #include <concepts>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -294,16 +295,109 @@ template <bool kLookAheads>
     }
     c = taken;
     lf = false;
-    // Room for two bytes is set aside for every pass, so the store is made
-    // whether or not the byte counts.
-    *out = static_cast<char8_t>(taken);
-    out += static_cast<int>(writeEndMark || taken != runtime::kEndMark);
+    // Nothing is stored for the code 26 that a plain copy does not write:
+    // the room's bytes past those stored are the record's own.
+    if (writeEndMark || taken != runtime::kEndMark) *out++ = static_cast<char8_t>(taken);
   }
   RunDone done;
   done.end = stop;
   done.place = {place.position + (next - start), c, lf};
   done.written = static_cast<std::size_t>(out - run.room);
   done.polls = run.polls - static_cast<unsigned>(pollsLeft + passes);
+  return done;
+}
+
+// The translation of an option set that neither drops nor expands bytes
+// (neither the control filter, nor truncation, nor a CR rule): steps 4 and 5
+// of `count` passes at once, one byte in and one out, as PassTable has them.
+// Made for the processor at hand (wider vectors where it has them).
+//   oneForOneOf({.toUpper = true})("ab\xe1", out, 3) -> out "AB\xe1"
+// foldHigh: 154 folds to the code 26 that ends a copy, as 26 itself does.
+struct OneForOne {
+  void (*translate)(const std::uint8_t* from, char8_t* to, std::size_t count) = nullptr;
+  bool foldHigh = false;
+};
+// No translate for an option set that drops or expands bytes.
+OneForOne oneForOneOf(const FilterOptions& options);
+
+// The first of count source bytes that a one-for-one translation makes code
+// 26 of, or nullptr.
+inline const std::uint8_t* firstEndMark(const OneForOne& oneForOne, const std::uint8_t* from,
+                                        std::size_t count) {
+  const auto* endMark =
+      static_cast<const std::uint8_t*>(std::memchr(from, runtime::kEndMark, count));
+  if (!oneForOne.foldHigh) return endMark;
+  const std::size_t before = endMark == nullptr ? count : static_cast<std::size_t>(endMark - from);
+  const auto* folded =
+      static_cast<const std::uint8_t*>(std::memchr(from, runtime::kEndMark + 128, before));
+  return folded != nullptr ? folded : endMark;
+}
+
+// Stop tests and passes as runPasses makes them, for an option set that
+// neither drops nor expands (translate: oneForOneOf), in bursts: each burst
+// takes as many passes as the run holds source bytes, room (one byte a pass)
+// and polls for, translates them at once and ends at the first code 26 among
+// them, the stop test after it ending the copy. The raised word is looked at
+// once a burst, before it: a key or a signal that raises it during a burst is
+// seen at the next one, as it would be had it come a burst later.
+[[gnu::noinline]] inline RunDone burstPasses(const OneForOne& oneForOne, bool writeEndMark,
+                                             const CopyRun& run, std::int64_t lastPosition,
+                                             LoopPlace place) {
+  const std::int64_t last = std::min(run.last, lastPosition);
+  const std::uint8_t* next = nullptr;
+  const std::uint8_t* end = nullptr;
+  if (last > place.position && place.position + 1 >= run.first) {
+    next = run.bytes + (place.position + 1 - run.first);
+    end = next + (last - place.position);
+  }
+  const std::uint8_t* const start = next;
+  char8_t* out = run.room;
+  char8_t* const roomEnd = run.room + run.roomSize;
+  std::int16_t c = place.code;
+  RunEnd stop = RunEnd::BeforeStopTest;
+  std::size_t polls = 0;  // made, each "no key"
+  for (;;) {
+    // Stop tests that may be made, each with room for the pass after it.
+    const std::size_t tests =
+        std::min<std::size_t>(run.polls - polls, static_cast<std::size_t>(roomEnd - out));
+    if (tests == 0 || *run.raised != 0) break;
+    // The first stop test of the burst; those within it follow passes that
+    // wrote no code 26.
+    if (c == runtime::kEndMark) {
+      ++polls;
+      stop = RunEnd::Ended;
+      break;
+    }
+    const std::size_t passes = std::min(tests, static_cast<std::size_t>(end - next));
+    // Nothing is stored past the passes made: the room's other bytes are
+    // what the record before left there, which the dialogue's last record
+    // carries after its end mark.
+    const std::uint8_t* const endMark = firstEndMark(oneForOne, next, passes);
+    const std::size_t made =
+        endMark == nullptr ? passes : static_cast<std::size_t>(endMark - next) + 1;
+    const std::size_t stored = endMark != nullptr && !writeEndMark ? made - 1 : made;
+    oneForOne.translate(next, out, stored);
+    polls += made;
+    next += made;
+    if (endMark != nullptr) {
+      c = runtime::kEndMark;
+    } else if (made != 0) {
+      c = static_cast<std::int16_t>(out[made - 1]);
+    }
+    out += stored;
+    // The source bytes ran out with a stop test still to make: it is made,
+    // and the loop makes the pass.
+    if (endMark == nullptr && passes < tests) {
+      ++polls;
+      stop = RunEnd::BeforePass;
+      break;
+    }
+  }
+  RunDone done;
+  done.end = stop;
+  done.place = {place.position + (next - start), c, false};
+  done.written = static_cast<std::size_t>(out - run.room);
+  done.polls = static_cast<unsigned>(polls);
   return done;
 }
 
@@ -321,6 +415,7 @@ void copyLoop(const FilterOptions& options, Ports& ports, CopyState& state,
   const bool plain = form == CopyForm::Plain;
   const std::int64_t lastPosition =
       plain ? std::numeric_limits<std::int64_t>::max() : std::int64_t{kLastPosition};
+  const OneForOne oneForOne = oneForOneOf(options);
   // The state is worked on in locals, which the calls of the ports cannot
   // reach, and goes back to the caller however the loop ends.
   LoopPlace place;
@@ -356,7 +451,8 @@ void copyLoop(const FilterOptions& options, Ports& ports, CopyState& state,
       if (run.polls != 0) {
         const std::int64_t last = plain ? run.sourceLast : lastPosition;
         const RunDone done =
-            expandCr || compressCrLf
+            oneForOne.translate != nullptr ? burstPasses(oneForOne, !plain, run, last, place)
+            : expandCr || compressCrLf
                 ? runPasses<true>(table, expandCr, compressCrLf, !plain, run, last, place)
                 : runPasses<false>(table, false, false, !plain, run, last, place);
         place = done.place;

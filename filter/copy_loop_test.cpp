@@ -368,7 +368,9 @@ class FakeRunPorts : public FakePorts {
     run.last = std::min<std::int64_t>(position + shape_.sourcePiece, kLastPosition);
     run.sourceLast = static_cast<std::int64_t>(source_.size());
     run.bytes = padded_.data() + position;
-    room_.assign(shape_.roomPiece, u8'\0');
+    // The room holds what the record before left there: a run stores
+    // nothing past the bytes it says it stored.
+    room_.assign(shape_.roomPiece, kLeftOver);
     run.room = room_.data();
     run.roomSize = room_.size();
     // As a terminal does: the polls are handed out whatever comes, and a
@@ -386,6 +388,9 @@ class FakeRunPorts : public FakePorts {
   void endRun(std::size_t written, unsigned polled) {
     EXPECT_LE(written, room_.size());
     for (std::size_t i = 0; i < written; ++i) output.push_back(static_cast<char>(room_[i]));
+    for (std::size_t i = written; i < room_.size(); ++i) {
+      EXPECT_EQ(room_[i], kLeftOver) << "a run stored past what it wrote";
+    }
     runWritten += written;
     polls += static_cast<int>(polled);
     for (unsigned i = 0; i < polled && !keys_.empty(); ++i) {
@@ -398,6 +403,7 @@ class FakeRunPorts : public FakePorts {
   std::size_t runWritten = 0;
 
  private:
+  static constexpr char8_t kLeftOver = 0xA5;
   RunShape shape_;
   std::vector<std::uint8_t> padded_;
   std::u8string room_;

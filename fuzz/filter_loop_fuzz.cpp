@@ -88,7 +88,7 @@ class RunPorts final : public Ports {
     run.last = std::min<std::int64_t>(position + sourcePiece_, filter::kLastPosition);
     run.sourceLast = static_cast<std::int64_t>(source_.size());
     run.bytes = padded_.data() + position;
-    room_.assign(roomPiece_, u8'\0');
+    room_.assign(roomPiece_, kLeftOver);
     run.room = room_.data();
     run.roomSize = room_.size();
     // A key that waits within the polls handed out raises the word.
@@ -101,6 +101,9 @@ class RunPorts final : public Ports {
   }
   void endRun(std::size_t written, unsigned polled) {
     require(written <= room_.size(), "a run stays in its room");
+    for (std::size_t i = written; i < room_.size(); ++i) {
+      require(room_[i] == kLeftOver, "a run stores nothing past what it wrote");
+    }
     for (std::size_t i = 0; i < written; ++i) output.push_back(static_cast<char>(room_[i]));
     polls += static_cast<int>(polled);
     for (unsigned i = 0; i < polled && !keys_.empty(); ++i) {
@@ -110,6 +113,7 @@ class RunPorts final : public Ports {
   }
 
  private:
+  static constexpr char8_t kLeftOver = 0xA5;
   int sourcePiece_;
   std::size_t roomPiece_;
   unsigned pollPiece_;
