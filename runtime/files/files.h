@@ -11,7 +11,9 @@
 // full disk stops it at the record that does not fit): its bytes are what
 // was written, then one end mark (code 26) at the close, and the last record
 // is written whole, so its tail holds zeros in a file of one record and
-// otherwise whatever the record before left in the buffer.
+// otherwise whatever the record before left in the buffer. A plain output
+// file (FileRules::Output::Plain) is exactly the bytes written, gathered in
+// blocks of 64 KB, one host write each.
 //
 // A file being read (input or record) is read ahead: one host read brings
 // 64 KB, from which its lines and records are served. A read that fails does
@@ -122,8 +124,9 @@ class Files {
     return {seen.start + 1, seen.span, seen.bytes, seen.held};
   }
 
-  // The room left in the record being filled of an output file, for a
-  // writer that stores bytes there itself, as writeByte would, and then says
+  // The room left in the record being filled of an output file (in plain
+  // output, the block of 64 KB that gathers its bytes), for a writer that
+  // stores bytes there itself, as writeByte would, and then says
   // how many it stored (recordFilled) before any other call on the file. It
   // is empty when the record is full: the next byte written writes it.
   //   writeText(2, "abc"); recordRoom(2) -> the 125 bytes after "abc"
@@ -140,7 +143,7 @@ class Files {
   // the file written last this way has room, inline: a compare and a store.
   //   writeByte(2, 'A') == writeText(2, "A")
   void writeByte(int number, char byte) {
-    if (number == byteWrites_.number && *byteWrites_.fill < kRecordSize) {
+    if (number == byteWrites_.number && *byteWrites_.fill < byteWrites_.size) {
       byteWrites_.record[(*byteWrites_.fill)++] = static_cast<char8_t>(byte);
       return;
     }
@@ -184,6 +187,7 @@ class Files {
     long number = kNoFile;
     char8_t* record = nullptr;
     std::size_t* fill = nullptr;
+    std::size_t size = 0;
   };
 
   std::uint8_t readRecordByteAsking(int number, long recordNumber);

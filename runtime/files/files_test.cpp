@@ -397,11 +397,30 @@ TEST_F(FilesTest, PlainOutputIsExactlyTheBytesWritten) {
       {"exactly one record", sample(128)},
       {"a record and a byte", sample(129)},
       {"three records and some", sample(300)},
+      // A plain file gathers its bytes in blocks of 64 KB.
+      {"exactly one block", sample(65536)},
+      {"blocks and some", sample(200000)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     plain.openFile(7, "A:OUT.DAT", FileMode::Output);
     plain.writeText(7, c.text);
+    plain.closeFile(7);
+    EXPECT_EQ(disk_.readFile("A/OUT.DAT"), c.text);
+    // Byte by byte, and through the room handed to a writer, the same.
+    plain.openFile(7, "A:OUT.DAT", FileMode::Output);
+    std::size_t done = 0;
+    while (done < c.text.size()) {
+      const std::span<char8_t> room = plain.recordRoom(7);
+      if (room.empty() || done % 3 == 0) {
+        plain.writeByte(7, c.text[done++]);
+        continue;
+      }
+      const std::size_t take = std::min(room.size(), c.text.size() - done);
+      for (std::size_t i = 0; i < take; ++i) room[i] = static_cast<char8_t>(c.text[done + i]);
+      plain.recordFilled(7, take);
+      done += take;
+    }
     plain.closeFile(7);
     EXPECT_EQ(disk_.readFile("A/OUT.DAT"), c.text);
   }
