@@ -37,7 +37,9 @@
 // they hold, the room in the output's record, keyboard polls known to find
 // no key), the loop makes runs of stop tests and passes with no call at all
 // (runPasses), some 20 instructions a byte; a pass the run cannot make is
-// made the ordinary way, one call for each step.
+// made the ordinary way, one call for each step. An option set that neither
+// drops nor expands bytes (none, toUpper, foldHigh) makes its runs in bursts
+// of vector code instead (burstPasses), under 2 instructions a byte.
 #pragma once
 
 #include <algorithm>
