@@ -326,6 +326,9 @@ OneForOne oneForOneOf(const FilterOptions& options);
 // 26 of, or nullptr.
 inline const std::uint8_t* firstEndMark(const OneForOne& oneForOne, const std::uint8_t* from,
                                         std::size_t count) {
+  // No bytes may be no source at all (a null pointer), which memchr may not
+  // be given.
+  if (count == 0) return nullptr;
   const auto* endMark =
       static_cast<const std::uint8_t*>(std::memchr(from, runtime::kEndMark, count));
   if (!oneForOne.foldHigh) return endMark;
