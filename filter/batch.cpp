@@ -1,19 +1,13 @@
 #include "filter/batch.h"
 
-#include <optional>
-
 #include "filter/filter.h"
 #include "runtime/command_line.h"
 #include "runtime/errors/errors.h"
-#include "runtime/platform/posix/path_folders.h"
-#include "runtime/program.h"
+#include "runtime/scripted/scripted_host.h"
 #include "runtime/system.h"
 
 namespace filter {
 namespace {
-
-using runtime::platform::kInputName;
-using runtime::platform::kOutputName;
 
 // The options, one per question but Display, with the flag each sets.
 struct OptionWord {
@@ -29,46 +23,27 @@ constexpr OptionWord kOptionWords[] = {
     {"compress-crlf", &FilterOptions::compressCrLf},
 };
 
-void say(const std::string& invokedName, const std::string& text) {
-  runtime::printError(invokedName + ": " + text + "\n");
-}
-
-// How the copy ended: nothing failed, or the message of the error that
-// ended it (with where it happened, as the dialogue's report gives it), and
-// whether the output is kept all the same.
-struct CopyEnd {
-  std::optional<std::string> failure;
-  bool keepOutput = true;
-};
-
-// The dialogue's check of the source, its opening of the two files and its
-// copy, then the close: a missing source is "File not found" before any
-// output is made.
-CopyEnd copyFiles(runtime::System& system, const FilterOptions& options) {
-  runtime::Files& files = system.files();
+// The two files opened once, the source by record of 1 byte as the dialogue
+// opens it (a missing one is error 53 before the output is made), the copy,
+// then the close. In the dialogue's form the position limit ends the copy
+// with what was written so far, closed with its end mark: the output is
+// kept, as the dialogue keeps it, and the run has failed all the same.
+void copyFiles(runtime::System& system, const BatchRequest& request) {
+  openFiles(system, {std::string(runtime::kJobInput), std::string(runtime::kJobOutput)});
+  const CopyForm form = request.records ? CopyForm::Dialogue : CopyForm::Plain;
   try {
-    findSource(system, std::string(kInputName));
-    openFiles(system, {std::string(kInputName), std::string(kOutputName)});
-    copyOpenFiles(system, options);
-    system.where("while closing the files");
-    files.closeAll();
-    return {};
+    copyOpenFiles(system, request.options, form);
   } catch (const runtime::Error& error) {
-    CopyEnd end{std::string(runtime::errorMessage(error.code())) + " " + system.position(), false};
-    // The position limit ends the dialogue's copy with what was written so
-    // far, closed with its end mark; the command line keeps the same file.
-    if (error.code() == runtime::ErrorCode::IllegalFunctionCall &&
-        system.position() == kWhileCopying) {
-      try {
-        files.closeAll();
-        end.keepOutput = true;
-      } catch (const runtime::Error& closing) {
-        end.failure =
-            std::string(runtime::errorMessage(closing.code())) + " while closing the files";
-      }
+    if (form != CopyForm::Dialogue || error.code() != runtime::ErrorCode::IllegalFunctionCall) {
+      throw;
     }
-    return end;
+    system.files().closeAll();
+    throw runtime::JobFailure{request.source + ": " +
+                                  std::string(runtime::errorMessage(error.code())) + " " +
+                                  std::string(kWhileCopying),
+                              true};
   }
+  system.files().closeAll();
 }
 
 }  // namespace
@@ -78,6 +53,7 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& wor
   const auto refuse = [&](const std::string& why) { return runtime::refusalOf(invokedName, why); };
   BatchRequest request;
   for (const runtime::ReadWords::Option& given : words.options) {
+    if (given.name == kRecordsOption) request.records = true;
     for (const OptionWord& option : kOptionWords) {
       if (option.word == given.name) request.options.*(option.flag) = true;
     }
@@ -110,32 +86,24 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
     return runtime::kUsageStatus;
   }
   const BatchRequest& request = std::get<BatchRequest>(read);
-  if (runtime::platform::sameHostFile(request.source, request.output)) {
-    say(invokedName, request.output + " is the source file itself");
+  runtime::ScriptedHost host(invokedName);
+  if (runtime::sameHostFile(request.source, request.output)) {
+    host.say(request.output + " is the source file itself");
     return 1;
   }
-
-  runtime::CommandLineHost host;
-  // Each record is written as the copy makes it, so that a failure names the
-  // step it came in, as the dialogue's message does.
-  runtime::platform::PathFolders folders(request.source, request.output,
-                                         runtime::platform::OutputWrites::PerRecord);
-  try {
-    CopyEnd end;
-    host.run(folders, [&](runtime::System& system) { end = copyFiles(system, request.options); });
-    // A signal that came during the copy: the output is not put in place.
-    if (const int signal = host.pendingSignal(); signal != 0) return 128 + signal;
-    if (end.keepOutput) folders.commit();
-    if (!end.failure) return 0;
-    say(invokedName, *end.failure);
+  runtime::JobFiles files;
+  files.input = request.source;
+  files.output = request.output;
+  files.rules.output =
+      request.records ? runtime::FileRules::Output::Records : runtime::FileRules::Output::Plain;
+  const runtime::JobEnd end =
+      host.run(files, [&request](runtime::System& system) { copyFiles(system, request); });
+  if (end.signal != 0) return 128 + end.signal;
+  if (end.failure) {
+    host.say(*end.failure);
     return 1;
-  } catch (const runtime::Error& error) {
-    say(invokedName,
-        std::string(runtime::errorMessage(error.code())) + " while renaming the output");
-    return 1;
-  } catch (const runtime::Interrupted& interrupted) {
-    return 128 + interrupted.signal;
   }
+  return 0;
 }
 
 }  // namespace filter

@@ -1,26 +1,34 @@
 // The filter's second way in: one copy named on the command line, with the
 // answers given as options and no screen, by the dialogue's own copy loop.
 //
-//   filter [--drop-controls] [--upper] [--fold-high | --truncate-high]
-//          [--expand-cr | --compress-crlf] SOURCE OUTPUT
+//   tallyverse-filter [--drop-controls] [--upper] [--fold-high | --truncate-high]
+//                     [--expand-cr | --compress-crlf] [--records] SOURCE OUTPUT
 //
 // The options are the answers to the questions (display is off): each one
 // given is a yes, each one left out a no. SOURCE and OUTPUT are host paths,
-// or "-" for standard input and standard output. The two files are opened as
-// the dialogue opens them (the source by record of 1 byte, the output for
-// sequential output) on a system whose one folder holds the source as INPUT
-// and a temporary file beside OUTPUT as OUTPUT
-// (platform/posix/path_folders.h); copyOpenFiles then runs the dialogue's
-// copy, so the output is the dialogue's byte for byte. The temporary file is
-// renamed onto OUTPUT when the copy has ended and the output is closed.
+// or "-" for standard input and standard output, opened through the scripted
+// host (runtime/scripted/scripted_host.h): the source once, by record of 1
+// byte as the dialogue opens it, the output sequential, put in place only
+// when the copy ends well.
 //
-// Exit status: 0 after the copy ended at a code 26; 1 when it failed, with
-// the dialogue's message on standard error ("filter: File not found while
-// looking for the source file") and no output left behind, except at the
-// position limit, where, as in the dialogue, the output keeps what was
-// copied ("filter: Illegal function call while copying"); 2 for words it does
-// not take (an unknown option, two answers the dialogue never gives
-// together, not two files); 128 + signal when interrupted.
+// By default the copy is plain, as a script expects of a filter: from the
+// first byte to the source's first code 26 or its physical end, whichever
+// comes first, writing exactly the translated bytes (the code 26 that ends
+// it is the source's end mark and is not written; no end mark is added, no
+// record padding), with no position limit, streamed whatever the size. So
+// with --upper, on text with no code 26, it is `tr a-z A-Z`.
+//
+// --records writes the dialogue's output byte for byte instead: code 0 read
+// past the source's end, the 128-byte records and the end mark, and the
+// position limit, which ends the copy at byte 32767 with
+// "SOURCE: Illegal function call while copying" and status 1, the output
+// kept with what was copied, as the dialogue keeps it.
+//
+// Exit status: 0 after the copy ended; 1 when it failed, with one line on
+// standard error that starts with the program's name, and no output left
+// behind (but at the position limit); 2 for words it does not take (an
+// unknown option, two answers the dialogue never gives together, not two
+// files); 128 + signal when interrupted (no output left behind).
 #pragma once
 
 #include <span>
@@ -35,6 +43,7 @@ namespace filter {
 
 struct BatchRequest {
   FilterOptions options;
+  bool records = false;  // --records: the dialogue's bytes
   std::string source;
   std::string output;
 };
@@ -42,10 +51,13 @@ struct BatchRequest {
 // Words that are no request: the line for standard error, and status 2.
 using BatchRefusal = runtime::WordsRefusal;
 
-// The options of a scripted copy: one for each question but the echo.
+inline constexpr std::string_view kRecordsOption = "records";
+
+// The options of a scripted copy: one for each question but the echo, and
+// the form of the output.
 inline constexpr runtime::OptionSpec kBatchOptionList[] = {
-    {"drop-controls"}, {"upper"},     {"fold-high"},
-    {"truncate-high"}, {"expand-cr"}, {"compress-crlf"},
+    {"drop-controls"}, {"upper"},         {"fold-high"},    {"truncate-high"},
+    {"expand-cr"},     {"compress-crlf"}, {kRecordsOption},
 };
 inline constexpr std::span<const runtime::OptionSpec> kBatchOptions = kBatchOptionList;
 

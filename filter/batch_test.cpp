@@ -1,16 +1,28 @@
 // The filter run from the command line, as a script runs it: the built
 // program in a child process with no terminal, on files in a folder of the
-// test's own. Its output is compared byte for byte with what the dialogue
-// writes on the in-memory terminal for the same source and answers.
+// test's own. With --records its output is compared byte for byte with what
+// the dialogue writes on the in-memory terminal for the same source and
+// answers; the plain output with the dialogue's written bytes and with tr.
 #include "filter/batch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filter/filter.h"
+#include "runtime/program.h"
 #include "runtime/testing/child_process.h"
+#include "runtime/testing/memory_folders.h"
 #include "runtime/testing/test_host.h"
 
 namespace filter {
@@ -107,25 +119,34 @@ std::vector<FilterOptions> everyCombination() {
   return all;
 }
 
-TEST(FilterBatch, EveryCombinationOfOptionsWritesTheDialoguesOutput) {
+// With --records, every set of answers the dialogue can give writes the
+// dialogue's file; without it, the bytes the dialogue wrote before the code
+// 26 that ended its copy (the source's, or a folded 154), and nothing more.
+TEST(FilterBatch, EveryCombinationOfOptionsWritesTheDialoguesBytes) {
   const std::string source = richSource();
   for (const FilterOptions& options : everyCombination()) {
-    const std::vector<std::string> words = wordsFor(options);
-    SCOPED_TRACE(::testing::PrintToString(words));
     const DialogueResult dialogue = dialogueOf(source, options);
     ASSERT_EQ(dialogue.status, 0);
-
-    HostFolder folder;
-    folder.writeFile("captures/in file.txt", source);
-    std::vector<std::string> arguments = words;
-    arguments.insert(arguments.end(), {"captures/in file.txt", "out put.txt"});
-    const ChildRun run = runFilter(folder, arguments);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(folder.readFile("out put.txt"), dialogue.output);
-    EXPECT_EQ(folder.readFile("captures/in file.txt"), source);
-    EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"captures", "out put.txt"}));
+    // The copy ends at the first code 26 written: the rest is the end mark
+    // and the record's padding.
+    const std::size_t ended = dialogue.output.find('\x1a');
+    ASSERT_NE(ended, std::string::npos);
+    for (const bool records : {true, false}) {
+      std::vector<std::string> arguments = wordsFor(options);
+      if (records) arguments.insert(arguments.begin(), "--records");
+      SCOPED_TRACE(::testing::PrintToString(arguments));
+      HostFolder folder;
+      folder.writeFile("captures/in file.txt", source);
+      arguments.insert(arguments.end(), {"captures/in file.txt", "out put.txt"});
+      const ChildRun run = runFilter(folder, arguments);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(folder.readFile("out put.txt"),
+                records ? dialogue.output : dialogue.output.substr(0, ended));
+      EXPECT_EQ(folder.readFile("captures/in file.txt"), source);
+      EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"captures", "out put.txt"}));
+    }
   }
 }
 
@@ -133,13 +154,16 @@ TEST(FilterBatch, StandardInputAndOutput) {
   const std::string source = richSource();
   const DialogueResult dialogue = dialogueOf(source, {.toUpper = true});
   HostFolder folder;
-  const ChildRun piped = runFilter(folder, {"--upper", "-", "-"}, source);
-  EXPECT_EQ(piped.status, 0);
-  EXPECT_EQ(piped.out, dialogue.output);
+  const ChildRun records = runFilter(folder, {"--records", "--upper", "-", "-"}, source);
+  EXPECT_EQ(records.status, 0);
+  EXPECT_EQ(records.out, dialogue.output);
+  const ChildRun plain = runFilter(folder, {"--upper", "-", "-"}, source);
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out, dialogue.output.substr(0, dialogue.output.find('\x1a')));
   EXPECT_TRUE(folder.namesIn().empty());
 }
 
-TEST(FilterBatch, ThePositionLimitKeepsTheDialoguesOutputAndMessage) {
+TEST(FilterBatch, RecordsKeepThePositionLimitWithTheDialoguesOutputAndMessage) {
   // No code 26: the copy runs on through the zeros past the end until the
   // position count is spent, as in the dialogue.
   const std::string source = "abc\r\n";
@@ -150,10 +174,52 @@ TEST(FilterBatch, ThePositionLimitKeepsTheDialoguesOutputAndMessage) {
 
   HostFolder folder;
   folder.writeFile("IN.TXT", source);
-  const ChildRun run = runFilter(folder, {"--upper", "IN.TXT", "OUT.TXT"});
+  const ChildRun run = runFilter(folder, {"--records", "--upper", "IN.TXT", "OUT.TXT"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tallyverse-filter: " + dialogue.lastRow + "\n");
+  EXPECT_EQ(run.err, "tallyverse-filter: IN.TXT: " + dialogue.lastRow + "\n");
   EXPECT_EQ(folder.readFile("OUT.TXT"), dialogue.output);
+}
+
+// Text made of lines of lower and upper case, digits and punctuation, with
+// LF line ends (and now and then CR LF), of about the given size.
+std::string textOf(std::size_t size) {
+  std::string text;
+  const std::string_view words[] = {"quill",   "Vale",   "express", "1984,", "DAILY",
+                                    "quotes;", "(high)", "low",     "close", "volume\r"};
+  for (std::size_t n = 0; text.size() < size; ++n) {
+    text += words[n * 7 % std::size(words)];
+    text += n % 11 == 10 ? '\n' : ' ';
+  }
+  return text;
+}
+
+// A plain copy has no position limit and no end mark: on text without a
+// code 26, --upper writes what tr a-z A-Z writes, at any size.
+TEST(FilterBatch, PlainUpperIsTr) {
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"a line", "notes, Notes and NOTES\n"},
+      {"past the dialogue's limit", textOf(40000)},
+      {"1 MB", textOf(1 << 20)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    folder.writeFile("notes.txt", c.text);
+    const ChildRun filtered = runFilter(folder, {"--upper", "notes.txt", "notes.out"});
+    EXPECT_EQ(filtered.status, 0);
+    EXPECT_EQ(filtered.err, "");
+    ChildStart tr;
+    tr.program = "/bin/sh";
+    tr.arguments = {"-c", "tr a-z A-Z <notes.txt >notes.tr"};
+    tr.folder = folder.root();
+    ASSERT_EQ(runChild(tr).status, 0);
+    EXPECT_EQ(folder.readFile("notes.out"), folder.readFile("notes.tr"));
+    EXPECT_EQ(folder.readFile("notes.out").size(), c.text.size());
+  }
 }
 
 TEST(FilterBatch, FailuresLeaveNoOutputBehind) {
@@ -164,27 +230,16 @@ TEST(FilterBatch, FailuresLeaveNoOutputBehind) {
     bool unprivileged;
     std::string err;
   } cases[] = {
-      {"a missing source",
-       {"NOPE.TXT", "OUT.TXT"},
-       {},
-       false,
-       "tallyverse-filter: File not found while looking for the source file\n"},
+      {"a missing source", {"NOPE.TXT", "OUT.TXT"}, {}, false, "NOPE.TXT"},
       {"the output is the source",
        {"--upper", "IN.TXT", "./IN.TXT"},
        {},
        false,
        "tallyverse-filter: ./IN.TXT is the source file itself\n"},
-      {"a folder that is not there",
-       {"IN.TXT", "nowhere/OUT.TXT"},
-       {},
-       false,
-       "tallyverse-filter: Path not found while opening the output file\n"},
-      {"a read-only folder",
-       {"IN.TXT", "locked/OUT.TXT"},
-       {},
-       true,
-       "tallyverse-filter: Disk Write Protect while opening the output file\n"},
-      {"a full disk", {"IN.TXT", "OUT.TXT"}, 1024, false, "tallyverse-filter: Disk full while copying\n"},
+      {"a folder that is not there", {"IN.TXT", "nowhere/OUT.TXT"}, {}, false, ""},
+      {"a read-only folder", {"IN.TXT", "locked/OUT.TXT"}, {}, true, ""},
+      {"a full disk", {"IN.TXT", "OUT.TXT"}, 1024, false, ""},
+      {"a full disk, records", {"--records", "IN.TXT", "OUT.TXT"}, 1024, false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,7 +263,15 @@ TEST(FilterBatch, FailuresLeaveNoOutputBehind) {
     start.unprivileged = c.unprivileged;
     const ChildRun run = runChild(start);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.err);
+    // One line, the program's name first; the host's reason and the path it
+    // concerns are the scripted host's to word.
+    if (c.err.ends_with("\n")) {
+      EXPECT_EQ(run.err, c.err);
+    } else {
+      EXPECT_TRUE(run.err.starts_with("tallyverse-filter: " + c.err)) << run.err;
+      EXPECT_TRUE(run.err.ends_with("\n")) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
     EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"IN.TXT", "locked"}));
     EXPECT_EQ(folder.readFile("IN.TXT"), source);
   }
@@ -272,6 +335,116 @@ TEST(FilterBatch, OptionsAreTheAnswers) {
     EXPECT_EQ(request.options, c.options);
     EXPECT_EQ(request.source, c.source);
     EXPECT_EQ(request.output, c.output);
+  }
+}
+
+// A FIFO as the source is opened once: a writer that starts after the
+// filter meets the open that reads, and nothing is lost.
+TEST(FilterBatch, AFifosLateWriterIsRead) {
+  HostFolder folder;
+  const std::filesystem::path fifo = folder.root() / "p";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&fifo] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    const std::string_view bytes = "hi\r\n\x1a";
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  });
+  ChildStart start;
+  start.program = FILTER_PROGRAM;
+  start.arguments = {"--upper", "p", "out"};
+  start.folder = folder.root();
+  // Were the source opened twice, the copy would wait for ever (in an open
+  // that a FIFO restarts): it is killed after ten seconds instead, and the
+  // status tells.
+  const auto begun = std::chrono::steady_clock::now();
+  start.signalWhen = [begun](const ChildRun&) {
+    return std::chrono::steady_clock::now() - begun > std::chrono::seconds(10);
+  };
+  start.signal = SIGKILL;
+  const ChildRun run = runChild(start);
+  // A writer still waiting for a reader is let go.
+  if (run.status != 0) {
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  writer.join();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(folder.readFile("out"), "HI\r\n");
+}
+
+// A disk whose files, read past their first 64 KB, raise a signal in this
+// process: the signal comes in the middle of a copy, with nothing to wait
+// for.
+class SignallingFolders final : public runtime::platform::Folders {
+ public:
+  SignallingFolders(runtime::platform::Folders& disk, int signal) : disk_(disk), signal_(signal) {}
+  std::vector<std::string> fileNames(char drive) override { return disk_.fileNames(drive); }
+  std::unique_ptr<runtime::platform::HostFile> openFile(char drive, std::string_view name,
+                                                        runtime::platform::OpenMode mode) override {
+    return std::make_unique<File>(disk_.openFile(drive, name, mode), signal_);
+  }
+
+ private:
+  class File final : public runtime::platform::HostFile {
+   public:
+    File(std::unique_ptr<runtime::platform::HostFile> file, int signal)
+        : file_(std::move(file)), signal_(signal) {}
+    std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
+      if (offset >= 65536) std::raise(signal_);
+      return file_->readAt(offset, buffer);
+    }
+    void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
+      file_->writeAt(offset, bytes);
+    }
+    void cutTo(std::uint64_t length) noexcept override { file_->cutTo(length); }
+    void close() override { file_->close(); }
+
+   private:
+    std::unique_ptr<runtime::platform::HostFile> file_;
+    int signal_;
+  };
+  runtime::platform::Folders& disk_;
+  int signal_;
+};
+
+// The copy's own polls see a terminating signal: a scripted copy that is
+// busy, reading a file and writing one, with no wait for the source or the
+// output, ends at its next poll. In a child process of this test (a noted
+// signal stays noted), the copy of a megabyte with no code 26 gets the
+// signal after its first 64 KB, and leaves by Interrupted before its end.
+TEST(FilterBatch, ASignalEndsABusyCopyAtItsNextPoll) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int status = 3;  // the copy ran to its end
+      runtime::testing::MemoryFolders disk;
+      disk.writeFile('A', "BIG.TXT", std::string(1 << 20, 'a'));
+      SignallingFolders folders(disk, signal);
+      try {
+        runtime::CommandLineHost host;
+        host.run(folders,
+                 [](runtime::System& system) {
+                   openFiles(system, {"A:BIG.TXT", "A:OUT.TXT"});
+                   copyOpenFiles(system, {.toUpper = true}, CopyForm::Plain);
+                 },
+                 {.output = runtime::FileRules::Output::Plain});
+      } catch (const runtime::Interrupted& interrupted) {
+        status = interrupted.signal == signal ? 0 : 4;
+      } catch (...) {
+        status = 5;
+      }
+      ::_exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
   }
 }
 

@@ -30,8 +30,8 @@ class FakePorts {
   explicit FakePorts(std::string source, std::deque<std::string> keys = {})
       : source_(std::move(source)), keys_(std::move(keys)) {}
 
-  std::uint8_t readByte(int position) {
-    if (position < 1 || position > kLastPosition) {
+  std::uint8_t readByte(std::int64_t position) {
+    if (position < 1 || position > limit) {
       ADD_FAILURE() << "read at position " << position;
       return 0;
     }
@@ -39,6 +39,9 @@ class FakePorts {
     lastRead = position;
     const auto index = static_cast<std::size_t>(position - 1);
     return index < source_.size() ? static_cast<std::uint8_t>(source_[index]) : 0;
+  }
+  bool sourceHas(std::int64_t position) {
+    return position >= 1 && static_cast<std::size_t>(position) <= source_.size();
   }
   bool pollSpace() {
     ++polls;
@@ -53,8 +56,10 @@ class FakePorts {
     ++writes;
   }
 
+  // The last position a copy may read (a plain copy has no limit).
+  std::int64_t limit = kLastPosition;
   int reads = 0;
-  int lastRead = 0;
+  std::int64_t lastRead = 0;
   int polls = 0;
   int writes = 0;
   std::vector<std::string> echoes;
@@ -357,12 +362,15 @@ class FakeRunPorts : public FakePorts {
     std::copy(source_.begin(), source_.end(), padded_.begin());
   }
 
-  CopyRun beginRun(int position) {
+  CopyRun beginRun(std::int64_t position) {
     CopyRun run;
     run.first = position + 1;
-    run.last = std::min(position + shape_.sourcePiece, kLastPosition);
+    run.last = std::min<std::int64_t>(position + shape_.sourcePiece, kLastPosition);
+    run.sourceLast = static_cast<std::int64_t>(source_.size());
     run.bytes = padded_.data() + position;
-    room_.assign(shape_.roomPiece, u8'\0');
+    // The room holds what the record before left there: a run stores
+    // nothing past the bytes it says it stored.
+    room_.assign(shape_.roomPiece, kLeftOver);
     run.room = room_.data();
     run.roomSize = room_.size();
     // As a terminal does: the polls are handed out whatever comes, and a
@@ -380,6 +388,9 @@ class FakeRunPorts : public FakePorts {
   void endRun(std::size_t written, unsigned polled) {
     EXPECT_LE(written, room_.size());
     for (std::size_t i = 0; i < written; ++i) output.push_back(static_cast<char>(room_[i]));
+    for (std::size_t i = written; i < room_.size(); ++i) {
+      EXPECT_EQ(room_[i], kLeftOver) << "a run stored past what it wrote";
+    }
     runWritten += written;
     polls += static_cast<int>(polled);
     for (unsigned i = 0; i < polled && !keys_.empty(); ++i) {
@@ -392,6 +403,7 @@ class FakeRunPorts : public FakePorts {
   std::size_t runWritten = 0;
 
  private:
+  static constexpr char8_t kLeftOver = 0xA5;
   RunShape shape_;
   std::vector<std::uint8_t> padded_;
   std::u8string room_;
@@ -403,7 +415,7 @@ static_assert(RunPorts<FakeRunPorts>);
 // and the polls made.
 struct Outcome {
   std::string output;
-  int position = 0;
+  std::int64_t position = 0;
   std::string workText;
   int error = 0;
   int polls = 0;
@@ -416,11 +428,11 @@ struct Outcome {
 };
 
 template <class Ports>
-Outcome copyWith(const FilterOptions& options, Ports& ports) {
+Outcome copyWith(const FilterOptions& options, Ports& ports, CopyForm form = CopyForm::Dialogue) {
   CopyState state;
   Outcome outcome;
   try {
-    copyLoop(options, ports, state);
+    copyLoop(options, ports, state, form);
   } catch (const runtime::Error& error) {
     outcome.error = error.number();
   }
@@ -470,12 +482,23 @@ TEST(CopyLoop, RunsOfPassesDoWhatPassesOneByOneDo) {
   keysLate.push_back("x");
   keysLate.insert(keysLate.end(), 25, "");
   keysLate.push_back(" ");
-  const Source sources[] = {
+  struct Form {
+    CopyForm form;
+    std::vector<Source> sources;
+  };
+  const std::vector<Source> endedByACode26 = {
       {"ended by its code 26", drawn(300, true), {}},
       {"CR LF pairs and runs", bytes({13, 10, 10, 13, 13, 10, 1, 13, 2, 10, 13, 26}), {}},
       {"stopped by a space after other keys", drawn(300, true), keysLate},
       {"a space typed ahead", drawn(20, true), {" "}},
   };
+  // A plain copy also ends at the source's physical end, which a dropped
+  // byte or a CR's look-ahead may meet.
+  std::vector<Source> plainSources = endedByACode26;
+  plainSources.push_back({"ended by its end", drawn(300, false), {}});
+  plainSources.push_back({"ended by a CR", drawn(50, false) + "\r", {}});
+  plainSources.push_back({"ended by a dropped byte", drawn(50, false) + bytes({1, 255}), {}});
+  const Form forms[] = {{CopyForm::Dialogue, endedByACode26}, {CopyForm::Plain, plainSources}};
   const RunShape shapes[] = {
       {"everything at once", 40000, 128, 100000, false},
       {"a byte at a time", 1, 2, 1, false},
@@ -486,15 +509,18 @@ TEST(CopyLoop, RunsOfPassesDoWhatPassesOneByOneDo) {
       {"no source", 0, 128, 10, false},
       {"the word always up", 64, 128, 10, true},
   };
-  for (const FilterOptions& options : optionSets) {
-    for (const Source& source : sources) {
-      FakePorts oneByOne(source.bytes, source.keys);
-      const Outcome expected = copyWith(options, oneByOne);
-      for (const RunShape& shape : shapes) {
-        SCOPED_TRACE(std::string(source.name) + ", " + shape.name + ", options " +
-                     std::to_string(&options - optionSets.data()));
-        FakeRunPorts runs(source.bytes, source.keys, shape);
-        EXPECT_EQ(copyWith(options, runs), expected);
+  for (const Form& form : forms) {
+    for (const FilterOptions& options : optionSets) {
+      for (const Source& source : form.sources) {
+        FakePorts oneByOne(source.bytes, source.keys);
+        const Outcome expected = copyWith(options, oneByOne, form.form);
+        for (const RunShape& shape : shapes) {
+          SCOPED_TRACE(std::string(source.name) + ", " + shape.name + ", options " +
+                       std::to_string(&options - optionSets.data()) +
+                       (form.form == CopyForm::Plain ? ", plain" : ", dialogue"));
+          FakeRunPorts runs(source.bytes, source.keys, shape);
+          EXPECT_EQ(copyWith(options, runs, form.form), expected);
+        }
       }
     }
   }
@@ -545,6 +571,40 @@ TEST(CopyLoop, NoRunWhileEchoing) {
   EXPECT_EQ(ports.runs, 0);
   EXPECT_EQ(ports.output, bytes({120, 13, 10, 121, 26}));
   EXPECT_EQ(ports.echoes.size(), 4u);
+}
+
+// A plain copy: to the first code 26 (not written) or the source's end,
+// whichever comes first, with no position limit.
+TEST(CopyLoop, PlainCopiesToTheSourcesEndAndWritesNoEndMark) {
+  const std::string beyondTheLimit(40000, 'q');
+  const struct {
+    const char* name;
+    FilterOptions options;
+    std::string source;
+    std::string written;
+  } rows[] = {
+      {"to its code 26", {.toUpper = true}, "ab" + bytes({26}) + "cd", "AB"},
+      {"to its end", {.toUpper = true}, "ab\r\n", "AB\r\n"},
+      {"empty", {}, "", ""},
+      {"only a code 26", {}, bytes({26}), ""},
+      {"a fold to 26 ends it as in the dialogue", {.foldHigh = true}, bytes({97, 154, 98}), "a"},
+      // Past the end the look-ahead sees no LF.
+      {"a last CR expanded", {.expandCr = true}, "a\r", "a\r\n"},
+      {"a last CR kept", {.compressCrLf = true}, "a\r", "a\r"},
+      {"a last CR LF compressed", {.compressCrLf = true}, "a\r\n", "a\r"},
+      // Dropped bytes at the end are taken, and nothing more is read.
+      {"dropped to the end", {.filterControl = true}, "ab" + bytes({1, 2, 0}), "ab"},
+      {"past the dialogue's limit", {}, beyondTheLimit, beyondTheLimit},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakePorts ports(row.source);
+    ports.limit = std::numeric_limits<std::int64_t>::max();
+    const Outcome outcome = copyWith(row.options, ports, CopyForm::Plain);
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_EQ(outcome.output, row.written);
+    EXPECT_LE(ports.lastRead, static_cast<std::int64_t>(row.source.size()) + 1);
+  }
 }
 
 }  // namespace

@@ -20,12 +20,17 @@ class SystemPorts final {
   explicit SystemPorts(System& system) : files_(system.files()), console_(system.console()) {}
 
   // Record n of a file opened with records of 1 byte is its n-th byte.
-  std::uint8_t readByte(int position) {
+  std::uint8_t readByte(std::int64_t position) {
     const std::uint64_t within = static_cast<std::uint64_t>(position) - ahead_.first;
     if (within < ahead_.count) return ahead_.bytes[within];
     const std::uint8_t byte = files_.readRecordByte(kSourceFile, position);
     ahead_ = files_.recordBytes(kSourceFile);
     return byte;
+  }
+  // The bytes read ahead tell where the file ends once they reach its end.
+  bool sourceHas(std::int64_t position) {
+    readByte(position);
+    return static_cast<std::uint64_t>(position) - ahead_.first < ahead_.held;
   }
   // No key's text is made while the answers in advance last.
   bool pollSpace() {
@@ -36,7 +41,7 @@ class SystemPorts final {
   }
   // A run of passes takes the source bytes held, the room in the output's
   // record and the answers in advance.
-  CopyRun beginRun(int position) {
+  CopyRun beginRun(std::int64_t position) {
     CopyRun run;
     // With no answers in advance, or with their word up, a run could not
     // make even its first poll.
@@ -44,8 +49,9 @@ class SystemPorts final {
     const std::uint64_t last = ahead_.first + ahead_.count - 1;
     if (ahead_.count != 0 && ahead_.first <= static_cast<std::uint64_t>(position) + 1) {
       run.bytes = ahead_.bytes;
-      run.first = static_cast<int>(ahead_.first);
-      run.last = static_cast<int>(std::min<std::uint64_t>(last, kLastPosition));
+      run.first = static_cast<std::int64_t>(ahead_.first);
+      run.last = static_cast<std::int64_t>(last);
+      run.sourceLast = static_cast<std::int64_t>(ahead_.first + ahead_.held) - 1;
     }
     const std::span<char8_t> room = files_.recordRoom(kOutputFile);
     run.room = room.data();
@@ -142,7 +148,7 @@ bool askYesNo(runtime::Console& console, std::string_view question) {
   }
 }
 
-CopyState copyOpenFiles(System& system, const FilterOptions& options) {
+CopyState copyOpenFiles(System& system, const FilterOptions& options, CopyForm form) {
   system.where(kWhileCopying);
   // What waits to be shown (the dialogue's last answer) is shown before the
   // copy starts. That also leaves the polls of a copy without echo nothing
@@ -150,7 +156,7 @@ CopyState copyOpenFiles(System& system, const FilterOptions& options) {
   system.console().flush();
   SystemPorts ports(system);
   CopyState state;
-  copyLoop(options, ports, state);
+  copyLoop(options, ports, state, form);
   return state;
 }
 

@@ -64,12 +64,14 @@ FilterProgram runDialogue(runtime::System& system);
 // Whether the source exists, learnt as the dialogue learns it: file 1 opened
 // for input and closed again, "while looking for the source file". A missing
 // one (or an empty name) is error 53, before any output is made. The
-// dialogue's check after the source name, and a command-line run's first.
+// dialogue's check after the source name. A command-line run opens its source
+// once (openFiles), so that a FIFO's writer meets the one open that reads.
 void findSource(runtime::System& system, const std::string& sourceName);
 
 // The two files opened as the copy needs them: 1, the source, by record of
 // 1 byte; 2, the output, sequential, replacing any file of that name. The
-// dialogue's last step before the copy, and a command-line run's first.
+// dialogue's last step before the copy, and a command-line run's only one
+// (a missing source is then error 53 there, before the output is made).
 void openFiles(runtime::System& system, const FilterNames& names);
 
 // The copy itself, once the files are open (1: the source, by record of 1
@@ -79,9 +81,11 @@ void openFiles(runtime::System& system, const FilterNames& names);
 // dialogue's copy, and the one a run from the command line (batch.h) makes
 // after opening its own two files. Errors leave by exception with the files
 // still open (endProgram closes them, which adds the output's end mark).
-// Returns the loop's state at its end.
+// Returns the loop's state at its end. A script's copy is CopyForm::Plain
+// (copy_loop.h): to the source's end, with no position limit.
 //   files 1 "ab" 26 and 2 open, {.toUpper = true} -> file 2 gets "AB" 26; position 3
-CopyState copyOpenFiles(runtime::System& system, const FilterOptions& options);
+CopyState copyOpenFiles(runtime::System& system, const FilterOptions& options,
+                        CopyForm form = CopyForm::Dialogue);
 
 // The whole program on a system: the dialogue, the copy loop, the end.
 // Ends by system.endProgram() or an error.

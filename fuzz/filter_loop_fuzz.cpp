@@ -5,7 +5,8 @@
 // promise of the options chosen; with no option and no key the output is
 // the source up to its first code 26; the echo shows one text per write;
 // runs of passes, whatever pieces they are handed, copy as the passes one by
-// one do.
+// one do. A plain copy ends at the first code 26, unwritten, or the source's
+// end, and never at a limit.
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -25,13 +26,19 @@ using fuzz::require;
 
 class Ports {
  public:
-  Ports(std::string source, std::deque<std::string> keys)
-      : source_(std::move(source)), keys_(std::move(keys)) {}
+  Ports(std::string source, std::deque<std::string> keys, bool plain)
+      : source_(std::move(source)), keys_(std::move(keys)), plain_(plain) {}
 
-  std::uint8_t readByte(int position) {
-    require(position >= 1 && position <= filter::kLastPosition, "reads stay in 1-32767");
+  std::uint8_t readByte(std::int64_t position) {
+    require(position >= 1, "reads start at 1");
+    require(plain_ || position <= filter::kLastPosition, "reads stay in 1-32767");
+    require(!plain_ || position <= static_cast<std::int64_t>(source_.size()) + 1,
+            "a plain copy reads at most a look-ahead past the end");
     const auto index = static_cast<std::size_t>(position - 1);
     return index < source_.size() ? static_cast<std::uint8_t>(source_[index]) : 0;
+  }
+  bool sourceHas(std::int64_t position) {
+    return position >= 1 && static_cast<std::size_t>(position) <= source_.size();
   }
   bool pollSpace() {
     ++polls;
@@ -58,15 +65,16 @@ class Ports {
  protected:
   std::string source_;
   std::deque<std::string> keys_;
+  bool plain_;
 };
 
 // The same ports offering runs of passes, with the source bytes, the room
 // and the quiet polls handed out in pieces of the given sizes.
 class RunPorts final : public Ports {
  public:
-  RunPorts(std::string source, std::deque<std::string> keys, int sourcePiece,
+  RunPorts(std::string source, std::deque<std::string> keys, bool plain, int sourcePiece,
            std::size_t roomPiece, unsigned pollPiece)
-      : Ports(std::move(source), std::move(keys)),
+      : Ports(std::move(source), std::move(keys), plain),
         sourcePiece_(sourcePiece),
         roomPiece_(roomPiece),
         pollPiece_(pollPiece) {
@@ -74,12 +82,13 @@ class RunPorts final : public Ports {
     std::copy_n(source_.begin(), std::min(source_.size(), padded_.size()), padded_.begin());
   }
 
-  filter::CopyRun beginRun(int position) {
+  filter::CopyRun beginRun(std::int64_t position) {
     filter::CopyRun run;
     run.first = position + 1;
-    run.last = std::min(position + sourcePiece_, filter::kLastPosition);
+    run.last = std::min<std::int64_t>(position + sourcePiece_, filter::kLastPosition);
+    run.sourceLast = static_cast<std::int64_t>(source_.size());
     run.bytes = padded_.data() + position;
-    room_.assign(roomPiece_, u8'\0');
+    room_.assign(roomPiece_, kLeftOver);
     run.room = room_.data();
     run.roomSize = room_.size();
     // A key that waits within the polls handed out raises the word.
@@ -92,6 +101,9 @@ class RunPorts final : public Ports {
   }
   void endRun(std::size_t written, unsigned polled) {
     require(written <= room_.size(), "a run stays in its room");
+    for (std::size_t i = written; i < room_.size(); ++i) {
+      require(room_[i] == kLeftOver, "a run stores nothing past what it wrote");
+    }
     for (std::size_t i = 0; i < written; ++i) output.push_back(static_cast<char>(room_[i]));
     polls += static_cast<int>(polled);
     for (unsigned i = 0; i < polled && !keys_.empty(); ++i) {
@@ -101,6 +113,7 @@ class RunPorts final : public Ports {
   }
 
  private:
+  static constexpr char8_t kLeftOver = 0xA5;
   int sourcePiece_;
   std::size_t roomPiece_;
   unsigned pollPiece_;
@@ -122,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.expandCr = (bits & 16) != 0;
   options.compressCrLf = (bits & 32) != 0;
   options.display = (bits & 64) != 0;
+  const bool plain = (bits & 128) != 0;
+  const filter::CopyForm form = plain ? filter::CopyForm::Plain : filter::CopyForm::Dialogue;
   // Keys: each poll takes the next; most polls find none.
   std::deque<std::string> keys;
   for (int count = in.below(4); count > 0; --count) {
@@ -139,22 +154,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto pollPiece = static_cast<unsigned>(in.below(256));
   const std::string source = in.rest() + (toTheLimit ? "" : "\x1a");
 
-  Ports ports(source, keys);
+  Ports ports(source, keys, plain);
   filter::CopyState state;
   bool atLimit = false;
   try {
-    filter::copyLoop(options, ports, state);
+    filter::copyLoop(options, ports, state, form);
   } catch (const runtime::Error& error) {
     require(error.code() == runtime::ErrorCode::IllegalFunctionCall, "only error 5 ends a copy");
     atLimit = true;
   }
 
   // Runs of passes do what the passes one by one do.
-  RunPorts runs(source, std::move(keys), sourcePiece, roomPiece, pollPiece);
+  RunPorts runs(source, std::move(keys), plain, sourcePiece, roomPiece, pollPiece);
   filter::CopyState runState;
   bool runAtLimit = false;
   try {
-    filter::copyLoop(options, runs, runState);
+    filter::copyLoop(options, runs, runState, form);
   } catch (const runtime::Error& error) {
     require(error.code() == runtime::ErrorCode::IllegalFunctionCall, "only error 5 ends a copy");
     runAtLimit = true;
@@ -163,9 +178,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               runState.position == state.position &&
               runState.workText.text() == state.workText.text(),
           "runs of passes copy as passes one by one");
+  require(!plain || !atLimit, "a plain copy has no limit");
   if (atLimit) require(state.position >= filter::kLastPosition - 1, "error 5 only at the limit");
-  if (!atLimit) require(ports.polls == ports.writes + 1, "one poll before every pass and one last");
-  require(ports.echoes == (options.display ? ports.writes : 0), "one echo per write, if asked");
+  // A plain copy makes no write for the code 26 that ends it, and no last
+  // poll when the source's end ends it.
+  if (!atLimit && !plain) {
+    require(ports.polls == ports.writes + 1, "one poll before every pass and one last");
+  }
+  if (plain) {
+    require(ports.polls == ports.writes || ports.polls == ports.writes + 1 ||
+                ports.polls == ports.writes + 2,
+            "one poll before every pass, written or the unwritten 26");
+  }
+  require(plain || ports.echoes == (options.display ? ports.writes : 0),
+          "one echo per write, if asked");
 
   const std::string& out = ports.output;
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -180,7 +206,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const bool anyOption = (bits & 0x3F) != 0;
-  if (!anyOption && noKeys) {
+  if (!anyOption && noKeys && plain) {
+    require(out == source.substr(0, source.find('\x1a')),
+            "with no option a plain copy is the source up to its first code 26");
+  }
+  if (!anyOption && noKeys && !plain) {
     const std::size_t endMark = source.find('\x1a');
     if (endMark != std::string::npos && endMark < static_cast<std::size_t>(filter::kLastPosition)) {
       require(!atLimit && out == source.substr(0, endMark + 1),

@@ -76,11 +76,19 @@ class NoScreen : public platform::Terminal {
   }
   platform::TerminalSize size() override { return {25, 80}; }
   int pendingSignal() override { return platform::pendingSignal(); }
-  bool inputMayBePending() override { return false; }
-  // No key ever comes, so every poll may say so without asking.
+  // No key ever comes; only a terminating signal is worth a look, and the
+  // attention word tells of one with no call. A resize raises it too: it is
+  // lowered again, and stays up only while a terminating signal is pending.
+  bool inputMayBePending() override {
+    if (*platform::attentionWord() == 0) return false;
+    platform::lowerAttention();
+    return *platform::attentionWord() != 0;
+  }
+  // Every poll may say "no key" without asking while the attention word
+  // stays down, so that a copy's polls see Ctrl-C and SIGTERM at once.
   platform::QuietAnswers takeQuietAnswers() override {
-    static constexpr volatile std::sig_atomic_t kNeverRaised = 0;
-    return {&kNeverRaised, std::numeric_limits<unsigned>::max()};
+    if (*platform::attentionWord() != 0) return {};
+    return {platform::attentionWord(), std::numeric_limits<unsigned>::max()};
   }
 };
 

@@ -25,6 +25,10 @@ static_assert(kBlockSize == platform::kReadBlock);
 constexpr std::size_t kReadAhead = 64 * 1024;
 static_assert(kReadAhead % kBlockSize == 0);
 constexpr int kMaxRecordLength = 32767;
+// A plain output file has no records to keep: its bytes gather in blocks of
+// this many, each one host write, and a writer that stores bytes in the
+// block itself (recordRoom) is handed room for many at once.
+constexpr std::size_t kPlainBlockSize = 64 * 1024;
 
 // The codes a line read looks at one by one: 0 (skipped), LF and CR.
 constexpr std::array<bool, 256> kLineCodes = [] {
@@ -68,7 +72,9 @@ struct Files::State {
     // byte stored in it is known to change nothing else, so a loop that
     // writes byte after byte keeps what it reads in registers (the filter's
     // copy).
-    std::array<char8_t, kBlockSize> block{};
+    std::vector<char8_t> block;
+    // kBlockSize, the record, or kPlainBlockSize in plain output.
+    std::size_t blockSize = kBlockSize;
 
     // Reading (input and record): the bytes read ahead, kReadAhead of them
     // from seen.start (a block boundary), made at the first read. The file
@@ -89,7 +95,7 @@ struct Files::State {
     // after it belongs to the line (also across a cut at 255 characters).
     bool afterLineFeed = false;
 
-    // Output: bytes in the record buffer, records on the disk.
+    // Output: bytes in the record buffer, records (blocks) on the disk.
     std::size_t fill = 0;
     std::uint64_t recordsWritten = 0;
 
@@ -154,6 +160,7 @@ struct Files::State {
     }
     const std::uint64_t start = offset / kBlockSize * kBlockSize;
     open.seen.span = 0;  // nothing held if the read fails
+    open.seen.held = 0;
     const std::size_t got = readSide(
         [&] { return open.host->readAt(start, std::span<char>(open.window.get(), kReadAhead)); });
     // Short by a whole number of blocks, the file may go on past a failure
@@ -166,6 +173,7 @@ struct Files::State {
     open.seen.start = start;
     open.windowLength = got;
     open.seen.span = span;
+    open.seen.held = got;
     if (open.mode == FileMode::Input) {
       const char* window = open.window.get();
       open.windowEndMark = static_cast<std::size_t>(std::find(window, window + got, kEndMark) - window);
@@ -203,10 +211,11 @@ struct Files::State {
   // close of the number finds nothing open and writes nothing.
   void writeRecord(int number, OpenFile& open) {
     try {
-      open.host->writeAt(open.recordsWritten * kRecordSize,
-                         std::span(reinterpret_cast<const char*>(open.block.data()), kBlockSize));
+      open.host->writeAt(
+          open.recordsWritten * open.blockSize,
+          std::span(reinterpret_cast<const char*>(open.block.data()), open.blockSize));
     } catch (const Error&) {
-      open.host->cutTo(open.recordsWritten * kRecordSize);
+      open.host->cutTo(open.recordsWritten * open.blockSize);
       letGo(number);
       throw;
     }
@@ -219,10 +228,10 @@ struct Files::State {
   void writeTail(int number, OpenFile& open) {
     if (open.fill == 0) return;
     try {
-      open.host->writeAt(open.recordsWritten * kRecordSize,
+      open.host->writeAt(open.recordsWritten * open.blockSize,
                          std::span(reinterpret_cast<const char*>(open.block.data()), open.fill));
     } catch (const Error&) {
-      open.host->cutTo(open.recordsWritten * kRecordSize);
+      open.host->cutTo(open.recordsWritten * open.blockSize);
       letGo(number);
       throw;
     }
@@ -231,8 +240,8 @@ struct Files::State {
 
   void put(int number, OpenFile& open, std::string_view bytes) {
     while (!bytes.empty()) {
-      if (open.fill == kBlockSize) writeRecord(number, open);
-      std::size_t take = std::min(bytes.size(), kBlockSize - open.fill);
+      if (open.fill == open.blockSize) writeRecord(number, open);
+      std::size_t take = std::min(bytes.size(), open.blockSize - open.fill);
       std::memcpy(open.block.data() + open.fill, bytes.data(), take);
       open.fill += take;
       bytes.remove_prefix(take);
@@ -286,6 +295,10 @@ void Files::openFile(int number, std::string_view name, FileMode mode, int recor
       });
       break;
     case FileMode::Output:
+      open->blockSize =
+          state_->rules.output == FileRules::Output::Plain ? kPlainBlockSize : kBlockSize;
+      // Zeros at the open (the padding of a record file of one record).
+      open->block.assign(open->blockSize, char8_t{0});
       // An existing file is replaced under its own spelling; a new one gets
       // the upper-case name, in UTF-8.
       open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.hostText()),
@@ -435,7 +448,7 @@ void Files::writeText(int number, std::string_view text, LineEnd end) {
   const std::size_t lineEnd = end == LineEnd::Yes ? 2 : 0;
   // Most texts fit in the record being filled (one that fills it exactly is
   // written when the next byte comes).
-  if (text.size() + lineEnd <= kBlockSize - open.fill) {
+  if (text.size() + lineEnd <= open.blockSize - open.fill) {
     char8_t* at = open.block.data() + open.fill;
     std::memcpy(at, text.data(), text.size());
     if (lineEnd != 0) {
@@ -451,11 +464,11 @@ void Files::writeText(int number, std::string_view text, LineEnd end) {
 
 void Files::writeByteAsking(int number, char byte) {
   State::OpenFile& open = state_->file(number, FileMode::Output);
-  if (open.fill == kBlockSize) state_->writeRecord(number, open);
+  if (open.fill == open.blockSize) state_->writeRecord(number, open);
   open.block[open.fill++] = static_cast<char8_t>(byte);
   // The next bytes for this file, while the record has room, take the
   // inline way (files.h).
-  byteWrites_ = {number, open.block.data(), &open.fill};
+  byteWrites_ = {number, open.block.data(), &open.fill, open.blockSize};
 }
 
 std::span<char8_t> Files::recordRoom(int number) {
@@ -465,7 +478,7 @@ std::span<char8_t> Files::recordRoom(int number) {
 
 void Files::recordFilled(int number, std::size_t count) {
   State::OpenFile& open = state_->file(number, FileMode::Output);
-  assert(count <= kBlockSize - open.fill);
+  assert(count <= open.blockSize - open.fill);
   open.fill += count;
 }
 

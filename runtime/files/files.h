@@ -11,7 +11,9 @@
 // full disk stops it at the record that does not fit): its bytes are what
 // was written, then one end mark (code 26) at the close, and the last record
 // is written whole, so its tail holds zeros in a file of one record and
-// otherwise whatever the record before left in the buffer.
+// otherwise whatever the record before left in the buffer. A plain output
+// file (FileRules::Output::Plain) is exactly the bytes written, gathered in
+// blocks of 64 KB, one host write each.
 //
 // A file being read (input or record) is read ahead: one host read brings
 // 64 KB, from which its lines and records are served. A read that fails does
@@ -113,19 +115,25 @@ class Files {
   // (past the end of the file, zeros). A copy that reads byte after byte
   // may serve them itself, until it makes another call on the file. Empty
   // (count 0) when the file is not the one read last by readRecordByte.
-  //   records "abc" of 1 byte, readRecordByte(1, 1) -> {1, 128, "abc\0..."}
+  // The first `held` of them are the file's own bytes; the rest, when held
+  // is less than count, are the zeros past its physical end, which is then
+  // known: a copy that stops at the end rather than read zeros stops there.
+  //   records "abc" of 1 byte, readRecordByte(1, 1) -> {1, 128, "abc\0...", 3}
   struct RecordBytes {
     std::uint64_t first = 0;
     std::uint64_t count = 0;
     const std::uint8_t* bytes = nullptr;
+    std::uint64_t held = 0;
   };
   RecordBytes recordBytes(int number) const {
     if (number != byteReads_.number) return {};
-    return {byteReads_.seen->start + 1, byteReads_.seen->span, byteReads_.seen->bytes};
+    const Window& seen = *byteReads_.seen;
+    return {seen.start + 1, seen.span, seen.bytes, seen.held};
   }
 
-  // The room left in the record being filled of an output file, for a
-  // writer that stores bytes there itself, as writeByte would, and then says
+  // The room left in the record being filled of an output file (in plain
+  // output, the block of 64 KB that gathers its bytes), for a writer that
+  // stores bytes there itself, as writeByte would, and then says
   // how many it stored (recordFilled) before any other call on the file. It
   // is empty when the record is full: the next byte written writes it.
   //   writeText(2, "abc"); recordRoom(2) -> the 125 bytes after "abc"
@@ -142,7 +150,7 @@ class Files {
   // the file written last this way has room, inline: a compare and a store.
   //   writeByte(2, 'A') == writeText(2, "A")
   void writeByte(int number, char byte) {
-    if (number == byteWrites_.number && *byteWrites_.fill < kRecordSize) {
+    if (number == byteWrites_.number && *byteWrites_.fill < byteWrites_.size) {
       byteWrites_.record[(*byteWrites_.fill)++] = static_cast<char8_t>(byte);
       return;
     }
@@ -166,11 +174,12 @@ class Files {
   struct State;
 
   // The bytes of a file read ahead: offset start of the file, span bytes
-  // (past its end, zeros).
+  // (past its end, zeros), of which the first held are the file's own.
   struct Window {
     std::uint64_t start = 0;
     std::uint64_t span = 0;
     const std::uint8_t* bytes = nullptr;
+    std::uint64_t held = 0;
   };
   // The inline ways of readRecordByte and writeByte, into the open file
   // last read or written so; files.cpp keeps them pointing into files that
@@ -185,6 +194,7 @@ class Files {
     long number = kNoFile;
     char8_t* record = nullptr;
     std::size_t* fill = nullptr;
+    std::size_t size = 0;
   };
 
   std::uint8_t readRecordByteAsking(int number, long recordNumber);

@@ -433,11 +433,30 @@ TEST_F(FilesTest, PlainOutputIsExactlyTheBytesWritten) {
       {"exactly one record", sample(128)},
       {"a record and a byte", sample(129)},
       {"three records and some", sample(300)},
+      // A plain file gathers its bytes in blocks of 64 KB.
+      {"exactly one block", sample(65536)},
+      {"blocks and some", sample(200000)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     plain.openFile(7, "A:OUT.DAT", FileMode::Output);
     plain.writeText(7, c.text);
+    plain.closeFile(7);
+    EXPECT_EQ(disk_.readFile("A/OUT.DAT"), c.text);
+    // Byte by byte, and through the room handed to a writer, the same.
+    plain.openFile(7, "A:OUT.DAT", FileMode::Output);
+    std::size_t done = 0;
+    while (done < c.text.size()) {
+      const std::span<char8_t> room = plain.recordRoom(7);
+      if (room.empty() || done % 3 == 0) {
+        plain.writeByte(7, c.text[done++]);
+        continue;
+      }
+      const std::size_t take = std::min(room.size(), c.text.size() - done);
+      for (std::size_t i = 0; i < take; ++i) room[i] = static_cast<char8_t>(c.text[done + i]);
+      plain.recordFilled(7, take);
+      done += take;
+    }
     plain.closeFile(7);
     EXPECT_EQ(disk_.readFile("A/OUT.DAT"), c.text);
   }
@@ -802,6 +821,37 @@ TEST_F(FilesTest, InlineReadsAndWritesFollowTheFileTable) {
   }
 }
 
+// Where the file's own bytes end among those read ahead: a copy that stops
+// at the physical end of its source learns it there, whatever the size.
+TEST_F(FilesTest, RecordBytesTellWhereTheFileEnds) {
+  const struct {
+    const char* what;
+    std::size_t size;
+    long record;  // read first
+    std::uint64_t first;
+    std::uint64_t count;
+    std::uint64_t held;
+  } cases[] = {
+      {"empty", 0, 1, 1, 128, 0},
+      {"a block cut short", 200, 1, 1, 256, 200},
+      {"whole blocks, read past them", 256, 257, 257, 128, 0},
+      {"more than is read ahead", 70000, 1, 1, 65536, 65536},
+      {"the rest of it", 70000, 65537, 65537, 4480, 4464},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    disk_.writeFile("A/SRC.TXT", sample(c.size));
+    Files files(disk_);
+    files.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
+    files.readRecordByte(1, c.record);
+    const Files::RecordBytes bytes = files.recordBytes(1);
+    EXPECT_EQ(bytes.first, c.first);
+    EXPECT_EQ(bytes.count, c.count);
+    EXPECT_EQ(bytes.held, c.held);
+    files.closeAll();
+  }
+}
+
 // What a copy that stores its bytes itself is handed: the bytes read ahead
 // of a file of 1-byte records, and the room left in an output record.
 TEST_F(FilesTest, RecordBytesAndRoomAreWhatTheInlineWaysUse) {
@@ -817,6 +867,7 @@ TEST_F(FilesTest, RecordBytesAndRoomAreWhatTheInlineWaysUse) {
   ASSERT_EQ(held.count, 1024u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(held.bytes), 1000), source);
   EXPECT_EQ(held.bytes[1023], 0);
+  EXPECT_EQ(held.held, 1000u);
   EXPECT_EQ(files_.recordBytes(2).count, 0u);
   files_.closeFile(1);
   EXPECT_EQ(files_.recordBytes(1).count, 0u);

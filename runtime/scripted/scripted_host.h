@@ -34,6 +34,10 @@ namespace runtime {
 // each record by itself, so that a failure is met by the write that met it.
 enum class OutputWrites { Gathered, PerRecord };
 
+// The names a job's body opens its two files by, in the folder of no drive.
+inline constexpr std::string_view kJobInput = "INPUT";
+inline constexpr std::string_view kJobOutput = "OUTPUT";
+
 struct JobFiles {
   std::filesystem::path input;
   std::filesystem::path output;
@@ -86,9 +90,5 @@ bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b
 
 // The path that names standard input or output.
 inline constexpr std::string_view kStandardStream = "-";
-
-// The names by which a job's body opens its input and its output.
-inline constexpr std::string_view kJobInput = "INPUT";
-inline constexpr std::string_view kJobOutput = "OUTPUT";
 
 }  // namespace runtime
