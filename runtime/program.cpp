@@ -21,6 +21,7 @@
 #include "runtime/platform/posix/posix_folders.h"
 #include "runtime/platform/posix/posix_signals.h"
 #include "runtime/platform/posix/posix_terminal.h"
+#include "runtime/platform/posix/standard_streams.h"
 #include "runtime/render/renderer.h"
 
 namespace runtime {
@@ -76,12 +77,24 @@ class NoScreen : public platform::Terminal {
   }
   platform::TerminalSize size() override { return {25, 80}; }
   int pendingSignal() override { return platform::pendingSignal(); }
-  bool inputMayBePending() override { return false; }
-  // No key ever comes, so every poll may say so without asking.
+  // No key ever comes: a poll need only look when a terminating signal has,
+  // and the console then raises it.
+  bool inputMayBePending() override { return platform::pendingSignal() != 0; }
+  // So every poll may say "no key" without asking, for as long as the
+  // attention word stays down: a terminating signal raises it, and the next
+  // poll looks (a copy loop that never waits still ends on Ctrl-C or
+  // SIGTERM). A resize raises it too, with nothing to see: lowered here, it
+  // stays up only while a signal is pending.
   platform::QuietAnswers takeQuietAnswers() override {
-    static constexpr volatile std::sig_atomic_t kNeverRaised = 0;
-    return {&kNeverRaised, std::numeric_limits<unsigned>::max()};
+    platform::lowerAttention();
+    return {platform::attentionWord(), std::numeric_limits<unsigned>::max()};
   }
+};
+
+// Claims the standard descriptors (standard_streams.h) before anything of
+// the host opens a file or a pipe.
+struct StandardStreamsClaimed {
+  StandardStreamsClaimed() { platform::claimStandardStreams(); }
 };
 
 // The value of an environment variable, or nothing when it is not set.
@@ -94,6 +107,7 @@ std::optional<std::string_view> environmentValue(const char* name) {
 }  // namespace
 
 struct CommandLineHost::State {
+  StandardStreamsClaimed claimed;
   platform::SignalHandlers handlers;
   NoScreen screen;
   platform::PosixClock clock;
@@ -131,6 +145,8 @@ int runProgram(platform::Host& host, const ProgramBody& body) {
 }
 
 int runOnTerminal(int argc, char** argv, const ProgramBody& body) {
+  // A closed standard error would otherwise be the first drive file opened.
+  platform::claimStandardStreams();
   const std::string name = invokedNameOf(argc, argv);
   if (argc > 1) return refuseWords({argv[1] != nullptr ? argv[1] : ""}, name);
   if (!platform::isTerminal(STDIN_FILENO) || !platform::isTerminal(STDOUT_FILENO)) {

@@ -1,10 +1,15 @@
 // Host paths as the two files of a command-line run, on the real disk.
 #include "runtime/platform/posix/path_folders.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/errors/errors.h"
 #include "runtime/testing/child_process.h"
@@ -31,55 +36,291 @@ std::string readAll(HostFile& file, std::size_t chunk) {
   }
 }
 
+// The two ways a new output is made: unnamed (no name in the folder until
+// it is in place), and the short hidden name used where the file system
+// refuses unnamed files; with how many names a folder of `before` names
+// holds while the output is not in place.
+struct NewOutputCase {
+  const char* what;
+  NewOutput kind;
+  std::size_t extraNames;
+};
+constexpr NewOutputCase kNewOutputs[] = {
+    {"unnamed", NewOutput::UnnamedWherePossible, 0},
+    {"named", NewOutput::Named, 1},
+};
+
 TEST(PathFolders, OutputRecordsReachTheFileWholeOnlyWhenCommitted) {
   // Record-sized writes, gathered or not, and a size past the gathering
   // buffer, so that it is written out more than once before the close.
-  for (const OutputWrites writes : {OutputWrites::Gathered, OutputWrites::PerRecord}) {
-    SCOPED_TRACE(writes == OutputWrites::Gathered ? "gathered" : "per record");
-    HostFolder folder;
-    folder.writeFile("data/in put.txt", "x");
-    folder.writeFile("data/OUT.DIF", "an older output");
-    const std::string content = patterned(200 * 1024 + 77);
-    PathFolders folders(folder.root() / "data/in put.txt", folder.root() / "data/OUT.DIF", writes);
-    auto file = folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
-    for (std::size_t at = 0; at < content.size(); at += 128) {
-      const std::size_t size = std::min<std::size_t>(128, content.size() - at);
-      file->writeAt(at, std::span<const char>(content.data() + at, size));
+  for (const NewOutputCase& made : kNewOutputs) {
+    for (const OutputWrites writes : {OutputWrites::Gathered, OutputWrites::PerRecord}) {
+      SCOPED_TRACE(made.what);
+      SCOPED_TRACE(writes == OutputWrites::Gathered ? "gathered" : "per record");
+      HostFolder folder;
+      folder.writeFile("data/in put.txt", "x");
+      folder.writeFile("data/OUT.DIF", "an older output");
+      const std::string content = patterned(200 * 1024 + 77);
+      PathFolders folders(folder.root() / "data/in put.txt", folder.root() / "data/OUT.DIF", writes,
+                          made.kind);
+      auto file = folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
+      for (std::size_t at = 0; at < content.size(); at += 128) {
+        const std::size_t size = std::min<std::size_t>(128, content.size() - at);
+        file->writeAt(at, std::span<const char>(content.data() + at, size));
+      }
+      file->close();
+      // Until it is put in place the old output stands, and the new one has
+      // no name beside it, or a hidden one.
+      EXPECT_EQ(folder.readFile("data/OUT.DIF"), "an older output");
+      EXPECT_EQ(folder.namesIn("data").size(), 2u + made.extraNames);
+      folders.commit();
+      EXPECT_EQ(folder.readFile("data/OUT.DIF"), content);
+      EXPECT_EQ(folder.namesIn("data"), (std::vector<std::string>{"OUT.DIF", "in put.txt"}));
     }
-    file->close();
-    // Until the rename the old output stands, and the new one is a hidden
-    // file beside it.
-    EXPECT_EQ(folder.readFile("data/OUT.DIF"), "an older output");
-    EXPECT_EQ(folder.namesIn("data").size(), 3u);
-    folders.commit();
-    EXPECT_EQ(folder.readFile("data/OUT.DIF"), content);
-    EXPECT_EQ(folder.namesIn("data"), (std::vector<std::string>{"OUT.DIF", "in put.txt"}));
   }
 }
 
 TEST(PathFolders, AnOutputTakenBackOrNeverCommittedLeavesNothing) {
-  HostFolder folder;
-  folder.writeFile("IN.TXT", "x");
-  {
-    PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF");
+  for (const NewOutputCase& made : kNewOutputs) {
+    SCOPED_TRACE(made.what);
+    HostFolder folder;
+    folder.writeFile("IN.TXT", "x");
+    {
+      PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF",
+                          OutputWrites::Gathered, made.kind);
+      auto file = folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
+      const std::string record(128, 'r');
+      file->writeAt(0, record);
+      file->writeAt(128, record);
+      // A record the disk refused is cut back, also from what is gathered.
+      file->cutTo(128);
+      file->close();
+      EXPECT_EQ(folder.namesIn().size(), 1u + made.extraNames);
+    }
+    EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"IN.TXT"});
+
+    PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF", OutputWrites::Gathered,
+                        made.kind);
     auto file = folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
-    const std::string record(128, 'r');
-    file->writeAt(0, record);
-    file->writeAt(128, record);
-    // A record the disk refused is cut back, also from what is gathered.
+    file->writeAt(0, std::string(300, 'a'));
     file->cutTo(128);
     file->close();
-    EXPECT_EQ(folder.namesIn().size(), 2u);
+    folders.commit();
+    EXPECT_EQ(folder.readFile("OUT.DIF"), std::string(128, 'a'));
   }
-  EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"IN.TXT"});
+}
 
-  PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF");
+// Writes `bytes` as the output of folders and puts it in place.
+void writeOutput(PathFolders& folders, std::string_view bytes) {
   auto file = folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
-  file->writeAt(0, std::string(300, 'a'));
-  file->cutTo(128);
+  file->writeAt(0, std::span<const char>(bytes.data(), bytes.size()));
   file->close();
   folders.commit();
-  EXPECT_EQ(folder.readFile("OUT.DIF"), std::string(128, 'a'));
+}
+
+struct stat statOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+TEST(PathFolders, AReplacedOutputKeepsItsModeOwnerAndGroup) {
+  // Root may give a file away: then the owner and group are kept as well.
+  const bool root = ::geteuid() == 0;
+  const uid_t owner = root ? 65534 : ::geteuid();
+  const gid_t group = root ? 65534 : ::getegid();
+  for (const NewOutputCase& made : kNewOutputs) {
+    for (const mode_t mode : {0640u, 0600u, 0755u, 0444u, 02750u}) {
+      SCOPED_TRACE(made.what);
+      SCOPED_TRACE(mode);
+      HostFolder folder;
+      folder.writeFile("IN.TXT", "x");
+      folder.writeFile("OUT.DIF", "old");
+      ASSERT_EQ(::chown((folder.root() / "OUT.DIF").c_str(), owner, group), 0);
+      ASSERT_EQ(::chmod((folder.root() / "OUT.DIF").c_str(), mode), 0);
+      PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF",
+                          OutputWrites::Gathered, made.kind);
+      writeOutput(folders, "new");
+      EXPECT_EQ(folder.readFile("OUT.DIF"), "new");
+      const struct stat info = statOf(folder.root() / "OUT.DIF");
+      EXPECT_EQ(info.st_mode & 07777, mode);
+      EXPECT_EQ(info.st_uid, owner);
+      EXPECT_EQ(info.st_gid, group);
+    }
+  }
+  // A new output gets what any new file gets: 0666 less the umask.
+  HostFolder folder;
+  folder.writeFile("IN.TXT", "x");
+  const mode_t mask = ::umask(027);
+  PathFolders folders(folder.root() / "IN.TXT", folder.root() / "NEW.DIF");
+  writeOutput(folders, "new");
+  ::umask(mask);
+  EXPECT_EQ(statOf(folder.root() / "NEW.DIF").st_mode & 07777, 0640u);
+}
+
+TEST(PathFolders, AnOutputThatIsALinkIsWrittenThrough) {
+  const struct {
+    const char* what;
+    // Links made in order: {link path, what it holds}, all under the root.
+    std::vector<std::pair<std::string, std::string>> links;
+    std::string output;
+    std::string target;  // the file that gets the bytes
+    bool targetExists;
+  } cases[] = {
+      {"a relative link to another folder",
+       {{"out/Q.DIF", "../real/T.DIF"}},
+       "out/Q.DIF",
+       "real/T.DIF",
+       true},
+      {"a link to a link",
+       {{"out/L2", "../real/T.DIF"}, {"out/Q.DIF", "L2"}},
+       "out/Q.DIF",
+       "real/T.DIF",
+       true},
+      {"a link that leads to no file yet",
+       {{"out/Q.DIF", "../real/NEW.DIF"}},
+       "out/Q.DIF",
+       "real/NEW.DIF",
+       false},
+  };
+  for (const NewOutputCase& made : kNewOutputs) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(made.what);
+      SCOPED_TRACE(c.what);
+      HostFolder folder;
+      folder.writeFile("IN.TXT", "x");
+      std::filesystem::create_directories(folder.root() / "out");
+      std::filesystem::create_directories(folder.root() / "real");
+      if (c.targetExists) {
+        folder.writeFile(c.target, "old");
+        ASSERT_EQ(::chmod((folder.root() / c.target).c_str(), 0640), 0);
+      }
+      for (const auto& [link, holds] : c.links) {
+        std::filesystem::create_symlink(holds, folder.root() / link);
+      }
+      PathFolders folders(folder.root() / "IN.TXT", folder.root() / c.output,
+                          OutputWrites::Gathered, made.kind);
+      writeOutput(folders, "new");
+      EXPECT_EQ(folder.readFile(c.target), "new");
+      // Every link is still the link it was.
+      for (const auto& [link, holds] : c.links) {
+        EXPECT_TRUE(S_ISLNK(statOf(folder.root() / link).st_mode)) << link;
+        EXPECT_EQ(std::filesystem::read_symlink(folder.root() / link), holds);
+      }
+      if (c.targetExists) {
+        EXPECT_EQ(statOf(folder.root() / c.target).st_mode & 07777, 0640u);
+      }
+      // Nothing left beside the link or the file.
+      EXPECT_EQ(folder.namesIn("real").size(), 1u);
+      EXPECT_EQ(folder.namesIn("out").size(), c.links.size());
+    }
+  }
+}
+
+TEST(PathFolders, TheInputIsNeverReplacedAlsoThroughALink) {
+  HostFolder folder;
+  folder.writeFile("data/Q.TXT", "the input");
+  std::filesystem::create_symlink("data/Q.TXT", folder.root() / "Q.DIF");
+  std::filesystem::create_symlink("Q.TXT", folder.root() / "data/L.TXT");
+  const struct {
+    const char* what;
+    std::string input;
+    std::string output;
+  } cases[] = {
+      {"the output a link to the input", "data/Q.TXT", "Q.DIF"},
+      {"the input a link to the output", "data/L.TXT", "data/Q.TXT"},
+      {"both links", "data/L.TXT", "Q.DIF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(sameHostFile(folder.root() / c.input, folder.root() / c.output));
+    PathFolders folders(folder.root() / c.input, folder.root() / c.output);
+    try {
+      folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
+      ADD_FAILURE() << "opened";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.code(), ErrorCode::FileAlreadyOpen);
+    }
+    folders.commit();
+    EXPECT_EQ(folder.readFile("data/Q.TXT"), "the input");
+    EXPECT_TRUE(S_ISLNK(statOf(folder.root() / "Q.DIF").st_mode));
+  }
+}
+
+TEST(PathFolders, OutputNamesUpToTheLongestTheHostTakes) {
+  // The longest name a Linux file system takes is 255 bytes; the new file's
+  // own name (if any) must not push past it.
+  for (const NewOutputCase& made : kNewOutputs) {
+    for (const std::size_t length : {243u, 250u, 255u}) {
+      SCOPED_TRACE(made.what);
+      SCOPED_TRACE(length);
+      HostFolder folder;
+      folder.writeFile("IN.TXT", "x");
+      const std::string name = std::string(length - 4, 'n') + ".DIF";
+      // Made, then replaced.
+      for (const char* bytes : {"first", "second"}) {
+        PathFolders folders(folder.root() / "IN.TXT", folder.root() / name, OutputWrites::Gathered,
+                            made.kind);
+        writeOutput(folders, bytes);
+        EXPECT_EQ(folder.readFile(name), bytes);
+      }
+      EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"IN.TXT", name}));
+    }
+  }
+}
+
+TEST(PathFolders, HostRefusalsCarryTheHostsReasonAndThePath) {
+  HostFolder folder;
+  folder.writeFile("IN.TXT", "x");
+  folder.writeFile("sub/F", "x");
+  const struct {
+    const char* what;
+    std::string input;
+    std::string output;
+    std::string_view open;
+    int hostError;
+    bool concernsOutput;
+  } cases[] = {
+      {"a folder as the output", "IN.TXT", "sub", kOutputName, EISDIR, true},
+      {"a folder as the input", "sub", "OUT", kInputName, EISDIR, false},
+      {"no such input", "NOPE.TXT", "OUT", kInputName, ENOENT, false},
+      {"the output in no folder", "IN.TXT", "nowhere/OUT", kOutputName, ENOENT, true},
+      {"the output under a file", "IN.TXT", "sub/F/OUT", kOutputName, ENOTDIR, true},
+      {"a name too long", "IN.TXT", std::string(256, 'n'), kOutputName, ENAMETOOLONG, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path input = folder.root() / c.input;
+    const std::filesystem::path output = folder.root() / c.output;
+    PathFolders folders(input, output);
+    EXPECT_FALSE(folders.lastHostFailure());
+    try {
+      folders.openFile(kNoDrive, c.open, OpenMode::Replace);
+      ADD_FAILURE() << "opened";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.hostError(), c.hostError);
+    }
+    const std::optional<HostFailure> failure = folders.lastHostFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->hostError, c.hostError);
+    EXPECT_EQ(failure->path, c.concernsOutput ? output : input);
+  }
+  // A write that meets a full device, at the write (one record at a time)
+  // or at the close (gathered).
+  for (const OutputWrites writes : {OutputWrites::Gathered, OutputWrites::PerRecord}) {
+    PathFolders folders(folder.root() / "IN.TXT", "/dev/full", writes);
+    try {
+      auto file = folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
+      file->writeAt(0, std::string(128, 'x'));
+      file->close();
+      ADD_FAILURE() << "written";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.code(), ErrorCode::DiskFull);
+      EXPECT_EQ(error.hostError(), ENOSPC);
+    }
+    ASSERT_TRUE(folders.lastHostFailure());
+    EXPECT_EQ(folders.lastHostFailure()->path, "/dev/full");
+  }
 }
 
 TEST(PathFolders, InputReadAtAnyOffsetAndInAnyChunk) {
