@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -118,6 +119,9 @@ ChildRun runChild(const ChildStart& start) {
   const int program = start.function ? -1 : ::open(start.program.c_str(), O_RDONLY | O_CLOEXEC);
 
   Pipe in, out, err;
+  // Nothing of this process's own output is left in a buffer for the child
+  // to write out as well.
+  std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -144,7 +148,14 @@ ChildRun runChild(const ChildStart& start) {
       const rlimit limit{rlim_t(*start.addressSpaceLimit), rlim_t(*start.addressSpaceLimit)};
       ::setrlimit(RLIMIT_AS, &limit);
     }
-    if (start.function) ::_exit(start.function());
+    if (start.function) {
+      const int status = start.function();
+      // What it printed reaches the pipes; nothing else of this process's
+      // (the test's own files) is closed or flushed.
+      std::fflush(stdout);
+      std::fflush(stderr);
+      ::_exit(status);
+    }
     if (program >= 0) ::fexecve(program, argv.data(), envp.data());
     ::_exit(127);
   }

@@ -3,21 +3,32 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "runtime/errors/errors.h"
+#include "runtime/files/files.h"
+#include "runtime/platform/posix/posix_signals.h"
 #include "runtime/testing/child_process.h"
 
 namespace runtime::platform {
 namespace {
 
+using runtime::testing::ChildRun;
+using runtime::testing::ChildStart;
 using runtime::testing::HostFolder;
+using runtime::testing::runChild;
 
 // Bytes that tell every position apart (a shifted or repeated block shows).
 std::string patterned(std::size_t size) {
@@ -378,6 +389,190 @@ TEST(PathFolders, MissingFilesAndFolders) {
   // A file not there yet is the same as itself, by its path.
   EXPECT_TRUE(sameHostFile(folder.root() / "sub/NEW.TXT", folder.root() / "sub/NEW.TXT"));
   EXPECT_FALSE(sameHostFile(folder.root() / "sub/NEW.TXT", folder.root() / "sub/OLD.TXT"));
+}
+
+// AddressSanitizer reserves terabytes of address space for its shadow
+// memory, so no limit on a child's address space can hold under it.
+bool underAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+// Limits this process (a child) to the address space it has now and
+// `more` bytes besides: a run that keeps what it reads fails to allocate.
+void limitAddressSpace(std::size_t more) {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  const auto bytes =
+      static_cast<rlim_t>(pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + more);
+  const rlimit limit{bytes, bytes};
+  ::setrlimit(RLIMIT_AS, &limit);
+}
+
+constexpr std::size_t kMegabyte = 1024 * 1024;
+
+TEST(PathFolders, AStreamInputIsReadAtBoundedMemory) {
+  if (underAddressSanitizer()) GTEST_SKIP() << "no address-space limit holds under ASan";
+  // 200 MB through a pipe as standard input, read as the file services
+  // read (a 64 KB read ahead from a block boundary, always forward), by a
+  // child that may grow by 16 MB.
+  constexpr std::size_t kInput = 200 * kMegabyte;
+  ChildStart start;
+  start.timeout = std::chrono::seconds(60);
+  start.function = [] {
+    int fds[2];
+    if (::pipe(fds) != 0) return 90;
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      ::close(fds[0]);
+      const std::string chunk = patterned(kMegabyte);
+      for (std::size_t sent = 0; sent < kInput; sent += chunk.size()) {
+        for (std::size_t done = 0; done < chunk.size();) {
+          const ssize_t put = ::write(fds[1], chunk.data() + done, chunk.size() - done);
+          if (put <= 0) ::_exit(1);
+          done += std::size_t(put);
+        }
+      }
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    ::dup2(fds[0], STDIN_FILENO);
+    ::close(fds[0]);
+    limitAddressSpace(16 * kMegabyte);
+    PathFolders folders(std::string(kStandardStream), "unused");
+    auto file = folders.openFile(kNoDrive, kInputName, OpenMode::Read);
+    const std::string expected = patterned(kMegabyte);
+    std::vector<char> window(64 * 1024);
+    std::uint64_t offset = 0;
+    for (;;) {
+      const std::size_t got = file->readAt(offset, window);
+      // Every byte where it belongs: the pattern repeats every megabyte.
+      for (std::size_t i = 0; i < got; i += 4093) {
+        if (window[i] != expected[(offset + i) % kMegabyte]) return 91;
+      }
+      offset += got;
+      if (got < window.size()) break;
+    }
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    std::printf("%llu\n", static_cast<unsigned long long>(offset));
+    return 0;
+  };
+  const ChildRun run = runChild(start);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, std::to_string(kInput) + "\n");
+}
+
+TEST(PathFolders, AnEndlessInputOfZerosRunsAtConstantMemoryUntilASignal) {
+  if (underAddressSanitizer()) GTEST_SKIP() << "no address-space limit holds under ASan";
+  // Lines read through the file services from /dev/zero, which skip the
+  // zeros and never find a line: it reads until SIGTERM, with 16 MB to grow
+  // in, at some hundreds of megabytes a second.
+  ChildStart start;
+  start.timeout = std::chrono::seconds(30);
+  start.function = [] {
+    limitAddressSpace(16 * kMegabyte);
+    SignalHandlers handlers;
+    PathFolders folders("/dev/zero", "unused");
+    Files files(folders);
+    files.openFile(1, kInputName, FileMode::Input);
+    std::printf("reading\n");
+    std::fflush(stdout);
+    try {
+      for (;;) files.readLine(1);
+    } catch (const Interrupted& interrupted) {
+      return 128 + interrupted.signal;
+    }
+  };
+  // Half a second of reading (50 polls of 10 ms) once it has begun.
+  int polls = 0;
+  start.signalWhen = [&polls](const ChildRun& sofar) {
+    return sofar.out == "reading\n" && ++polls > 50;
+  };
+  start.signal = SIGTERM;
+  const ChildRun run = runChild(start);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+}
+
+// A FIFO in a fresh folder.
+std::filesystem::path fifoIn(const HostFolder& folder) {
+  const std::filesystem::path fifo = folder.root() / "fifo";
+  EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  return fifo;
+}
+
+TEST(PathFolders, AFifoWhoseWriterComesLateIsReadWholeAcrossTwoOpens) {
+  // The writer opens the FIFO only after the input has been opened, closed
+  // (as a check that it exists does) and opened again; its bytes are not
+  // lost between the two opens, and neither open waits for it.
+  HostFolder folder;
+  const std::filesystem::path fifo = fifoIn(folder);
+  const std::string content = patterned(300 * 1000);
+  ChildStart start;
+  start.timeout = std::chrono::seconds(20);
+  start.function = [&] {
+    PathFolders folders(fifo, folder.root() / "OUT");
+    folders.openFile(kNoDrive, kInputName, OpenMode::Read)->close();
+    auto file = folders.openFile(kNoDrive, kInputName, OpenMode::Read);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+      ::usleep(300 * 1000);
+      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      for (std::size_t done = 0; fd >= 0 && done < content.size();) {
+        const ssize_t put = ::write(fd, content.data() + done, content.size() - done);
+        if (put <= 0) ::_exit(1);
+        done += std::size_t(put);
+      }
+      ::_exit(fd >= 0 ? 0 : 1);
+    }
+    const std::string bytes = readAll(*file, 64 * 1024);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    return bytes == content && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+  };
+  const ChildRun run = runChild(start);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+TEST(PathFolders, AWaitForAFifosWriterEndsOnATerminatingSignal) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    HostFolder folder;
+    const std::filesystem::path fifo = fifoIn(folder);
+    ChildStart start;
+    start.timeout = std::chrono::seconds(10);
+    start.function = [&] {
+      SignalHandlers handlers;
+      PathFolders folders(fifo, folder.root() / "OUT");
+      auto file = folders.openFile(kNoDrive, kInputName, OpenMode::Read);
+      std::printf("opened\n");
+      std::fflush(stdout);
+      try {
+        readAll(*file, 64 * 1024);
+      } catch (const Interrupted& interrupted) {
+        return 128 + interrupted.signal;
+      }
+      return 1;
+    };
+    start.signalWhen = [](const ChildRun& sofar) { return sofar.out == "opened\n"; };
+    start.signal = signal;
+    const ChildRun run = runChild(start);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 128 + signal);
+  }
 }
 
 }  // namespace
