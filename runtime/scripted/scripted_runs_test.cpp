@@ -171,6 +171,38 @@ TEST(ScriptedRuns, AFifosLateWriterIsReadWhole) {
   }
 }
 
+// AddressSanitizer reserves terabytes of address space for its shadow
+// memory, so no limit on a child's address space can hold under it.
+bool underAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+TEST(ScriptedRuns, AnEndlessInputOfZerosRunsAtConstantMemoryUntilInterrupted) {
+  if (underAddressSanitizer()) GTEST_SKIP() << "no address-space limit holds under ASan";
+  // tallyverse -o z.DIF /dev/zero: a second of reading, gigabytes, in 64 MB
+  // of address space; then SIGTERM ends it as any other run.
+  HostFolder folder;
+  ChildStart start = startOf(TALLYVERSE_PROGRAM, {"-o", "z.DIF", "/dev/zero"}, folder);
+  start.addressSpaceLimit = 64L * 1024 * 1024;
+  int polls = 0;
+  start.signalWhen = [&polls](const ChildRun&) { return ++polls > 100; };
+  start.signal = SIGTERM;
+  const ChildRun run = runChild(start);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  EXPECT_TRUE(folder.namesIn().empty());
+}
+
 TEST(ScriptedRuns, NothingIsLeftBehindByADeathWhileWriting) {
   // The filter copies standard input, which stays open: it has the new
   // output open and waits for more when the signal comes. No handler runs
