@@ -102,10 +102,12 @@ TEST(ScriptedHost, AFailureNamesThePathItConcernedAndTheHostsReason) {
     fs::create_directories(folder.root() / "sub");
     fs::create_directories(folder.root() / "locked");
     fs::permissions(folder.root(), fs::perms::all, fs::perm_options::add);
-    fs::permissions(folder.root() / "locked", fs::perms::owner_all | fs::perms::group_read |
-                                                  fs::perms::group_exec | fs::perms::others_read |
-                                                  fs::perms::others_exec);
-    fs::permissions(folder.root() / "secret/Q.TXT", fs::perms::owner_read | fs::perms::owner_write);
+    // Neither may be written or read by the one who runs the job: the user
+    // "nobody" when the test runs as root, else the owner itself.
+    fs::permissions(folder.root() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                                  fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder.root() / "secret/Q.TXT", fs::perms::none);
     ChildStart start;
     start.unprivileged = c.unprivileged;
     const ChildRun run = runJob(folder, jobOf(c.input, c.output), start);

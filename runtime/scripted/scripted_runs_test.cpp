@@ -188,12 +188,12 @@ bool underAddressSanitizer() {
 }
 
 TEST(ScriptedRuns, AnEndlessInputOfZerosRunsAtConstantMemoryUntilInterrupted) {
-  if (underAddressSanitizer()) GTEST_SKIP() << "no address-space limit holds under ASan";
   // tallyverse -o z.DIF /dev/zero: a second of reading, gigabytes, in 64 MB
-  // of address space; then SIGTERM ends it as any other run.
+  // of address space (not limited under ASan); then SIGTERM ends it as any
+  // other run.
   HostFolder folder;
   ChildStart start = startOf(TALLYVERSE_PROGRAM, {"-o", "z.DIF", "/dev/zero"}, folder);
-  start.addressSpaceLimit = 64L * 1024 * 1024;
+  if (!underAddressSanitizer()) start.addressSpaceLimit = 64L * 1024 * 1024;
   int polls = 0;
   start.signalWhen = [&polls](const ChildRun&) { return ++polls > 100; };
   start.signal = SIGTERM;

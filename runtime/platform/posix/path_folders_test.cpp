@@ -409,7 +409,9 @@ bool underAddressSanitizer() {
 
 // Limits this process (a child) to the address space it has now and
 // `more` bytes besides: a run that keeps what it reads fails to allocate.
+// Under ASan nothing is limited: the run is still checked, its memory not.
 void limitAddressSpace(std::size_t more) {
+  if (underAddressSanitizer()) return;
   std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0;
   statm >> pages;
@@ -422,7 +424,6 @@ void limitAddressSpace(std::size_t more) {
 constexpr std::size_t kMegabyte = 1024 * 1024;
 
 TEST(PathFolders, AStreamInputIsReadAtBoundedMemory) {
-  if (underAddressSanitizer()) GTEST_SKIP() << "no address-space limit holds under ASan";
   // 200 MB through a pipe as standard input, read as the file services
   // read (a 64 KB read ahead from a block boundary, always forward), by a
   // child that may grow by 16 MB.
@@ -475,7 +476,6 @@ TEST(PathFolders, AStreamInputIsReadAtBoundedMemory) {
 }
 
 TEST(PathFolders, AnEndlessInputOfZerosRunsAtConstantMemoryUntilASignal) {
-  if (underAddressSanitizer()) GTEST_SKIP() << "no address-space limit holds under ASan";
   // Lines read through the file services from /dev/zero, which skip the
   // zeros and never find a line: it reads until SIGTERM, with 16 MB to grow
   // in, at some hundreds of megabytes a second.
