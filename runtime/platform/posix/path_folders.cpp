@@ -305,7 +305,8 @@ ErrorCode errorFromHostCreate(int errorNumber) {
 // Whether the host can give an unnamed file a name: linkat() of it through
 // /proc/self/fd, so /proc must be there.
 bool unnamedFilesCanBeLinked() {
-  return ::access("/proc/self/fd", X_OK) == 0;
+  static const bool procThere = ::access("/proc/self/fd", X_OK) == 0;
+  return procThere;
 }
 
 std::string procPathOf(int fd) {
@@ -324,9 +325,12 @@ std::filesystem::path shortHiddenName(const std::filesystem::path& folder) {
 // the old one's place. Changing the owner is for root only and the group for
 // a member of it; what the host refuses stays the new file's own. The owner
 // goes first: a change of owner clears the set-user-ID and set-group-ID bits.
-void keepOwnerAndMode(int fd, const struct stat& old) {
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, uid_t(-1), old.st_gid);
-  (void)::fchmod(fd, old.st_mode & 07777);
+// A file of this user's own and group needs no change of owner.
+void keepOwnerAndMode(int fd, std::uint32_t mode, uid_t owner, gid_t group) {
+  if (owner != ::geteuid() || group != ::getegid()) {
+    if (::fchown(fd, owner, group) != 0) (void)::fchown(fd, uid_t(-1), group);
+  }
+  (void)::fchmod(fd, mode & 07777);
 }
 
 }  // namespace
@@ -392,6 +396,7 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
     ::close(fd);
     refuse(ErrorCode::FileNotFound, refused);
   }
+  inputIdentity_ = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
   if (S_ISREG(info.st_mode)) return std::make_unique<NotedFile>(hostFileOf(fd), failure_, input_);
   stream_ = std::make_shared<ForwardStream>(fd, true);
   return std::make_unique<NotedFile>(std::make_unique<StreamInput>(stream_), failure_, input_);
@@ -413,9 +418,15 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   target_ = followedLinks(output_);
   // The input is never replaced, whatever the name the output gives it: it
   // is open, and opening for output a file that is open is 55.
-  if (sameHostFile(input_, target_)) raise(ErrorCode::FileAlreadyOpen);
+  replaced_.reset();
   struct stat existing {};
-  if (::stat(target_.c_str(), &existing) == 0) {
+  const bool exists = ::stat(target_.c_str(), &existing) == 0;
+  const bool isInput = inputIdentity_
+                           ? exists && *inputIdentity_ == std::pair{std::uint64_t(existing.st_dev),
+                                                                    std::uint64_t(existing.st_ino)}
+                           : sameHostFile(input_, target_);
+  if (isInput) raise(ErrorCode::FileAlreadyOpen);
+  if (exists) {
     if (S_ISDIR(existing.st_mode)) refuseOutput(errorFromHost(EISDIR), EISDIR);
     // An output that is no ordinary file is written as it is: a rename
     // would put a file in place of the FIFO or device (as root, even of
@@ -428,6 +439,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
       return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(fd, true), failure_,
                                          output_);
     }
+    replaced_ = Replaced{existing.st_mode, existing.st_uid, existing.st_gid};
   } else if (errno != ENOENT) {
     // A loop of links, a name too long, a folder that may not be searched.
     refuseOutput(errorFromHostCreate(errno), errno);
@@ -474,9 +486,9 @@ void PathFolders::commit() {
     discard();
     refuseOutput(errorFromHostCreate(failure), failure);
   };
-  struct stat old {};
-  bool replacing = ::stat(target_.c_str(), &old) == 0;
-  if (replacing) keepOwnerAndMode(newFd_, old);
+  // Found at the open: a file that has come since is found by the link.
+  const bool replacing = replaced_.has_value();
+  if (replacing) keepOwnerAndMode(newFd_, replaced_->mode, replaced_->owner, replaced_->group);
   if (newName_.empty()) {
     // A new output is linked in place by itself. Where the name exists (or
     // has come since the open) the file is linked under a short hidden
@@ -488,7 +500,9 @@ void PathFolders::commit() {
         return;
       }
       if (errno != EEXIST) fail(errno);
-      if (::stat(target_.c_str(), &old) == 0) keepOwnerAndMode(newFd_, old);
+      struct stat old {};
+      if (::stat(target_.c_str(), &old) == 0)
+        keepOwnerAndMode(newFd_, old.st_mode, old.st_uid, old.st_gid);
     }
     for (;;) {
       std::filesystem::path hidden = shortHiddenName(folderOf(target_));

@@ -46,11 +46,13 @@
 // lastHostFailure() tells which path it concerned.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/errors/errors.h"
@@ -133,6 +135,16 @@ class PathFolders : public Folders {
   NewOutput newOutput_;
   // The output's file: output_ with the links of its last name followed.
   std::filesystem::path target_;
+  // The input's identity once it is open (device and file number), so that
+  // the output is checked against it without looking the input up again.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> inputIdentity_;
+  // What the file the output replaces had, as found when OUTPUT was opened.
+  struct Replaced {
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+  };
+  std::optional<Replaced> replaced_;
   // The new output while it is not in place: a descriptor of its own (the
   // file services' copy is closed before the commit), and its name when it
   // has one.

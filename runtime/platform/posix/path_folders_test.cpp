@@ -243,18 +243,23 @@ TEST(PathFolders, TheInputIsNeverReplacedAlsoThroughALink) {
       {"both links", "data/L.TXT", "Q.DIF"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_TRUE(sameHostFile(folder.root() / c.input, folder.root() / c.output));
-    PathFolders folders(folder.root() / c.input, folder.root() / c.output);
-    try {
-      folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
-      ADD_FAILURE() << "opened";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.code(), ErrorCode::FileAlreadyOpen);
+    for (const bool inputFirst : {false, true}) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(inputFirst ? "the input opened first" : "the output opened first");
+      EXPECT_TRUE(sameHostFile(folder.root() / c.input, folder.root() / c.output));
+      PathFolders folders(folder.root() / c.input, folder.root() / c.output);
+      std::unique_ptr<HostFile> input;
+      if (inputFirst) input = folders.openFile(kNoDrive, kInputName, OpenMode::Read);
+      try {
+        folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
+        ADD_FAILURE() << "opened";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.code(), ErrorCode::FileAlreadyOpen);
+      }
+      folders.commit();
+      EXPECT_EQ(folder.readFile("data/Q.TXT"), "the input");
+      EXPECT_TRUE(S_ISLNK(statOf(folder.root() / "Q.DIF").st_mode));
     }
-    folders.commit();
-    EXPECT_EQ(folder.readFile("data/Q.TXT"), "the input");
-    EXPECT_TRUE(S_ISLNK(statOf(folder.root() / "Q.DIF").st_mode));
   }
 }
 
