@@ -1,23 +1,32 @@
 // The converter's second way in: quote files named on the command line,
-// converted with no screen and no questions, by the dialogue's own steps.
+// converted with no screen and no questions, by the dialogue's own rules.
 //
-//   tallyverse [--format dif|csv] [-o OUTPUT] FILE...
+//   tallyverse [--format dif|csv] [--records] [-o OUTPUT | --output-dir DIR] [--quiet] FILE...
 //
-// Each FILE (a host path, or "-" for standard input) is loaded, parsed and
-// written by the same loadQuoteFile, convertLines and writeDifFile that the
-// dialogue runs, on a system whose one folder holds the FILE as INPUT and a
-// temporary file beside the output as OUTPUT (platform/posix/path_folders.h);
-// the DIF file is the dialogue's byte for byte. The temporary file is renamed
-// onto the output once it is whole, so a failed or interrupted run leaves no
-// partial output behind.
+// Each FILE (a host path, or "-" for standard input) is read whole, line by
+// line (quote_rows.h), by the dialogue's loading and parsing rules, with the
+// line ends of any system (CR LF, LF or a lone CR), and written as a plain
+// file: its lines ended by CR LF and nothing after them. A CSV file is
+// written row by row as the lines come; a DIF file, which needs the row
+// count first, from rows kept aside (dif_columns.h). --records reads and
+// writes as the dialogue does instead, byte for byte: its line rule, its 250
+// lines at most, its 128-byte records and end mark.
 //
-// The output is FILE with its extension replaced by .DIF (or .csv), "-" (or
-// -o -) is standard output; -o names it when there is one FILE. One line per
-// file goes to standard error:
+// The host of the run (runtime/scripted/scripted_host.h) gives the job the
+// FILE as INPUT and a new file beside the output as OUTPUT, put in place
+// only when the job ends well.
 //
-//   QUOTES.TXT: 39 lines -> QUOTES.DIF
-//   QUOTES.TXT: 39 lines -> QUOTES.csv, 1 line left out
-//   IBM84.TXT: File not found
+// The output is FILE with its extension replaced by .DIF (or .csv), in DIR
+// with --output-dir; "-" (or -o -) is standard output; -o names it when
+// there is one FILE. In one call an output is written once. One line per
+// file goes to standard error (none for a file that went well with
+// --quiet), and with more than one FILE a last line sums up:
+//
+//   tallyverse: QUOTES.TXT: 39 lines -> QUOTES.DIF
+//   tallyverse: QUOTES.TXT: 39 lines -> QUOTES.csv, 2 lines left out (first: line 17)
+//   tallyverse: IBM84.TXT: File not found
+//   tallyverse: EMPTY.TXT: no data line
+//   tallyverse: 3 files, 34 rows, 2 failed
 //
 // Exit status: 0 when every file was converted, 1 when any failed (the
 // others are still converted), 2 for words it does not take (nothing is
@@ -39,7 +48,10 @@ enum class OutputFormat { Dif, Csv };
 
 struct BatchRequest {
   OutputFormat format = OutputFormat::Dif;
-  std::optional<std::string> output;  // -o
+  std::optional<std::string> output;     // -o
+  std::optional<std::string> outputDir;  // --output-dir
+  bool records = false;                  // --records: the dialogue's bytes
+  bool quiet = false;                    // --quiet: no line for a file that went well
   std::vector<std::string> files;
 };
 
@@ -50,8 +62,8 @@ using BatchRefusal = runtime::WordsRefusal;
 
 // The options of a scripted conversion.
 inline constexpr runtime::OptionSpec kBatchOptionList[] = {
-    {"format", 0, true},
-    {"output", 'o', true},
+    {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true},
+    {"records", 0, false}, {"quiet", 'q', false},
 };
 inline constexpr std::span<const runtime::OptionSpec> kBatchOptions = kBatchOptionList;
 
@@ -62,15 +74,22 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& wor
 // Reads the words (never empty, never --help or --version) and makes the
 // request: readWords with kBatchOptions, then requestOf. "--" ends the
 // options; "-" is a FILE.
-//   {"--format", "csv", "a.txt"} -> {Csv, nullopt, {"a.txt"}}
-//   {"-o", "x.DIF", "a", "b"}    -> refusal: "tallyverse: -o names the output of one FILE\n"
-//   {"--upper", "a"}             -> refusal: the refusal line
+//   {"--format=csv", "a.txt"}      -> {Csv, nullopt, {"a.txt"}}
+//   {"-o", "x.DIF", "a", "b"}      -> refusal: "tallyverse: -o names the output of one FILE\n"
+//   {"--upper", "a"}               -> refusal: the refusal line
 std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
                                                         const std::string& invokedName);
 
-// The output of a FILE when -o does not name it: the extension replaced.
+// The output of a FILE when -o does not name it: the extension replaced,
+// in the folder when one is given.
 //   ("data/QUOTES.TXT", Dif) -> "data/QUOTES.DIF";  ("ibm84", Csv) -> "ibm84.csv";  ("-", _) -> "-"
-std::filesystem::path defaultOutputPath(const std::string& file, OutputFormat format);
+//   ("data/QUOTES.TXT", Dif, "out") -> "out/QUOTES.DIF"
+std::filesystem::path defaultOutputPath(const std::string& file, OutputFormat format,
+                                        const std::optional<std::string>& folder = std::nullopt);
+
+// A count with its thousands grouped, as the summary line writes it.
+//   2418 -> "2,418";  999 -> "999";  1234567 -> "1,234,567"
+std::string groupedCount(long count);
 
 // The whole run, from the words to the exit status (runtime::WordsBody).
 int runBatch(const runtime::ReadWords& words, const std::string& invokedName);

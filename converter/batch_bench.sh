@@ -1,24 +1,39 @@
 #!/usr/bin/env bash
-# Benchmark (not a test): 200 example-sized quote files converted by one
-# `tallyverse FILE...` call, against the same 200 reads and writes by one
-# `cp` call, in the same run. Each is timed as a whole process, ROUNDS
-# times, alternating; the medians and their ratio are printed.
-# Arguments: TALLYVERSE QUOTE_FILE [ROUNDS (default 21)].
+# Benchmark (not a test): 2,000 example-sized quote files converted to CSV by
+# one `tallyverse --format csv FILE...` call, against the same 2,000 reads
+# and writes by one `cp` call, in the same run. Each is timed as a whole
+# process, ROUNDS times, alternating; the medians and their ratio are
+# printed.
+# Arguments: TALLYVERSE QUOTE_FILE [ROUNDS (default 21)] [FILES (default 2000)].
 set -euo pipefail
 tallyverse=$(realpath "$1")
 quotes=$(realpath "$2")
 rounds=${3:-21}
+files=${4:-2000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/in" "$work/out"
-for i in $(seq -w 1 200); do cp "$quotes" "$work/in/Q$i.TXT"; done
+for i in $(seq -w 1 "$files"); do cp "$quotes" "$work/in/Q$i.TXT"; done
 cd "$work"
-# One run first, checked: every file converted, the bytes the reviewed ones.
-"$tallyverse" in/*.TXT 2>/dev/null
+# One run first, checked: every file converted, the DIF files the reviewed
+# ones (with --records; without, their lines up to the end mark), and one
+# CSV file per capture.
 expected=$(dirname "$quotes")/../expected/QUOTES.DIF
+"$tallyverse" --records --quiet in/*.TXT
 if [ -f "$expected" ]; then
   for dif in in/*.DIF; do cmp -s "$dif" "$expected" || { echo "$dif differs" >&2; exit 1; }; done
 fi
+"$tallyverse" --quiet in/*.TXT
+if [ -f "$expected" ]; then
+  size=$(stat -c %s in/Q$(seq -w 1 "$files" | head -1).DIF)
+  for dif in in/*.DIF; do
+    [ "$(stat -c %s "$dif")" = "$size" ] && cmp -s -n "$size" "$dif" "$expected" ||
+      { echo "$dif differs" >&2; exit 1; }
+  done
+fi
+"$tallyverse" --quiet --format csv in/*.TXT
+[ "$(ls in/*.csv | wc -l)" = "$files" ]
+rm in/*.DIF in/*.csv
 
 # Nanoseconds of one run of the command.
 elapsed() {
@@ -34,11 +49,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 converter_times=()
 cp_times=()
 for _ in $(seq "$rounds"); do
-  converter_times+=("$(elapsed "$tallyverse" in/*.TXT)")
+  converter_times+=("$(elapsed "$tallyverse" --format csv --output-dir out in/*.TXT)")
   cp_times+=("$(elapsed cp in/*.TXT out/)")
 done
 converter_median=$(printf '%s\n' "${converter_times[@]}" | median)
 cp_median=$(printf '%s\n' "${cp_times[@]}" | median)
-awk -v c="$converter_median" -v p="$cp_median" -v n="$rounds" 'BEGIN {
-  printf "200 files, median of %d runs: tallyverse %.1f ms, cp %.1f ms, ratio %.2f\n",
-    n, c / 1e6, p / 1e6, c / p }'
+awk -v c="$converter_median" -v p="$cp_median" -v n="$rounds" -v f="$files" 'BEGIN {
+  printf "%d files, median of %d runs: tallyverse --format csv %.1f ms, cp %.1f ms, ratio %.2f\n",
+    f, n, c / 1e6, p / 1e6, c / p }'

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,32 @@ DialogueResult dialogueOf(const std::string& quoteBytes) {
   return {h.host().readFile("A/QUOTES.DIF"), h.first("File contains").row(20)};
 }
 
+// A DIF file of the dialogue as a script writes it by default: its lines,
+// nothing after them (no end mark, no rest of a record).
+std::string plainOf(const std::string& recordsDif) {
+  return recordsDif.substr(0, recordsDif.find('\x1a'));
+}
+
+// The lines of a text, each ended by `lineEnd`.
+std::string withLineEnds(const std::string& crlfText, const std::string& lineEnd) {
+  std::string text;
+  for (std::size_t at = 0; at < crlfText.size();) {
+    const std::size_t end = crlfText.find("\r\n", at);
+    if (end == std::string::npos) return text + crlfText.substr(at);
+    text += crlfText.substr(at, end - at) + lineEnd;
+    at = end + 2;
+  }
+  return text;
+}
+
+// The CSV row that dataLine(day) gives, worked out from its figures.
+std::string csvRowOf(int day) {
+  char row[64];
+  std::snprintf(row, sizeof row, "%02d/%02d/84,%d.125,%d.75,%d,%d", day % 12 + 1, day % 28 + 1,
+                20 + day % 7, 19 + day % 5, 20 + day % 3, 1000 + day);
+  return row;
+}
+
 ChildRun runConverter(const fs::path& folder, std::vector<std::string> arguments,
                       std::string input = "") {
   ChildStart start;
@@ -83,9 +110,13 @@ ChildRun runConverter(const fs::path& folder, std::vector<std::string> arguments
 }
 
 TEST(ConverterBatch, DifIsTheDialoguesFileByteForByte) {
+  // With --records the DIF file is the dialogue's, byte for byte; without,
+  // it is the same lines with nothing after them. A capture longer than
+  // 250 lines is cut there with --records, and said to be (status 1).
   const struct {
     const char* what;
     std::string bytes;
+    bool past250 = false;
   } cases[] = {
       {"the example file", exampleQuotes()},
       {"clean", longFile(3)},
@@ -96,7 +127,8 @@ TEST(ConverterBatch, DifIsTheDialoguesFileByteForByte) {
                "01/06/84    23 1/2    22.50     23 1/4      1000"})},
       {"the escape-led end", fileOf({"T", "", "H", " -", dataLine(1), dataLine(2), "", "",
                                      kEsc + "[0m  END OF QUOTES", "NO CARRIER"})},
-      {"250 lines of 300", longFile(296)},
+      {"250 lines of 300", longFile(296), true},
+      {"exactly 250 lines", longFile(246)},
       {"no line end at the end", longFile(2) + dataLine(9)},
       {"end mark inside", longFile(2) + "\x1a" + dataLine(9) + "\r\n"},
       {"short and empty data lines", fileOf({"T", "", "H", " -", "01/03/84", "", dataLine(4)})},
@@ -109,8 +141,8 @@ TEST(ConverterBatch, DifIsTheDialoguesFileByteForByte) {
     // Any folder and any name: lower case, blanks, longer than 8.3.
     HostFolder folder;
     folder.writeFile("daily captures/qvx quotes 1984.txt", c.bytes);
-    const ChildRun run = runConverter(folder.root(), {"daily captures/qvx quotes 1984.txt"});
-    EXPECT_EQ(run.status, 0) << run.err;
+    const ChildRun run =
+        runConverter(folder.root(), {"--records", "daily captures/qvx quotes 1984.txt"});
     EXPECT_EQ(folder.readFile("daily captures/qvx quotes 1984.DIF"), dialogue.dif);
     EXPECT_EQ(folder.readFile("daily captures/qvx quotes 1984.txt"), c.bytes);
     EXPECT_EQ(run.out, "");
@@ -119,22 +151,121 @@ TEST(ConverterBatch, DifIsTheDialoguesFileByteForByte) {
     const std::string count = dialogue.lineCountRow.substr(
         std::string("           File contains  ").size(),
         dialogue.lineCountRow.find("  lines") - std::string("           File contains  ").size());
-    EXPECT_EQ(run.err, "daily captures/qvx quotes 1984.txt: " + count +
-                           (count == "1" ? " line" : " lines") +
-                           " -> daily captures/qvx quotes 1984.DIF\n");
+    const std::string report = "tallyverse: daily captures/qvx quotes 1984.txt: " + count +
+                               (count == "1" ? " line" : " lines") +
+                               " -> daily captures/qvx quotes 1984.DIF";
+    EXPECT_EQ(run.status, c.past250 ? 1 : 0) << run.err;
+    EXPECT_EQ(run.err, report + (c.past250 ? "; lines after 250 not read\n" : "\n"));
+
+    if (c.past250) continue;  // the whole file is longer: WholeFilesEveryRow
+    const ChildRun plain =
+        runConverter(folder.root(), {"-o", "-", "daily captures/qvx quotes 1984.txt"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, plainOf(dialogue.dif));
+    EXPECT_EQ(plain.out.find('\x1a'), std::string::npos);
+  }
+}
+
+TEST(ConverterBatch, WholeFilesEveryRowWhateverTheLineEnds) {
+  // A 300-day capture, its trailing lines after the data (ended by the
+  // escape-led line), and the example: read whole, every trading day a row,
+  // the same from a capture with LF or lone CR line ends as with CR LF.
+  std::vector<std::string> yearLines = header();
+  std::string yearCsv = "Date,High,Low,Close,Volume\r\n";
+  for (int day = 0; day < 300; ++day) {
+    yearLines.push_back(dataLine(day));
+    yearCsv += csvRowOf(day) + "\r\n";
+  }
+  for (const char* trailer : {"", " ", ""}) yearLines.push_back(trailer);
+  yearLines.push_back(kEsc + "[0m  END OF QUOTES");
+  yearLines.push_back("NO CARRIER");
+  const struct {
+    const char* what;
+    std::string crlf;
+    int lineCount;
+    int dataRows;
+  } files[] = {{"300 days", fileOf(yearLines), 306, 300}, {"the example", exampleQuotes(), 39, 34}};
+  for (const auto& f : files) {
+    // The CR LF capture's outputs, to which its twins are compared.
+    HostFolder reference;
+    reference.writeFile("Q.TXT", f.crlf);
+    const ChildRun csv = runConverter(reference.root(), {"--format", "csv", "-o", "-", "Q.TXT"});
+    const ChildRun dif = runConverter(reference.root(), {"-o", "-", "Q.TXT"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    ASSERT_EQ(dif.status, 0) << dif.err;
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), f.dataRows + 1);
+    EXPECT_NE(dif.out.find("VECTORS\r\n0, " + std::to_string(f.lineCount) + " \r\n"),
+              std::string::npos);
+    if (f.lineCount == 306) {
+      EXPECT_EQ(csv.out, yearCsv);
+      // The last day is in every tuple: its date, its high ... its volume.
+      for (const std::string value : {"\"12/20/84  \"", " 25.125 ", " 23.75 ", " 22 ", " 1299 "}) {
+        EXPECT_NE(dif.out.find(value), std::string::npos) << value;
+      }
+    }
+
+    for (const std::string lineEnd : {"\r\n", "\n", "\r"}) {
+      SCOPED_TRACE(std::string(f.what) + (lineEnd == "\n"   ? ", LF"
+                                          : lineEnd == "\r" ? ", CR"
+                                                            : ""));
+      HostFolder folder;
+      folder.writeFile("q.txt", withLineEnds(f.crlf, lineEnd));
+      const ChildRun run = runConverter(folder.root(), {"q.txt"});
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(folder.readFile("q.DIF"), dif.out);
+      const ChildRun runCsv = runConverter(folder.root(), {"--format=csv", "q.txt"});
+      EXPECT_EQ(runCsv.status, 0) << runCsv.err;
+      EXPECT_EQ(folder.readFile("q.csv"), csv.out);
+      EXPECT_EQ(run.err, "tallyverse: q.txt: " + std::to_string(f.lineCount) + " lines -> q.DIF\n");
+    }
+  }
+}
+
+TEST(ConverterBatch, AFileWithNoDataLineFails) {
+  // A DIF file needs a line after the header lines that begins with a date;
+  // a CSV file a line that has all four figures too. A file without is a
+  // failure, and no output is left.
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool difFails;
+  } cases[] = {
+      {"an empty file", "", true},
+      {"an end mark first", "\x1a" + longFile(2), true},
+      {"the header lines only", fileOf(header()), true},
+      {"blank-led lines", fileOf({"T", "", "H", " -", "", "   23 1/8    22 3/4", "  "}), true},
+      {"short lines", fileOf({"T", "", "H", " -", "01/03/84    23 1/8", "", "01/04/84"}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--format=csv"}, {"--format=dif"}, {"--records"}}) {
+      SCOPED_TRACE(options.front());
+      const bool fails = options.front() == "--format=csv" || c.difFails;
+      HostFolder folder;
+      folder.writeFile("NODATA.TXT", c.bytes);
+      std::vector<std::string> words = options;
+      words.push_back("NODATA.TXT");
+      const ChildRun run = runConverter(folder.root(), words);
+      EXPECT_EQ(run.status, fails ? 1 : 0);
+      if (fails) {
+        EXPECT_EQ(run.err, "tallyverse: NODATA.TXT: no data line\n");
+        EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"NODATA.TXT"});
+      }
+    }
   }
 }
 
 TEST(ConverterBatch, StandardInputAndOutput) {
   const std::string quotes = exampleQuotes();
-  const std::string expected = dialogueOf(quotes).dif;
+  const std::string expected = plainOf(dialogueOf(quotes).dif);
   HostFolder folder;
   folder.writeFile("QUOTES.TXT", quotes);
 
   const ChildRun piped = runConverter(folder.root(), {"-"}, quotes);
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.out, expected);
-  EXPECT_EQ(piped.err, "-: 39 lines -> -\n");
+  EXPECT_EQ(piped.err, "tallyverse: -: 39 lines -> -\n");
 
   const ChildRun toFile = runConverter(folder.root(), {"-o", "from stdin.dif", "-"}, quotes);
   EXPECT_EQ(toFile.status, 0);
@@ -143,7 +274,7 @@ TEST(ConverterBatch, StandardInputAndOutput) {
   const ChildRun fromFile = runConverter(folder.root(), {"-o", "-", "QUOTES.TXT"});
   EXPECT_EQ(fromFile.status, 0);
   EXPECT_EQ(fromFile.out, expected);
-  EXPECT_EQ(fromFile.err, "QUOTES.TXT: 39 lines -> -\n");
+  EXPECT_EQ(fromFile.err, "tallyverse: QUOTES.TXT: 39 lines -> -\n");
   EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"QUOTES.TXT", "from stdin.dif"}));
 }
 
@@ -152,7 +283,7 @@ TEST(ConverterBatch, ExampleCsvRowByRow) {
   folder.writeFile("QUOTES.TXT", exampleQuotes());
   const ChildRun run = runConverter(folder.root(), {"--format", "csv", "QUOTES.TXT"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "QUOTES.TXT: 39 lines -> QUOTES.csv, 1 line left out\n");
+  EXPECT_EQ(run.err, "tallyverse: QUOTES.TXT: 39 lines -> QUOTES.csv, 1 line left out\n");
   const std::string csv = folder.readFile("QUOTES.csv");
   std::vector<std::string> rows;
   for (std::size_t at = 0; at < csv.size();) {
@@ -217,20 +348,195 @@ TEST(ConverterBatch, CsvOfDatesAndFractions) {
   const ChildRun run = runConverter(folder.root(), {"--format", "csv", "-o", "-", "QUOTES.TXT"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, expected);
-  EXPECT_EQ(run.err, "QUOTES.TXT: 16 lines -> -, " + std::to_string(leftOut) + " lines left out\n");
+  // The first line left out that began as a data line does is named: the
+  // short line, line 14 (after the header lines and the nine rows).
+  EXPECT_EQ(run.err, "tallyverse: QUOTES.TXT: 16 lines -> -, " + std::to_string(leftOut) +
+                         " lines left out (first: line 14)\n");
 }
 
 TEST(ConverterBatch, AFailingFileAmongOthers) {
+  // Each file its line, and a last line that sums up; --quiet leaves out
+  // the lines of the files that went well.
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "--quiet" : "");
+    HostFolder folder;
+    folder.writeFile("A.TXT", longFile(3));
+    folder.writeFile("C.TXT", longFile(4));
+    std::vector<std::string> words = {"A.TXT", "IBM84.TXT", "C.TXT"};
+    if (quiet) words.push_back("-q");
+    const ChildRun run = runConverter(folder.root(), words);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string(quiet ? "" : "tallyverse: A.TXT: 7 lines -> A.DIF\n") +
+                           "tallyverse: IBM84.TXT: File not found\n" +
+                           (quiet ? "" : "tallyverse: C.TXT: 8 lines -> C.DIF\n") +
+                           "tallyverse: 3 files, 7 rows, 1 failed\n");
+    EXPECT_EQ(folder.readFile("A.DIF"), plainOf(dialogueOf(longFile(3)).dif));
+    EXPECT_EQ(folder.readFile("C.DIF"), plainOf(dialogueOf(longFile(4)).dif));
+    EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"A.DIF", "A.TXT", "C.DIF", "C.TXT"}));
+  }
+  // A single file has no summary, and --quiet then says nothing at all.
   HostFolder folder;
   folder.writeFile("A.TXT", longFile(3));
-  folder.writeFile("C.TXT", longFile(4));
-  const ChildRun run = runConverter(folder.root(), {"A.TXT", "IBM84.TXT", "C.TXT"});
+  const ChildRun quietly = runConverter(folder.root(), {"--quiet", "A.TXT"});
+  EXPECT_EQ(quietly.status, 0);
+  EXPECT_EQ(quietly.err, "");
+}
+
+TEST(ConverterBatch, AnOutputIsWrittenOnceInOneCall) {
+  // Two inputs whose outputs are one file: the later one fails and names
+  // both; the first output stays as it was written.
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+    std::string output;
+    std::string err;
+  } cases[] = {
+      {"names differing in case",
+       {"two/Q.TXT", "two/Q.txt"},
+       "two/Q.DIF",
+       "tallyverse: two/Q.TXT: 7 lines -> two/Q.DIF\n"
+       "tallyverse: two/Q.txt: two/Q.DIF is already written, from two/Q.TXT\n"},
+      {"one output folder",
+       {"--output-dir=out", "two/Q.TXT", "one/Q.TXT"},
+       "out/Q.DIF",
+       "tallyverse: two/Q.TXT: 7 lines -> out/Q.DIF\n"
+       "tallyverse: one/Q.TXT: out/Q.DIF is already written, from two/Q.TXT\n"},
+      {"the same file twice",
+       {"two/Q.TXT", "./two/Q.TXT"},
+       "two/Q.DIF",
+       "tallyverse: two/Q.TXT: 7 lines -> two/Q.DIF\n"
+       "tallyverse: ./two/Q.TXT: ./two/Q.DIF is already written, from two/Q.TXT\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    folder.writeFile("two/Q.TXT", longFile(3));
+    folder.writeFile("two/Q.txt", longFile(5));
+    folder.writeFile("one/Q.TXT", longFile(6));
+    std::filesystem::create_directory(folder.root() / "out");
+    const ChildRun run = runConverter(folder.root(), c.words);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err + "tallyverse: 2 files, 3 rows, 1 failed\n");
+    EXPECT_EQ(folder.readFile(c.output), plainOf(dialogueOf(longFile(3)).dif));
+  }
+}
+
+TEST(ConverterBatch, TheUsualCommandLineForms) {
+  // Each form of the options as getopt_long reads them, run on the example:
+  // the output it names and the kind of file written there.
+  enum Kind { Plain, Records, Csv };
+  const struct {
+    std::vector<std::string> words;
+    std::string output;  // "-": standard output
+    Kind kind;
+    bool quiet = false;
+  } cases[] = {
+      {{"Q.TXT"}, "Q.DIF", Plain},
+      {{"--format=csv", "Q.TXT"}, "Q.csv", Csv},
+      {{"--form", "csv", "Q.TXT"}, "Q.csv", Csv},
+      {{"Q.TXT", "--format", "dif"}, "Q.DIF", Plain},
+      {{"-oOUT.DIF", "Q.TXT"}, "OUT.DIF", Plain},
+      {{"-o", "OUT.DIF", "Q.TXT"}, "OUT.DIF", Plain},
+      {{"--output=OUT.DIF", "Q.TXT"}, "OUT.DIF", Plain},
+      {{"--output", "OUT.DIF", "Q.TXT"}, "OUT.DIF", Plain},
+      {{"--output-dir=out", "Q.TXT"}, "out/Q.DIF", Plain},
+      {{"--output-dir", "out", "--format=csv", "Q.TXT"}, "out/Q.csv", Csv},
+      {{"--output-d=out", "Q.TXT"}, "out/Q.DIF", Plain},
+      {{"Q.TXT", "--records"}, "Q.DIF", Records},
+      {{"--rec", "-oOUT.DIF", "Q.TXT"}, "OUT.DIF", Records},
+      {{"-q", "Q.TXT"}, "Q.DIF", Plain, true},
+      {{"-qoOUT.DIF", "Q.TXT"}, "OUT.DIF", Plain, true},
+      {{"--qui", "--format=csv", "Q.TXT"}, "Q.csv", Csv, true},
+      {{"--", "-q.TXT"}, "-q.DIF", Plain},
+      {{"--output=-", "Q.TXT"}, "-", Plain},
+      {{"-o-", "--format=csv", "Q.TXT"}, "-", Csv},
+      {{"-"}, "-", Plain},
+      {{"-", "--output-dir=out"}, "-", Plain},
+  };
+  const DialogueResult dialogue = dialogueOf(exampleQuotes());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    HostFolder folder;
+    folder.writeFile("Q.TXT", exampleQuotes());
+    folder.writeFile("-q.TXT", exampleQuotes());
+    std::filesystem::create_directory(folder.root() / "out");
+    const bool fromInput = c.words.front() == "-";
+    const ChildRun run = runConverter(folder.root(), c.words, fromInput ? exampleQuotes() : "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string file = *std::find_if(
+        c.words.begin(), c.words.end(),
+        [](const std::string& w) { return w == "Q.TXT" || w == "-q.TXT" || w == "-"; });
+    EXPECT_EQ(run.err, c.quiet ? ""
+                               : "tallyverse: " + file + ": 39 lines -> " + c.output +
+                                     (c.kind == Csv ? ", 1 line left out\n" : "\n"));
+    const std::string bytes = c.output == "-" ? run.out : folder.readFile(c.output);
+    if (c.output != "-") {
+      EXPECT_EQ(run.out, "");
+    }
+    switch (c.kind) {
+      case Plain:
+        EXPECT_EQ(bytes, plainOf(dialogue.dif));
+        break;
+      case Records:
+        EXPECT_EQ(bytes, dialogue.dif);
+        break;
+      case Csv:
+        EXPECT_TRUE(
+            bytes.starts_with("Date,High,Low,Close,Volume\r\n01/03/84,23.5,22.75,23,6214\r\n"))
+            << bytes.substr(0, 80);
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 35);
+        break;
+    }
+  }
+}
+
+TEST(ConverterBatch, RecordsStopsAt250LinesAndSaysSo) {
+  // The dialogue's limit, asked for: the first 250 lines as the dialogue
+  // writes them, the output kept, and status 1 for what was not read.
+  HostFolder folder;
+  folder.writeFile("YEAR.TXT", longFile(296));
+  const ChildRun run = runConverter(folder.root(), {"--records", "YEAR.TXT"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "A.TXT: 7 lines -> A.DIF\nIBM84.TXT: File not found\nC.TXT: 8 lines -> C.DIF\n");
-  EXPECT_EQ(folder.readFile("A.DIF"), dialogueOf(longFile(3)).dif);
-  EXPECT_EQ(folder.readFile("C.DIF"), dialogueOf(longFile(4)).dif);
-  EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"A.DIF", "A.TXT", "C.DIF", "C.TXT"}));
+  EXPECT_EQ(run.err, "tallyverse: YEAR.TXT: 250 lines -> YEAR.DIF; lines after 250 not read\n");
+  EXPECT_EQ(folder.readFile("YEAR.DIF"), dialogueOf(longFile(296)).dif);
+  // Without it, every line.
+  const ChildRun whole = runConverter(folder.root(), {"YEAR.TXT"});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.err, "tallyverse: YEAR.TXT: 300 lines -> YEAR.DIF\n");
+}
+
+TEST(ConverterBatch, ALargeFileRunsInAFewMegabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit allows";
+#else
+  // 10 MB of capture (200,000 days) in a child that may map 16 MB in all:
+  // neither the input nor the output is ever held whole.
+  constexpr int kDays = 200'000;
+  std::string capture = longFile(0);
+  capture.reserve(std::size_t{kDays} * 52);
+  for (int day = 0; day < kDays; ++day) capture += dataLine(day % 1000) + "\r\n";
+  ASSERT_GT(capture.size(), 10'000'000u);
+  HostFolder folder;
+  folder.writeFile("BIG.TXT", capture);
+  capture = {};
+  for (const char* format : {"dif", "csv"}) {
+    SCOPED_TRACE(format);
+    ChildStart start;
+    start.program = TALLYVERSE_PROGRAM;
+    start.arguments = {"--format", format, "BIG.TXT"};
+    start.folder = folder.root();
+    start.addressSpaceLimit = 16L << 20;
+    const ChildRun run = runChild(start);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string output = std::string("BIG.") + (std::string(format) == "dif" ? "DIF" : "csv");
+    EXPECT_EQ(run.err, "tallyverse: BIG.TXT: 200,004 lines -> " + output +
+                           (std::string(format) == "csv" ? ", 0 lines left out\n" : "\n"));
+    const std::string bytes = folder.readFile(output);
+    const std::string last =
+        std::string(format) == "dif" ? " 1999 \r\nV\r\n-1,0\r\nEOD\r\n" : csvRowOf(999) + "\r\n";
+    EXPECT_TRUE(bytes.ends_with(last)) << bytes.substr(bytes.size() - 40);
+  }
+#endif
 }
 
 TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
@@ -245,28 +551,28 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
        {"QUOTES.DIF"},
        {},
        false,
-       "QUOTES.DIF: QUOTES.DIF is the quote file itself\n"},
+       "tallyverse: QUOTES.DIF: QUOTES.DIF is the quote file itself\n"},
       {"-o names the input",
        {"-o", "./in/../QUOTES.TXT", "QUOTES.TXT"},
        {},
        false,
-       "QUOTES.TXT: ./in/../QUOTES.TXT is the quote file itself\n"},
-      {"a full disk", {"QUOTES.TXT"}, 1024, false, "QUOTES.TXT: Disk full\n"},
+       "tallyverse: QUOTES.TXT: ./in/../QUOTES.TXT is the quote file itself\n"},
+      {"a full disk", {"QUOTES.TXT"}, 1024, false, "tallyverse: QUOTES.DIF: File too large\n"},
       {"a folder that is not there",
        {"-o", "nowhere/OUT.DIF", "QUOTES.TXT"},
        {},
        false,
-       "QUOTES.TXT: Path not found\n"},
+       "tallyverse: nowhere/OUT.DIF: No such file or directory\n"},
       {"a read-only folder",
        {"-o", "locked/OUT.DIF", "QUOTES.TXT"},
        {},
        true,
-       "QUOTES.TXT: Disk Write Protect\n"},
+       "tallyverse: locked/OUT.DIF: Permission denied\n"},
       {"an empty quote file",
        {"-o", "OUT.DIF", "EMPTY.TXT"},
        {},
        false,
-       "EMPTY.TXT: Input past end\n"},
+       "tallyverse: EMPTY.TXT: no data line\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -313,14 +619,15 @@ TEST(ConverterBatch, AnOutputThatIsNoFileIsWrittenNotReplaced) {
   const ssize_t got = ::read(reader, received.data(), received.size());
   ::close(reader);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(received.substr(0, got > 0 ? std::size_t(got) : 0), dialogueOf(longFile(2)).dif);
+  EXPECT_EQ(received.substr(0, got > 0 ? std::size_t(got) : 0),
+            plainOf(dialogueOf(longFile(2)).dif));
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"QUOTES.TXT", "listener"}));
 
   // With no reader there is no one to write to.
   const ChildRun unread = runConverter(folder.root(), {"-o", "listener", "QUOTES.TXT"});
   EXPECT_EQ(unread.status, 1);
-  EXPECT_EQ(unread.err, "QUOTES.TXT: Device Unavailable\n");
+  EXPECT_EQ(unread.err, "tallyverse: listener: No such device or address\n");
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
@@ -330,7 +637,7 @@ TEST(ConverterBatch, AnExistingOutputIsReplaced) {
   folder.writeFile("QUOTES.DIF", std::string(5000, 'x'));
   const ChildRun run = runConverter(folder.root(), {"QUOTES.TXT"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(folder.readFile("QUOTES.DIF"), dialogueOf(longFile(2)).dif);
+  EXPECT_EQ(folder.readFile("QUOTES.DIF"), plainOf(dialogueOf(longFile(2)).dif));
 }
 
 TEST(ConverterBatch, WordsItDoesNotTake) {
@@ -348,6 +655,13 @@ TEST(ConverterBatch, WordsItDoesNotTake) {
       {{"QUOTES.TXT", "-o"}, "tallyverse: option -o needs a value\n"},
       {{"-o", "X.DIF", "A.TXT", "B.TXT"}, "tallyverse: -o names the output of one FILE\n"},
       {{"--format", "csv"}, "tallyverse: no FILE to convert\n"},
+      {{"--out=X.DIF", "QUOTES.TXT"},
+       "tallyverse: option --out=X.DIF is ambiguous (--output, --output-dir)\n"},
+      {{"-o", "X.DIF", "--output-dir", "out", "QUOTES.TXT"},
+       "tallyverse: -o and --output-dir name one output two ways\n"},
+      {{"--records", "--format=csv", "QUOTES.TXT"},
+       "tallyverse: --records is for DIF files; a CSV file has no records\n"},
+      {{"--quiet=yes", "QUOTES.TXT"}, "tallyverse: option --quiet takes no value\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -372,6 +686,8 @@ TEST(ConverterBatch, OptionsAndNames) {
       {{"a", "--format", "csv", "--format", "dif"}, OutputFormat::Dif, {}, {"a"}},
       {{"-o", "-", "-"}, OutputFormat::Dif, "-", {"-"}},
       {{"--", "-o", "--format"}, OutputFormat::Dif, {}, {"-o", "--format"}},
+      {{"--format=csv", "-oX", "a"}, OutputFormat::Csv, "X", {"a"}},
+      {{"--", "--help"}, OutputFormat::Dif, {}, {"--help"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -382,6 +698,12 @@ TEST(ConverterBatch, OptionsAndNames) {
     EXPECT_EQ(request.output, c.output);
     EXPECT_EQ(request.files, c.files);
   }
+  const auto flags = std::get<BatchRequest>(
+      readBatchWords({"--rec", "-q", "--output-dir", "out", "a"}, "tallyverse"));
+  EXPECT_TRUE(flags.records);
+  EXPECT_TRUE(flags.quiet);
+  EXPECT_EQ(flags.outputDir, "out");
+  EXPECT_FALSE(std::get<BatchRequest>(readBatchWords({"a"}, "tallyverse")).records);
 
   const struct {
     std::string file;
@@ -399,6 +721,13 @@ TEST(ConverterBatch, OptionsAndNames) {
     SCOPED_TRACE(n.file);
     EXPECT_EQ(defaultOutputPath(n.file, n.format).string(), n.expected);
   }
+  EXPECT_EQ(defaultOutputPath("data/QUOTES.TXT", OutputFormat::Dif, "out").string(),
+            "out/QUOTES.DIF");
+  EXPECT_EQ(defaultOutputPath("-", OutputFormat::Dif, "out").string(), "-");
+  for (const auto& [count, text] : std::vector<std::pair<long, std::string>>{
+           {0, "0"}, {999, "999"}, {1000, "1,000"}, {2418, "2,418"}, {1234567, "1,234,567"}}) {
+    EXPECT_EQ(groupedCount(count), text);
+  }
 }
 
 TEST(ConverterBatch, InterruptedWhileReadingEndsWith130AndLeavesNoFile) {
@@ -414,7 +743,7 @@ TEST(ConverterBatch, InterruptedWhileReadingEndsWith130AndLeavesNoFile) {
   start.signalWhen = [](const ChildRun& sofar) { return !sofar.err.empty(); };
   const ChildRun run = runChild(start);
   EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.err, "A.TXT: 6 lines -> A.DIF\n");
+  EXPECT_EQ(run.err, "tallyverse: A.TXT: 6 lines -> A.DIF\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"A.DIF", "A.TXT"}));
 }

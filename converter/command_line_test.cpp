@@ -29,26 +29,34 @@ TEST(ConverterCommandLine, AnswersAndRefusals) {
     int status;
     std::string out;
     std::string err;
+    bool errIsStart = false;  // the host's reason for a file follows
   } cases[] = {
-      {{"--version"}, 0, "tallyverse 1.0.0\n", ""},
+      {{"--version"}, 0, "tallyverse 1.1.0\n", ""},
       {{"--help"}, 0, std::string(kUsage), ""},
       // An option it does not know is refused, also beside --version.
       {{"--bogus", "--version"}, 2, "", refusal("--bogus")},
       {{"--version", "--help"}, 0, std::string(kUsage), ""},
       {{"--bogus"}, 2, "", refusal("--bogus")},
       {{"-V"}, 2, "", refusal("-V")},
+      // After "--" every word is a FILE, --help too.
+      {{"--", "--help"}, 1, "", "tallyverse: --help: ", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
     const ChildRun run = runConverter(c.words);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
+    if (c.errIsStart) {
+      EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+    } else {
+      EXPECT_EQ(run.err, c.err);
+    }
   }
 }
 
 TEST(ConverterCommandLine, HelpShowsTheDialogueAndTheTwoOptions) {
-  for (const char* piece : {"Usage: tallyverse\n", "--help", "--version", "DIF"}) {
+  for (const char* piece : {"Usage: tallyverse\n", "--help", "--version", "DIF", "--records",
+                            "--output-dir", "--quiet", "LF"}) {
     EXPECT_NE(kUsage.find(piece), std::string_view::npos) << piece;
   }
 }

@@ -6,6 +6,7 @@
 #include "converter/line_parser.h"
 #include "converter/load_rules.h"
 #include "converter/names.h"
+#include "converter/quote_rows.h"
 #include "converter/screens.h"
 #include "runtime/files/files.h"
 #include "runtime/numbers/number_text.h"
@@ -44,6 +45,32 @@ void clearStatusRow(Console& console) {
   console.printText(kRowEraser);
   console.locate(8, 1);
 }
+
+// The conversion's progress on rows 22 and 23: the number of the line and
+// the free storage figure, and the figure again once compacted when it runs
+// low.
+class ScreenProgress : public ConversionProgress {
+ public:
+  ScreenProgress(Console& console, runtime::TextStorage& storage)
+      : console_(console), storage_(storage) {}
+
+  void converting(int number) override {
+    console_.locate(22, 34);
+    console_.printText(countItem(number));
+    console_.printText(countItem(storage_.freeText(false)), LineEnd::Yes);
+  }
+
+  void rowStored(int /*number*/) override {
+    if (storage_.freeText(false) < kCompactBelow) {
+      console_.locate(22, 34);
+      console_.printText(countItem(storage_.freeText(true)), LineEnd::Yes);
+    }
+  }
+
+ private:
+  Console& console_;
+  runtime::TextStorage& storage_;
+};
 
 }  // namespace
 
@@ -97,42 +124,12 @@ void convertLines(Program& program) {
   console.locate(22, 12);
   console.printText("Now working on line # ", LineEnd::Yes);
 
-  QuoteTable& table = conversion.table;
-  table.rows.reserve(static_cast<std::size_t>(conversion.lineCount));
-  for (int i = 1; i <= conversion.lineCount; ++i) table.rows.push_back(storedRow(storage));
-  for (int i = 1; i <= conversion.lineCount; ++i) {
-    console.locate(22, 34);
-    console.printText(countItem(i));
-    console.printText(countItem(storage.freeText(false)), LineEnd::Yes);
-
-    runtime::StoredText& line = conversion.rawLines[static_cast<std::size_t>(i - 1)];
-    const bool headerLine = i <= kHeaderLineCount;
-    line.edit([&](std::string& text) {
-      expandTabs(text);
-      cutLine(text, headerLine);
-    });
-    if (headerLine) continue;
-
-    // The line is released before its cells are stored.
-    Row cells = dataRow(line, program.settings.quoteText);
-    line.reset();
-    StoredRow& row = table.rows[static_cast<std::size_t>(i - 1)];
-    for (std::size_t field = 0; field < row.size(); ++field) row[field] = std::move(cells[field]);
-
-    if (storage.freeText(false) < kCompactBelow) {
-      console.locate(22, 34);
-      console.printText(countItem(storage.freeText(true)), LineEnd::Yes);
-    }
-  }
+  ScreenProgress progress(console, storage);
+  convertStoredLines(conversion.rawLines, conversion.lineCount, storage, program.settings.quoteText,
+                     conversion.table, progress);
 
   console.locate(23, 12);
   console.printText(std::string(44, ' '), LineEnd::Yes);
-  // Header lines 1, 3 and 4 as expanded and cut; line 2 is not carried over.
-  for (const int header : {1, 3, 4}) {
-    if (header > conversion.lineCount) break;
-    const std::size_t index = static_cast<std::size_t>(header - 1);
-    table.rows[index][0] = conversion.rawLines[index].text();
-  }
 
   clearStatusRow(console);
   console.printText("File conversion of :");

@@ -41,24 +41,34 @@ std::string csvField(std::string_view text) {
   return quoted;
 }
 
+std::optional<std::string> csvRow(const Row& row) {
+  const std::string_view date = dateText(row[0]);
+  if (date.empty()) return std::nullopt;
+  std::string line = csvField(date);
+  for (std::size_t f = 1; f < row.size(); ++f) {
+    const std::optional<std::string> number = numberText(row[f]);
+    if (!number) return std::nullopt;
+    line += ",";
+    line += *number;
+  }
+  return line;
+}
+
+bool beginsAsDataLine(const Row& row) {
+  const std::string_view date = dateText(row[0]);
+  return !date.empty() && date.front() != ' ';
+}
+
 CsvText csvText(const QuoteTable& table) {
   CsvText csv;
   csv.text = std::string(kCsvHeader) + "\r\n";
   for (int r = kHeaderLineCount; r < table.rowCount(); ++r) {
-    const StoredRow& row = table.rows[static_cast<std::size_t>(r)];
-    const std::string_view date = dateText(row[0]);
-    std::string line = csvField(date);
-    bool dataLine = !date.empty();
-    for (std::size_t f = 1; f < row.size() && dataLine; ++f) {
-      const std::optional<std::string> number = numberText(row[f]);
-      dataLine = number.has_value();
-      if (dataLine) line += "," + *number;
-    }
-    if (!dataLine) {
+    const std::optional<std::string> line = csvRow(texts(table.rows[static_cast<std::size_t>(r)]));
+    if (!line) {
       ++csv.leftOut;
       continue;
     }
-    csv.text += line;
+    csv.text += *line;
     csv.text += "\r\n";
   }
   return csv;

@@ -17,6 +17,7 @@
 //   row {"\"01/04/84  ", "    23", "", "", ""}  -> left out (a short line)
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,16 @@ struct CsvText {
 
 // The CSV of the table's rows 5 to rowCount.
 CsvText csvText(const QuoteTable& table);
+
+// The CSV row of one data row (a row after the header lines), without its
+// line end; nothing for a row that is no data line.
+//   {"\"01/03/84  ", "    23.500", ...} -> "01/03/84,23.5,..."
+std::optional<std::string> csvRow(const Row& row);
+
+// Whether the row's line began as a data line does, whether or not its
+// figures followed: with something other than a blank (a date).
+//   {"\"01/11/84  ", "    23.125", "", "", ""} -> true;  {"\"   23 1/8", ...} -> false
+bool beginsAsDataLine(const Row& row);
 
 // One field as RFC 4180 writes it.
 //   csvField("01/03/84") -> "01/03/84";  csvField("a,\"b\"") -> "\"a,\"\"b\"\"\""

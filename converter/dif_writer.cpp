@@ -19,6 +19,27 @@ std::string quoted(std::string_view text) {
   return line;
 }
 
+// A count as the number item of the VECTORS line: as a counter prints it,
+// and past the seven digits of a counter (a file of ten million lines) with
+// all its digits, as double precision prints them.
+std::string countItem(long count) {
+  constexpr long kCounterDigits = 10'000'000;
+  if (count < kCounterDigits) return runtime::numberItem(static_cast<float>(count));
+  return runtime::numberItem(runtime::parseNumber(std::to_string(count)), kFileExponentLetter);
+}
+
+class TableCells : public DifCells {
+ public:
+  explicit TableCells(const QuoteTable& table) : table_(table) {}
+  long rowCount() const override { return table_.rowCount(); }
+  void forEachCell(int field, const std::function<void(std::string_view)>& each) const override {
+    for (const StoredRow& row : table_.rows) each(row[static_cast<std::size_t>(field)]);
+  }
+
+ private:
+  const QuoteTable& table_;
+};
+
 }  // namespace
 
 DifValue difValue(std::string_view cell) {
@@ -32,32 +53,35 @@ DifValue difValue(std::string_view cell) {
   return {"1,0", quoted(cell)};
 }
 
-void forEachDifLine(const QuoteTable& table,
-                    const std::function<void(std::string_view)>& writeLine) {
+void forEachDifLine(const DifCells& cells, const std::function<void(std::string_view)>& writeLine) {
   writeLine("TABLE");
   writeLine("0,1");
   writeLine(kEmptyString);
   writeLine("VECTORS");
-  writeLine("0," + runtime::numberItem(static_cast<float>(table.rowCount())));
+  writeLine("0," + countItem(cells.rowCount()));
   writeLine(kEmptyString);
   writeLine("TUPLES");
-  writeLine("0," + runtime::numberItem(static_cast<float>(table.fieldCount())));
+  writeLine("0," + runtime::numberItem(static_cast<float>(kFieldCount)));
   writeLine(kEmptyString);
   writeLine("DATA");
   writeLine("0,0");
   writeLine(kEmptyString);
-  for (int field = 0; field < table.fieldCount(); ++field) {
+  for (int field = 0; field < kFieldCount; ++field) {
     writeLine("-1,0");
     writeLine("BOT");
-    for (int row = 0; row < table.rowCount(); ++row) {
-      const DifValue value =
-          difValue(table.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(field)]);
+    cells.forEachCell(field, [&](std::string_view cell) {
+      const DifValue value = difValue(cell);
       writeLine(value.typeLine);
       writeLine(value.valueLine);
-    }
+    });
   }
   writeLine("-1,0");
   writeLine("EOD");
+}
+
+void forEachDifLine(const QuoteTable& table,
+                    const std::function<void(std::string_view)>& writeLine) {
+  forEachDifLine(TableCells(table), writeLine);
 }
 
 std::vector<std::string> difLines(const QuoteTable& table) {

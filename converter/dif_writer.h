@@ -35,8 +35,20 @@ struct DifValue {
 // A value too large for the number format is written as a text.
 DifValue difValue(std::string_view cell);
 
-// Calls writeLine with each line of the DIF file of the table, in order,
+// The cells a DIF file is written from, field by field: a quote table, or
+// the rows of a long file kept aside (dif_columns.h).
+class DifCells {
+ public:
+  virtual ~DifCells() = default;
+  virtual long rowCount() const = 0;
+  // Calls each with the cells of the field (0-based), row after row.
+  virtual void forEachCell(int field,
+                           const std::function<void(std::string_view cell)>& each) const = 0;
+};
+
+// Calls writeLine with each line of the DIF file of the cells, in order,
 // without line ends.
+void forEachDifLine(const DifCells& cells, const std::function<void(std::string_view)>& writeLine);
 void forEachDifLine(const QuoteTable& table,
                     const std::function<void(std::string_view)>& writeLine);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "converter/dif_columns.h"
+
 namespace converter {
 namespace {
 
@@ -98,6 +100,32 @@ TEST(DifWriter, WritingLeavesTheTableAsItWas) {
   // One row: one vector, five tuples of one value each.
   EXPECT_EQ(first[4], "0, 1 ");
   EXPECT_EQ(first.size(), 12u + 5u * 4u + 2u);
+}
+
+// Rows kept aside for a long file give the DIF file the table gives, held
+// in memory or, past the budget, in the temporary files.
+TEST(DifColumns, GiveTheLinesOfTheTable) {
+  std::vector<Row> rows;
+  for (int r = 0; r < 300; ++r) {
+    rows.push_back({M + "01/" + std::to_string(r) + "/84", "    2" + std::to_string(r) + ".125",
+                    r % 7 == 0 ? "" : "  " + std::to_string(r),
+                    std::string(static_cast<std::size_t>(r % 200), 'x'), "0"});
+  }
+  runtime::TextStorage storage;
+  const std::vector<std::string> expected = difLines(tableOf(storage, rows));
+  for (const std::size_t budget : {std::size_t{0}, std::size_t{5000}, DifColumns::kMemoryBudget}) {
+    SCOPED_TRACE(budget);
+    DifColumns columns(budget);
+    for (const Row& row : rows) columns.add(row);
+    EXPECT_EQ(columns.spilled(), budget != DifColumns::kMemoryBudget);
+    std::vector<std::string> lines;
+    forEachDifLine(columns, [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, expected);
+    // Written twice, the same (the temporary files are read from the start).
+    lines.clear();
+    forEachDifLine(columns, [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, expected);
+  }
 }
 
 }  // namespace

@@ -94,4 +94,14 @@ Row dataRow(std::string_view cutDataLine, std::string_view textMarker) {
   return row;
 }
 
+Row rowOfLine(std::string& line, int lineNumber, std::string_view textMarker) {
+  const bool headerLine = lineNumber <= kHeaderLineCount;
+  expandTabs(line);
+  cutLine(line, headerLine);
+  if (!headerLine) return dataRow(line, textMarker);
+  Row row;
+  if (lineNumber != kEmptyHeaderLine) row[0] = line;
+  return row;
+}
+
 }  // namespace converter

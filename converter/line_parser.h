@@ -29,6 +29,9 @@ namespace converter {
 inline constexpr int kFieldCount = 5;
 // Lines 1 to 4 of a quote file are headers; later lines are data lines.
 inline constexpr int kHeaderLineCount = 4;
+// Of the header lines, line 2 is not carried into the table (its row stays
+// empty); lines 1, 3 and 4 are, each as its first cell.
+inline constexpr int kEmptyHeaderLine = 2;
 // A header line keeps its first 60 characters, a data line its first 49
 // (columns 1-48 hold the fields; a tab left in column 49 stays but lies in no field).
 inline constexpr std::size_t kHeaderWidth = 60;
@@ -76,5 +79,12 @@ void rewriteFraction(std::string& priceField);
 // prices (fractions rewritten unless the first price has a point), and the
 // fourth figure.
 Row dataRow(std::string_view cutDataLine, std::string_view textMarker);
+
+// What line `lineNumber` (1-based) of a quote file gives the table, the line
+// being expanded and cut in place: header lines 1, 3 and 4 their text as the
+// first cell, line 2 an empty row, every later line its dataRow.
+//   ("QVX\tQUOTES", 1, "\"") -> {"QVX     QUOTES", "", "", "", ""}; line "QVX\tQUOTES" expanded
+//   ("01/03/84    23 1/8", 5, "\"") -> {"\"01/03/84  ", "    23.125", "", "", ""}
+Row rowOfLine(std::string& line, int lineNumber, std::string_view textMarker);
 
 }  // namespace converter

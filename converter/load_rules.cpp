@@ -10,21 +10,29 @@ constexpr int kBlankLinesBeforeEnd = 3;
 
 }  // namespace
 
+LineLoad::Verdict LineLoad::take(std::string_view line, bool atEnd) {
+  if (atEnd) return Verdict::Last;
+  if (line.empty() || line.front() == ' ') {
+    ++blankCount_;
+    return Verdict::More;
+  }
+  if (blankCount_ >= kBlankLinesBeforeEnd && line.front() == runtime::kEscape) {
+    return Verdict::DropLastTwo;
+  }
+  return Verdict::More;
+}
+
 int loadQuoteLines(const std::function<runtime::StoredText()>& readLine,
                    const std::function<bool()>& atEnd, int capacity,
                    std::vector<runtime::StoredText>& lines) {
+  LineLoad load;
   int lineCount = 0;
-  int blankCount = 0;
   for (int i = 1; i <= capacity; ++i) {
     lines.push_back(readLine());
     ++lineCount;
-    if (atEnd()) break;
-    const std::string& line = lines.back().text();
-    if (line.empty() || line.front() == ' ') {
-      ++blankCount;
-      continue;
-    }
-    if (blankCount >= kBlankLinesBeforeEnd && line.front() == runtime::kEscape) {
+    const LineLoad::Verdict verdict = load.take(lines.back().text(), atEnd());
+    if (verdict == LineLoad::Verdict::Last) break;
+    if (verdict == LineLoad::Verdict::DropLastTwo) {
       lineCount -= 2;
       break;
     }

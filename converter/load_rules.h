@@ -16,12 +16,31 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/control_codes.h"
 #include "runtime/files/text_storage.h"
 
 namespace converter {
+
+// The loading rules for one line after another: what the line just read
+// means for the reading. A reader that keeps the lines elsewhere, or only
+// one at a time, follows the same rules as loadQuoteLines.
+//   take("T", false) -> More;  ... after three blank lines, take("\x1b[0m", false) -> DropLastTwo
+class LineLoad {
+ public:
+  enum class Verdict {
+    More,         // counted; read on
+    Last,         // counted, and the file ended after it
+    DropLastTwo,  // the end of the captured data: neither it nor the line before counts
+  };
+  // The line just read, and whether nothing is left to read after it.
+  Verdict take(std::string_view line, bool atEnd);
+
+ private:
+  int blankCount_ = 0;
+};
 
 // Reads lines one by one into `lines` (appending) by the loading rules and
 // returns the line count. readLine() yields the next line, a text of the

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <vector>
+
+#include "converter/quote_rows.h"
 
 namespace converter {
 namespace {
@@ -62,12 +65,29 @@ TEST(LoadRules, StopsAndCountsByTheLoadingRules) {
       {"escape at line 250 after blanks", quoteFile(242, {"", "", "", kEscLine, "x"}), 250, 248,
        250},
       {"escape at line 251 never read", quoteFile(243, {"", "", "", kEscLine}), 250, 250, 250},
+      {"300 lines, no limit", quoteFile(296, {}), kWholeFile, 300, 300},
+      {"escape at line 251, no limit", quoteFile(243, {"", "", "", kEscLine, "x"}), kWholeFile, 249,
+       251},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Loaded loaded = load(c.file, c.capacity);
     EXPECT_EQ(loaded.lineCount, c.lineCount);
     EXPECT_EQ(loaded.linesRead, c.linesRead);
+
+    // Line by line, the same lines are read and counted, each given as its
+    // row once it is known to count, in order.
+    std::size_t next = 0;
+    std::vector<int> given;
+    const ConversionEnd end = readQuoteRows(
+        {[&] { return c.file.at(next++); }, [&] { return next >= c.file.size(); }},
+        {.lineCapacity = c.capacity}, [&](int number, const Row&) { given.push_back(number); });
+    EXPECT_EQ(end.lineCount, c.lineCount);
+    EXPECT_EQ(next, c.linesRead);
+    EXPECT_EQ(end.linesNotRead, c.linesRead < c.file.size() && c.lineCount == c.capacity);
+    std::vector<int> numbers(static_cast<std::size_t>(c.lineCount));
+    std::iota(numbers.begin(), numbers.end(), 1);
+    EXPECT_EQ(given, numbers);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "converter/names.h"
+#include "converter/quote_rows.h"
 #include "runtime/control_codes.h"
 #include "runtime/errors/errors.h"
 
@@ -119,7 +120,7 @@ void discardPendingKeys(Console& console) {
 State startup(Program& program) {
   runtime::System& system = program.system;
   system.where("at start-up");
-  program.settings.lineCapacity = 250;
+  program.settings.lineCapacity = kDialogueLineCapacity;
   program.settings.bellText = std::string(3, runtime::kBell);
   system.trap().setErrorTrap();
   program.settings.quoteText = std::string(1, kTextMarker);

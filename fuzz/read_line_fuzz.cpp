@@ -1,8 +1,10 @@
-// readLine over a real drive folder holding any bytes. Every line has at
-// most 255 characters and no code 0 or 26; a code 13 stays in a line only
-// right after a code 10; the lines hold every other byte before the first
-// code 26, in order; one more read at the end is error 62; and the file is
-// as it was.
+// readLine over a real drive folder holding any bytes, by the dialogue's
+// line rule (inputs of even length) or a script's, where any line end ends
+// a line (odd length). Every line has at most 255 characters and no code 0
+// or 26; a code 13 stays in a line only right after a code 10, and by a
+// script's rule no code 10 or 13 stays at all; the lines hold every other
+// byte before the first code 26, in order; one more read at the end is
+// error 62; and the file is as it was.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -52,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   runtime::platform::PosixFolders folders(workFolder());
-  runtime::Files files(folders);
+  const bool anyLineEnd = size % 2 == 1;
+  runtime::Files files(folders, {.lineEnds = anyLineEnd ? runtime::FileRules::LineEnds::Any
+                                                        : runtime::FileRules::LineEnds::Dialogue});
   files.openFile(1, "A:IN.TXT", runtime::FileMode::Input);
   std::string joined;
   std::size_t lines = 0;
@@ -64,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(line.size() <= 255, "at most 255 characters");
     require(line.find('\0') == std::string::npos, "code 0 is skipped");
     require(line.find('\x1a') == std::string::npos, "nothing from code 26 on is read");
+    require(!anyLineEnd || line.find_first_of("\r\n") == std::string::npos,
+            "by a script's rule every line end ends a line");
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (line[i] != '\r') continue;
       const bool afterLineFeed = i > 0 ? line[i - 1] == '\n' : cutAfterLineFeed;

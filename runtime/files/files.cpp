@@ -366,6 +366,12 @@ std::string Files::readLine(int number) {
         ++i;
         continue;
       }
+      // Under the rule of any line end, a code 10 ends the line by itself
+      // (it is never stored, so no code 13 ever follows a stored one).
+      if (byte == kLineFeed && state_->rules.lineEnds == FileRules::LineEnds::Any) {
+        open.position += i + 1;
+        return line;
+      }
       if (byte == kCarriageReturn && !open.afterLineFeed) {
         open.position += i + 1;
         state_->skipZeros(open);

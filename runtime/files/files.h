@@ -52,6 +52,11 @@ struct FileRules {
   // (Plain).
   enum class Output { Records, Plain };
   Output output = Output::Records;
+  // Where readLine ends a line: the dialogue's rule (a code 13, with a code
+  // 10 right after it taken along; a code 10 alone belongs to the line), or
+  // any of CR LF, LF and a lone CR (Any), as files from other systems have.
+  enum class LineEnds { Dialogue, Any };
+  LineEnds lineEnds = LineEnds::Dialogue;
 };
 
 class Files {
@@ -80,6 +85,8 @@ class Files {
   void closeAll();
 
   // The next line of an input file, without its line end (at most 255).
+  // Line ends as FileRules::lineEnds says:
+  //   "a\r\nb\nc\rd", Dialogue -> "a", "b\nc", "d";  Any -> "a", "b", "c", "d"
   std::string readLine(int number);
   // True when nothing is left to read or the next byte is code 26.
   bool atEnd(int number);

@@ -278,6 +278,42 @@ TEST_F(FilesTest, ReadLineFollowsEveryLineRule) {
   }
 }
 
+// A script's files come from any system: LF, CR LF and a lone CR all end a
+// line; the rest of the rules (code 0, code 26, the cut at 255) stay.
+TEST_F(FilesTest, ReadLineWithAnyLineEnd) {
+  Files any(disk_, {.lineEnds = FileRules::LineEnds::Any});
+  const std::string x255(255, 'x');
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"LF", "ab\ncd\n", {"ab", "cd"}},
+      {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
+      {"CR alone", "ab\rcd", {"ab", "cd"}},
+      {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"LF LF is an empty line", "ab\n\ncd", {"ab", "", "cd"}},
+      {"LF CR is two line ends", "ab\n\rcd", {"ab", "", "cd"}},
+      {"CR, zeros, LF is one", "ab\r\0\0\ncd"s, {"ab", "cd"}},
+      {"code 26 ends the file", "ab\ncd\032ef\n", {"ab", "cd"}},
+      {"255 characters and LF", x255 + "\nz", {x255, "z"}},
+      {"an LF split from its line by a block boundary",
+       std::string(127, 'p') + "\nq",
+       {std::string(127, 'p'), "q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    disk_.writeFile("A/LINES.TXT", c.bytes);
+    any.openFile(1, "A:LINES.TXT", FileMode::Input);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_FALSE(any.atEnd(1)) << "before line " << i + 1;
+      EXPECT_EQ(any.readLine(1), c.lines[i]) << "line " << i + 1;
+    }
+    EXPECT_TRUE(any.atEnd(1));
+    any.closeFile(1);
+  }
+}
+
 // What one host read brings is 64 KB: lines go on across its end as across
 // any block boundary.
 TEST_F(FilesTest, LinesRunOnAcrossTheEndOfWhatWasReadAhead) {

@@ -26,6 +26,8 @@ std::string failureText(const Error& error, const platform::PathFolders& folders
 
 }  // namespace
 
+static_assert(kJobInput == platform::kInputName && kJobOutput == platform::kOutputName);
+
 ScriptedHost::ScriptedHost(std::string invokedName) : invokedName_(std::move(invokedName)) {}
 
 ScriptedHost::~ScriptedHost() = default;

@@ -89,4 +89,8 @@ bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b
 // The path that names standard input or output.
 inline constexpr std::string_view kStandardStream = "-";
 
+// The names by which a job's body opens its input and its output.
+inline constexpr std::string_view kJobInput = "INPUT";
+inline constexpr std::string_view kJobOutput = "OUTPUT";
+
 }  // namespace runtime

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The converter from a script, in a folder of its own, with no terminal and
-# no TERM: `tallyverse examples/A/*.TXT` writes the reviewed DIF file, and
-# the CSV of the example opens in Python's csv module with one trading day
-# to a row and the right numbers.
+# no TERM: `tallyverse --records examples/A/*.TXT` writes the reviewed DIF
+# file, `tallyverse` its lines with nothing after them (a text file), the
+# same from the capture with LF line ends, and the CSV of the example opens
+# in Python's csv module with one trading day to a row and the right numbers.
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77: skipped (no python3).
 set -euo pipefail
 build=$1
@@ -15,10 +16,20 @@ cp "$source/examples/A/QUOTES.TXT" "$work/examples/A/"
 cd "$work"
 tallyverse=$build/converter/tallyverse
 
-env -u TERM "$tallyverse" examples/A/*.TXT </dev/null 2>"$work/report" >"$work/out"
-[ "$(cat "$work/report")" = "examples/A/QUOTES.TXT: 39 lines -> examples/A/QUOTES.DIF" ]
+env -u TERM "$tallyverse" --records examples/A/*.TXT </dev/null 2>"$work/report" >"$work/out"
+[ "$(cat "$work/report")" = "tallyverse: examples/A/QUOTES.TXT: 39 lines -> examples/A/QUOTES.DIF" ]
 [ ! -s "$work/out" ]
 cmp "$work/examples/A/QUOTES.DIF" "$source/examples/expected/QUOTES.DIF"
+
+# The plain DIF file: the reviewed one up to its end mark.
+env -u TERM "$tallyverse" -o plain.DIF examples/A/QUOTES.TXT </dev/null 2>/dev/null
+size=$(stat -c %s plain.DIF)
+cmp -n "$size" plain.DIF "$source/examples/expected/QUOTES.DIF"
+[ "$(head -c $((size + 1)) "$source/examples/expected/QUOTES.DIF" | tail -c 1 | od -An -tu1)" -eq 26 ]
+[ "$(tail -c 5 plain.DIF | od -An -c | tr -d ' ')" = 'EOD\r\n' ]
+tr -d '\r' <examples/A/QUOTES.TXT >unix.txt
+env -u TERM "$tallyverse" unix.txt </dev/null 2>/dev/null
+cmp unix.DIF plain.DIF
 
 env -u TERM "$tallyverse" --format csv -o - examples/A/QUOTES.TXT </dev/null 2>/dev/null >"$work/quotes.csv"
 python3 - "$work/quotes.csv" <<'PYTHON'

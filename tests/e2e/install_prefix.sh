@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The package as a user gets it: the build installed into a fresh prefix holds
-# exactly the two programs, their manual pages and the documents; man finds
-# both pages there, and the installed programs answer --version.
+# exactly the two programs, their manual pages, their bash completion and the
+# documents; man finds both pages there, and the installed programs answer
+# --version.
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77: skipped (no man).
 set -euo pipefail
 build=$1
@@ -16,6 +17,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 expected="bin/tallyverse
 bin/tallyverse-filter
+share/bash-completion/completions/tallyverse
+share/bash-completion/completions/tallyverse-filter
 share/doc/tallyverse/LICENSE
 share/doc/tallyverse/README.md
 share/doc/tallyverse/docs/screens/conversion-end.svg
