@@ -557,17 +557,17 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
        {},
        false,
        "tallyverse: QUOTES.TXT: ./in/../QUOTES.TXT is the quote file itself\n"},
-      {"a full disk", {"QUOTES.TXT"}, 1024, false, "tallyverse: QUOTES.TXT: Disk full\n"},
+      {"a full disk", {"QUOTES.TXT"}, 1024, false, "tallyverse: QUOTES.DIF: File too large\n"},
       {"a folder that is not there",
        {"-o", "nowhere/OUT.DIF", "QUOTES.TXT"},
        {},
        false,
-       "tallyverse: QUOTES.TXT: Path not found\n"},
+       "tallyverse: nowhere/OUT.DIF: No such file or directory\n"},
       {"a read-only folder",
        {"-o", "locked/OUT.DIF", "QUOTES.TXT"},
        {},
        true,
-       "tallyverse: QUOTES.TXT: Disk Write Protect\n"},
+       "tallyverse: locked/OUT.DIF: Permission denied\n"},
       {"an empty quote file",
        {"-o", "OUT.DIF", "EMPTY.TXT"},
        {},
@@ -627,7 +627,7 @@ TEST(ConverterBatch, AnOutputThatIsNoFileIsWrittenNotReplaced) {
   // With no reader there is no one to write to.
   const ChildRun unread = runConverter(folder.root(), {"-o", "listener", "QUOTES.TXT"});
   EXPECT_EQ(unread.status, 1);
-  EXPECT_EQ(unread.err, "tallyverse: QUOTES.TXT: Device Unavailable\n");
+  EXPECT_EQ(unread.err, "tallyverse: listener: No such device or address\n");
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 

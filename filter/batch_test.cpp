@@ -458,7 +458,9 @@ TEST(FilterBatch, InterruptedDuringTheCopyLeavesNoFile) {
   start.folder = folder.root();
   start.input = "abc";
   start.signal = SIGTERM;
-  start.signalWhen = [&folder](const ChildRun&) { return !folder.namesIn().empty(); };
+  start.signalWhen = [&folder](const ChildRun& sofar) {
+    return runtime::testing::holdsFileIn(sofar.pid, folder.root());
+  };
   const ChildRun run = runChild(start);
   EXPECT_EQ(run.status, 143);
   EXPECT_EQ(run.err, "");

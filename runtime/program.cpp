@@ -21,6 +21,7 @@
 #include "runtime/platform/posix/posix_folders.h"
 #include "runtime/platform/posix/posix_signals.h"
 #include "runtime/platform/posix/posix_terminal.h"
+#include "runtime/platform/posix/standard_streams.h"
 #include "runtime/render/renderer.h"
 
 namespace runtime {
@@ -76,20 +77,24 @@ class NoScreen : public platform::Terminal {
   }
   platform::TerminalSize size() override { return {25, 80}; }
   int pendingSignal() override { return platform::pendingSignal(); }
-  // No key ever comes; only a terminating signal is worth a look, and the
-  // attention word tells of one with no call. A resize raises it too: it is
-  // lowered again, and stays up only while a terminating signal is pending.
-  bool inputMayBePending() override {
-    if (*platform::attentionWord() == 0) return false;
-    platform::lowerAttention();
-    return *platform::attentionWord() != 0;
-  }
-  // Every poll may say "no key" without asking while the attention word
-  // stays down, so that a copy's polls see Ctrl-C and SIGTERM at once.
+  // No key ever comes: a poll need only look when a terminating signal has,
+  // and the console then raises it.
+  bool inputMayBePending() override { return platform::pendingSignal() != 0; }
+  // So every poll may say "no key" without asking, for as long as the
+  // attention word stays down: a terminating signal raises it, and the next
+  // poll looks (a copy loop that never waits still ends on Ctrl-C or
+  // SIGTERM). A resize raises it too, with nothing to see: lowered here, it
+  // stays up only while a signal is pending.
   platform::QuietAnswers takeQuietAnswers() override {
-    if (*platform::attentionWord() != 0) return {};
+    platform::lowerAttention();
     return {platform::attentionWord(), std::numeric_limits<unsigned>::max()};
   }
+};
+
+// Claims the standard descriptors (standard_streams.h) before anything of
+// the host opens a file or a pipe.
+struct StandardStreamsClaimed {
+  StandardStreamsClaimed() { platform::claimStandardStreams(); }
 };
 
 // The value of an environment variable, or nothing when it is not set.
@@ -102,6 +107,7 @@ std::optional<std::string_view> environmentValue(const char* name) {
 }  // namespace
 
 struct CommandLineHost::State {
+  StandardStreamsClaimed claimed;
   platform::SignalHandlers handlers;
   NoScreen screen;
   platform::PosixClock clock;
@@ -139,6 +145,8 @@ int runProgram(platform::Host& host, const ProgramBody& body) {
 }
 
 int runOnTerminal(int argc, char** argv, const ProgramBody& body) {
+  // A closed standard error would otherwise be the first drive file opened.
+  platform::claimStandardStreams();
   const std::string name = invokedNameOf(argc, argv);
   if (argc > 1) return refuseWords({argv[1] != nullptr ? argv[1] : ""}, name);
   if (!platform::isTerminal(STDIN_FILENO) || !platform::isTerminal(STDOUT_FILENO)) {

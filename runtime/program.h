@@ -34,8 +34,11 @@ int runOnTerminal(int argc, char** argv, const ProgramBody& body);
 // The host of a run from the command line, with no terminal: standard input
 // and output may be files or pipes, and TERM need not be set. While it lives
 // the terminating signals (SIGINT, SIGTERM, SIGHUP) are only noted, for the
-// run to clean up and end with 128 + signal, and a file-size limit arrives as
-// a write error (61) instead of a signal.
+// run to clean up and end with 128 + signal (the console's waits and key
+// polls see them), one that was ignored when the program started stays
+// ignored (nohup), and a file-size limit arrives as a write error (61)
+// instead of a signal. Standard descriptors that were closed at the start
+// are held on /dev/null (platform/posix/standard_streams.h).
 //
 //   CommandLineHost host;
 //   PathFolders folders("in.txt", "in.DIF");

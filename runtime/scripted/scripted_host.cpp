@@ -1,5 +1,6 @@
 #include "runtime/scripted/scripted_host.h"
 
+#include <cstring>
 #include <utility>
 
 #include "runtime/command_line.h"
@@ -7,6 +8,23 @@
 #include "runtime/platform/posix/path_folders.h"
 
 namespace runtime {
+namespace {
+
+// What the user reads of a run-time error: the path it concerned and the
+// host's own reason when the host refused ("locked/OUT.DIF: Permission
+// denied"), else the input and the code's message ("q.txt: Input past
+// end"). A host error that the folders did not see is the input's.
+std::string failureText(const Error& error, const platform::PathFolders& folders,
+                        const std::filesystem::path& input) {
+  if (error.hostError() == 0)
+    return input.string() + ": " + std::string(errorMessage(error.code()));
+  const std::optional<platform::HostFailure> met = folders.lastHostFailure();
+  const std::filesystem::path& path =
+      met && met->hostError == error.hostError() ? met->path : input;
+  return path.string() + ": " + std::strerror(error.hostError());
+}
+
+}  // namespace
 
 static_assert(kJobInput == platform::kInputName && kJobOutput == platform::kOutputName);
 
@@ -26,7 +44,7 @@ JobEnd ScriptedHost::run(const JobFiles& files, const std::function<void(System&
     end.failure = failure.text;
     if (!failure.keepOutput) folders.discard();
   } catch (const Error& error) {
-    end.failure = files.input.string() + ": " + std::string(errorMessage(error.code()));
+    end.failure = failureText(error, folders, files.input);
     folders.discard();
   } catch (const Interrupted& interrupted) {
     folders.discard();
@@ -43,7 +61,7 @@ JobEnd ScriptedHost::run(const JobFiles& files, const std::function<void(System&
   try {
     folders.commit();
   } catch (const Error& error) {
-    end.failure = files.output.string() + ": " + std::string(errorMessage(error.code()));
+    end.failure = failureText(error, folders, files.output);
   }
   return end;
 }

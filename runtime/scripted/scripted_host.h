@@ -70,7 +70,9 @@ class ScriptedHost {
 
   // Runs the body, then puts the output in place; on a run-time error, a
   // JobFailure or a signal the output is discarded (or kept, as the failure
-  // says). A run-time error becomes "INPUT: message" (the code's message).
+  // says). A refusal of the host becomes "PATH: reason", the path it
+  // concerned (input or output) and the host's reason ("locked/OUT.DIF:
+  // Permission denied"); another run-time error "INPUT: message".
   JobEnd run(const JobFiles& files, const std::function<void(System&)>& body);
 
   // Writes "NAME: text" and a line end on standard error at once.

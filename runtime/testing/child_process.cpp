@@ -1,5 +1,7 @@
 #include "runtime/testing/child_process.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -84,6 +87,19 @@ std::vector<std::string> HostFolder::namesIn(const std::filesystem::path& relati
   return names;
 }
 
+bool holdsFileIn(pid_t pid, const std::filesystem::path& folder) {
+  std::error_code error;
+  const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  // An unnamed file shows as "FOLDER/#INODE (deleted)".
+  const std::string inside = std::filesystem::canonical(folder, error).string() + "/";
+  if (error) return false;
+  for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+    if (!error && target.string().starts_with(inside)) return true;
+  }
+  return false;
+}
+
 ChildRun runChild(const ChildStart& start) {
   // Everything the child needs is built before the fork: after it, the
   // child only makes system calls.
@@ -98,21 +114,30 @@ ChildRun runChild(const ChildStart& start) {
   }
   envp.push_back(nullptr);
   const std::string folder = start.folder.string();
+  // Opened while this process may still reach it: a checkout in a folder
+  // that only its owner may enter is out of reach of the user "nobody".
+  const int program = start.function ? -1 : ::open(start.program.c_str(), O_RDONLY | O_CLOEXEC);
 
   Pipe in, out, err;
+  // Nothing of this process's own output is left in a buffer for the child
+  // to write out as well.
+  std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     ::dup2(in.read, STDIN_FILENO);
     ::dup2(out.write, STDOUT_FILENO);
     ::dup2(err.write, STDERR_FILENO);
-    ::close(in.write);
-    ::close(out.read);
-    ::close(err.read);
+    // Only the three standard descriptors go on: a closed one is closed.
+    for (const int fd : {in.read, in.write, out.read, out.write, err.read, err.write}) {
+      if (fd > STDERR_FILENO) ::close(fd);
+    }
+    for (const int fd : start.closed) ::close(fd);
+    for (const int signal : start.ignored) ::signal(signal, SIG_IGN);
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
     constexpr uid_t kNobody = 65534;
     if (start.unprivileged && ::getuid() == 0 &&
-        (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
       ::_exit(126);
     }
     if (start.fileSizeLimit) {
@@ -123,9 +148,18 @@ ChildRun runChild(const ChildStart& start) {
       const rlimit limit{rlim_t(*start.addressSpaceLimit), rlim_t(*start.addressSpaceLimit)};
       ::setrlimit(RLIMIT_AS, &limit);
     }
-    ::execve(argv[0], argv.data(), envp.data());
+    if (start.function) {
+      const int status = start.function();
+      // What it printed reaches the pipes; nothing else of this process's
+      // (the test's own files) is closed or flushed.
+      std::fflush(stdout);
+      std::fflush(stderr);
+      ::_exit(status);
+    }
+    if (program >= 0) ::fexecve(program, argv.data(), envp.data());
     ::_exit(127);
   }
+  if (program >= 0) ::close(program);
   closeIfOpen(in.read);
   closeIfOpen(out.write);
   closeIfOpen(err.write);
@@ -138,6 +172,9 @@ ChildRun runChild(const ChildStart& start) {
   ::sigaction(SIGPIPE, &ignore, &previous);
 
   ChildRun run;
+  run.pid = pid;
+  const auto deadline =
+      std::chrono::steady_clock::now() + start.timeout.value_or(std::chrono::milliseconds::zero());
   std::size_t written = 0;
   bool signalled = !start.signalWhen;
   // The input stays open, once written, until the signal is sent.
@@ -149,9 +186,20 @@ ChildRun runChild(const ChildStart& start) {
       signalled = true;
       if (inputDone) closeIfOpen(in.write);
     }
+    int wait = signalled ? -1 : 10;
+    if (start.timeout && !run.timedOut) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        ::kill(pid, SIGKILL);
+        run.timedOut = true;
+      } else if (wait < 0 || left.count() < wait) {
+        wait = static_cast<int>(left.count());
+      }
+    }
     const int writeFd = inputDone ? -1 : in.write;
     pollfd fds[3] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}, {writeFd, POLLOUT, 0}};
-    if (::poll(fds, 3, signalled ? -1 : 10) < 0) {
+    if (::poll(fds, 3, wait) < 0) {
       if (errno == EINTR) continue;
       break;
     }

@@ -2,12 +2,18 @@
 // words, its standard input, the folder it starts in and a file-size limit
 // go in; its exit status and what it wrote to standard output and standard
 // error come back. The child has no terminal (its three standard files are
-// pipes) and no TERM in its environment, as in a script or in CI.
+// pipes) and no TERM in its environment, as in a script or in CI. A child
+// may also be a function of the test run in a process of its own (a fault
+// that must not take the test with it, limits, signals).
 //
 //   start.program = tallyverse; start.arguments = {"--version"}; runChild(start)
 //     -> {.status = 0, .out = "tallyverse 1.0.0\n", .err = ""}
+//   start.function = [] { return 3; }; runChild(start) -> {.status = 3}
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -23,13 +29,24 @@ struct ChildRun;
 struct ChildStart {
   std::filesystem::path program;
   std::vector<std::string> arguments;
+  // Run in place of a program when set: its result is the exit status.
+  std::function<int()> function;
   std::string input;                  // written to its standard input, then closed
   std::filesystem::path folder;       // its working folder; empty: this process's
   std::optional<long> fileSizeLimit;  // bytes, as `ulimit -f` sets it
-  std::optional<long> addressSpaceLimit;  // bytes of memory, as `ulimit -v` sets it
+  std::optional<long> addressSpaceLimit;  // bytes of virtual memory (RLIMIT_AS)
   // Run as the unprivileged user "nobody" when this process is root, so
-  // that permissions hold (root may write into a read-only folder).
+  // that permissions hold (root may write into a read-only folder). The
+  // program is opened before the change of user and started from that
+  // descriptor (fexecve), so it need not be where nobody may reach it.
   bool unprivileged = false;
+  // Standard descriptors (0, 1, 2) the child starts with closed.
+  std::vector<int> closed;
+  // Signals the child starts with ignored, as nohup leaves SIGHUP.
+  std::vector<int> ignored;
+  // Ended with SIGKILL when it runs longer than this (timedOut is then set):
+  // a test of something that could hang never hangs itself.
+  std::optional<std::chrono::milliseconds> timeout;
   // Asked every 10 ms while the child runs, with what it has written so
   // far: once it says yes, the child gets `signal` (once). Until then its
   // standard input stays open, after `input`, so a read of it waits.
@@ -41,6 +58,8 @@ struct ChildRun {
   int status = -1;  // the exit status, or 128 + the signal that ended it
   std::string out;
   std::string err;
+  pid_t pid = -1;  // while it runs, for signalWhen to look at it
+  bool timedOut = false;
 };
 
 // A fresh folder on the host's disk for a child to work in, removed with
@@ -65,8 +84,14 @@ class HostFolder {
   std::filesystem::path root_;
 };
 
-// Runs the program to its end. A program that cannot be started ends with
-// status 127, as in a shell.
+// Whether a process holds a file of this folder open: the new output of a
+// scripted run has no name in the folder until it is put in place, but the
+// process has it open from its first write on (Linux: /proc/PID/fd).
+//   start.signalWhen = [&](const ChildRun& sofar) { return holdsFileIn(sofar.pid, root); };
+bool holdsFileIn(pid_t pid, const std::filesystem::path& folder);
+
+// Runs the program (or the function) to its end. A program that cannot be
+// started ends with status 127, as in a shell.
 ChildRun runChild(const ChildStart& start);
 
 }  // namespace runtime::testing

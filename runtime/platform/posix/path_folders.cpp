@@ -7,14 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "runtime/errors/errors.h"
 #include "runtime/platform/posix/posix_folders.h"
 #include "runtime/platform/posix/posix_signals.h"
+#include "runtime/platform/posix/standard_streams.h"
 
 namespace runtime::platform {
 namespace {
@@ -37,54 +39,141 @@ void waitUntilReady(int fd, short events) {
   }
 }
 
-// Standard input, or an input that cannot be read at offsets (a pipe, a
-// terminal, a FIFO): read front to back once, keeping what was read, so that
-// the file services' reads at offsets (always forward, a block at a time)
-// are served from what is kept.
-class StreamInput : public HostFile {
+// A refusal of the host noted with the path it concerned, as the host files
+// of one PathFolders meet them (PathFolders::lastHostFailure).
+using FailureNote = std::shared_ptr<std::optional<HostFailure>>;
+
+// A host file whose refusals are noted before they go on up.
+class NotedFile : public HostFile {
  public:
-  StreamInput(int fd, bool owned) : fd_(fd), owned_(owned) {}
-  ~StreamInput() override {
-    if (owned_ && fd_ >= 0) ::close(fd_);
-  }
-  StreamInput(const StreamInput&) = delete;
-  StreamInput& operator=(const StreamInput&) = delete;
+  NotedFile(std::unique_ptr<HostFile> file, FailureNote note, std::filesystem::path path)
+      : file_(std::move(file)), note_(std::move(note)), path_(std::move(path)) {}
 
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-    while (!ended_ && !failure_ && kept_.size() < offset + buffer.size()) {
-      char chunk[4096];
-      waitUntilReady(fd_, POLLIN);
-      const ssize_t got = ::read(fd_, chunk, sizeof chunk);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        // A stream does not fail again when asked again: the failure is
-        // kept for the read of the block it came in (folders.h), and what
-        // came before it in whole blocks is still read.
-        failure_ = errorFromHost(errno);
-        kept_.resize(kept_.size() / kReadBlock * kReadBlock);
-        break;
-      }
-      if (got == 0) ended_ = true;
-      kept_.append(chunk, static_cast<std::size_t>(got));
+    return noted([&] { return file_->readAt(offset, buffer); });
+  }
+  void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
+    noted([&] { file_->writeAt(offset, bytes); });
+  }
+  void cutTo(std::uint64_t length) noexcept override { file_->cutTo(length); }
+  void close() override {
+    noted([&] { file_->close(); });
+  }
+
+ private:
+  template <typename Step>
+  auto noted(Step step) -> decltype(step()) {
+    try {
+      return step();
+    } catch (const Error& error) {
+      if (error.hostError() != 0) *note_ = HostFailure{path_, error.hostError()};
+      throw;
     }
-    if (offset >= kept_.size()) {
-      if (failure_) raise(*failure_);
+  }
+
+  std::unique_ptr<HostFile> file_;
+  FailureNote note_;
+  std::filesystem::path path_;
+};
+
+}  // namespace
+
+// Standard input, or an input that cannot be read at offsets (a pipe, a
+// terminal, a FIFO, a device): read front to back once, in large reads. The
+// file services read forward, a read ahead at a time from a block boundary,
+// and never before the start of their last read, so only the bytes from
+// that start on are kept: at most one read ahead and one host read, however
+// long the input (an endless one included).
+class ForwardStream {
+ public:
+  ForwardStream(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~ForwardStream() {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+  }
+  ForwardStream(const ForwardStream&) = delete;
+  ForwardStream& operator=(const ForwardStream&) = delete;
+
+  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) {
+    // Gone for good: a stream cannot be read again.
+    if (offset < keptStart_) raiseHostError(ESPIPE);
+    const std::uint64_t wanted = offset + buffer.size();
+    for (;;) {
+      forgetBefore(offset);
+      if (keptEnd() >= wanted || ended_ || failure_) break;
+      readMore();
+    }
+    if (offset >= keptEnd()) {
+      if (failure_) raiseFromHost(errorFromHost(*failure_), *failure_);
       return 0;
     }
-    const std::size_t take = std::min(buffer.size(), kept_.size() - std::size_t(offset));
-    std::copy_n(kept_.data() + offset, take, buffer.data());
+    const auto from = static_cast<std::size_t>(offset - keptStart_);
+    const std::size_t take = std::min(buffer.size(), kept_.size() - from);
+    std::copy_n(kept_.data() + from, take, buffer.data());
     return take;
+  }
+
+ private:
+  // One host read: as much as the read ahead of the file services, so that
+  // a large input goes in few system calls.
+  static constexpr std::size_t kHostRead = 64 * 1024;
+
+  std::uint64_t keptEnd() const { return keptStart_ + kept_.size(); }
+
+  void forgetBefore(std::uint64_t offset) {
+    const auto forget =
+        static_cast<std::size_t>(std::min<std::uint64_t>(offset - keptStart_, kept_.size()));
+    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(forget));
+    keptStart_ += forget;
+  }
+
+  void readMore() {
+    waitUntilReady(fd_, POLLIN);
+    const std::size_t had = kept_.size();
+    kept_.resize(had + kHostRead);
+    const ssize_t got = ::read(fd_, kept_.data() + had, kHostRead);
+    const int failure = errno;
+    kept_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    if (got > 0) return;
+    if (got == 0) {
+      ended_ = true;
+      return;
+    }
+    // Not ready after all (a FIFO opened without waiting): wait again.
+    if (failure == EINTR || failure == EAGAIN) return;
+    // A stream does not fail again when asked again: the failure is kept
+    // for the read of the block it came in (folders.h), and what came
+    // before it in whole blocks is still read.
+    failure_ = failure;
+    const std::uint64_t wholeBlocks = std::max(keptEnd() / kReadBlock * kReadBlock, keptStart_);
+    kept_.resize(static_cast<std::size_t>(wholeBlocks - keptStart_));
+  }
+
+  int fd_;
+  bool owned_;
+  bool ended_ = false;
+  std::optional<int> failure_;
+  // The bytes from keptStart_ on that have been read.
+  std::vector<char> kept_;
+  std::uint64_t keptStart_ = 0;
+};
+
+namespace {
+
+// One opening of a forward stream; every opening in a run reads the same
+// stream.
+class StreamInput : public HostFile {
+ public:
+  explicit StreamInput(std::shared_ptr<ForwardStream> stream) : stream_(std::move(stream)) {}
+
+  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
+    return stream_->readAt(offset, buffer);
   }
   void writeAt(std::uint64_t, std::span<const char>) override { raise(ErrorCode::BadFileMode); }
   void cutTo(std::uint64_t) noexcept override {}
   void close() override {}
 
  private:
-  int fd_;
-  bool owned_;
-  bool ended_ = false;
-  std::optional<ErrorCode> failure_;
-  std::string kept_;
+  std::shared_ptr<ForwardStream> stream_;
 };
 
 // Standard output, or an output that is no ordinary file (a pipe, a FIFO,
@@ -188,6 +277,62 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+// The file a path names with the symbolic links of its last name followed
+// (a link to a link too), so that the output is replaced where the file
+// is, and the link stays. A link that leads nowhere names the file it would
+// lead to; a loop of links is left as it is, for the host to refuse.
+std::filesystem::path followedLinks(std::filesystem::path path) {
+  // The host's own limit on links followed in one lookup (Linux: 40).
+  constexpr int kMostLinks = 40;
+  for (int followed = 0; followed < kMostLinks; ++followed) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::error_code error;
+    const std::filesystem::path leadsTo = std::filesystem::read_symlink(path, error);
+    if (error) return path;
+    path = leadsTo.is_absolute() ? leadsTo : path.parent_path() / leadsTo;
+  }
+  return path;
+}
+
+// The code of a refused creation in the output's folder: a folder that is
+// not there is 76 Path not found.
+ErrorCode errorFromHostCreate(int errorNumber) {
+  return errorNumber == ENOENT || errorNumber == ENOTDIR ? ErrorCode::PathNotFound
+                                                         : errorFromHost(errorNumber);
+}
+
+// Whether the host can give an unnamed file a name: linkat() of it through
+// /proc/self/fd, so /proc must be there.
+bool unnamedFilesCanBeLinked() {
+  static const bool procThere = ::access("/proc/self/fd", X_OK) == 0;
+  return procThere;
+}
+
+std::string procPathOf(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The hidden name of a new file in a folder while it is not in place: short
+// whatever the output's name (".tv" and two numbers, never near NAME_MAX),
+// and tried afresh on every call.
+std::filesystem::path shortHiddenName(const std::filesystem::path& folder) {
+  static unsigned counter = 0;
+  return folder / (".tv" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+}
+
+// The replaced file's mode, owner and group, on the new file before it takes
+// the old one's place. Changing the owner is for root only and the group for
+// a member of it; what the host refuses stays the new file's own. The owner
+// goes first: a change of owner clears the set-user-ID and set-group-ID bits.
+// A file of this user's own and group needs no change of owner.
+void keepOwnerAndMode(int fd, std::uint32_t mode, uid_t owner, gid_t group) {
+  if (owner != ::geteuid() || group != ::getegid()) {
+    if (::fchown(fd, owner, group) != 0) (void)::fchown(fd, uid_t(-1), group);
+  }
+  (void)::fchmod(fd, mode & 07777);
+}
+
 }  // namespace
 
 bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -199,8 +344,12 @@ bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b
 }
 
 PathFolders::PathFolders(std::filesystem::path input, std::filesystem::path output,
-                         OutputWrites writes)
-    : input_(std::move(input)), output_(std::move(output)), writes_(writes) {}
+                         OutputWrites writes, NewOutput newOutput)
+    : input_(std::move(input)),
+      output_(std::move(output)),
+      writes_(writes),
+      newOutput_(newOutput),
+      failure_(std::make_shared<std::optional<HostFailure>>()) {}
 
 PathFolders::~PathFolders() {
   discard();
@@ -217,74 +366,168 @@ std::vector<std::string> PathFolders::fileNames(char drive) {
 
 std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hostName, OpenMode) {
   if (drive != kNoDrive) raise(ErrorCode::DiskNotReady);
-  if (hostName == kInputName) {
-    if (isStandardStream(input_)) return std::make_unique<StreamInput>(STDIN_FILENO, false);
-    const int fd = ::open(input_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-      raiseFromHost(errno == ENOENT || errno == ENOTDIR ? ErrorCode::FileNotFound
-                                                        : errorFromHost(errno),
-                    errno);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      ::close(fd);
-      raise(ErrorCode::FileNotFound);
-    }
-    if (S_ISREG(info.st_mode)) return hostFileOf(fd);
-    return std::make_unique<StreamInput>(fd, true);
+  if (hostName == kInputName) return openInput();
+  if (hostName == kOutputName) return openOutput();
+  raise(ErrorCode::FileNotFound);
+}
+
+std::unique_ptr<HostFile> PathFolders::openInput() {
+  const auto refuse = [&](ErrorCode code, int hostError) {
+    *failure_ = HostFailure{input_, hostError};
+    raiseFromHost(code, hostError);
+  };
+  if (!stream_ && isStandardStream(input_)) {
+    if (standardStreamWasClosed(STDIN_FILENO)) refuse(errorFromHost(EBADF), EBADF);
+    stream_ = std::make_shared<ForwardStream>(STDIN_FILENO, false);
   }
-  if (hostName != kOutputName) raise(ErrorCode::FileNotFound);
-  if (isStandardStream(output_)) return std::make_unique<StreamOutput>(STDOUT_FILENO, false);
-  // An output that exists and is no ordinary file or folder is written as
-  // it is: a rename would put a file in place of the FIFO or device (as
-  // root, even of /dev/null).
+  if (stream_) return std::make_unique<StreamInput>(stream_);
+  // Not waiting for a FIFO's writer here, where a signal could not end the
+  // wait (the handlers restart an open): the first read waits in poll.
+  const int fd = ::open(input_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int refused = errno;
+    refuse(
+        refused == ENOENT || refused == ENOTDIR ? ErrorCode::FileNotFound : errorFromHost(refused),
+        refused);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int refused = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    refuse(ErrorCode::FileNotFound, refused);
+  }
+  inputIdentity_ = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+  if (S_ISREG(info.st_mode)) return std::make_unique<NotedFile>(hostFileOf(fd), failure_, input_);
+  stream_ = std::make_shared<ForwardStream>(fd, true);
+  return std::make_unique<NotedFile>(std::make_unique<StreamInput>(stream_), failure_, input_);
+}
+
+void PathFolders::refuseOutput(ErrorCode code, int hostError) {
+  *failure_ = HostFailure{output_, hostError};
+  raiseFromHost(code, hostError);
+}
+
+std::unique_ptr<HostFile> PathFolders::openOutput() {
+  discard();
+  if (isStandardStream(output_)) {
+    // Closed when the program started: writing there is a failure to say.
+    if (standardStreamWasClosed(STDOUT_FILENO)) refuseOutput(errorFromHost(EBADF), EBADF);
+    return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(STDOUT_FILENO, false),
+                                       failure_, output_);
+  }
+  target_ = followedLinks(output_);
+  // The input is never replaced, whatever the name the output gives it: it
+  // is open, and opening for output a file that is open is 55.
+  replaced_.reset();
   struct stat existing {};
-  if (::stat(output_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
-      !S_ISDIR(existing.st_mode)) {
-    discard();
-    // Not waiting in the open for a FIFO's reader: the wait could not be
-    // interrupted. No reader is a device that is not there.
-    const int fd = ::open(output_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-      raiseFromHost(errno == ENXIO ? ErrorCode::DeviceUnavailable : errorFromHost(errno), errno);
-    return std::make_unique<StreamOutput>(fd, true);
+  const bool exists = ::stat(target_.c_str(), &existing) == 0;
+  const bool isInput = inputIdentity_
+                           ? exists && *inputIdentity_ == std::pair{std::uint64_t(existing.st_dev),
+                                                                    std::uint64_t(existing.st_ino)}
+                           : sameHostFile(input_, target_);
+  if (isInput) raise(ErrorCode::FileAlreadyOpen);
+  if (exists) {
+    if (S_ISDIR(existing.st_mode)) refuseOutput(errorFromHost(EISDIR), EISDIR);
+    // An output that is no ordinary file is written as it is: a rename
+    // would put a file in place of the FIFO or device (as root, even of
+    // /dev/null). Not waiting in the open for a FIFO's reader: the wait
+    // could not be interrupted. No reader is a device that is not there.
+    if (!S_ISREG(existing.st_mode)) {
+      const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0)
+        refuseOutput(errno == ENXIO ? ErrorCode::DeviceUnavailable : errorFromHost(errno), errno);
+      return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(fd, true), failure_,
+                                         output_);
+    }
+    replaced_ = Replaced{existing.st_mode, existing.st_uid, existing.st_gid};
+  } else if (errno != ENOENT) {
+    // A loop of links, a name too long, a folder that may not be searched.
+    refuseOutput(errorFromHostCreate(errno), errno);
   }
 
-  discard();
-  // A name of its own in the output's folder, so that the rename is within
-  // one file system and replaces the output in one step.
-  const std::string stem = "." + output_.filename().string() + "." + std::to_string(::getpid());
-  for (int attempt = 1;; ++attempt) {
-    std::filesystem::path candidate =
-        folderOf(output_) / (stem + "-" + std::to_string(attempt) + ".tmp");
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      temporary_ = std::move(candidate);
-      if (writes_ == OutputWrites::PerRecord) return hostFileOf(fd);
-      return std::make_unique<GatheredOutput>(hostFileOf(fd));
+  // The new file is made in the folder of the file it replaces, so that it
+  // is put in place within one file system, in one step.
+  const std::filesystem::path folder = folderOf(target_);
+  int fd = -1;
+  if (newOutput_ == NewOutput::UnnamedWherePossible && unnamedFilesCanBeLinked()) {
+    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // A file system without unnamed files refuses with EOPNOTSUPP (a kernel
+    // that knows no O_TMPFILE with EISDIR); any other refusal is the folder's.
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      refuseOutput(errorFromHostCreate(errno), errno);
     }
-    if (errno == EEXIST) continue;
-    raiseFromHost(errno == ENOENT || errno == ENOTDIR ? ErrorCode::PathNotFound
-                                                      : errorFromHost(errno),
-                  errno);
   }
+  while (fd < 0) {
+    std::filesystem::path candidate = shortHiddenName(folder);
+    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      newName_ = std::move(candidate);
+    } else if (errno != EEXIST) {
+      refuseOutput(errorFromHostCreate(errno), errno);
+    }
+  }
+  // A descriptor of its own, above the standard three, for the commit: the
+  // file services close theirs first.
+  newFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (newFd_ < 0) {
+    const int failure = errno;
+    ::close(fd);
+    discard();
+    refuseOutput(errorFromHost(failure), failure);
+  }
+  std::unique_ptr<HostFile> file = hostFileOf(fd);
+  if (writes_ == OutputWrites::Gathered) file = std::make_unique<GatheredOutput>(std::move(file));
+  return std::make_unique<NotedFile>(std::move(file), failure_, output_);
 }
 
 void PathFolders::commit() {
-  if (temporary_.empty()) return;
-  if (::rename(temporary_.c_str(), output_.c_str()) != 0) {
-    const int failure = errno;
+  if (newFd_ < 0) return;
+  const auto fail = [&](int failure) {
     discard();
-    raiseFromHost(failure == ENOENT || failure == ENOTDIR ? ErrorCode::PathNotFound
-                                                          : errorFromHost(failure),
-                  failure);
+    refuseOutput(errorFromHostCreate(failure), failure);
+  };
+  // Found at the open: a file that has come since is found by the link.
+  const bool replacing = replaced_.has_value();
+  if (replacing) keepOwnerAndMode(newFd_, replaced_->mode, replaced_->owner, replaced_->group);
+  if (newName_.empty()) {
+    // A new output is linked in place by itself. Where the name exists (or
+    // has come since the open) the file is linked under a short hidden
+    // name and renamed onto it, which replaces in one step.
+    const std::string unnamed = procPathOf(newFd_);
+    if (!replacing) {
+      if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        discard();
+        return;
+      }
+      if (errno != EEXIST) fail(errno);
+      struct stat old {};
+      if (::stat(target_.c_str(), &old) == 0)
+        keepOwnerAndMode(newFd_, old.st_mode, old.st_uid, old.st_gid);
+    }
+    for (;;) {
+      std::filesystem::path hidden = shortHiddenName(folderOf(target_));
+      if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        newName_ = std::move(hidden);
+        break;
+      }
+      if (errno != EEXIST) fail(errno);
+    }
   }
-  temporary_.clear();
+  if (::rename(newName_.c_str(), target_.c_str()) != 0) fail(errno);
+  newName_.clear();
+  discard();
 }
 
 void PathFolders::discard() noexcept {
-  if (temporary_.empty()) return;
-  ::unlink(temporary_.c_str());
-  temporary_.clear();
+  if (!newName_.empty()) ::unlink(newName_.c_str());
+  newName_.clear();
+  // An unnamed file goes with its last descriptor.
+  if (newFd_ >= 0) ::close(newFd_);
+  newFd_ = -1;
+}
+
+std::optional<HostFailure> PathFolders::lastHostFailure() const {
+  return *failure_;
 }
 
 }  // namespace runtime::platform

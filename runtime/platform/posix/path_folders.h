@@ -6,11 +6,11 @@
 // drive lives in, holding two names:
 //
 //   kInputName  "INPUT"   the input path, read (standard input for "-")
-//   kOutputName "OUTPUT"  a new temporary file in the output path's folder,
-//                         renamed onto the output path by commit() and
-//                         removed if the run ends without it (standard
-//                         output for "-", and an existing FIFO or device
-//                         such as /dev/null, are written as it comes)
+//   kOutputName "OUTPUT"  a new file with no name yet in the output's folder,
+//                         given the output's name by commit() and gone if the
+//                         run ends without it (standard output for "-", and
+//                         an existing FIFO or device such as /dev/null, are
+//                         written as it comes)
 //
 // so the programs open "INPUT" and "OUTPUT" through the file services and
 // every rule of those (line reading, 128-byte records, zero padding, the
@@ -18,20 +18,44 @@
 //
 //   PathFolders folders("data/ibm 1984.txt", "data/ibm 1984.DIF");
 //   files.openFile(1, kInputName, FileMode::Input);   // data/ibm 1984.txt
-//   files.openFile(2, kOutputName, FileMode::Output); // data/.ibm 1984.DIF.<pid>-1.tmp
-//   ...; files.closeAll(); folders.commit();          // renamed to data/ibm 1984.DIF
+//   files.openFile(2, kOutputName, FileMode::Output); // an unnamed file in data/
+//   ...; files.closeAll(); folders.commit();          // now data/ibm 1984.DIF
+//
+// The new output is made unnamed (O_TMPFILE) and linked into place, so that
+// no death of the process, not even SIGKILL, leaves a file behind; only a
+// file system that refuses unnamed files gets a short hidden name instead
+// (".tv" and a number), renamed into place. Either way the output's own name
+// may be as long as the host allows. An output that exists is replaced in
+// one step (a rename), and the new file keeps the old one's mode, and its
+// owner and group where the host permits; an output that is a symbolic link
+// is written through, in the folder of the file it leads to, and stays a
+// link. An output that is the input (also through a link) is refused.
+//
+// A non-seekable input (standard input, a pipe, a FIFO, a device such as
+// /dev/zero) is read front to back, once, in large reads, and only the bytes
+// the file services may still ask for are kept (their read ahead, 64 KB):
+// memory stays bounded whatever the input's length. Opened a second time in
+// one run it is the same stream, so a FIFO's writer is never lost between
+// two opens. A FIFO is opened without waiting for a writer: the wait is in
+// the first read, where a terminating signal ends it.
 //
 // Failures raise, as everywhere: an input that does not exist (or is a
 // folder) is 53 on open; a missing folder for the output is 76 "Path not
-// found"; the host's other refusals map as errorFromHost says.
+// found"; a folder as the output is 72, with EISDIR; the host's other
+// refusals map as errorFromHost says. Each carries the host's errno, and
+// lastHostFailure() tells which path it concerned.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "runtime/errors/errors.h"
 #include "runtime/platform/folders.h"
 
 namespace runtime::platform {
@@ -55,11 +79,26 @@ bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b
 // reported by the write of the record that met it.
 enum class OutputWrites { Gathered, PerRecord };
 
+// Where the new output is made: unnamed wherever the output's file system
+// allows (the named file only where it refuses), or always under a short
+// hidden name (for the tests of that fallback).
+enum class NewOutput { UnnamedWherePossible, Named };
+
+// A refusal of the host and the path it concerned, as the user named it.
+struct HostFailure {
+  std::filesystem::path path;
+  int hostError = 0;
+};
+
+// A non-seekable input read front to back (path_folders.cpp).
+class ForwardStream;
+
 class PathFolders : public Folders {
  public:
   PathFolders(std::filesystem::path input, std::filesystem::path output,
-              OutputWrites writes = OutputWrites::Gathered);
-  // Removes a temporary file that was never committed.
+              OutputWrites writes = OutputWrites::Gathered,
+              NewOutput newOutput = NewOutput::UnnamedWherePossible);
+  // Lets go of a new output that was never committed.
   ~PathFolders() override;
   PathFolders(const PathFolders&) = delete;
   PathFolders& operator=(const PathFolders&) = delete;
@@ -67,20 +106,53 @@ class PathFolders : public Folders {
   // {"INPUT"} while the input exists (always for "-"), else nothing.
   std::vector<std::string> fileNames(char drive) override;
   // INPUT in any mode is opened for reading only; OUTPUT in any mode
-  // creates the temporary file (a second open replaces it).
+  // creates the new file (a second open replaces it).
   std::unique_ptr<HostFile> openFile(char drive, std::string_view hostName, OpenMode mode) override;
 
-  // Renames the temporary file onto the output path, replacing a file there.
-  // Nothing for "-", or when OUTPUT was never opened.
+  // Puts the new file in place under the output's name (through a link:
+  // the name of the file it leads to), replacing a file there with the old
+  // one's mode, owner and group. Nothing for "-", or when OUTPUT was never
+  // opened.
   void commit();
-  // Removes the temporary file now (a run that failed or was interrupted).
+  // Lets go of the new file now (a run that failed or was interrupted).
   void discard() noexcept;
 
+  // The last refusal of the host met in opening, reading, writing, closing
+  // or committing either file, with the path it concerned (input or
+  // output); nothing while none came.
+  //   output in a folder that may not be written -> {"locked/OUT.DIF", EACCES}
+  std::optional<HostFailure> lastHostFailure() const;
+
  private:
+  std::unique_ptr<HostFile> openInput();
+  std::unique_ptr<HostFile> openOutput();
+  // Raises the host's refusal of the output, noting it.
+  [[noreturn]] void refuseOutput(ErrorCode code, int hostError);
+
   std::filesystem::path input_;
   std::filesystem::path output_;
   OutputWrites writes_;
-  std::filesystem::path temporary_;  // empty while none exists
+  NewOutput newOutput_;
+  // The output's file: output_ with the links of its last name followed.
+  std::filesystem::path target_;
+  // The input's identity once it is open (device and file number), so that
+  // the output is checked against it without looking the input up again.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> inputIdentity_;
+  // What the file the output replaces had, as found when OUTPUT was opened.
+  struct Replaced {
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+  };
+  std::optional<Replaced> replaced_;
+  // The new output while it is not in place: a descriptor of its own (the
+  // file services' copy is closed before the commit), and its name when it
+  // has one.
+  int newFd_ = -1;
+  std::filesystem::path newName_;
+  // A non-seekable input, once opened.
+  std::shared_ptr<ForwardStream> stream_;
+  std::shared_ptr<std::optional<HostFailure>> failure_;
 };
 
 }  // namespace runtime::platform

@@ -33,6 +33,31 @@ std::size_t gRestoreLength = 0;
 
 struct sigaction gPrevious[kTerminating.size() + kCrashes.size()];
 
+// A pipe whose two ends are above the standard descriptors: a program
+// started with one of those closed must not find its own signal pipe there
+// (reading standard input would read the pipe, writing standard output
+// would fill it).
+bool openWakePipe(int& readEnd, int& writeEnd) {
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+  for (int& fd : fds) {
+    if (fd > STDERR_FILENO) continue;
+    // The flags (O_NONBLOCK) belong to the open pipe and stay with the copy.
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    fd = moved;
+  }
+  if (fds[0] < 0 || fds[1] < 0) {
+    for (const int fd : fds) {
+      if (fd >= 0) ::close(fd);
+    }
+    return false;
+  }
+  readEnd = fds[0];
+  writeEnd = fds[1];
+  return true;
+}
+
 extern "C" void onTerminating(int signal) {
   const int savedErrno = errno;
   if (gPending == 0) gPending = signal;
@@ -69,25 +94,23 @@ extern "C" void onCrash(int signal) {
 }  // namespace
 
 SignalHandlers::SignalHandlers() {
-  int fds[2];
-  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    gWakeRead = fds[0];
-    gWakeWrite = fds[1];
-  }
-  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    gResizeRead = fds[0];
-    gResizeWrite = fds[1];
-  }
+  openWakePipe(gWakeRead, gWakeWrite);
+  openWakePipe(gResizeRead, gResizeWrite);
   gPending = 0;
   std::size_t slot = 0;
   for (int signal : kTerminating) {
+    // A signal the program was started with ignored stays ignored: that is
+    // how nohup, and a shell's background job without job control, keep a
+    // hang-up or a Ctrl-C from ending it.
+    ::sigaction(signal, nullptr, &gPrevious[slot]);
+    if (gPrevious[slot++].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = onTerminating;
     sigemptyset(&action.sa_mask);
     // Restarted calls keep file reads and writes from failing with EINTR; a
     // poll or sleep is woken by the pipe instead.
     action.sa_flags = SA_RESTART;
-    ::sigaction(signal, &action, &gPrevious[slot++]);
+    ::sigaction(signal, &action, nullptr);
   }
   {
     struct sigaction action {};

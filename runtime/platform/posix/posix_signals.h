@@ -6,6 +6,11 @@
 // flush and unwinds the program (Interrupted), so files are closed as written
 // and the terminal is given back on the ordinary way out.
 //
+// A terminating signal that the program was started with ignored (nohup
+// ignores SIGHUP, a shell without job control SIGINT in a background job)
+// keeps being ignored; SIGQUIT is never handled, so it keeps what it had. The
+// two pipes are always above the standard descriptors 0, 1 and 2.
+//
 // SIGWINCH (the terminal was resized) only wakes a pending read of the
 // terminal, through a second pipe that the read drains, so that the console
 // redraws at once for the new size.

@@ -1,0 +1,25 @@
+// The three standard descriptors of a program, held from the start.
+//
+// A program started with one of them closed (`prog >&-`, `prog <&-`) would
+// hand that number out to the next file it opens: its own signal pipe, an
+// output file, and then write its output into the pipe, or its messages into
+// a user's file. So at the start every closed one of 0, 1 and 2 is opened on
+// /dev/null, and it is noted that it was closed: a closed standard input or
+// output named as a program's file ("-") is a host error (EBADF) when it is
+// opened, not an empty input or an output that goes nowhere.
+//
+//   claimStandardStreams();           // started with >&-
+//   standardStreamWasClosed(1);       // -> true; fd 1 is now /dev/null
+#pragma once
+
+namespace runtime::platform {
+
+// Opens each closed one of 0, 1 and 2 on /dev/null (0 for reading, 1 and 2
+// for writing) and notes it. Safe to call more than once: a later call notes
+// nothing new, as the descriptors are open by then.
+void claimStandardStreams();
+
+// Whether fd (0, 1 or 2) was closed when claimStandardStreams() first found it.
+bool standardStreamWasClosed(int fd);
+
+}  // namespace runtime::platform

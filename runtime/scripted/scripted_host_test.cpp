@@ -1,0 +1,222 @@
+// The host of the scripted runs on the real disk: how a job's failure reads
+// (the path it concerned and the host's reason), closed standard
+// descriptors, and the signals a job sees or, ignored at the start, keeps
+// ignoring. Every job runs in a child of its own, so that a hang is a
+// failure (the child's timeout) and the test's own descriptors and signals
+// stay as they are.
+#include "runtime/scripted/scripted_host.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/system.h"
+#include "runtime/testing/child_process.h"
+
+namespace runtime {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ChildRun;
+using testing::ChildStart;
+using testing::HostFolder;
+using testing::runChild;
+
+// A job that copies the first line of INPUT to OUTPUT, as a program's body
+// does: through the file services.
+void copyFirstLine(System& system) {
+  Files& files = system.files();
+  files.openFile(1, "INPUT", FileMode::Input);
+  const std::string line = files.readLine(1);
+  files.openFile(2, "OUTPUT", FileMode::Output);
+  files.writeText(2, line, LineEnd::Yes);
+  files.closeAll();
+}
+
+JobFiles jobOf(std::string input, std::string output) {
+  JobFiles job;
+  job.input = std::move(input);
+  job.output = std::move(output);
+  job.rules.output = FileRules::Output::Plain;
+  return job;
+}
+
+// Runs the job in a child and gives what it said: "ok", "signal N", or the
+// failure's text.
+ChildRun runJob(const HostFolder& folder, const JobFiles& job, ChildStart start = {}) {
+  start.folder = folder.root();
+  start.timeout = std::chrono::seconds(10);
+  start.function = [job] {
+    ScriptedHost host("tallyverse");
+    const JobEnd end = host.run(job, copyFirstLine);
+    if (end.signal != 0) {
+      std::fprintf(stderr, "signal %d\n", end.signal);
+    } else if (end.failure) {
+      host.say(*end.failure);
+    } else {
+      std::fprintf(stderr, "ok\n");
+    }
+    return 0;
+  };
+  return runChild(start);
+}
+
+TEST(ScriptedHost, AFailureNamesThePathItConcernedAndTheHostsReason) {
+  const struct {
+    const char* what;
+    std::string input;
+    std::string output;
+    bool unprivileged;
+    std::string said;
+  } cases[] = {
+      {"a folder that may not be written", "Q.TXT", "locked/OUT.DIF", true,
+       "tallyverse: locked/OUT.DIF: Permission denied\n"},
+      {"an input that may not be read", "secret/Q.TXT", "OUT.DIF", true,
+       "tallyverse: secret/Q.TXT: Permission denied\n"},
+      {"a folder as the output", "Q.TXT", "sub", false, "tallyverse: sub: Is a directory\n"},
+      {"a folder as the input", "sub", "OUT.DIF", false, "tallyverse: sub: Is a directory\n"},
+      {"a full device", "Q.TXT", "/dev/full", false,
+       "tallyverse: /dev/full: No space left on device\n"},
+      {"an output in no folder", "Q.TXT", "nowhere/OUT.DIF", false,
+       "tallyverse: nowhere/OUT.DIF: No such file or directory\n"},
+      {"a name too long", "Q.TXT", std::string(256, 'n'), false,
+       "tallyverse: " + std::string(256, 'n') + ": File name too long\n"},
+      // The system's own rules keep their messages, with the input.
+      {"an empty input", "EMPTY.TXT", "OUT.DIF", false, "tallyverse: EMPTY.TXT: Input past end\n"},
+      {"no such input", "NOPE.TXT", "OUT.DIF", false, "tallyverse: NOPE.TXT: File not found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    folder.writeFile("Q.TXT", "a line\r\n");
+    folder.writeFile("EMPTY.TXT", "");
+    folder.writeFile("secret/Q.TXT", "a line\r\n");
+    fs::create_directories(folder.root() / "sub");
+    fs::create_directories(folder.root() / "locked");
+    fs::permissions(folder.root(), fs::perms::all, fs::perm_options::add);
+    // Neither may be written or read by the one who runs the job: the user
+    // "nobody" when the test runs as root, else the owner itself.
+    fs::permissions(folder.root() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                                  fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder.root() / "secret/Q.TXT", fs::perms::none);
+    ChildStart start;
+    start.unprivileged = c.unprivileged;
+    const ChildRun run = runJob(folder, jobOf(c.input, c.output), start);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.err, c.said);
+    EXPECT_FALSE(fs::exists(folder.root() / "OUT.DIF"));
+  }
+}
+
+TEST(ScriptedHost, AClosedStandardStreamNamedAsAFileIsABadDescriptor) {
+  const struct {
+    const char* what;
+    int closed;
+    std::string input;
+    std::string output;
+    std::string said;
+    const char* written;  // the output file's bytes afterwards, if any
+  } cases[] = {
+      {"standard output as OUTPUT", STDOUT_FILENO, "Q.TXT", "-", "tallyverse: -: Bad file descriptor\n",
+       nullptr},
+      {"standard input as INPUT", STDIN_FILENO, "-", "OUT.DIF", "tallyverse: -: Bad file descriptor\n",
+       nullptr},
+      // Closed but not named: the job runs, and its files and the signal
+      // pipe are not put in the closed one's place.
+      {"standard output, not named", STDOUT_FILENO, "Q.TXT", "OUT.DIF", "ok\n", "a line\r\n"},
+      {"standard input, not named", STDIN_FILENO, "Q.TXT", "OUT.DIF", "ok\n", "a line\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    folder.writeFile("Q.TXT", "a line\r\n");
+    ChildStart start;
+    start.closed = {c.closed};
+    const ChildRun run = runJob(folder, jobOf(c.input, c.output), start);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.err, c.said);
+    if (c.written) {
+      EXPECT_EQ(folder.readFile("OUT.DIF"), c.written);
+    } else {
+      EXPECT_FALSE(fs::exists(folder.root() / "OUT.DIF"));
+    }
+  }
+}
+
+TEST(ScriptedHost, AJobThatNeverWaitsStillEndsOnATerminatingSignal) {
+  // A copy loop polls for keys between its passes and never waits: the
+  // polls see the signal.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    HostFolder folder;
+    folder.writeFile("Q.TXT", "x");
+    ChildStart start;
+    start.folder = folder.root();
+    start.timeout = std::chrono::seconds(10);
+    start.function = [] {
+      ScriptedHost host("tallyverse");
+      const JobEnd end = host.run(jobOf("Q.TXT", "OUT"), [](System& system) {
+        std::printf("polling\n");
+        std::fflush(stdout);
+        for (;;) system.console().pollKey();
+      });
+      return 128 + end.signal;
+    };
+    start.signalWhen = [](const ChildRun& sofar) { return sofar.out == "polling\n"; };
+    start.signal = signal;
+    const ChildRun run = runChild(start);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 128 + signal);
+  }
+}
+
+TEST(ScriptedHost, ASignalIgnoredAtTheStartStaysIgnored) {
+  // As nohup leaves SIGHUP, and a shell without job control SIGINT in a
+  // background job. One not ignored is noted and ends the job.
+  const struct {
+    int signal;
+    bool ignored;
+    std::string said;
+  } cases[] = {
+      {SIGHUP, true, "ok\n"},
+      {SIGINT, true, "ok\n"},
+      {SIGHUP, false, "signal " + std::to_string(SIGHUP) + "\n"},
+      {SIGTERM, false, "signal " + std::to_string(SIGTERM) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    SCOPED_TRACE(c.ignored);
+    HostFolder folder;
+    folder.writeFile("Q.TXT", "a line\r\n");
+    ChildStart start;
+    start.folder = folder.root();
+    start.timeout = std::chrono::seconds(10);
+    if (c.ignored) start.ignored = {c.signal};
+    const int signal = c.signal;
+    start.function = [signal] {
+      ScriptedHost host("tallyverse");
+      const JobEnd end = host.run(jobOf("Q.TXT", "OUT.DIF"), [signal](System& system) {
+        ::raise(signal);
+        copyFirstLine(system);
+      });
+      std::fprintf(stderr, end.signal != 0 ? "signal %d\n" : "ok\n", end.signal);
+      return 0;
+    };
+    const ChildRun run = runChild(start);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, c.said);
+    EXPECT_EQ(fs::exists(folder.root() / "OUT.DIF"), c.ignored);
+  }
+}
+
+}  // namespace
+}  // namespace runtime
