@@ -54,9 +54,10 @@ int runToEnd(System& system, const ProgramBody& body) {
   return 0;
 }
 
-// The screen of a run from the command line: nobody sees it. Its size is
-// the screen's own, so the console never clips, and a terminating signal is
-// reported as on a terminal.
+// The screen of a run from the command line: nobody sees it, and the console
+// draws nothing on it (Terminal::shown). No key ever comes, but its polls
+// and waits still see a terminating signal: the polls by the attention word
+// that the signal raises, the waits by the signals' self-pipe.
 class NoScreen : public platform::Terminal {
  public:
   void write(std::string_view) override {}
@@ -64,6 +65,7 @@ class NoScreen : public platform::Terminal {
   // time is up or a terminating signal arrives (which the console then
   // raises), so that a wait can never spin.
   std::string read(std::optional<std::chrono::nanoseconds> timeout) override {
+    platform::lowerAttention();
     if (timeout && timeout->count() <= 0) return {};
     pollfd wake{platform::signalWakeDescriptor(), POLLIN, 0};
     int milliseconds = -1;
@@ -76,12 +78,13 @@ class NoScreen : public platform::Terminal {
   }
   platform::TerminalSize size() override { return {25, 80}; }
   int pendingSignal() override { return platform::pendingSignal(); }
-  bool inputMayBePending() override { return false; }
-  // No key ever comes, so every poll may say so without asking.
+  // Only a signal (a resize, or a terminating one) raises the word.
+  bool inputMayBePending() override { return *platform::attentionWord() != 0; }
+  // Every poll may say "no key" without asking while the word stays down.
   platform::QuietAnswers takeQuietAnswers() override {
-    static constexpr volatile std::sig_atomic_t kNeverRaised = 0;
-    return {&kNeverRaised, std::numeric_limits<unsigned>::max()};
+    return {platform::attentionWord(), std::numeric_limits<unsigned>::max()};
   }
+  bool shown() const override { return false; }
 };
 
 // The value of an environment variable, or nothing when it is not set.
