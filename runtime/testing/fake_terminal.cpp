@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <utility>
 
 namespace runtime::testing {
 
@@ -27,6 +28,7 @@ void FakeTerminal::setSize(platform::TerminalSize size) {
   size_ = size;
   resized_ = true;
   redraw_ = true;
+  woken_ = true;
   sizeMarks_.push_back({output_.size(), size});
 }
 
@@ -76,6 +78,7 @@ void FakeTerminal::applyDueChanges() {
         break;
     }
     it = script_.erase(it);
+    woken_ = true;
   }
 }
 
@@ -94,8 +97,9 @@ void FakeTerminal::stop() {
 }
 
 bool FakeTerminal::waitForChange(std::chrono::nanoseconds timeout) {
+  pauseTimes_.push_back(clock_.now());
   applyDueChanges();
-  if (pendingSignal() != 0 || stopAsked_ || redraw_) return true;
+  if (pendingSignal() != 0 || std::exchange(woken_, false)) return true;
   // Until the next signal or change, or the end of the timeout; keys do not
   // end the wait.
   std::chrono::nanoseconds until = clock_.now() + timeout;
@@ -107,6 +111,7 @@ bool FakeTerminal::waitForChange(std::chrono::nanoseconds timeout) {
   }
   clock_.sleepFor(until - clock_.now());
   applyDueChanges();
+  woken_ = false;
   return true;
 }
 
@@ -148,11 +153,17 @@ std::string FakeTerminal::read(std::optional<std::chrono::nanoseconds> timeout) 
   ++reads_;
   applyDueChanges();
   resized_ = false;
-  if (!timeout || *timeout > std::chrono::nanoseconds{0}) waitMarks_.push_back(output_.size());
+  if (!timeout || *timeout > std::chrono::nanoseconds{0}) {
+    waitMarks_.push_back(output_.size());
+    waitTimes_.push_back(clock_.now());
+  }
   if (pendingSignal() != 0) return {};
   // A change not yet taken wakes a read at once, as the signals' pipe does.
-  const bool waits = !timeout || *timeout > std::chrono::nanoseconds{0};
-  if (waits && (stopAsked_ || redraw_)) return {};
+  // A change that came since the last wait wakes this one at once, as the
+  // byte on the signals' pipe does; the wait drains it.
+  if (std::exchange(woken_, false) && (!timeout || *timeout > std::chrono::nanoseconds{0})) {
+    return {};
+  }
   if (script_.empty() || script_.front().when > clock_.now()) {
     if (timeout && *timeout <= std::chrono::nanoseconds{0}) return {};
     if (script_.empty()) {

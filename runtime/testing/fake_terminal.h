@@ -66,6 +66,10 @@ class FakeTerminal : public platform::Terminal {
   // had been written when it began. output().substr(0, waitMarks()[i]) is
   // what the terminal showed during the i-th wait.
   const std::vector<std::size_t>& waitMarks() const { return waitMarks_; }
+  // The virtual time at which each of those reads began.
+  const std::vector<std::chrono::nanoseconds>& waitTimes() const { return waitTimes_; }
+  // The virtual time at which each pause's sleep began (waitForChange).
+  const std::vector<std::chrono::nanoseconds>& pauseTimes() const { return pauseTimes_; }
   // Calls of read(), polls included.
   std::size_t reads() const { return reads_; }
   // For each stop() made, how many bytes had been written when it began:
@@ -113,10 +117,14 @@ class FakeTerminal : public platform::Terminal {
   platform::TerminalSize size_{25, 80};
   int signal_ = 0;
   std::vector<std::size_t> waitMarks_;
+  std::vector<std::chrono::nanoseconds> waitTimes_;
+  std::vector<std::chrono::nanoseconds> pauseTimes_;
   std::size_t reads_ = 0;
   bool resized_ = false;
   bool stopAsked_ = false;
   bool redraw_ = false;
+  // A change came since the last wait: the next wait ends at once.
+  bool woken_ = false;
   std::chrono::nanoseconds stoppedFor_{0};
   std::vector<std::size_t> stopMarks_;
   std::vector<SizeMark> sizeMarks_;
