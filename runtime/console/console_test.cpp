@@ -652,7 +652,8 @@ TEST(ConsoleResize, AResizeRedrawsAtOnceAtEveryMomentPausesIncluded) {
     TestVt small(80, 25);
     small.feed(std::string_view(h.terminal.output()).substr(0, marks[0].at));
     small.resize(24, 80);
-    small.feed(std::string_view(h.terminal.output()).substr(marks[0].at, marks[1].at - marks[0].at));
+    small.feed(
+        std::string_view(h.terminal.output()).substr(marks[0].at, marks[1].at - marks[0].at));
     EXPECT_EQ(small.differenceFrom(con.screen(), 24), "");
     // Back at 80x25: the whole screen as the model holds it.
     EXPECT_EQ(h.vt().differenceFrom(con.screen()), "");

@@ -275,7 +275,7 @@ TEST_F(PosixTerminalTest, AStopAskedForGivesTheModesBackStopsAndTakesThemAgain) 
     Console console(terminal, clock);
     console.printText("shown before the stop");
     console.flush();
-    ::raise(SIGTSTP);  // only noted
+    ::raise(SIGTSTP);   // only noted
     console.pollKey();  // gives back, stops, is continued, draws again
     termios after{};
     ::tcgetattr(slave, &after);
