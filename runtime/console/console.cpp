@@ -254,7 +254,9 @@ void Console::locate(std::optional<int> row, std::optional<int> column,
 }
 
 void Console::printText(std::string_view text, LineEnd end) {
-  if (state_->unseen) return;
+  // Unseen, a print is still where a terminating signal is noticed, as at a
+  // refresh.
+  if (state_->unseen) return state_->checkSignal();
   ScreenModel& m = state_->model;
   m.fitLine(text.size());
   for (char c : text) {
@@ -269,7 +271,7 @@ void Console::printText(std::string_view text, LineEnd end) {
 }
 
 void Console::tabTo(int column) {
-  if (state_->unseen) return;
+  if (state_->unseen) return state_->checkSignal();
   state_->model.tabTo(column);
   state_->modelChanged();
   state_->flushIfDue();

@@ -9,6 +9,7 @@
 #include "runtime/keys/key_decoder.h"
 #include "runtime/keys/pc_keys.h"
 #include "runtime/system.h"
+#include "runtime/testing/error_of.h"
 #include "runtime/testing/fake_clock.h"
 #include "runtime/testing/fake_terminal.h"
 #include "runtime/testing/test_host.h"
@@ -659,6 +660,60 @@ TEST(ConsoleResize, AResizeRedrawsAtOnceAtEveryMomentPausesIncluded) {
     EXPECT_EQ(h.vt().differenceFrom(con.screen()), "");
     EXPECT_EQ(h.rowTrimmed(1), "");
     EXPECT_EQ(h.rowTrimmed(2), std::string(17, ' ') + "row 2");
+  }
+}
+
+// A console nobody sees draws nothing: not on the terminal, not even in its
+// model. What it is asked is still checked, and a terminating signal is
+// still noticed by its prints, polls, waits and pauses.
+TEST(UnseenConsole, DrawsNothingAndStillSeesTerminatingSignals) {
+  testing::FakeClock c;
+  testing::FakeTerminal t(c);
+  t.setShown(false);
+  {
+    Console con(t, c);
+    con.setColor(15, 1);
+    con.clearScreen();
+    con.locate(20, 12, true);
+    con.printText("File contains 39 lines of data.\a", LineEnd::Yes);
+    con.tabTo(40);
+    con.flush();
+    con.countingPause(1500);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(con.pollKey(), "");
+    EXPECT_EQ(con.screen(), ScreenModel{});
+    EXPECT_EQ(con.screen().attribute(), ScreenModel{}.attribute());
+    EXPECT_EQ(testing::errorOf([&] { con.setColor(32, 0); }), ErrorCode::IllegalFunctionCall);
+    EXPECT_EQ(testing::errorOf([&] { con.locate(26, 1); }), ErrorCode::IllegalFunctionCall);
+    con.setKeyLine(true);
+    EXPECT_EQ(testing::errorOf([&] { con.locate(25, 1); }), ErrorCode::IllegalFunctionCall);
+  }
+  EXPECT_EQ(t.output(), "");  // not even when the console goes
+  EXPECT_EQ(c.slept(), milliseconds{375});
+
+  struct Row {
+    const char* name;
+    std::function<void(Console&)> call;
+  };
+  const Row rows[] = {
+      {"print", [](Console& con) { con.printText("x"); }},
+      {"poll", [](Console& con) { con.pollKey(); }},
+      {"wait", [](Console& con) { con.waitKey(); }},
+      {"pause", [](Console& con) { con.countingPause(42000); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    testing::FakeClock clock;
+    testing::FakeTerminal terminal(clock);
+    terminal.setShown(false);
+    Console con(terminal, clock);
+    terminal.interruptAt(seconds{0}, SIGTERM);
+    try {
+      r.call(con);
+      ADD_FAILURE() << "not interrupted";
+    } catch (const Interrupted& i) {
+      EXPECT_EQ(i.signal, SIGTERM);
+    }
+    EXPECT_EQ(terminal.output(), "");
   }
 }
 

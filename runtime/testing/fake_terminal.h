@@ -56,6 +56,8 @@ class FakeTerminal : public platform::Terminal {
   // A continue at a virtual time, after a stop the program could not see
   // (SIGSTOP): the terminal may show anything.
   void continueAt(std::chrono::nanoseconds when);
+  // A terminal that nobody sees (a run from the command line).
+  void setShown(bool shown) { shown_ = shown; }
 
   // Everything written, in order, and the writes one by one.
   const std::string& output() const { return output_; }
@@ -92,6 +94,7 @@ class FakeTerminal : public platform::Terminal {
   }
   int pendingSignal() override;
   bool inputMayBePending() override;
+  bool shown() const override { return shown_; }
   platform::TerminalChanges takeChanges() override;
   void stop() override;
   bool waitForChange(std::chrono::nanoseconds timeout) override;
@@ -121,6 +124,7 @@ class FakeTerminal : public platform::Terminal {
   std::vector<std::chrono::nanoseconds> pauseTimes_;
   std::size_t reads_ = 0;
   bool resized_ = false;
+  bool shown_ = true;
   bool stopAsked_ = false;
   bool redraw_ = false;
   // A change came since the last wait: the next wait ends at once.
