@@ -98,5 +98,29 @@ TEST(CommandLineHost, AWaitForAKeyEndsAtATerminatingSignal) {
   EXPECT_EQ(host.pendingSignal(), SIGTERM);
 }
 
+// Polls of a run from the command line see a terminating signal too: they
+// take "no key" from the word the signal raises, with no system call while it
+// stays down, and the copy that polls between bytes ends at the next poll.
+TEST(CommandLineHost, PollsSeeATerminatingSignalAtTheNextPoll) {
+  CommandLineHost host;
+  platform::PathFolders folders("-", "-");
+  long pollsAfterTheSignal = -1;
+  int signal = 0;
+  try {
+    host.run(folders, [&](System& system) {
+      Console& console = system.console();
+      for (int i = 0; i < 100000; ++i) ASSERT_EQ(console.pollKey(), "");
+      ::kill(::getpid(), SIGINT);
+      for (pollsAfterTheSignal = 0; pollsAfterTheSignal < 1000000; ++pollsAfterTheSignal) {
+        console.pollKey();
+      }
+    });
+  } catch (const Interrupted& interrupted) {
+    signal = interrupted.signal;
+  }
+  EXPECT_EQ(signal, SIGINT);
+  EXPECT_EQ(pollsAfterTheSignal, 0);
+}
+
 }  // namespace
 }  // namespace runtime

@@ -55,9 +55,10 @@ int runToEnd(System& system, const ProgramBody& body) {
   return 0;
 }
 
-// The screen of a run from the command line: nobody sees it. Its size is
-// the screen's own, so the console never clips, and a terminating signal is
-// reported as on a terminal.
+// The screen of a run from the command line: nobody sees it, and the console
+// draws nothing on it (Terminal::shown). No key ever comes, but its polls
+// and waits still see a terminating signal: the polls by the attention word
+// that the signal raises, the waits by the signals' self-pipe.
 class NoScreen : public platform::Terminal {
  public:
   void write(std::string_view) override {}
@@ -65,6 +66,7 @@ class NoScreen : public platform::Terminal {
   // time is up or a terminating signal arrives (which the console then
   // raises), so that a wait can never spin.
   std::string read(std::optional<std::chrono::nanoseconds> timeout) override {
+    platform::lowerAttention();
     if (timeout && timeout->count() <= 0) return {};
     pollfd wake{platform::signalWakeDescriptor(), POLLIN, 0};
     int milliseconds = -1;
@@ -89,6 +91,7 @@ class NoScreen : public platform::Terminal {
     platform::lowerAttention();
     return {platform::attentionWord(), std::numeric_limits<unsigned>::max()};
   }
+  bool shown() const override { return false; }
 };
 
 // Claims the standard descriptors (standard_streams.h) before anything of

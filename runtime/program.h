@@ -51,9 +51,9 @@ class CommandLineHost {
   CommandLineHost(const CommandLineHost&) = delete;
   CommandLineHost& operator=(const CommandLineHost&) = delete;
 
-  // Runs the body on a system of its own over the folders, with a screen
-  // that nobody sees (its bytes go nowhere and no key ever comes; a wait for
-  // a key would never end, so a body never waits for one). Errors and
+  // Runs the body on a system of its own over the folders, on a terminal
+  // that nobody sees: the console draws nothing on it and no key ever comes
+  // (a wait for a key would never end, so a body never waits for one). Errors and
   // Interrupted (a pending signal found by the console) leave by exception.
   void run(platform::Folders& folders, const ProgramBody& body, FileRules rules = {});
 

@@ -42,20 +42,30 @@ std::optional<std::string> singleItem(std::string_view line) {
 
 struct Console::State {
   State(platform::Terminal& t, platform::Clock& c, ColourMode m, platform::QuietAnswers& q)
-      : terminal(t), clock(c), colourMode(m), quiet(q) {}
+      : terminal(t), clock(c), colourMode(m), unseen(!t.shown()), changed(!unseen), quiet(q) {}
 
   platform::Terminal& terminal;
   platform::Clock& clock;
   const ColourMode colourMode;
+  // Nobody sees the terminal: nothing is drawn, not even in the model.
+  const bool unseen;
   ScreenModel model;
   ShownScreen shown;
   platform::TerminalSize shownSize;
   bool started = false;
+  // The terminal may show anything (it was resized, or continued after a
+  // stop): the next flush takes it over again and draws every cell.
+  bool lost = false;
+  // The key line of an unseen console, which has no model to keep it in.
+  bool unseenKeyLine = false;
   KeyDecoder decoder;
   nanoseconds lastFlush{0};
+  // Time spent stopped (job control), which a counting pause does not count.
+  nanoseconds stopped{0};
   // The model has changed since the terminal was last brought up to date;
-  // while it has not, there is nothing to show and no clock to read.
-  bool changed = true;
+  // while it has not, there is nothing to show and no clock to read. An
+  // unseen console has nothing to show, ever.
+  bool changed;
   // The console's quiet answers (console.h), which hold only while nothing
   // has changed and no key is held.
   platform::QuietAnswers& quiet;
@@ -69,20 +79,61 @@ struct Console::State {
     if (const int signal = terminal.pendingSignal(); signal != 0) throw Interrupted{signal};
   }
 
+  // Acts on what the terminal tells: a stop asked for is made at once, and a
+  // terminal that may have lost what it shows is drawn whole at the next
+  // flush.
+  void takeChanges() {
+    for (;;) {
+      const platform::TerminalChanges changes = terminal.takeChanges();
+      if (changes.redraw) lost = true;
+      if (!changes.stop) return;
+      stop();
+    }
+  }
+
+  // Stopped from outside: the terminal is given back as on exit (colours,
+  // auto-wrap, the cursor shown below what is shown), the process stops, and
+  // once it is continued everything is drawn again.
+  void stop() {
+    quiet.count = 0;
+    if (started) {
+      const platform::TerminalSize size = terminal.size();
+      const int rows = std::min(size.rows, kRows);
+      std::string bytes = lost ? renderStart() : std::string();
+      if (lost) shown.known = false;
+      bytes += renderUpdate(shown, model, rows, colourMode);
+      bytes += renderEnd(model, rows, size.rows);
+      terminal.write(bytes);
+      shown.screen = model;
+      shown.known = true;
+      shown.rows = rows;
+      lost = true;
+    }
+    const nanoseconds before = clock.now();
+    terminal.stop();
+    stopped += clock.now() - before;
+  }
+
   // Brings the terminal up to date: only what changed, or everything after
-  // the terminal was resized.
+  // the terminal was resized or continued.
   void flush() {
+    if (unseen) {
+      checkSignal();
+      changed = false;
+      return;
+    }
     checkSignal();
+    takeChanges();
     const platform::TerminalSize size = terminal.size();
     const int rows = std::min(size.rows, kRows);
     std::string bytes;
-    if (!started) {
+    if (!started || lost || size.rows != shownSize.rows || size.columns != shownSize.columns) {
+      // At the start, and whenever the terminal may have moved or dropped
+      // anything: taken over afresh, cleared, and every cell drawn.
       bytes = renderStart();
-      started = true;
-    }
-    if (size.rows != shownSize.rows || size.columns != shownSize.columns) {
-      // After a resize the terminal may have moved or dropped anything.
       shown.known = false;
+      started = true;
+      lost = false;
       shownSize = size;
     }
     bytes += renderUpdate(shown, model, rows, colourMode);
@@ -95,15 +146,18 @@ struct Console::State {
   }
 
   void flushIfDue() {
-    if (changed && clock.now() - lastFlush >= kRefreshInterval) flush();
+    if (changed && !unseen && clock.now() - lastFlush >= kRefreshInterval) flush();
   }
 
-  // A resized terminal is drawn again at once, even when the model is as
-  // it was.
-  void flushIfResized() {
+  // What a look at the terminal finds beside keys: a stop is made, and a
+  // resized or continued terminal is drawn again at once, even when the
+  // model is as it was.
+  void attend() {
+    if (unseen) return;
+    takeChanges();
     if (!started) return;  // nothing shown yet to draw again
     const platform::TerminalSize size = terminal.size();
-    if (size.rows != shownSize.rows || size.columns != shownSize.columns) flush();
+    if (lost || size.rows != shownSize.rows || size.columns != shownSize.columns) flush();
   }
 
   void readInput(std::optional<nanoseconds> timeout) {
@@ -131,7 +185,12 @@ struct Console::State {
     if (!started) return;
     try {
       const platform::TerminalSize size = terminal.size();
-      std::string bytes = renderUpdate(shown, model, std::min(size.rows, kRows), colourMode);
+      std::string bytes;
+      if (lost) {
+        bytes = renderStart();
+        shown.known = false;
+      }
+      bytes += renderUpdate(shown, model, std::min(size.rows, kRows), colourMode);
       bytes += renderEnd(model, std::min(size.rows, kRows), size.rows);
       terminal.write(bytes);
     } catch (...) {
@@ -156,6 +215,7 @@ void Console::selectTextScreen() {
 }
 
 void Console::clearScreen() {
+  if (state_->unseen) return;
   state_->model.clear();
   state_->modelChanged();
 }
@@ -164,10 +224,15 @@ void Console::setColor(int foreground, int background) {
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
     raise(ErrorCode::IllegalFunctionCall);
   }
+  if (state_->unseen) return;
   state_->model.setAttribute(attributeOf(foreground, background));
 }
 
 void Console::setKeyLine(bool on) {
+  if (state_->unseen) {
+    state_->unseenKeyLine = on;
+    return;
+  }
   state_->model.setKeyLine(on);
   state_->modelChanged();
 }
@@ -177,16 +242,21 @@ void Console::locate(std::optional<int> row, std::optional<int> column,
   ScreenModel& m = state_->model;
   const int newRow = row.value_or(m.cursorRow());
   const int newColumn = column.value_or(m.cursorColumn());
-  const int lastRow = m.keyLineOn() ? kScrollRows : kRows;
+  const bool keyLineOn = state_->unseen ? state_->unseenKeyLine : m.keyLineOn();
+  const int lastRow = keyLineOn ? kScrollRows : kRows;
   if (newRow < 1 || newRow > lastRow || newColumn < 1 || newColumn > kColumns) {
     raise(ErrorCode::IllegalFunctionCall);
   }
+  if (state_->unseen) return;
   m.moveCursor(newRow, newColumn);
   if (cursorShown) m.showCursor(*cursorShown);
   state_->modelChanged();
 }
 
 void Console::printText(std::string_view text, LineEnd end) {
+  // Unseen, a print is still where a terminating signal is noticed, as at a
+  // refresh.
+  if (state_->unseen) return state_->checkSignal();
   ScreenModel& m = state_->model;
   m.fitLine(text.size());
   for (char c : text) {
@@ -201,6 +271,7 @@ void Console::printText(std::string_view text, LineEnd end) {
 }
 
 void Console::tabTo(int column) {
+  if (state_->unseen) return state_->checkSignal();
   state_->model.tabTo(column);
   state_->modelChanged();
   state_->flushIfDue();
@@ -218,8 +289,11 @@ std::string Console::pollKeyAsking() {
     return {};
   }
   s.checkSignal();
-  s.flushIfResized();
+  // Read first, then the terminal's changes: the read lowers the word that
+  // says something happened, so a stop or resize that comes after the look
+  // at them raises it again for the next poll.
   s.readInput(nanoseconds{0});
+  s.attend();
   return s.nextKey().value_or("");
 }
 
@@ -230,20 +304,24 @@ std::string Console::waitKey() {
 std::string Console::lineInput(std::string_view prompt) {
   State& s = *state_;
   printText(prompt);
-  const bool wasShown = s.model.cursorShown();
-  s.model.showCursor(true);
-  LineEditor editor(s.model);
+  // Unseen, the line is edited on a screen of its own, which nobody sees
+  // either: the console's stays as it is.
+  ScreenModel unseenScreen;
+  ScreenModel& screen = s.unseen ? unseenScreen : s.model;
+  const bool wasShown = screen.cursorShown();
+  screen.showCursor(true);
+  LineEditor editor(screen);
   for (;;) {
     const LineEditor::Result result = editor.press(s.waitKey());
     if (result == LineEditor::Result::Finished) break;
     if (result == LineEditor::Result::Refused) {
       // The two-tone refusal: a terminal has one bell, so two of them.
-      s.model.put(kBell);
-      s.model.put(kBell);
+      screen.put(kBell);
+      screen.put(kBell);
       s.flush();
     }
   }
-  s.model.showCursor(wasShown);
+  screen.showCursor(wasShown);
   s.modelChanged();
   return editor.text();
 }
@@ -283,10 +361,16 @@ void Console::countingPause(long steps) {
   s.flush();
   if (steps <= 0) return;
   const nanoseconds length = std::chrono::duration_cast<nanoseconds>(kStepDuration) * steps;
-  const nanoseconds end = s.clock.now() + length;
-  for (nanoseconds left = length; left > nanoseconds{0}; left = end - s.clock.now()) {
-    s.clock.sleepFor(left);
+  const nanoseconds start = s.clock.now();
+  const nanoseconds stoppedBefore = s.stopped;
+  // The time spent stopped is not counted: the pause goes on for what was
+  // left of it.
+  auto left = [&] { return start + length + (s.stopped - stoppedBefore) - s.clock.now(); };
+  for (nanoseconds rest = length; rest > nanoseconds{0}; rest = left()) {
+    // Woken early by a resize or a stop, which are seen to at once.
+    if (!s.terminal.waitForChange(rest)) s.clock.sleepFor(rest);
     s.checkSignal();
+    s.attend();
   }
 }
 

@@ -12,6 +12,19 @@
 // the console goes, the terminal is given back: colours reset, auto-wrap
 // and cursor on, the cursor below the last row in use.
 //
+// A stop asked for from outside (SIGTSTP, platform/terminal.h) is made at the
+// next wait, pause, poll that asks, or refresh: the terminal is given back as
+// when the console goes, the process stops, and once it is continued the
+// whole screen is drawn again from the model. A resize, or a continue after
+// a stop the console did not see, is drawn whole at once, pauses included;
+// a pause does not count the time stopped. A terminal of fewer than 25 rows
+// shows rows 1 to 24 (row 25 is the blank key line).
+//
+// On a terminal nobody sees (Terminal::shown() false: a run from the command
+// line) the console draws nothing: no model, no refresh, no renderer. Its
+// arguments are still checked (error 5), and its prints, polls, waits and
+// pauses still notice a terminating signal.
+//
 //   console.clearScreen();
 //   console.tabTo(34); console.printText("Tallyverse", LineEnd::Yes);
 //   std::string key = console.waitKey();   // "a", "\r", or "\0H" for Up

@@ -9,6 +9,7 @@
 #include "runtime/keys/key_decoder.h"
 #include "runtime/keys/pc_keys.h"
 #include "runtime/system.h"
+#include "runtime/testing/error_of.h"
 #include "runtime/testing/fake_clock.h"
 #include "runtime/testing/fake_terminal.h"
 #include "runtime/testing/test_host.h"
@@ -503,6 +504,216 @@ TEST_F(ConsoleTest, TheTerminalIsGivenBackWhenTheConsoleGoes) {
     EXPECT_EQ(vt.rowText(1).substr(0, 19), "Exiting at 12:34:56");
     vt.feed("$");
     EXPECT_EQ(vt.at(2, 1).foreground, -1);
+  }
+}
+
+// What a shell draws while the program is stopped: its "Stopped" line and
+// a prompt, wherever the cursor was left.
+constexpr std::string_view kShellWhileStopped = "\r\n[1]+  Stopped      tallyverse\r\n$ fg\r\n";
+
+// A stop asked for from outside, at every kind of moment a program can be
+// in: the terminal is given back as on exit (colours reset, auto-wrap on,
+// the cursor shown on the row below the last one used), the process stops,
+// and when it is continued the whole screen is drawn again from the model,
+// whatever the shell drew meanwhile, and the operation goes on.
+TEST(ConsoleJobControl, AStopGivesTheTerminalBackAndTheContinueDrawsEverythingAgain) {
+  struct Row {
+    const char* name;
+    std::function<void(Console&, testing::FakeTerminal&, testing::FakeClock&)> during;
+  };
+  const Row rows[] = {
+      {"a wait for a key",
+       [](Console& c, testing::FakeTerminal& t, testing::FakeClock&) {
+         t.typeAt(seconds{5}, "k");
+         EXPECT_EQ(c.waitKey(), "k");
+       }},
+      {"a typed line",
+       [](Console& c, testing::FakeTerminal& t, testing::FakeClock&) {
+         t.typeAt(seconds{5}, "A:QUOTES.TXT\r");
+         EXPECT_EQ(c.lineInput("Name: "), "A:QUOTES.TXT");
+       }},
+      {"a counting pause",
+       [](Console& c, testing::FakeTerminal&, testing::FakeClock& time) {
+         c.countingPause(42000);
+         // The ten and a half seconds, less none for the minute stopped.
+         EXPECT_EQ(time.now(), milliseconds{10500} + seconds{60});
+       }},
+      {"polls between the bytes of a copy",
+       [](Console& c, testing::FakeTerminal&, testing::FakeClock& time) {
+         for (int i = 0; i < 2000; ++i) {
+           EXPECT_EQ(c.pollKey(), "");
+           time.advance(milliseconds{2});
+         }
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    testing::FakeClock c;
+    testing::FakeTerminal t(c);
+    Console con(t, c);
+    con.setColor(15, 1);
+    con.printText("Select drive for data retrieval", LineEnd::Yes);
+    con.setColor(7, 0);
+    con.locate(3, 10, true);
+    con.flush();
+    t.stopAt(seconds{1}, seconds{60});
+    r.during(con, t, c);
+    con.flush();
+    ASSERT_EQ(t.stopMarks().size(), 1u);
+    const std::size_t stop = t.stopMarks()[0];
+    TestVt vt(80, 25);
+    vt.feed(std::string_view(t.output()).substr(0, stop));
+    EXPECT_TRUE(vt.cursorVisible());
+    EXPECT_TRUE(vt.autoWrap());
+    // Below the last row used: row 3 holds the typed line's prompt.
+    const int below = std::string(r.name) == "a typed line" ? 4 : 2;
+    EXPECT_EQ(vt.cursorRow(), below);
+    EXPECT_EQ(vt.cursorColumn(), 1);
+    EXPECT_EQ(vt.rowText(1).substr(0, 31), "Select drive for data retrieval");
+    vt.feed(kShellWhileStopped);
+    // The shell's text in its own colours.
+    ASSERT_EQ(vt.at(below + 1, 1).glyph, U'[');
+    EXPECT_EQ(vt.at(below + 1, 1).foreground, -1);
+    EXPECT_EQ(vt.at(below + 1, 1).background, -1);
+    vt.feed(std::string_view(t.output()).substr(stop));
+    EXPECT_FALSE(vt.autoWrap());
+    EXPECT_EQ(vt.differenceFrom(con.screen()), "");
+  }
+}
+
+// Continued after a stop it could not see (SIGSTOP): the terminal may show
+// anything, so everything is drawn again, during a wait as during a pause.
+TEST(ConsoleJobControl, AContinueAfterAStopFromOutsideDrawsEverythingAgain) {
+  for (const bool pause : {false, true}) {
+    SCOPED_TRACE(pause ? "during a pause" : "during a wait");
+    testing::FakeClock c;
+    testing::FakeTerminal t(c);
+    Console con(t, c);
+    con.printText("LOADING FROM DISK: QUOTES.TXT", LineEnd::Yes);
+    con.flush();
+    const std::size_t before = t.output().size();
+    t.continueAt(seconds{2});
+    t.typeAt(seconds{20}, "k");
+    if (pause) {
+      con.countingPause(42000);
+    } else {
+      EXPECT_EQ(con.waitKey(), "k");
+    }
+    TestVt vt(80, 25);
+    vt.feed(std::string_view(t.output()).substr(0, before));
+    vt.feed(kShellWhileStopped);
+    vt.feed(std::string_view(t.output()).substr(before));
+    EXPECT_EQ(vt.differenceFrom(con.screen()), "");
+    EXPECT_TRUE(t.stopMarks().empty());  // not a stop of its own
+  }
+}
+
+// A resize is drawn at once at every moment, pauses included, and only the
+// rows the terminal has: rows 1 to 24 on an 80x24 terminal. The window made
+// smaller pushes the top row away when the cursor was left on the bottom one
+// (as an xterm does); a round trip back to 80x25 within a pause must not
+// leave what was drawn before it moved.
+TEST(ConsoleResize, AResizeRedrawsAtOnceAtEveryMomentPausesIncluded) {
+  struct Row {
+    const char* name;
+    std::function<void(Console&, TestHost&)> during;
+  };
+  const Row rows[] = {
+      {"the notice's pause", [](Console& c, TestHost&) { c.countingPause(42000); }},
+      {"a message's pause", [](Console& c, TestHost&) { c.countingPause(12000); }},
+      {"a wait for a key",
+       [](Console& c, TestHost& h) {
+         h.typeAt(seconds{6}, "k");
+         EXPECT_EQ(c.waitKey(), "k");
+       }},
+      {"polls between the bytes of a copy",
+       [](Console& c, TestHost& h) {
+         for (int i = 0; i < 3000; ++i) {
+           EXPECT_EQ(c.pollKey(), "");
+           h.clock.advance(milliseconds{1});
+         }
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TestHost h;
+    Console con(h.terminal, h.clock);
+    // A notice from row 2 to row 24, with the cursor hidden.
+    for (int row = 2; row <= 24; ++row) {
+      con.locate(row, 18);
+      con.printText("row " + std::to_string(row));
+    }
+    con.flush();
+    h.terminal.resizeAt(seconds{1}, {24, 80});
+    h.terminal.resizeAt(milliseconds{2500}, {25, 80});
+    r.during(con, h);
+    // While it was 80x24: rows 1 to 24, each where it belongs.
+    const auto& marks = h.terminal.sizeMarks();
+    ASSERT_EQ(marks.size(), 2u);
+    TestVt small(80, 25);
+    small.feed(std::string_view(h.terminal.output()).substr(0, marks[0].at));
+    small.resize(24, 80);
+    small.feed(
+        std::string_view(h.terminal.output()).substr(marks[0].at, marks[1].at - marks[0].at));
+    EXPECT_EQ(small.differenceFrom(con.screen(), 24), "");
+    // Back at 80x25: the whole screen as the model holds it.
+    EXPECT_EQ(h.vt().differenceFrom(con.screen()), "");
+    EXPECT_EQ(h.rowTrimmed(1), "");
+    EXPECT_EQ(h.rowTrimmed(2), std::string(17, ' ') + "row 2");
+  }
+}
+
+// A console nobody sees draws nothing: not on the terminal, not even in its
+// model. What it is asked is still checked, and a terminating signal is
+// still noticed by its prints, polls, waits and pauses.
+TEST(UnseenConsole, DrawsNothingAndStillSeesTerminatingSignals) {
+  testing::FakeClock c;
+  testing::FakeTerminal t(c);
+  t.setShown(false);
+  {
+    Console con(t, c);
+    con.setColor(15, 1);
+    con.clearScreen();
+    con.locate(20, 12, true);
+    con.printText("File contains 39 lines of data.\a", LineEnd::Yes);
+    con.tabTo(40);
+    con.flush();
+    con.countingPause(1500);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(con.pollKey(), "");
+    EXPECT_EQ(con.screen(), ScreenModel{});
+    EXPECT_EQ(con.screen().attribute(), ScreenModel{}.attribute());
+    EXPECT_EQ(testing::errorOf([&] { con.setColor(32, 0); }), ErrorCode::IllegalFunctionCall);
+    EXPECT_EQ(testing::errorOf([&] { con.locate(26, 1); }), ErrorCode::IllegalFunctionCall);
+    con.setKeyLine(true);
+    EXPECT_EQ(testing::errorOf([&] { con.locate(25, 1); }), ErrorCode::IllegalFunctionCall);
+  }
+  EXPECT_EQ(t.output(), "");  // not even when the console goes
+  EXPECT_EQ(c.slept(), milliseconds{375});
+
+  struct Row {
+    const char* name;
+    std::function<void(Console&)> call;
+  };
+  const Row rows[] = {
+      {"print", [](Console& con) { con.printText("x"); }},
+      {"poll", [](Console& con) { con.pollKey(); }},
+      {"wait", [](Console& con) { con.waitKey(); }},
+      {"pause", [](Console& con) { con.countingPause(42000); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    testing::FakeClock clock;
+    testing::FakeTerminal terminal(clock);
+    terminal.setShown(false);
+    Console con(terminal, clock);
+    terminal.interruptAt(seconds{0}, SIGTERM);
+    try {
+      r.call(con);
+      ADD_FAILURE() << "not interrupted";
+    } catch (const Interrupted& i) {
+      EXPECT_EQ(i.signal, SIGTERM);
+    }
+    EXPECT_EQ(terminal.output(), "");
   }
 }
 

@@ -1,6 +1,7 @@
 // The terminal as the console needs it: raw bytes out, bytes in with a
-// timeout, its size, whether a terminating signal has arrived, and a cheap
-// word on whether a read could find anything. Raw mode, the signal handlers,
+// timeout, its size, whether a terminating signal has arrived, a cheap word
+// on whether a read could find anything, and what job control and resizes
+// ask of the console (a stop, a redraw). Raw mode, the signal handlers,
 // how the cheap word is known and giving the terminal back are the business
 // of the implementation (posix/posix_terminal.h); the console never sees them.
 //
@@ -8,6 +9,7 @@
 //   std::string in = terminal.read(std::chrono::nanoseconds{0});  // a poll
 //   std::string key = terminal.read(std::nullopt);  // waits until bytes come
 //   if (terminal.inputMayBePending()) in = terminal.read(nanoseconds{0});
+//   TerminalChanges c = terminal.takeChanges();  // {.stop = true} after SIGTSTP
 #pragma once
 
 #include <chrono>
@@ -43,6 +45,19 @@ struct QuietAnswers {
   }
 };
 
+// What has happened to the terminal that the console must act on, each told
+// once (Terminal::takeChanges).
+struct TerminalChanges {
+  // A stop was asked for from outside (SIGTSTP, from a shell or a window
+  // manager): the console gives the terminal back as on exit, then calls
+  // stop().
+  bool stop = false;
+  // What the terminal shows may be lost: it was resized, or the process was
+  // continued after a stop it did not make itself. The console takes the
+  // terminal over again and draws every cell.
+  bool redraw = false;
+};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -68,8 +83,8 @@ class Terminal {
   // The cheap answer to "is a key waiting?", asked by every keyboard poll
   // before it reads. False only when the terminal knows, without a system
   // call, that nothing has happened since the last read began: no byte has
-  // arrived, no terminating signal and no resize; the poll then answers "no
-  // key" without reading. True means "read to find out": it may be said with
+  // arrived, no terminating signal, no resize, no stop and no continue; the
+  // poll then answers "no key" without reading. True means "read to find out": it may be said with
   // nothing there. A terminal with no such knowledge says true, always; a
   // terminal that passes calls on to another asks that one.
   //   terminal.read(nanoseconds{0});   // drains what had come
@@ -86,6 +101,29 @@ class Terminal {
   //   terminal.read(nanoseconds{0});
   //   QuietAnswers quiet = terminal.takeQuietAnswers();  // {&word, 16383}
   virtual QuietAnswers takeQuietAnswers() { return {}; }
+
+  // False for a terminal that nobody sees (a run from the command line): the
+  // console then draws nothing on it at all (console.h).
+  virtual bool shown() const { return true; }
+
+  // What has happened since the last call: a stop asked for, a resize, a
+  // continue. Cheap (no system call while nothing has happened), so that
+  // every poll that asks may look. A terminal that knows no job control says
+  // nothing; the console still notices a new size by itself.
+  virtual TerminalChanges takeChanges() { return {}; }
+  // The stop the console was asked for, once it has given back colours and
+  // cursor: the terminal's modes are given back as they were, the process
+  // stops until it is continued, and the modes are taken again. The console
+  // then draws everything anew.
+  virtual void stop() {}
+  // Sleeps in the kernel at most timeout, reading nothing (keys typed stay
+  // waiting), and returns early when a terminating signal or a change
+  // (takeChanges) arrives. False, at once, from a terminal that cannot wait
+  // so: the caller sleeps on its clock instead.
+  virtual bool waitForChange(std::chrono::nanoseconds timeout) {
+    (void)timeout;
+    return false;
+  }
 };
 
 }  // namespace runtime::platform

@@ -6,6 +6,8 @@
 //   terminal.type("a");                                   // there at once
 //   terminal.typeAt(std::chrono::seconds{5}, "\r");       // typed at t = 5 s
 //   terminal.interruptAt(std::chrono::seconds{9}, SIGINT);// Ctrl-C at t = 9 s
+//   terminal.resizeAt(std::chrono::seconds{2}, {24, 80}); // the window made smaller
+//   terminal.stopAt(std::chrono::seconds{3});             // kill -TSTP, then fg
 //
 // A read that would wait forever with nothing left in the script behaves as
 // a hang-up: pendingSignal() becomes SIGHUP, so the console throws
@@ -14,6 +16,12 @@
 // inputMayBePending() answers from the script, as a real terminal's notice
 // would: true when scripted bytes or a signal are due by now, or the size
 // changed since the last read.
+//
+// Job control as a shell does it: a stop asked for (stopAt) is told by
+// takeChanges(); stop() records what the terminal showed at that moment
+// (stopMarks) and continues at once, or after the virtual time given; a
+// continue after a stop from outside (continueAt) and a resize are told as
+// a redraw. waitForChange() sleeps on the clock until the next of these.
 #pragma once
 
 #include <chrono>
@@ -38,10 +46,18 @@ class FakeTerminal : public platform::Terminal {
   void typeAt(std::chrono::nanoseconds when, std::string bytes);
   // A terminating signal arriving at a virtual time.
   void interruptAt(std::chrono::nanoseconds when, int signal);
-  void setSize(platform::TerminalSize size) {
-    size_ = size;
-    resized_ = true;
-  }
+  void setSize(platform::TerminalSize size);
+  // The size changing at a virtual time.
+  void resizeAt(std::chrono::nanoseconds when, platform::TerminalSize size);
+  // A stop asked for at a virtual time (SIGTSTP); the process is continued
+  // after `stopped` of virtual time.
+  void stopAt(std::chrono::nanoseconds when,
+              std::chrono::nanoseconds stopped = std::chrono::nanoseconds{0});
+  // A continue at a virtual time, after a stop the program could not see
+  // (SIGSTOP): the terminal may show anything.
+  void continueAt(std::chrono::nanoseconds when);
+  // A terminal that nobody sees (a run from the command line).
+  void setShown(bool shown) { shown_ = shown; }
 
   // Everything written, in order, and the writes one by one.
   const std::string& output() const { return output_; }
@@ -52,22 +68,50 @@ class FakeTerminal : public platform::Terminal {
   // had been written when it began. output().substr(0, waitMarks()[i]) is
   // what the terminal showed during the i-th wait.
   const std::vector<std::size_t>& waitMarks() const { return waitMarks_; }
+  // The virtual time at which each of those reads began.
+  const std::vector<std::chrono::nanoseconds>& waitTimes() const { return waitTimes_; }
+  // The virtual time at which each pause's sleep began (waitForChange).
+  const std::vector<std::chrono::nanoseconds>& pauseTimes() const { return pauseTimes_; }
   // Calls of read(), polls included.
   std::size_t reads() const { return reads_; }
+  // For each stop() made, how many bytes had been written when it began:
+  // output().substr(0, stopMarks()[i]) is what the terminal showed while the
+  // program was stopped.
+  const std::vector<std::size_t>& stopMarks() const { return stopMarks_; }
+  // Each change of size: how many bytes had been written when it came, and
+  // the new size, for a replay of the output (TestHost).
+  struct SizeMark {
+    std::size_t at;
+    platform::TerminalSize size;
+  };
+  const std::vector<SizeMark>& sizeMarks() const { return sizeMarks_; }
 
   void write(std::string_view bytes) override;
   std::string read(std::optional<std::chrono::nanoseconds> timeout) override;
-  platform::TerminalSize size() override { return size_; }
+  platform::TerminalSize size() override {
+    applyDueChanges();
+    return size_;
+  }
   int pendingSignal() override;
   bool inputMayBePending() override;
+  bool shown() const override { return shown_; }
+  platform::TerminalChanges takeChanges() override;
+  void stop() override;
+  bool waitForChange(std::chrono::nanoseconds timeout) override;
 
  private:
+  enum class Change { None, Resize, Stop, Continue };
   struct Event {
     std::chrono::nanoseconds when;
     std::string bytes;
     int signal = 0;
+    Change change = Change::None;
+    platform::TerminalSize size{};
+    std::chrono::nanoseconds stopped{0};
   };
   void schedule(Event event);
+  // The changes whose time has come take effect.
+  void applyDueChanges();
 
   FakeClock& clock_;
   std::deque<Event> script_;
@@ -76,8 +120,18 @@ class FakeTerminal : public platform::Terminal {
   platform::TerminalSize size_{25, 80};
   int signal_ = 0;
   std::vector<std::size_t> waitMarks_;
+  std::vector<std::chrono::nanoseconds> waitTimes_;
+  std::vector<std::chrono::nanoseconds> pauseTimes_;
   std::size_t reads_ = 0;
   bool resized_ = false;
+  bool shown_ = true;
+  bool stopAsked_ = false;
+  bool redraw_ = false;
+  // A change came since the last wait: the next wait ends at once.
+  bool woken_ = false;
+  std::chrono::nanoseconds stoppedFor_{0};
+  std::vector<std::size_t> stopMarks_;
+  std::vector<SizeMark> sizeMarks_;
 };
 
 }  // namespace runtime::testing

@@ -2,18 +2,37 @@
 
 namespace runtime::testing {
 
+namespace {
+
+// Feeds the output from `from` up to `to`, with the resizes that came in
+// between, from resize number `resize` on; returns the next resize number.
+std::size_t replay(TestVt& vt, const FakeTerminal& terminal, std::size_t from, std::size_t to,
+                   std::size_t resize) {
+  const std::string_view output = terminal.output();
+  const auto& marks = terminal.sizeMarks();
+  for (; resize < marks.size() && marks[resize].at <= to; ++resize) {
+    vt.feed(output.substr(from, marks[resize].at - from));
+    from = marks[resize].at;
+    vt.resize(marks[resize].size.rows, marks[resize].size.columns);
+  }
+  vt.feed(output.substr(from, to - from));
+  return resize;
+}
+
+}  // namespace
+
 const TestVt& TestHost::vt() const {
-  const std::string& output = terminal.output();
-  if (replayed_ < output.size()) {
-    vt_.feed(std::string_view(output).substr(replayed_));
-    replayed_ = output.size();
+  const std::size_t end = terminal.output().size();
+  if (replayed_ < end || resizesReplayed_ < terminal.sizeMarks().size()) {
+    resizesReplayed_ = replay(vt_, terminal, replayed_, end, resizesReplayed_);
+    replayed_ = end;
   }
   return vt_;
 }
 
 TestVt TestHost::screenAtWait(std::size_t index) const {
   TestVt vt(kColumns, kRows);
-  vt.feed(std::string_view(terminal.output()).substr(0, terminal.waitMarks().at(index)));
+  replay(vt, terminal, 0, terminal.waitMarks().at(index), 0);
   return vt;
 }
 

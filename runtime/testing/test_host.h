@@ -12,6 +12,8 @@
 // sent, replayed through TestVt and read back as code-page-437 codes and PC
 // attributes. It is there after the program has ended, and between flushes
 // it is what the user saw last. The keys below are the bytes an xterm sends.
+// A resize of the terminal (terminal.resizeAt) is replayed where it came, as
+// an xterm takes it (TestVt::resize).
 #pragma once
 
 #include <chrono>
@@ -124,6 +126,7 @@ class TestHost {
  private:
   mutable TestVt vt_{kColumns, kRows};
   mutable std::size_t replayed_ = 0;
+  mutable std::size_t resizesReplayed_ = 0;
 };
 
 }  // namespace runtime::testing

@@ -102,6 +102,23 @@ void TestVt::feed(std::string_view bytes) {
   pending_.erase(0, i);
 }
 
+void TestVt::resize(int rows, int columns) {
+  const int lostAtTop = std::max(0, cursorRow_ - rows);
+  std::vector<VtCell> cells(static_cast<std::size_t>(rows * columns));
+  for (int row = 1; row <= rows && row + lostAtTop <= rows_; ++row) {
+    for (int column = 1; column <= std::min(columns, columns_); ++column) {
+      cells[static_cast<std::size_t>((row - 1) * columns + (column - 1))] =
+          cellAt(row + lostAtTop, column);
+    }
+  }
+  cells_ = std::move(cells);
+  rows_ = rows;
+  columns_ = columns;
+  cursorRow_ -= lostAtTop;
+  cursorColumn_ = std::min(cursorColumn_, columns);
+  wrapPending_ = false;
+}
+
 void TestVt::lineFeed() {
   wrapPending_ = false;
   if (cursorRow_ < rows_) {

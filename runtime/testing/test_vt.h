@@ -35,6 +35,11 @@ class TestVt {
   TestVt(int columns, int rows);
 
   void feed(std::string_view bytes);
+  // The window made another size, as xterm takes it: rows that would leave
+  // the cursor below the bottom are lost at the top (the rest move up),
+  // others at the bottom; new rows come blank at the bottom; columns are cut
+  // or added on the right.
+  void resize(int rows, int columns);
 
   int columns() const { return columns_; }
   int rows() const { return rows_; }

@@ -23,6 +23,7 @@ int gWakeWrite = -1;
 int gResizeRead = -1;
 int gResizeWrite = -1;
 struct sigaction gPreviousResize;
+volatile std::sig_atomic_t gResized = 0;
 
 // The crash restore, written before any crash can need it.
 int gRestoreFd = -1;
@@ -72,12 +73,43 @@ extern "C" void onTerminating(int signal) {
 
 extern "C" void onResize(int) {
   const int savedErrno = errno;
+  gResized = 1;
   gAttention = 1;
   if (gResizeWrite >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(gResizeWrite, &byte, 1);
   }
   errno = savedErrno;
+}
+
+// Job control: a stop asked for (SIGTSTP) or a continue (SIGCONT), noted as
+// a resize is, on the same pipe.
+volatile std::sig_atomic_t gStopAsked = 0;
+volatile std::sig_atomic_t gContinued = 0;
+struct sigaction gPreviousStop;
+struct sigaction gPreviousContinue;
+bool gStopCaught = false;
+
+extern "C" void onJobControl(int signal) {
+  const int savedErrno = errno;
+  if (signal == SIGTSTP) {
+    gStopAsked = 1;
+  } else {
+    gContinued = 1;
+  }
+  gAttention = 1;
+  if (gResizeWrite >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(gResizeWrite, &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+// Taken once: true when the word was up, which is then down again.
+bool take(volatile std::sig_atomic_t& word) {
+  if (word == 0) return false;
+  word = 0;
+  return true;
 }
 
 extern "C" void onCrash(int signal) {
@@ -165,6 +197,54 @@ void takeResize() {
   char drain[64];
   while (gResizeRead >= 0 && ::read(gResizeRead, drain, sizeof drain) > 0) {
   }
+}
+
+JobControlHandlers::JobControlHandlers() {
+  gStopAsked = 0;
+  gContinued = 0;
+  struct sigaction action {};
+  action.sa_handler = onJobControl;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTSTP, nullptr, &gPreviousStop);
+  // A stop that the program was started with ignored stays ignored.
+  gStopCaught = gPreviousStop.sa_handler != SIG_IGN;
+  if (gStopCaught) ::sigaction(SIGTSTP, &action, nullptr);
+  ::sigaction(SIGCONT, &action, &gPreviousContinue);
+}
+
+JobControlHandlers::~JobControlHandlers() {
+  if (gStopCaught) ::sigaction(SIGTSTP, &gPreviousStop, nullptr);
+  ::sigaction(SIGCONT, &gPreviousContinue, nullptr);
+  gStopCaught = false;
+}
+
+bool takeStopRequest() {
+  return take(gStopAsked);
+}
+
+bool takeContinued() {
+  return take(gContinued);
+}
+
+bool takeResized() {
+  return take(gResized);
+}
+
+bool terminalChangesPending() {
+  return gStopAsked != 0 || gContinued != 0 || gResized != 0;
+}
+
+void stopProcess() {
+  // SIGTSTP's own default action, now that the terminal has been given back:
+  // the process stops here and goes on when it is continued.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &byDefault, &ours);
+  ::raise(SIGTSTP);
+  ::sigaction(SIGTSTP, &ours, nullptr);
 }
 
 void setCrashRestore(int modesFd, const termios* modes, int bytesFd, std::string_view bytes) {

@@ -15,6 +15,13 @@
 // terminal, through a second pipe that the read drains, so that the console
 // redraws at once for the new size.
 //
+// SIGTSTP (a stop asked for from outside: a shell's kill -TSTP, a window
+// manager) and SIGCONT are the terminal owner's, while a JobControlHandlers
+// lives (posix_terminal.h): they are only noted, and wake a pending read
+// through the resize pipe, for the owner to give the terminal back and stop
+// (stopProcess), or to take it again. A run with no terminal installs none,
+// so a stop there stops the process at once, as by default.
+//
 // One word, the attention word, is raised by all of these (a terminating
 // signal, a resize) and by the terminal's input notice (raiseAttention): a
 // poller that lowers it before it looks knows, while the word stays down,
@@ -72,6 +79,26 @@ void raiseAttention();
 // Lowers it, before a look at what has come; it stays up while a terminating
 // signal is pending, which no look takes away.
 void lowerAttention();
+
+// Notes SIGTSTP and SIGCONT for as long as it lives; a SIGTSTP the program
+// was started with ignored stays ignored. One at a time.
+class JobControlHandlers {
+ public:
+  JobControlHandlers();
+  ~JobControlHandlers();
+  JobControlHandlers(const JobControlHandlers&) = delete;
+  JobControlHandlers& operator=(const JobControlHandlers&) = delete;
+};
+
+// Each taken once: a stop asked for, a continue, a resize (SIGWINCH) since
+// the last take. No system call.
+bool takeStopRequest();
+bool takeContinued();
+bool takeResized();
+// Whether any of the three waits to be taken.
+bool terminalChangesPending();
+// Stops the process as SIGTSTP's default action does, until it is continued.
+void stopProcess();
 
 // What the crash handler gives back: the modes to set on modesFd and the
 // bytes to write to bytesFd. At most 63 bytes are kept. modesFd -1 forgets it.

@@ -136,6 +136,7 @@ PosixTerminal::PosixTerminal(int inFd, int outFd)
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   setCrashRestore(in_, &saved_, out_, kCrashBytes);
+  rawModes_ = raw;
   if (::tcsetattr(in_, TCSAFLUSH, &raw) == 0) raw_ = true;
 }
 
@@ -222,6 +223,40 @@ QuietAnswers PosixTerminal::takeQuietAnswers() {
   const unsigned left = kQuietAnswersBeforeLook - 1 - quietAnswers_;
   quietAnswers_ = kQuietAnswersBeforeLook - 1;
   return {attentionWord(), left};
+}
+
+TerminalChanges PosixTerminal::takeChanges() {
+  TerminalChanges changes;
+  changes.stop = takeStopRequest();
+  if (takeContinued()) {
+    // Continued after a stop that was not ours (SIGSTOP): whoever had the
+    // terminal meanwhile may have set its own modes.
+    if (raw_) ::tcsetattr(in_, TCSADRAIN, &rawModes_);
+    changes.redraw = true;
+  }
+  if (takeResized()) changes.redraw = true;
+  return changes;
+}
+
+void PosixTerminal::stop() {
+  // The modes as they were, so that the shell's prompt echoes; keys typed and
+  // not read stay for it.
+  if (raw_) ::tcsetattr(in_, TCSADRAIN, &saved_);
+  stopProcess();
+  // The continue that ended this stop needs no more: the console draws anew.
+  takeContinued();
+  if (raw_) ::tcsetattr(in_, TCSADRAIN, &rawModes_);
+}
+
+bool PosixTerminal::waitForChange(std::chrono::nanoseconds timeout) {
+  pollfd fds[2] = {{signalWakeDescriptor(), POLLIN, 0}, {resizeWakeDescriptor(), POLLIN, 0}};
+  // No handlers, no pipes: nothing to wait on but the clock.
+  if (fds[0].fd < 0 && fds[1].fd < 0) return false;
+  if (platform::pendingSignal() != 0 || terminalChangesPending()) return true;
+  const timespec limit = toTimespec(std::max(timeout, std::chrono::nanoseconds{0}));
+  const int ready = ::ppoll(fds, 2, &limit, nullptr);
+  if (ready > 0 && (fds[1].revents & POLLIN) != 0) takeResize();
+  return true;
 }
 
 }  // namespace runtime::platform

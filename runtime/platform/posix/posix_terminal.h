@@ -15,6 +15,13 @@
 // terminal, no asynchronous mode) it always says true and hands out none. The
 // notice and its signal are this terminal's alone (posix_terminal.cpp).
 //
+// Job control is this terminal's too: while it lives, SIGTSTP and SIGCONT
+// are noted (posix_signals.h) and told by takeChanges(); stop() gives the
+// modes back, stops the process and takes the modes again, and a continue
+// after a stop made from outside (SIGSTOP) takes them again as well.
+// waitForChange() sleeps on the signals' pipes alone, so that a pause wakes
+// for a resize or a stop but not for a key.
+//
 //   if (!isTerminal(0) || !isTerminal(1)) ...;
 //   PosixTerminal terminal(0, 1);
 //   terminal.write("\x1b[H");
@@ -25,6 +32,7 @@
 #include <memory>
 #include <optional>
 
+#include "runtime/platform/posix/posix_signals.h"
 #include "runtime/platform/terminal.h"
 
 namespace runtime::platform {
@@ -52,6 +60,9 @@ class PosixTerminal : public Terminal {
   int pendingSignal() override;
   bool inputMayBePending() override;
   QuietAnswers takeQuietAnswers() override;
+  TerminalChanges takeChanges() override;
+  void stop() override;
+  bool waitForChange(std::chrono::nanoseconds timeout) override;
 
   // Whether the input notice is armed (tests).
   bool inputNoticeArmed() const;
@@ -62,7 +73,9 @@ class PosixTerminal : public Terminal {
   int in_;
   int out_;
   termios saved_{};
+  termios rawModes_{};
   bool raw_ = false;
+  JobControlHandlers jobControl_;
   std::unique_ptr<InputNotice> notice_;
   unsigned quietAnswers_ = 0;
 };

@@ -8,11 +8,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,80 @@ TEST_F(PosixTerminalTest, AConsolePollingOnQuietAnswersSeesWhatComesAtOnce) {
       EXPECT_TRUE(row.seen(*this, console));
     }
   }
+}
+
+// Waits up to about 5 s for the child to stop or end (WUNTRACED); the
+// status, or nothing when it did neither.
+std::optional<int> waitForChild(pid_t child) {
+  for (int tries = 0; tries < 5000; ++tries) {
+    int status = 0;
+    const pid_t got = ::waitpid(child, &status, WNOHANG | WUNTRACED);
+    if (got == child) return status;
+    sleepMicroseconds(1000);
+  }
+  return std::nullopt;
+}
+
+// Everything the program side has written so far.
+std::string drain(int master) {
+  std::string bytes;
+  char chunk[4096];
+  for (pollfd out{master, POLLIN, 0}; ::poll(&out, 1, 100) == 1;) {
+    const ssize_t n = ::read(master, chunk, sizeof chunk);
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+// A stop asked for from outside (SIGTSTP), in a child process: its console
+// gives the terminal back at its next poll and the process stops, with the
+// terminal's modes as they were (echo, lines); continued, it takes raw mode
+// again and draws its screen anew.
+TEST_F(PosixTerminalTest, AStopAskedForGivesTheModesBackStopsAndTakesThemAgain) {
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
+  ASSERT_NE(before.c_lflag & ECHO, 0u);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A process group of its own, with its parent outside it: not orphaned,
+    // so that the stop is not discarded.
+    ::setpgid(0, 0);
+    PosixTerminal terminal(slave, slave);
+    PosixClock clock;
+    Console console(terminal, clock);
+    console.printText("shown before the stop");
+    console.flush();
+    ::raise(SIGTSTP);   // only noted
+    console.pollKey();  // gives back, stops, is continued, draws again
+    termios after{};
+    ::tcgetattr(slave, &after);
+    ::_exit((after.c_lflag & (ECHO | ICANON)) == 0 ? 0 : 3);
+  }
+  const std::optional<int> stopped = waitForChild(child);
+  ASSERT_TRUE(stopped.has_value());
+  EXPECT_TRUE(WIFSTOPPED(*stopped));
+  if (WIFSTOPPED(*stopped)) {
+    EXPECT_EQ(WSTOPSIG(*stopped), SIGTSTP);
+  }
+  termios whileStopped{};
+  ASSERT_EQ(::tcgetattr(slave, &whileStopped), 0);
+  EXPECT_EQ(whileStopped.c_lflag & (ECHO | ICANON), before.c_lflag & (ECHO | ICANON));
+  EXPECT_EQ(whileStopped.c_iflag & ICRNL, before.c_iflag & ICRNL);
+  const std::string givenBack = drain(master);
+  EXPECT_NE(givenBack.find("shown before the stop"), std::string::npos);
+  EXPECT_NE(givenBack.rfind("\x1b[?25h"), std::string::npos);  // the cursor shown
+  EXPECT_NE(givenBack.rfind("\x1b[?7h"), std::string::npos);   // auto-wrap on
+  ::kill(child, SIGCONT);
+  const std::optional<int> ended = waitForChild(child);
+  if (!ended) ::kill(child, SIGKILL);
+  ASSERT_TRUE(ended.has_value());
+  ASSERT_TRUE(WIFEXITED(*ended));
+  EXPECT_EQ(WEXITSTATUS(*ended), 0) << "raw mode not taken again";
+  const std::string again = drain(master);
+  EXPECT_NE(again.find("\x1b[?7l"), std::string::npos);  // taken over anew
+  EXPECT_NE(again.find("shown before the stop"), std::string::npos);
 }
 
 TEST_F(PosixTerminalTest, TheSharedDescriptorAndTheSignalAreLeftAsTheyWere) {
