@@ -44,7 +44,7 @@
 
 namespace converter {
 
-enum class OutputFormat { Dif, Csv };
+enum class OutputFormat { Dif, Csv, Xlsx };
 
 struct BatchRequest {
   OutputFormat format = OutputFormat::Dif;
@@ -52,6 +52,8 @@ struct BatchRequest {
   std::optional<std::string> outputDir;  // --output-dir
   bool records = false;                  // --records: the dialogue's bytes
   bool quiet = false;                    // --quiet: no line for a file that went well
+  bool symbolColumn = false;             // --symbol: a first column Symbol (CSV, XLSX)
+  bool isoDates = false;                 // --dates=iso: CSV dates as 1984-01-03
   std::vector<std::string> files;
 };
 
@@ -62,8 +64,8 @@ using BatchRefusal = runtime::WordsRefusal;
 
 // The options of a scripted conversion.
 inline constexpr runtime::OptionSpec kBatchOptionList[] = {
-    {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true},
-    {"records", 0, false}, {"quiet", 'q', false},
+    {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true}, {"records", 0, false},
+    {"quiet", 'q', false}, {"symbol", 0, false},  {"dates", 0, true},
 };
 inline constexpr std::span<const runtime::OptionSpec> kBatchOptions = kBatchOptionList;
 
