@@ -316,7 +316,8 @@ namespace {
 // while a workbook, which cannot take a sheet back, takes a capture's rows
 // once its whole file has been read, so that a file that fails adds nothing.
 // The table is put in place when any FILE gave it rows, with a line for each
-// one that failed (status 1); a failure of OUTPUT itself ends it unwritten.
+// one that failed (status 1); a failure of OUTPUT itself, or a CSV FILE whose
+// reading failed after some of its rows were written, ends it unwritten.
 int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
               const runtime::FileRules& rules) {
   const fs::path output(*request.output);
@@ -361,6 +362,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
             continue;
           }
           std::vector<Row> kept;
+          long written = 0;  // CSV rows of this FILE already in OUTPUT
           Converted converted;
           RowTaker taker;
           if (book) {
@@ -370,6 +372,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           } else {
             taker.csvRow = [&](std::string_view line) {
               onOutput([&] { out.writeText(kOutputFile, line, runtime::LineEnd::Yes); });
+              ++written;
             };
           }
           // The FILE's job never opens its OUTPUT, so it puts nothing in place.
@@ -382,6 +385,12 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           if (outputFailure) throw runtime::JobFailure{*outputFailure};
           if (read.failure) {
             fail(*read.failure);
+            // A read that failed part way (a host error) left rows of the
+            // FILE in the CSV table, which then holds half a capture.
+            if (written != 0) {
+              throw runtime::JobFailure{output.string() + ": not written, it would hold part of " +
+                                        file};
+            }
             continue;
           }
           if (book) {
