@@ -706,6 +706,18 @@ TEST(ConverterBatch, ALargeFileRunsInAFewMegabytes) {
         std::string(format) == "dif" ? " 1999 \r\nV\r\n-1,0\r\nEOD\r\n" : csvRowOf(999) + "\r\n";
     EXPECT_TRUE(bytes.ends_with(last)) << bytes.substr(bytes.size() - 40);
   }
+  // A CSV table of three of them, 30 MB of captures, in the same room.
+  ChildStart start;
+  start.program = TALLYVERSE_PROGRAM;
+  start.arguments = {"--format=csv", "-q", "-o", "ALL.csv", "BIG.TXT", "BIG.TXT", "BIG.TXT"};
+  start.folder = folder.root();
+  start.addressSpaceLimit = 16L << 20;
+  const ChildRun run = runChild(start);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "tallyverse: 3 files, 600,000 rows, 0 failed\n");
+  const std::string table = folder.readFile("ALL.csv");
+  EXPECT_TRUE(table.ends_with("\r\nQVX," + csvRowOf(999) + "\r\n"));
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 600'001);
 #endif
 }
 
