@@ -88,7 +88,9 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& wor
 // request: readWords with kBatchOptions, then requestOf. "--" ends the
 // options; "-" is a FILE.
 //   {"--format=csv", "a.txt"}      -> {Csv, nullopt, {"a.txt"}}
-//   {"-o", "x.DIF", "a", "b"}      -> refusal: "tallyverse: -o names the output of one FILE\n"
+//   {"-o", "x.DIF", "a", "b"}      -> refusal: "tallyverse: -o names the output of one
+//                                     FILE, or with --format csv or xlsx one table\n"
+//   {"--format=csv", "-o", "x.csv", "a", "b"} -> {Csv, "x.csv", {"a", "b"}}: one table
 //   {"--upper", "a"}               -> refusal: the refusal line
 std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
                                                         const std::string& invokedName);
