@@ -223,9 +223,9 @@ TEST(ConverterBatch, WholeFilesEveryRowWhateverTheLineEnds) {
 }
 
 TEST(ConverterBatch, AFileWithNoDataLineFails) {
-  // A DIF file needs a line after the header lines that begins with a date;
-  // a CSV file a line that has all four figures too. A file without is a
-  // failure, and no output is left.
+  // A DIF file or a workbook needs a line after the header lines that
+  // begins with a date; a CSV file a line that has all four figures too. A
+  // file without is a failure, and no output is left.
   const struct {
     const char* what;
     std::string bytes;
@@ -239,8 +239,10 @@ TEST(ConverterBatch, AFileWithNoDataLineFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"--format=csv"}, {"--format=dif"}, {"--records"}}) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--format=csv"},
+                                                    {"--format=dif"},
+                                                    {"--records"},
+                                                    {"--format=xlsx"}}) {
       SCOPED_TRACE(options.front());
       const bool fails = options.front() == "--format=csv" || c.difFails;
       HostFolder folder;
