@@ -789,6 +789,30 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
   }
 }
 
+TEST(ConverterBatch, ATableWhoseOutputFailsIsNotPutInPlace) {
+  // The files were read, but the table did not fit: nothing is left, and
+  // the summary counts no row.
+  for (const std::string format : {"csv", "xlsx"}) {
+    SCOPED_TRACE(format);
+    HostFolder folder;
+    folder.writeFile("A.TXT", longFile(200));
+    folder.writeFile("B.TXT", longFile(200));
+    const std::vector<std::string> before = folder.namesIn();
+    ChildStart start;
+    start.program = TALLYVERSE_PROGRAM;
+    start.arguments = {"--format", format, "-q", "-o", "ALL." + format, "A.TXT", "B.TXT"};
+    start.folder = folder.root();
+    start.fileSizeLimit = 1024;
+    const ChildRun run = runChild(start);
+    EXPECT_EQ(run.status, 1);
+    // (libxlsxwriter says on its own lines what failed it.)
+    EXPECT_TRUE(run.err.ends_with("tallyverse: ALL." + format +
+                                  ": Disk full\ntallyverse: 2 files, 0 rows, 0 failed\n"))
+        << run.err;
+    EXPECT_EQ(folder.namesIn(), before);
+  }
+}
+
 TEST(ConverterBatch, AnOutputThatIsNoFileIsWrittenNotReplaced) {
   // A FIFO (as /dev/null is a device) stays what it is: the DIF goes
   // through it, and no file is put in its place.
