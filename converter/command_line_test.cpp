@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "converter/batch.h"
-#include "converter/batch.h"
 #include "runtime/testing/child_process.h"
 
 namespace converter {
