@@ -26,6 +26,7 @@ set(TALLYVERSE_INSTALL_FOLDERS
     ${CMAKE_INSTALL_DOCDIR}
     ${CMAKE_INSTALL_DOCDIR}/examples/A
     ${CMAKE_INSTALL_DOCDIR}/docs/screens
+    ${CMAKE_INSTALL_DOCDIR}/docs/workbook
     ${TALLYVERSE_BASH_COMPLETION_DIR})
 
 # At the start of every install: each of those folders, and each folder

@@ -1,13 +1,17 @@
 #include "converter/batch.h"
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 
+#include "converter/capture_symbol.h"
 #include "converter/csv_output.h"
 #include "converter/dif_columns.h"
 #include "converter/dif_writer.h"
 #include "converter/quote_rows.h"
 #include "converter/quote_table.h"
+#include "converter/xlsx_output.h"
 #include "runtime/command_line.h"
 #include "runtime/files/files.h"
 #include "runtime/scripted/scripted_host.h"
@@ -28,6 +32,11 @@ constexpr int kOutputFile = 2;
 // dialogue's prints would: an interrupt ends it there.
 constexpr int kLinesBetweenPolls = 4096;
 
+// A workbook of at most so many captures is written in constant memory
+// (xlsx_output.h), one temporary file open per sheet; a larger merge keeps
+// its rows in memory, clear of the process's limit of open files.
+constexpr std::size_t kConstantMemoryCaptures = 500;
+
 const std::string kTextMarkerText(1, kTextMarker);
 
 std::string countOf(long count, std::string_view one, std::string_view many) {
@@ -41,10 +50,11 @@ std::string countOfLines(long count) {
 // What one file came to.
 struct Converted {
   int lineCount = 0;
-  long dataRows = 0;   // the rows of trading days (see difOf)
+  long dataRows = 0;   // the rows of trading days (see readCapture)
   int leftOut = 0;     // CSV: lines after the header lines that are no data line
   int firstDated = 0;  // the first of them that began as a data line does, or 0
   bool linesNotRead = false;
+  std::string symbol;  // the first word of line 1 (capture_symbol.h)
 };
 
 class PollingProgress : public ConversionProgress {
@@ -58,8 +68,21 @@ class PollingProgress : public ConversionProgress {
   runtime::Console& console_;
 };
 
-// One quote file, INPUT, read whole by the rules and written as OUTPUT.
-Converted convertOne(runtime::System& system, const BatchRequest& request) {
+// Where the rows of a capture go: a CSV row (with its line end), or the
+// cells of a row a workbook or a DIF file holds.
+struct RowTaker {
+  std::function<void(std::string_view line)> csvRow = nullptr;
+  // XLSX: a row of a trading day, with the capture's symbol.
+  std::function<void(const Row& row, std::string_view symbol)> dataRow = nullptr;
+  std::function<void(const Row& row)> anyRow = nullptr;  // DIF: every row, headers too
+};
+
+// INPUT read whole by the rules, each row given to the taker as the format
+// wants it, and counted. The rows of trading days are, for CSV, the lines
+// after the header lines that are data lines (csvRow); for DIF and XLSX,
+// which hold every cell as it stands, those that begin as a data line does
+// too. The symbol is known from line 1 on, before any row of a trading day.
+Converted readCapture(runtime::System& system, const BatchRequest& request, const RowTaker& take) {
   runtime::Files& files = system.files();
   system.where("while converting the quote file");
   files.openFile(kInputFile, runtime::kJobInput, runtime::FileMode::Input);
@@ -67,60 +90,102 @@ Converted convertOne(runtime::System& system, const BatchRequest& request) {
                           [&] { return files.atEnd(kInputFile); }};
   const ConversionRules rules{.lineCapacity = request.records ? kDialogueLineCapacity : kWholeFile,
                               .textMarker = kTextMarkerText};
+  const CsvColumns columns{.symbol = request.symbolColumn, .isoDates = request.isoDates};
   PollingProgress progress(system.console());
 
   Converted converted;
-  // The CSV row of a row, counting the data rows and the lines left out.
-  const auto csvOf = [&](int number, const Row& row) -> std::optional<std::string> {
-    if (number <= kHeaderLineCount) return std::nullopt;
-    std::optional<std::string> line = csvRow(row);
-    if (line) {
-      ++converted.dataRows;
-    } else {
-      ++converted.leftOut;
-      if (converted.firstDated == 0 && beginsAsDataLine(row)) converted.firstDated = number;
-    }
-    return line;
-  };
-  // A DIF file holds every line as it stands: its data rows are the lines
-  // after the header lines that begin as a data line does, or are one.
-  const auto difOf = [&](int number, const Row& row) {
-    if (number > kHeaderLineCount && (beginsAsDataLine(row) || csvRow(row))) ++converted.dataRows;
-  };
-
-  ConversionEnd end;
-  if (request.format == OutputFormat::Csv) {
-    files.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
-    files.writeText(kOutputFile, kCsvHeader, runtime::LineEnd::Yes);
-    end = readQuoteRows(
-        source, rules,
-        [&](int number, const Row& row) {
-          if (const auto line = csvOf(number, row)) {
-            files.writeText(kOutputFile, *line, runtime::LineEnd::Yes);
+  const ConversionEnd end = readQuoteRows(
+      source, rules,
+      [&](int number, const Row& row) {
+        if (number == 1) converted.symbol = captureSymbol(row[0]);
+        if (take.anyRow) take.anyRow(row);
+        if (number <= kHeaderLineCount) return;
+        if (take.csvRow) {
+          if (const std::optional<std::string> line = csvRow(row, columns, converted.symbol)) {
+            ++converted.dataRows;
+            take.csvRow(*line);
+          } else {
+            ++converted.leftOut;
+            if (converted.firstDated == 0 && beginsAsDataLine(row)) converted.firstDated = number;
           }
-        },
-        &progress);
-    files.closeFile(kInputFile);
-    files.closeFile(kOutputFile);
-  } else {
-    DifColumns columns;
-    end = readQuoteRows(
-        source, rules,
-        [&](int number, const Row& row) {
-          difOf(number, row);
-          columns.add(row);
-        },
-        &progress);
-    files.closeFile(kInputFile);
-    system.where("while writing the DIF file");
-    files.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
-    forEachDifLine(columns, [&](std::string_view line) {
-      files.writeText(kOutputFile, line, runtime::LineEnd::Yes);
-    });
-    files.closeFile(kOutputFile);
-  }
+        } else if (beginsAsDataLine(row) || csvRow(row)) {
+          ++converted.dataRows;
+          if (take.dataRow) take.dataRow(row, converted.symbol);
+        }
+      },
+      &progress);
+  files.closeFile(kInputFile);
   converted.lineCount = end.lineCount;
   converted.linesNotRead = end.linesNotRead;
+  return converted;
+}
+
+void addCells(XlsxWorkbook& book, const Row& cells) {
+  book.addRow({cells[0], cells[1], cells[2], cells[3], cells[4]});
+}
+
+XlsxOptions workbookOptions(const BatchRequest& request, bool merged) {
+  // A constant-memory workbook holds a temporary file open per sheet until
+  // it is written: a merge of very many captures keeps its rows in memory
+  // instead, far from the process's limit of open files.
+  return {.symbolColumn = request.symbolColumn,
+          .allSheet = merged,
+          .constantMemory = !merged || request.files.size() <= kConstantMemoryCaptures};
+}
+
+// The whole bytes of a workbook (or any output made whole in memory) as
+// OUTPUT.
+void writeOutput(runtime::System& system, std::string_view bytes) {
+  runtime::Files& files = system.files();
+  files.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
+  files.writeText(kOutputFile, bytes);
+  files.closeFile(kOutputFile);
+}
+
+// One quote file, INPUT, read whole by the rules and written as OUTPUT.
+Converted convertOne(runtime::System& system, const BatchRequest& request) {
+  runtime::Files& files = system.files();
+  Converted converted;
+  switch (request.format) {
+    case OutputFormat::Csv: {
+      files.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
+      files.writeText(kOutputFile, csvHeader({.symbol = request.symbolColumn}),
+                      runtime::LineEnd::Yes);
+      converted = readCapture(system, request, {.csvRow = [&](std::string_view line) {
+                                files.writeText(kOutputFile, line, runtime::LineEnd::Yes);
+                              }});
+      files.closeFile(kOutputFile);
+      break;
+    }
+    case OutputFormat::Xlsx: {
+      // One capture: its rows go to the workbook as they are read (a
+      // workbook of a file that fails is never written).
+      XlsxWorkbook book(workbookOptions(request, false));
+      bool begun = false;
+      converted =
+          readCapture(system, request, {.dataRow = [&](const Row& row, std::string_view symbol) {
+                        if (!begun) book.beginCapture(symbol);
+                        begun = true;
+                        addCells(book, shownCells(row));
+                      }});
+      if (converted.dataRows == 0) break;
+      system.where("while writing the workbook");
+      writeOutput(system, book.finish());
+      break;
+    }
+    case OutputFormat::Dif: {
+      DifColumns columns;
+      converted =
+          readCapture(system, request, {.anyRow = [&](const Row& row) { columns.add(row); }});
+      system.where("while writing the DIF file");
+      files.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
+      forEachDifLine(columns, [&](std::string_view line) {
+        files.writeText(kOutputFile, line, runtime::LineEnd::Yes);
+      });
+      files.closeFile(kOutputFile);
+      break;
+    }
+  }
   return converted;
 }
 
@@ -179,9 +244,16 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& wor
         request.format = OutputFormat::Dif;
       } else if (option.value == "csv") {
         request.format = OutputFormat::Csv;
+      } else if (option.value == "xlsx") {
+        request.format = OutputFormat::Xlsx;
       } else {
-        return refuse("--format takes dif or csv, not " + option.value);
+        return refuse("--format takes dif, csv or xlsx, not " + option.value);
       }
+    } else if (option.name == "symbol") {
+      request.symbolColumn = true;
+    } else if (option.name == "dates") {
+      if (option.value != "iso") return refuse("--dates takes iso, not " + option.value);
+      request.isoDates = true;
     } else if (option.name == "output") {
       request.output = option.value;
     } else if (option.name == "output-dir") {
@@ -197,9 +269,22 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& wor
   if (request.output && request.outputDir) {
     return refuse("-o and --output-dir name one output two ways");
   }
-  if (request.output && request.files.size() > 1) return refuse("-o names the output of one FILE");
+  if (request.output && request.files.size() > 1 && request.format == OutputFormat::Dif) {
+    return refuse("-o names the output of one FILE, or with --format csv or xlsx one table");
+  }
   if (request.records && request.format == OutputFormat::Csv) {
     return refuse("--records is for DIF files; a CSV file has no records");
+  }
+  if (request.records && request.format == OutputFormat::Xlsx) {
+    return refuse("--records is for DIF files; a workbook has no records");
+  }
+  if (request.symbolColumn && request.format == OutputFormat::Dif) {
+    return refuse("--symbol is for CSV and XLSX files");
+  }
+  if (request.isoDates && request.format != OutputFormat::Csv) {
+    return refuse(request.format == OutputFormat::Xlsx
+                      ? "--dates=iso is for CSV files; a workbook's dates are dates"
+                      : "--dates=iso is for CSV files");
   }
   return request;
 }
@@ -215,10 +300,132 @@ fs::path defaultOutputPath(const std::string& file, OutputFormat format,
                            const std::optional<std::string>& folder) {
   if (file == kStandardStream) return std::string(kStandardStream);
   fs::path output(file);
-  output.replace_extension(format == OutputFormat::Dif ? ".DIF" : ".csv");
+  output.replace_extension(format == OutputFormat::Dif   ? ".DIF"
+                           : format == OutputFormat::Csv ? ".csv"
+                                                         : ".xlsx");
   if (folder) return fs::path(*folder) / output.filename();
   return output;
 }
+
+namespace {
+
+// Several FILEs into one table (-o with --format csv or xlsx). One job
+// writes OUTPUT; within it each FILE is read by a job of its own, which opens
+// its INPUT and nothing else, and gives its rows to the table: CSV rows go to
+// OUTPUT as they are read (a merge of any size runs in the memory of a row),
+// while a workbook, which cannot take a sheet back, takes a capture's rows
+// once its whole file has been read, so that a file that fails adds nothing.
+// The table is put in place when any FILE gave it rows, with a line for each
+// one that failed (status 1); a failure of OUTPUT itself, or a CSV FILE whose
+// reading failed after some of its rows were written, ends it unwritten.
+int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
+              const runtime::FileRules& rules) {
+  const fs::path output(*request.output);
+  const auto failureOf = [](const std::string& name, const runtime::Error& error) {
+    return name + ": " + std::string(runtime::errorMessage(error.code()));
+  };
+  // Every row of a table of CSV rows has its capture's symbol.
+  BatchRequest each = request;
+  each.symbolColumn = request.format == OutputFormat::Csv || request.symbolColumn;
+  long rows = 0;
+  int failed = 0;
+  std::optional<std::string> outputFailure;
+  const runtime::JobEnd end = host.run(
+      {.input = request.files.front(), .output = output, .rules = rules},
+      [&](runtime::System& table) {
+        runtime::Files& out = table.files();
+        // OUTPUT's own failure, met within a FILE's job too, ends the table.
+        const auto onOutput = [&](const std::function<void()>& step) {
+          try {
+            step();
+          } catch (const runtime::Error& error) {
+            outputFailure = failureOf(output.string(), error);
+            throw runtime::JobFailure{*outputFailure};
+          }
+        };
+        std::optional<XlsxWorkbook> book;
+        if (request.format == OutputFormat::Xlsx) {
+          book.emplace(workbookOptions(request, true));
+        } else {
+          onOutput([&] {
+            out.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
+            out.writeText(kOutputFile, csvHeader({.symbol = true}), runtime::LineEnd::Yes);
+          });
+        }
+        for (const std::string& file : request.files) {
+          const auto fail = [&](const std::string& text) {
+            host.say(text);
+            ++failed;
+          };
+          if (runtime::sameHostFile(file, output)) {
+            fail(file + ": " + output.string() + " is the quote file itself");
+            continue;
+          }
+          std::vector<Row> kept;
+          long written = 0;  // CSV rows of this FILE already in OUTPUT
+          Converted converted;
+          RowTaker taker;
+          if (book) {
+            taker.dataRow = [&](const Row& row, std::string_view) {
+              kept.push_back(shownCells(row));
+            };
+          } else {
+            taker.csvRow = [&](std::string_view line) {
+              onOutput([&] { out.writeText(kOutputFile, line, runtime::LineEnd::Yes); });
+              ++written;
+            };
+          }
+          // The FILE's job never opens its OUTPUT, so it puts nothing in place.
+          const runtime::JobEnd read = host.run(
+              {.input = file, .output = output, .rules = rules}, [&](runtime::System& system) {
+                converted = readCapture(system, each, taker);
+                if (converted.dataRows == 0) throw runtime::JobFailure{file + ": no data line"};
+              });
+          if (read.signal != 0) throw runtime::Interrupted{read.signal};
+          if (outputFailure) throw runtime::JobFailure{*outputFailure};
+          if (read.failure) {
+            fail(*read.failure);
+            // A read that failed part way (a host error) left rows of the
+            // FILE in the CSV table, which then holds half a capture.
+            if (written != 0) {
+              throw runtime::JobFailure{output.string() + ": not written, it would hold part of " +
+                                        file};
+            }
+            continue;
+          }
+          if (book) {
+            try {
+              book->beginCapture(converted.symbol);
+              for (const Row& row : kept) addCells(*book, row);
+            } catch (const runtime::Error& error) {
+              throw runtime::JobFailure{failureOf(file, error) + "; " + output.string() +
+                                        " not written"};
+            }
+          }
+          rows += converted.dataRows;
+          if (!request.quiet) host.say(reportText(file, converted, output, request.format));
+        }
+        if (rows == 0) {
+          throw runtime::JobFailure{output.string() + ": no rows from any FILE; not written"};
+        }
+        table.where("while writing the table");
+        if (book) {
+          onOutput([&] { writeOutput(table, book->finish()); });
+        } else {
+          onOutput([&] { out.closeFile(kOutputFile); });
+        }
+      });
+  if (end.signal != 0) return 128 + end.signal;
+  if (end.failure) {
+    host.say(*end.failure);
+    rows = 0;  // nothing was put in place
+  }
+  host.say(countOf(static_cast<long>(request.files.size()), "file", "files") + ", " +
+           countOf(rows, "row", "rows") + ", " + groupedCount(failed) + " failed");
+  return failed != 0 || end.failure ? 1 : 0;
+}
+
+}  // namespace
 
 int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
   const auto read = requestOf(words, invokedName);
@@ -233,6 +440,7 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
                                            .lineEnds = runtime::FileRules::LineEnds::Any};
 
   runtime::ScriptedHost host(invokedName);
+  if (request.output && request.files.size() > 1) return runMerged(host, request, rules);
   // The outputs written so far, by the path they have once links and "."
   // and ".." are resolved, each with its FILE: in one call an output is
   // written once.

@@ -1,14 +1,19 @@
 // The converter's second way in: quote files named on the command line,
 // converted with no screen and no questions, by the dialogue's own rules.
 //
-//   tallyverse [--format dif|csv] [--records] [-o OUTPUT | --output-dir DIR] [--quiet] FILE...
+//   tallyverse [--format dif|csv|xlsx] [--records] [--symbol] [--dates=iso]
+//              [-o OUTPUT | --output-dir DIR] [--quiet] FILE...
 //
 // Each FILE (a host path, or "-" for standard input) is read whole, line by
 // line (quote_rows.h), by the dialogue's loading and parsing rules, with the
 // line ends of any system (CR LF, LF or a lone CR), and written as a plain
 // file: its lines ended by CR LF and nothing after them. A CSV file is
 // written row by row as the lines come; a DIF file, which needs the row
-// count first, from rows kept aside (dif_columns.h). --records reads and
+// count first, from rows kept aside (dif_columns.h); an XLSX workbook
+// (xlsx_output.h) takes the rows as they come and is written whole at the
+// end. --symbol puts the capture's symbol (capture_symbol.h) in a first
+// column of a CSV file or a workbook; --dates=iso writes a CSV file's valid
+// dates as 1984-01-03 (quote_dates.h). --records reads and
 // writes as the dialogue does instead, byte for byte: its line rule, its 250
 // lines at most, its 128-byte records and end mark.
 //
@@ -16,9 +21,15 @@
 // FILE as INPUT and a new file beside the output as OUTPUT, put in place
 // only when the job ends well.
 //
-// The output is FILE with its extension replaced by .DIF (or .csv), in DIR
-// with --output-dir; "-" (or -o -) is standard output; -o names it when
-// there is one FILE. In one call an output is written once. One line per
+// The output is FILE with its extension replaced by .DIF (or .csv, .xlsx),
+// in DIR with --output-dir; "-" (or -o -) is standard output; -o names it
+// when there is one FILE. With several FILEs, -o and --format csv or xlsx
+// write one table of them all: the CSV rows of every FILE in turn, each
+// with its Symbol; or a workbook whose first sheet "All" holds every row
+// with its symbol, then each capture's sheet and chart sheet. A FILE that
+// fails adds nothing to the table, which is put in place with the rows of
+// the others (status 1), unless no FILE gave a row or OUTPUT itself failed.
+// In one call an output is written once. One line per
 // file goes to standard error (none for a file that went well with
 // --quiet), and with more than one FILE a last line sums up:
 //
@@ -44,7 +55,7 @@
 
 namespace converter {
 
-enum class OutputFormat { Dif, Csv };
+enum class OutputFormat { Dif, Csv, Xlsx };
 
 struct BatchRequest {
   OutputFormat format = OutputFormat::Dif;
@@ -52,6 +63,8 @@ struct BatchRequest {
   std::optional<std::string> outputDir;  // --output-dir
   bool records = false;                  // --records: the dialogue's bytes
   bool quiet = false;                    // --quiet: no line for a file that went well
+  bool symbolColumn = false;             // --symbol: a first column Symbol (CSV, XLSX)
+  bool isoDates = false;                 // --dates=iso: CSV dates as 1984-01-03
   std::vector<std::string> files;
 };
 
@@ -62,8 +75,8 @@ using BatchRefusal = runtime::WordsRefusal;
 
 // The options of a scripted conversion.
 inline constexpr runtime::OptionSpec kBatchOptionList[] = {
-    {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true},
-    {"records", 0, false}, {"quiet", 'q', false},
+    {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true}, {"records", 0, false},
+    {"quiet", 'q', false}, {"symbol", 0, false},  {"dates", 0, true},
 };
 inline constexpr std::span<const runtime::OptionSpec> kBatchOptions = kBatchOptionList;
 
@@ -75,7 +88,9 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& wor
 // request: readWords with kBatchOptions, then requestOf. "--" ends the
 // options; "-" is a FILE.
 //   {"--format=csv", "a.txt"}      -> {Csv, nullopt, {"a.txt"}}
-//   {"-o", "x.DIF", "a", "b"}      -> refusal: "tallyverse: -o names the output of one FILE\n"
+//   {"-o", "x.DIF", "a", "b"}      -> refusal: "tallyverse: -o names the output of one
+//                                     FILE, or with --format csv or xlsx one table\n"
+//   {"--format=csv", "-o", "x.csv", "a", "b"} -> {Csv, "x.csv", {"a", "b"}}: one table
 //   {"--upper", "a"}               -> refusal: the refusal line
 std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
                                                         const std::string& invokedName);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "converter/program_harness.h"
 #include "runtime/testing/child_process.h"
@@ -222,9 +223,9 @@ TEST(ConverterBatch, WholeFilesEveryRowWhateverTheLineEnds) {
 }
 
 TEST(ConverterBatch, AFileWithNoDataLineFails) {
-  // A DIF file needs a line after the header lines that begins with a date;
-  // a CSV file a line that has all four figures too. A file without is a
-  // failure, and no output is left.
+  // A DIF file or a workbook needs a line after the header lines that
+  // begins with a date; a CSV file a line that has all four figures too. A
+  // file without is a failure, and no output is left.
   const struct {
     const char* what;
     std::string bytes;
@@ -238,8 +239,10 @@ TEST(ConverterBatch, AFileWithNoDataLineFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"--format=csv"}, {"--format=dif"}, {"--records"}}) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--format=csv"},
+                                                    {"--format=dif"},
+                                                    {"--records"},
+                                                    {"--format=xlsx"}}) {
       SCOPED_TRACE(options.front());
       const bool fails = options.front() == "--format=csv" || c.difFails;
       HostFolder folder;
@@ -352,6 +355,175 @@ TEST(ConverterBatch, CsvOfDatesAndFractions) {
   // short line, line 14 (after the header lines and the nine rows).
   EXPECT_EQ(run.err, "tallyverse: QUOTES.TXT: 16 lines -> -, " + std::to_string(leftOut) +
                          " lines left out (first: line 14)\n");
+}
+
+TEST(ConverterBatch, CsvDatesAsTheyStandOrIso) {
+  // Each date text of a data line, with the CSV date it gives by default
+  // and with --dates=iso ("" for a line left out: a blank date is no data
+  // line). Two-digit years: 69-99 are 19xx, 00-68 are 20xx.
+  const struct {
+    std::string date;
+    std::string text;
+    std::string iso;
+  } cases[] = {
+      {"01/03/84", "01/03/84", "1984-01-03"},
+      {"12/31/99", "12/31/99", "1999-12-31"},
+      {"01/01/69", "01/01/69", "1969-01-01"},
+      {"12/31/68", "12/31/68", "2068-12-31"},
+      {"01/01/00", "01/01/00", "2000-01-01"},
+      // 29 February: leap years (2000 too), and common years, left as text.
+      {"02/29/84", "02/29/84", "1984-02-29"},
+      {"02/29/00", "02/29/00", "2000-02-29"},
+      {"02/29/83", "02/29/83", "02/29/83"},
+      {"02/29/70", "02/29/70", "02/29/70"},
+      {"04/31/84", "04/31/84", "04/31/84"},
+      {"13/01/84", "13/01/84", "13/01/84"},
+      {"00/10/84", "00/10/84", "00/10/84"},
+      {"01/00/84", "01/00/84", "01/00/84"},
+      {"1/3/84", "1/3/84", "1/3/84"},
+      {"01-03-84", "01-03-84", "01-03-84"},
+      {"JAN 3,84", "\"JAN 3,84\"", "\"JAN 3,84\""},
+      {"        ", "", ""},
+  };
+  std::vector<std::string> lines = header();
+  std::string text = "Date,High,Low,Close,Volume\r\n";
+  std::string iso = text;
+  std::string withSymbol = "Symbol," + text;
+  for (const auto& c : cases) {
+    lines.push_back(c.date + std::string(10 - c.date.size(), ' ') + "23        22        23    " +
+                    "      6214");
+    if (c.text.empty()) continue;
+    text += c.text + ",23,22,23,6214\r\n";
+    iso += c.iso + ",23,22,23,6214\r\n";
+    withSymbol += "QVX," + c.iso + ",23,22,23,6214\r\n";
+  }
+  HostFolder folder;
+  folder.writeFile("QUOTES.TXT", fileOf(lines));
+  const struct {
+    std::vector<std::string> options;
+    const std::string& csv;
+  } runs[] = {
+      {{}, text},
+      {{"--dates=iso"}, iso},
+      {{"--dates", "iso", "--symbol"}, withSymbol},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(::testing::PrintToString(r.options));
+    std::vector<std::string> words = {"--format=csv", "-o", "-", "QUOTES.TXT"};
+    words.insert(words.begin(), r.options.begin(), r.options.end());
+    const ChildRun run = runConverter(folder.root(), words);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, r.csv);
+  }
+}
+
+TEST(ConverterBatch, TheSymbolIsTheFirstWordOfTheFirstLine) {
+  const struct {
+    std::string firstLine;
+    std::string symbol;  // as the CSV field holds it
+  } cases[] = {
+      {"QVX  QUILLVALE EXPRESS CORP  DAILY HISTORICAL QUOTES", "QVX"},
+      {"   IBM\tINTL BUSINESS MACHINES", "IBM"},
+      {"A,B CORP", "\"A,B\""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firstLine);
+    std::vector<std::string> lines = header();
+    lines[0] = c.firstLine;
+    lines.push_back(dataLine(0));
+    HostFolder folder;
+    folder.writeFile("Q.TXT", fileOf(lines));
+    const ChildRun run = runConverter(folder.root(), {"--format=csv", "--symbol", "-o-", "Q.TXT"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "Symbol,Date,High,Low,Close,Volume\r\n" + c.symbol + "," + csvRowOf(0) + "\r\n");
+  }
+}
+
+// A capture of the given symbol with these days' data lines (dataLine).
+std::string captureOf(const std::string& symbol, int firstDay, int days) {
+  std::vector<std::string> lines = header();
+  lines[0] = symbol + "  " + symbol + " HOLDINGS  DAILY HISTORICAL QUOTES";
+  for (int day = firstDay; day < firstDay + days; ++day) lines.push_back(dataLine(day));
+  return fileOf(lines);
+}
+
+TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
+  // The rows of every capture in the order given, each with its symbol;
+  // files that fail (not there, no data line, the table itself) add
+  // nothing, the others are still written (status 1).
+  for (const bool iso : {false, true}) {
+    SCOPED_TRACE(iso ? "--dates=iso" : "");
+    HostFolder folder;
+    folder.writeFile("C.TXT", captureOf("CCC", 0, 3));
+    folder.writeFile("A.TXT", captureOf("AAA", 10, 2));
+    folder.writeFile("EMPTY.TXT", fileOf(header()));
+    folder.writeFile("B.TXT", captureOf("BBB", 20, 4));
+    std::vector<std::string> words = {"--format",  "csv",   "-o",        "ALL.csv", "C.TXT",
+                                      "IBM84.TXT", "A.TXT", "EMPTY.TXT", "ALL.csv", "B.TXT"};
+    if (iso) words.push_back("--dates=iso");
+    const ChildRun run = runConverter(folder.root(), words);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "tallyverse: C.TXT: 7 lines -> ALL.csv, 0 lines left out\n"
+              "tallyverse: IBM84.TXT: File not found\n"
+              "tallyverse: A.TXT: 6 lines -> ALL.csv, 0 lines left out\n"
+              "tallyverse: EMPTY.TXT: no data line\n"
+              "tallyverse: ALL.csv: ALL.csv is the quote file itself\n"
+              "tallyverse: B.TXT: 8 lines -> ALL.csv, 0 lines left out\n"
+              "tallyverse: 6 files, 9 rows, 3 failed\n");
+    std::string expected = "Symbol,Date,High,Low,Close,Volume\r\n";
+    for (const auto& [symbol, first, days] : std::vector<std::tuple<std::string, int, int>>{
+             {"CCC", 0, 3}, {"AAA", 10, 2}, {"BBB", 20, 4}}) {
+      for (int day = first; day < first + days; ++day) {
+        std::string row = csvRowOf(day);
+        if (iso) row = "1984-" + row.substr(0, 2) + "-" + row.substr(3, 2) + row.substr(8);
+        expected += symbol + "," + row + "\r\n";
+      }
+    }
+    EXPECT_EQ(folder.readFile("ALL.csv"), expected);
+    EXPECT_EQ(folder.namesIn(),
+              (std::vector<std::string>{"A.TXT", "ALL.csv", "B.TXT", "C.TXT", "EMPTY.TXT"}));
+  }
+  // When no file gives a row, there is no table.
+  HostFolder folder;
+  folder.writeFile("EMPTY.TXT", fileOf(header()));
+  const ChildRun run =
+      runConverter(folder.root(), {"--format=csv", "-o", "ALL.csv", "IBM84.TXT", "EMPTY.TXT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tallyverse: IBM84.TXT: File not found\n"
+            "tallyverse: EMPTY.TXT: no data line\n"
+            "tallyverse: ALL.csv: no rows from any FILE; not written\n"
+            "tallyverse: 2 files, 0 rows, 2 failed\n");
+  EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"EMPTY.TXT"});
+}
+
+TEST(ConverterBatch, ManyCapturesIntoOneWorkbook) {
+  // One workbook: a file that fails adds no sheet, the others are written.
+  // (The sheets themselves are read back in xlsx_output_readback.)
+  HostFolder folder;
+  folder.writeFile("A.TXT", captureOf("AAA", 0, 3));
+  folder.writeFile("B.TXT", captureOf("BBB", 5, 2));
+  const ChildRun run = runConverter(
+      folder.root(), {"--format=xlsx", "-q", "-o", "ALL.xlsx", "A.TXT", "IBM84.TXT", "B.TXT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tallyverse: IBM84.TXT: File not found\n"
+            "tallyverse: 3 files, 5 rows, 1 failed\n");
+  const std::string book = folder.readFile("ALL.xlsx");
+  EXPECT_TRUE(book.starts_with("PK\x03\x04")) << "a ZIP archive";
+  // All and a sheet and a chart sheet for each of A.TXT and B.TXT.
+  EXPECT_NE(book.find("xl/worksheets/sheet3.xml"), std::string::npos);
+  EXPECT_NE(book.find("xl/chartsheets/sheet2.xml"), std::string::npos);
+  EXPECT_EQ(book.find("xl/worksheets/sheet4.xml"), std::string::npos) << "a sheet of IBM84.TXT";
+  EXPECT_EQ(book.find("xl/chartsheets/sheet3.xml"), std::string::npos) << "a chart of IBM84.TXT";
+  // One capture to its own workbook, named like the other outputs.
+  const ChildRun one = runConverter(folder.root(), {"--format", "xlsx", "A.TXT"});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.err, "tallyverse: A.TXT: 7 lines -> A.xlsx\n");
+  EXPECT_TRUE(folder.readFile("A.xlsx").starts_with("PK\x03\x04"));
 }
 
 TEST(ConverterBatch, AFailingFileAmongOthers) {
@@ -536,6 +708,18 @@ TEST(ConverterBatch, ALargeFileRunsInAFewMegabytes) {
         std::string(format) == "dif" ? " 1999 \r\nV\r\n-1,0\r\nEOD\r\n" : csvRowOf(999) + "\r\n";
     EXPECT_TRUE(bytes.ends_with(last)) << bytes.substr(bytes.size() - 40);
   }
+  // A CSV table of three of them, 30 MB of captures, in the same room.
+  ChildStart start;
+  start.program = TALLYVERSE_PROGRAM;
+  start.arguments = {"--format=csv", "-q", "-o", "ALL.csv", "BIG.TXT", "BIG.TXT", "BIG.TXT"};
+  start.folder = folder.root();
+  start.addressSpaceLimit = 16L << 20;
+  const ChildRun run = runChild(start);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "tallyverse: 3 files, 600,000 rows, 0 failed\n");
+  const std::string table = folder.readFile("ALL.csv");
+  EXPECT_TRUE(table.ends_with("\r\nQVX," + csvRowOf(999) + "\r\n"));
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 600'001);
 #endif
 }
 
@@ -605,6 +789,30 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
   }
 }
 
+TEST(ConverterBatch, ATableWhoseOutputFailsIsNotPutInPlace) {
+  // The files were read, but the table did not fit: nothing is left, and
+  // the summary counts no row.
+  for (const std::string format : {"csv", "xlsx"}) {
+    SCOPED_TRACE(format);
+    HostFolder folder;
+    folder.writeFile("A.TXT", longFile(200));
+    folder.writeFile("B.TXT", longFile(200));
+    const std::vector<std::string> before = folder.namesIn();
+    ChildStart start;
+    start.program = TALLYVERSE_PROGRAM;
+    start.arguments = {"--format", format, "-q", "-o", "ALL." + format, "A.TXT", "B.TXT"};
+    start.folder = folder.root();
+    start.fileSizeLimit = 1024;
+    const ChildRun run = runChild(start);
+    EXPECT_EQ(run.status, 1);
+    // (libxlsxwriter says on its own lines what failed it.)
+    EXPECT_TRUE(run.err.ends_with("tallyverse: ALL." + format +
+                                  ": Disk full\ntallyverse: 2 files, 0 rows, 0 failed\n"))
+        << run.err;
+    EXPECT_EQ(folder.namesIn(), before);
+  }
+}
+
 TEST(ConverterBatch, AnOutputThatIsNoFileIsWrittenNotReplaced) {
   // A FIFO (as /dev/null is a device) stays what it is: the DIF goes
   // through it, and no file is put in its place.
@@ -650,10 +858,11 @@ TEST(ConverterBatch, WordsItDoesNotTake) {
   } cases[] = {
       {{"--upper", "QUOTES.TXT"}, refusal("--upper")},
       {{"-x"}, refusal("-x")},
-      {{"--format", "xls", "QUOTES.TXT"}, "tallyverse: --format takes dif or csv, not xls\n"},
+      {{"--format", "xls", "QUOTES.TXT"}, "tallyverse: --format takes dif, csv or xlsx, not xls\n"},
       {{"QUOTES.TXT", "--format"}, "tallyverse: option --format needs a value\n"},
       {{"QUOTES.TXT", "-o"}, "tallyverse: option -o needs a value\n"},
-      {{"-o", "X.DIF", "A.TXT", "B.TXT"}, "tallyverse: -o names the output of one FILE\n"},
+      {{"-o", "X.DIF", "A.TXT", "B.TXT"},
+       "tallyverse: -o names the output of one FILE, or with --format csv or xlsx one table\n"},
       {{"--format", "csv"}, "tallyverse: no FILE to convert\n"},
       {{"--out=X.DIF", "QUOTES.TXT"},
        "tallyverse: option --out=X.DIF is ambiguous (--output, --output-dir)\n"},
@@ -662,6 +871,17 @@ TEST(ConverterBatch, WordsItDoesNotTake) {
       {{"--records", "--format=csv", "QUOTES.TXT"},
        "tallyverse: --records is for DIF files; a CSV file has no records\n"},
       {{"--quiet=yes", "QUOTES.TXT"}, "tallyverse: option --quiet takes no value\n"},
+      {{"--records", "--format=xlsx", "QUOTES.TXT"},
+       "tallyverse: --records is for DIF files; a workbook has no records\n"},
+      {{"--symbol", "QUOTES.TXT"}, "tallyverse: --symbol is for CSV and XLSX files\n"},
+      {{"--format=csv", "--dates=us", "QUOTES.TXT"}, "tallyverse: --dates takes iso, not us\n"},
+      {{"--format=csv", "--dates", "QUOTES.TXT"},
+       "tallyverse: --dates takes iso, not QUOTES.TXT\n"},
+      {{"--dates=iso", "QUOTES.TXT"}, "tallyverse: --dates=iso is for CSV files\n"},
+      {{"--format=xlsx", "--dates=iso", "QUOTES.TXT"},
+       "tallyverse: --dates=iso is for CSV files; a workbook's dates are dates\n"},
+      {{"--symbol=yes", "--format=csv", "QUOTES.TXT"},
+       "tallyverse: option --symbol takes no value\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));

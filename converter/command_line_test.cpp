@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "converter/batch.h"
 #include "runtime/testing/child_process.h"
 
 namespace converter {
@@ -56,8 +57,12 @@ TEST(ConverterCommandLine, AnswersAndRefusals) {
 
 TEST(ConverterCommandLine, HelpShowsTheDialogueAndTheTwoOptions) {
   for (const char* piece : {"Usage: tallyverse\n", "--help", "--version", "DIF", "--records",
-                            "--output-dir", "--quiet", "LF"}) {
+                            "--output-dir", "--quiet", "LF", "xlsx", "--dates=iso", "69-99"}) {
     EXPECT_NE(kUsage.find(piece), std::string_view::npos) << piece;
+  }
+  // Every option of a scripted run.
+  for (const runtime::OptionSpec& option : kBatchOptions) {
+    EXPECT_NE(kUsage.find("--" + std::string(option.name)), std::string_view::npos) << option.name;
   }
 }
 

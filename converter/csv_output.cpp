@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "converter/dif_writer.h"
+#include "converter/quote_dates.h"
 
 namespace converter {
 namespace {
@@ -42,9 +43,20 @@ std::string csvField(std::string_view text) {
 }
 
 std::optional<std::string> csvRow(const Row& row) {
+  return csvRow(row, {}, {});
+}
+
+std::string csvHeader(const CsvColumns& columns) {
+  return (columns.symbol ? "Symbol," : "") + std::string(kCsvHeader);
+}
+
+std::optional<std::string> csvRow(const Row& row, const CsvColumns& columns,
+                                  std::string_view symbol) {
   const std::string_view date = dateText(row[0]);
   if (date.empty()) return std::nullopt;
-  std::string line = csvField(date);
+  std::string line;
+  if (columns.symbol) line = csvField(symbol) + ",";
+  line += columns.isoDates ? csvField(isoDateText(date)) : csvField(date);
   for (std::size_t f = 1; f < row.size(); ++f) {
     const std::optional<std::string> number = numberText(row[f]);
     if (!number) return std::nullopt;
@@ -52,6 +64,13 @@ std::optional<std::string> csvRow(const Row& row) {
     line += *number;
   }
   return line;
+}
+
+std::array<std::string, kFieldCount> shownCells(const Row& row) {
+  std::array<std::string, kFieldCount> cells;
+  cells[0] = dateText(row[0]);
+  for (std::size_t f = 1; f < row.size(); ++f) cells[f] = numberText(row[f]).value_or(row[f]);
+  return cells;
 }
 
 bool beginsAsDataLine(const Row& row) {

@@ -17,6 +17,7 @@
 //   row {"\"01/04/84  ", "    23", "", "", ""}  -> left out (a short line)
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,31 @@ CsvText csvText(const QuoteTable& table);
 // line end; nothing for a row that is no data line.
 //   {"\"01/03/84  ", "    23.500", ...} -> "01/03/84,23.5,..."
 std::optional<std::string> csvRow(const Row& row);
+
+// The columns a scripted run may ask for besides the five.
+struct CsvColumns {
+  // A first column "Symbol" holding the capture's symbol (capture_symbol.h):
+  // --symbol, and every table of many captures.
+  bool symbol = false;
+  // Valid MM/DD/YY dates as 1984-01-03 (quote_dates.h); other dates keep
+  // their texts (--dates=iso).
+  bool isoDates = false;
+};
+
+// The header row of these columns, without its line end.
+//   {.symbol = true} -> "Symbol,Date,High,Low,Close,Volume"
+std::string csvHeader(const CsvColumns& columns);
+
+// csvRow with these columns, the symbol filling the Symbol column.
+//   ({"\"01/03/84  ", "    23.500", ...}, {true, true}, "QVX") -> "QVX,1984-01-03,23.5,..."
+std::optional<std::string> csvRow(const Row& row, const CsvColumns& columns,
+                                  std::string_view symbol);
+
+// The five cells of a data row as a table shows them: the date without its
+// text marker and trailing blanks, each figure that is a number as its DIF
+// item's digits, every other figure as it stands.
+//   {"\"01/11/84  ", "    23.125", "", "", ""} -> {"01/11/84", "23.125", "", "", ""}
+std::array<std::string, kFieldCount> shownCells(const Row& row);
 
 // Whether the row's line began as a data line does, whether or not its
 // figures followed: with something other than a blank (a date).

@@ -81,5 +81,52 @@ TEST(CsvOutput, HeaderLinesAreNeverRowsNorLeftOut) {
   EXPECT_EQ(mixed.leftOut, 1);
 }
 
+TEST(CsvOutput, TheSymbolColumnAndIsoDates) {
+  const Row day = {M + "01/03/84  ", "    23.125", "    22.750", "    23.000", "      6214"};
+  const Row odd = {M + "13/01/84  ", "    23", "    22", "    23", "    1"};
+  const struct {
+    CsvColumns columns;
+    std::string header;
+    std::string day;
+    std::string odd;
+  } cases[] = {
+      {{}, "Date,High,Low,Close,Volume", "01/03/84,23.125,22.75,23,6214", "13/01/84,23,22,23,1"},
+      {{.isoDates = true},
+       "Date,High,Low,Close,Volume",
+       "1984-01-03,23.125,22.75,23,6214",
+       "13/01/84,23,22,23,1"},
+      // The symbol is a CSV field like any other: quoted when it must be.
+      {{.symbol = true, .isoDates = true},
+       "Symbol,Date,High,Low,Close,Volume",
+       "\"A\"\"B\",1984-01-03,23.125,22.75,23,6214",
+       "\"A\"\"B\",13/01/84,23,22,23,1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header + (c.columns.isoDates ? " iso" : ""));
+    EXPECT_EQ(csvHeader(c.columns), c.header);
+    EXPECT_EQ(csvRow(day, c.columns, "A\"B"), c.day);
+    EXPECT_EQ(csvRow(odd, c.columns, "A\"B"), c.odd);
+    EXPECT_EQ(csvRow({M + "          ", "1", "2", "3", "4"}, c.columns, "X"), std::nullopt);
+  }
+}
+
+TEST(CsvOutput, ShownCellsKeepWhatIsNoNumber) {
+  const struct {
+    Row row;
+    Row shown;
+  } cases[] = {
+      {{M + "01/03/84  ", "    23.125", "    22.750", "    23.000", "      6214"},
+       {"01/03/84", "23.125", "22.75", "23", "6214"}},
+      {{M + "01/11/84  ", "    23.125", "", "", ""}, {"01/11/84", "23.125", "", "", ""}},
+      {{M + "1/3/84    ", "  -0.25", "n/a", "  23 1/2", "   1E+20"},
+       // Blanks inside a number do not count, as in the DIF file.
+       {"1/3/84", "-.25", "n/a", "231", "1E+20"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row[0]);
+    EXPECT_EQ(shownCells(c.row), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace converter

@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""Workbooks written by XlsxWorkbook, read back with openpyxl.
+"""Workbooks written by XlsxWorkbook (through XLSX_DRIVER) and by the converter
+itself (tallyverse --format xlsx, one capture and many), read back with openpyxl;
+and the CSV dates of --dates=iso against Python's own reading of MM/DD/YY.
 
     xlsx_output_test.py XLSX_DRIVER TALLYVERSE
 
@@ -270,9 +272,114 @@ class WorkbookTest(unittest.TestCase):
             self.assertEqual(sheet.freeze_panes, theirs.freeze_panes)
 
 
+class ConverterWorkbookTest(unittest.TestCase):
+    """The converter's own workbooks: tallyverse --format xlsx on captures."""
+
+    setUp = WorkbookTest.setUp
+    tearDown = WorkbookTest.tearDown
+    check_sheet = WorkbookTest.check_sheet
+    check_chart = WorkbookTest.check_chart
+
+    def convert(self, *words, cwd=None):
+        run = subprocess.run([TALLYVERSE, *words], cwd=cwd or self.folder,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return run
+
+    def capture(self, name, symbol, source=EXAMPLE):
+        """A copy of the example capture under another name and symbol."""
+        with open(source, "rb") as f:
+            data = f.read()
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as f:
+            f.write(data.replace(b"QVX ", symbol.encode() + b" ", 1))
+        return path
+
+    def test_the_example_capture(self):
+        quotes = self.capture("QUOTES.TXT", "QVX")
+        run = self.convert("--format", "xlsx", "QUOTES.TXT")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stderr.decode(), "tallyverse: QUOTES.TXT: 39 lines -> QUOTES.xlsx\n")
+        path = os.path.join(self.folder, "QUOTES.xlsx")
+        rows = example_rows(self.folder)
+        workbook = openpyxl.load_workbook(path)
+        self.assertEqual(workbook.sheetnames, ["QVX", "Chart"])
+        self.check_sheet(workbook["QVX"], rows)
+        self.check_chart(workbook, "Chart", "QVX", rows)
+        sheet = workbook["QVX"]
+        # The four types, spelled out on the first day.
+        self.assertEqual([type(c.value) for c in sheet[2]],
+                         [datetime.datetime, float, float, int, int])
+        self.assertEqual([c.value for c in sheet[2]],
+                         [datetime.datetime(1984, 1, 3), 23.5, 22.75, 23, 6214])
+        # Two runs, the same bytes (past the two-second step of a ZIP time).
+        with open(path, "rb") as f:
+            first = f.read()
+        time.sleep(2.1)
+        self.assertEqual(self.convert("--format=xlsx", "-q", quotes).returncode, 0)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), first)
+
+    def test_symbol_column(self):
+        self.capture("QUOTES.TXT", "QVX")
+        run = self.convert("--format", "xlsx", "--symbol", "-o", "S.xlsx", "QUOTES.TXT")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        rows = example_rows(self.folder)
+        workbook = openpyxl.load_workbook(os.path.join(self.folder, "S.xlsx"))
+        self.check_sheet(workbook["QVX"], rows, symbol="QVX")
+        self.check_chart(workbook, "Chart", "QVX", rows, first=1)
+
+    def test_many_captures_into_one_workbook(self):
+        self.capture("QUOTES.TXT", "QVX")
+        self.capture("IBM.TXT", "IBM")
+        with open(os.path.join(self.folder, "EMPTY.TXT"), "wb") as f:
+            f.write(b"NIL  NO DAYS\r\n\r\nDATE\r\n --\r\n")
+        words = ["--format", "xlsx", "-o", "ALL.xlsx", "QUOTES.TXT", "MISSING.TXT", "IBM.TXT",
+                 "EMPTY.TXT"]
+        run = self.convert(*words)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr.decode(),
+                         "tallyverse: QUOTES.TXT: 39 lines -> ALL.xlsx\n"
+                         "tallyverse: MISSING.TXT: File not found\n"
+                         "tallyverse: IBM.TXT: 39 lines -> ALL.xlsx\n"
+                         "tallyverse: EMPTY.TXT: no data line\n"
+                         "tallyverse: 4 files, 68 rows, 2 failed\n")
+        path = os.path.join(self.folder, "ALL.xlsx")
+        workbook = openpyxl.load_workbook(path)
+        self.assertEqual(workbook.sheetnames, ["All", "QVX", "QVX Chart", "IBM", "IBM Chart"])
+        rows = example_rows(self.folder)
+        self.check_sheet(workbook["All"], rows + rows, symbol=["QVX"] * 34 + ["IBM"] * 34)
+        for symbol in ["QVX", "IBM"]:
+            self.check_sheet(workbook[symbol], rows)
+            self.check_chart(workbook, symbol + " Chart", symbol, rows)
+        with open(path, "rb") as f:
+            first = f.read()
+        time.sleep(2.1)
+        self.convert(*words)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), first)
+
+    def test_iso_dates_in_csv_read_as_strptime_reads_them(self):
+        # The dates of a capture as --dates=iso writes them, against Python's
+        # own reading of MM/DD/YY (%y: 69-99 are 19xx, 00-68 are 20xx).
+        dates = ["01/03/84", "02/29/84", "02/29/83", "02/29/00", "12/31/68", "01/01/69",
+                 "13/01/84", "00/10/84", "01/00/84", "1/3/84", "JAN 3 84", "04/31/84"]
+        lines = ["QVX  DATES", "", "DATE", " --"]
+        lines += [date.ljust(10) + "23        22        23          6214" for date in dates]
+        with open(os.path.join(self.folder, "D.TXT"), "w", newline="") as f:
+            f.write("\r\n".join(lines) + "\r\n")
+        run = self.convert("--format", "csv", "--dates=iso", "-o", "-", "D.TXT")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        read = list(csv.reader(run.stdout.decode().splitlines()))
+        self.assertEqual(read[0], HEADER)
+        for date, row in zip(dates, read[1:], strict=True):
+            with self.subTest(date=date):
+                expected = calendar_date(date)
+                self.assertEqual(row[0], expected.strftime("%Y-%m-%d") if expected else date)
+
+
 if __name__ == "__main__":
     if openpyxl is None:
         print("openpyxl is not installed (Debian: python3-openpyxl): skipped")
         sys.exit(77)
-    DRIVER, TALLYVERSE = sys.argv[1], sys.argv[2]
+    DRIVER, TALLYVERSE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=sys.argv[:1])

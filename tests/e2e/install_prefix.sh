@@ -26,6 +26,7 @@ share/doc/tallyverse/docs/screens/drive-screen.svg
 share/doc/tallyverse/docs/screens/file-screen.svg
 share/doc/tallyverse/docs/screens/filter-echo.svg
 share/doc/tallyverse/docs/screens/notice.svg
+share/doc/tallyverse/docs/workbook/QUOTES.svg
 share/doc/tallyverse/examples/A/QUOTES.TXT
 share/man/man1/tallyverse-filter.1
 share/man/man1/tallyverse.1"
