@@ -45,10 +45,8 @@ class TableCells : public DifCells {
 DifValue difValue(std::string_view cell) {
   // A cell whose value overflows cannot be a number, so it is kept as the
   // text it is.
-  const runtime::NumberReading reading = runtime::readNumber(cell);
-  if (!reading.overflow && (!reading.value.isZero() || cell == "0")) {
-    return {"0," + runtime::numberItem(reading.value, kFileExponentLetter), "V"};
-  }
+  const runtime::NumberItemReading reading = runtime::readNumberItem(cell, kFileExponentLetter);
+  if (!reading.overflow && (!reading.zero || cell == "0")) return {"0," + reading.item, "V"};
   if (!cell.empty() && cell.front() == kTextMarker) cell.remove_prefix(1);
   return {"1,0", quoted(cell)};
 }

@@ -126,6 +126,32 @@ void formatDouble(TextBuffer& text, const Double& value, char exponentLetter) {
                exponentLetter);
 }
 
+// The printed digits of a short decimal whose digits double precision
+// keeps: at most 16 significant digits, its leading digit at 10^-30 to 10^30
+// and its last written digit inside the range rules (decimal_to_binary.h).
+// The value rounded to 56 bits lies within 0.14 of a unit in the 16th digit
+// of the decimal, so printing it gives the decimal's digits back.
+constexpr int kKeptPowerLimit = 30;
+
+std::optional<PrintedDigits> keptDigits(const ShortDecimal& parts) {
+  if (parts.digitCount > kDoubleDigits || parts.digits == 0) return std::nullopt;
+  if (parts.lastDigitExponent < kMinLastDigitExponent ||
+      parts.lastDigitExponent > kMaxLastDigitExponent) {
+    return std::nullopt;
+  }
+  const std::int64_t power = parts.exponent + parts.digitCount - 1;
+  if (power < -kKeptPowerLimit || power > kKeptPowerLimit) return std::nullopt;
+  PrintedDigits printed;
+  printed.count = parts.digitCount;
+  printed.exponent = static_cast<int>(parts.exponent);
+  std::uint64_t digits = parts.digits;
+  for (int i = parts.digitCount - 1; i >= 0; --i) {
+    printed.digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  }
+  return printed;
+}
+
 }  // namespace
 
 namespace detail {
@@ -160,6 +186,24 @@ Double parseNumber(std::string_view text) {
   const NumberReading reading = readNumber(text);
   if (reading.overflow) raise(ErrorCode::Overflow);
   return reading.value;
+}
+
+NumberItemReading readNumberItem(std::string_view text, char exponentLetter) {
+  if (const std::optional<ShortDecimal> parts = scanShortDecimal(text)) {
+    // A zero is zero unless its last written digit lies beyond 10^38.
+    if (parts->digits == 0 && parts->lastDigitExponent <= kMaxLastDigitExponent) {
+      return {false, true, " 0 "};
+    }
+    if (const std::optional<PrintedDigits> printed = keptDigits(*parts)) {
+      TextBuffer item;
+      formatDigits(item, parts->negative, *printed, kDoubleDigits, exponentLetter);
+      item.push(' ');
+      return {false, false, item.str()};
+    }
+  }
+  const NumberReading reading = readNumber(text);
+  if (reading.overflow) return {true, false, {}};
+  return {false, reading.value.isZero(), numberItem(reading.value, exponentLetter)};
 }
 
 std::string numberText(float value) {

@@ -69,6 +69,22 @@ NumberReading readNumberWithBigIntegers(std::string_view text);
 std::string numberText(float value);
 std::string numberText(const Double& value, char exponentLetter = 'D');
 
+// readNumber and numberItem of its value in one step, for a caller that
+// prints each number it reads (a DIF cell). A text of at most 16 significant
+// digits well inside the range (10^-30 to 10^30) comes back from double
+// precision with its own digits, so they are printed as written, without the
+// way through binary and back; every other text takes that way. `item` is
+// numberItem(readNumber(text).value, exponentLetter), empty on Overflow.
+//   readNumberItem("    23.125", 'E') -> {false, false, " 23.125 "}
+//   readNumberItem("  0")            -> {false, true, " 0 "}
+//   readNumberItem("9E99")           -> {true, false, ""}
+struct NumberItemReading {
+  bool overflow = false;
+  bool zero = false;
+  std::string item;
+};
+NumberItemReading readNumberItem(std::string_view text, char exponentLetter = 'D');
+
 // The number item: numberText and one trailing blank.
 //   numberItem(0.0f) -> " 0 "     numberItem(parseNumber("-.25")) -> "-.25 "
 std::string numberItem(float value);
