@@ -1,5 +1,6 @@
 #include "runtime/numbers/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -152,6 +153,89 @@ std::optional<PrintedDigits> keptDigits(const ShortDecimal& parts) {
   return printed;
 }
 
+// The digits of a plain decimal, read straight from its characters: blanks
+// (blank, tab, line feed) anywhere, a sign before the first digit or point,
+// digits with at most one point, and, ending the number, any character that
+// cannot continue one. A text holding what this does not cover (a second
+// point or sign, an exponent letter, a type ending, a "&" form) is left to
+// scanShortDecimal. What it answers is what scanShortDecimal and keptDigits
+// would answer: the digits when double precision keeps them, else nothing.
+struct PlainDecimal {
+  bool read = false;  // false: not a plain decimal, or digits the format changes
+  bool negative = false;
+  PrintedDigits digits;  // count 0: the value is zero
+};
+
+constexpr bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+
+constexpr bool continuesNumber(char c) {
+  switch (c) {
+    case '+':
+    case '-':
+    case '.':
+    case '&':
+    case '%':
+    case '#':
+    case '!':
+    case 'E':
+    case 'e':
+    case 'D':
+    case 'd':
+      return true;
+    default:
+      return c >= '0' && c <= '9';
+  }
+}
+
+PlainDecimal plainDecimal(std::string_view text) {
+  PlainDecimal plain;
+  bool signed_ = false;
+  bool point = false;
+  bool anyDigit = false;
+  // Significant digits from the first nonzero one, trailing zeros too (more
+  // than the digits hold is left to scanShortDecimal), and the digits
+  // written after the point.
+  std::array<char, PrintedDigits::kMaxDigits>& kept = plain.digits.digits;
+  int count = 0;
+  int afterPoint = 0;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      anyDigit = true;
+      afterPoint += point ? 1 : 0;
+      if (count == 0 && c == '0') continue;
+      if (count == static_cast<int>(kept.size())) return {};
+      kept[static_cast<std::size_t>(count++)] = c;
+    } else if (isBlank(c)) {
+      continue;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if ((c == '-' || c == '+') && !signed_ && !point && !anyDigit) {
+      signed_ = true;
+      plain.negative = c == '-';
+    } else if (continuesNumber(c)) {
+      return {};
+    } else {
+      break;
+    }
+  }
+  plain.read = true;
+  if (count == 0) return plain;  // no digit, or zeros: the value 0
+  // The last written digit at 10^-afterPoint; trailing zeros dropped.
+  if (-afterPoint < kMinLastDigitExponent) return {};
+  int exponent = -afterPoint;
+  while (kept[static_cast<std::size_t>(count - 1)] == '0') {
+    --count;
+    ++exponent;
+  }
+  const int power = exponent + count - 1;
+  if (count > kDoubleDigits || power < -kKeptPowerLimit || power > kKeptPowerLimit) return {};
+  plain.digits.count = count;
+  plain.digits.exponent = exponent;
+  return plain;
+}
+
 }  // namespace
 
 namespace detail {
@@ -189,6 +273,13 @@ Double parseNumber(std::string_view text) {
 }
 
 NumberItemReading readNumberItem(std::string_view text, char exponentLetter) {
+  if (const PlainDecimal plain = plainDecimal(text); plain.read) {
+    if (plain.digits.count == 0) return {false, true, " 0 "};
+    TextBuffer item;
+    formatDigits(item, plain.negative, plain.digits, kDoubleDigits, exponentLetter);
+    item.push(' ');
+    return {false, false, item.str()};
+  }
   if (const std::optional<ShortDecimal> parts = scanShortDecimal(text)) {
     // A zero is zero unless its last written digit lies beyond 10^38.
     if (parts->digits == 0 && parts->lastDigitExponent <= kMaxLastDigitExponent) {

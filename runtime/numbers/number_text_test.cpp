@@ -370,7 +370,23 @@ TEST(NumberText, ReadNumberItemIsReadingThenPrinting) {
                                "10000000000000000",
                                ".1",
                                ".0000001",
-                               "1D5"};
+                               "1D5",
+                               "  1 2",
+                               "- 4.5",
+                               "  -",
+                               ".",
+                               "+.",
+                               "000",
+                               "0.050",
+                               "1.",
+                               "1.2.3",
+                               "5 E3",
+                               "-+1",
+                               "4-",
+                               " 23.125  x",
+                               "00000000000000000000000000000000000001",
+                               "1.00000000000000000000000000000000000000",
+                               ".000000000000000000000000000000000000000000000000000000001"};
   for (const char* text : texts) {
     expectReadThenPrinted(text, 'E');
     expectReadThenPrinted(text, 'D');
@@ -394,6 +410,20 @@ TEST(NumberText, ReadNumberItemAgreesOnRandomDecimals) {
     }
     if (below(2) == 0) text += "E" + std::to_string(below(85) - 42);
     expectReadThenPrinted(text, below(2) == 0 ? 'E' : 'D');
+  }
+}
+
+TEST(NumberText, ReadNumberItemAgreesOnRandomTexts) {
+  // Short texts of the characters that make, continue or end a number, so
+  // that every turn of the reading (blanks inside, signs and points out of
+  // place, exponents, type endings, "&" forms, other characters) comes up.
+  constexpr std::string_view kAlphabet = "  \t\n0123456789000999..+--\"/EeDd&HhOo%#!xZ";
+  std::mt19937_64 random(17);
+  for (int round = 0; round < 100000; ++round) {
+    std::string text;
+    const auto length = random() % 14;
+    for (std::size_t i = 0; i < length; ++i) text += kAlphabet[random() % kAlphabet.size()];
+    expectReadThenPrinted(text, random() % 2 == 0 ? 'E' : 'D');
   }
 }
 
