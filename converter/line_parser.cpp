@@ -46,9 +46,11 @@ void expandTab(std::string& line, std::size_t position) {
 }
 
 void expandTabs(std::string& line) {
+  // From tab to tab: the blanks a tab becomes are no tabs, so the scan goes
+  // on behind the tab's position.
   const std::size_t lengthBefore = line.size();
-  for (std::size_t position = 1; position <= lengthBefore; ++position) {
-    if (line[position - 1] == '\t') expandTab(line, position);
+  for (std::size_t at = line.find('\t'); at < lengthBefore; at = line.find('\t', at + 1)) {
+    expandTab(line, at + 1);
   }
 }
 
