@@ -23,9 +23,12 @@ constexpr std::size_t kFieldReserve = 1024;
 
 void appendCell(std::string& cells, std::string_view cell) {
   const auto length = static_cast<std::uint16_t>(cell.size());
-  cells += static_cast<char>(length & 0xFF);
-  cells += static_cast<char>(length >> 8);
-  cells += cell;
+  const std::size_t at = cells.size();
+  cells.resize(at + kPrefixBytes + cell.size());
+  cells[at] = static_cast<char>(length & 0xFF);
+  cells[at + 1] = static_cast<char>(length >> 8);
+  std::copy(cell.begin(), cell.end(),
+            cells.begin() + static_cast<std::ptrdiff_t>(at + kPrefixBytes));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ void writeValue(std::string_view cell, std::string& line,
   const runtime::NumberItemReading reading = runtime::readNumberItem(cell, kFileExponentLetter);
   if (!reading.overflow && (!reading.zero || cell == "0")) {
     line.assign("0,");
-    line += reading.item;
+    line += reading.item();
     writeLine(line);
     writeLine("V");
     return;

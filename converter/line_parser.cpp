@@ -92,7 +92,7 @@ Row dataRow(std::string_view cutDataLine, std::string_view textMarker) {
   if (!hasDecimalPoint(row[1])) {
     for (std::size_t price = 1; price <= 3; ++price) rewriteFraction(row[price]);
   }
-  row[0] = std::string(textMarker) + row[0];
+  row[0].insert(0, textMarker);
   return row;
 }
 

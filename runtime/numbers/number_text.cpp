@@ -38,9 +38,11 @@ class TextBuffer {
     for (int i = 0; i < count; ++i) push('0');
   }
   std::string str() const { return {text_.data(), size_}; }
+  std::string_view view() const { return {text_.data(), size_}; }
 
  private:
-  std::array<char, kTextCapacity> text_{};
+  // Only the first size_ bytes are ever read.
+  std::array<char, kTextCapacity> text_;
   std::size_t size_ = 0;
 };
 
@@ -272,29 +274,50 @@ Double parseNumber(std::string_view text) {
   return reading.value;
 }
 
+namespace {
+
+// The answer of readNumberItem holding the item.
+NumberItemReading itemReading(bool zero, std::string_view item) {
+  static_assert(NumberItemReading::kCapacity >= kTextCapacity);
+  NumberItemReading reading;
+  reading.zero = zero;
+  reading.size = static_cast<std::uint8_t>(item.size());
+  std::copy(item.begin(), item.end(), reading.bytes.begin());
+  return reading;
+}
+
+}  // namespace
+
 NumberItemReading readNumberItem(std::string_view text, char exponentLetter) {
   if (const PlainDecimal plain = plainDecimal(text); plain.read) {
-    if (plain.digits.count == 0) return {false, true, " 0 "};
+    if (plain.digits.count == 0) return itemReading(true, " 0 ");
     TextBuffer item;
     formatDigits(item, plain.negative, plain.digits, kDoubleDigits, exponentLetter);
     item.push(' ');
-    return {false, false, item.str()};
+    return itemReading(false, item.view());
   }
   if (const std::optional<ShortDecimal> parts = scanShortDecimal(text)) {
     // A zero is zero unless its last written digit lies beyond 10^38.
     if (parts->digits == 0 && parts->lastDigitExponent <= kMaxLastDigitExponent) {
-      return {false, true, " 0 "};
+      return itemReading(true, " 0 ");
     }
     if (const std::optional<PrintedDigits> printed = keptDigits(*parts)) {
       TextBuffer item;
       formatDigits(item, parts->negative, *printed, kDoubleDigits, exponentLetter);
       item.push(' ');
-      return {false, false, item.str()};
+      return itemReading(false, item.view());
     }
   }
   const NumberReading reading = readNumber(text);
-  if (reading.overflow) return {true, false, {}};
-  return {false, reading.value.isZero(), numberItem(reading.value, exponentLetter)};
+  if (reading.overflow) {
+    NumberItemReading overflow;
+    overflow.overflow = true;
+    return overflow;
+  }
+  TextBuffer item;
+  formatDouble(item, reading.value, exponentLetter);
+  item.push(' ');
+  return itemReading(reading.value.isZero(), item.view());
 }
 
 std::string numberText(float value) {

@@ -10,6 +10,8 @@
 //   readNumber("9E99").overflow            -> true
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,14 +76,22 @@ std::string numberText(const Double& value, char exponentLetter = 'D');
 // digits well inside the range (10^-30 to 10^30) comes back from double
 // precision with its own digits, so they are printed as written, without the
 // way through binary and back; every other text takes that way. `item` is
-// numberItem(readNumber(text).value, exponentLetter), empty on Overflow.
-//   readNumberItem("    23.125", 'E') -> {false, false, " 23.125 "}
-//   readNumberItem("  0")            -> {false, true, " 0 "}
-//   readNumberItem("9E99")           -> {true, false, ""}
+// numberItem(readNumber(text).value, exponentLetter), empty on Overflow;
+// it is held in the answer itself, so that reading a cell makes no string.
+//   readNumberItem("    23.125", 'E').item() -> " 23.125 "
+//   readNumberItem("  0")            -> zero, item() " 0 "
+//   readNumberItem("9E99")           -> overflow, item() ""
 struct NumberItemReading {
+  // The longest item: a sign, 17 digits, a point, a letter, a sign, two
+  // exponent digits and the trailing blank.
+  static constexpr std::size_t kCapacity = 24;
+
   bool overflow = false;
   bool zero = false;
-  std::string item;
+  std::uint8_t size = 0;
+  std::array<char, kCapacity> bytes;  // item() is the first `size`
+
+  std::string_view item() const { return {bytes.data(), size}; }
 };
 NumberItemReading readNumberItem(std::string_view text, char exponentLetter = 'D');
 

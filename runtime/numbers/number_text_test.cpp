@@ -322,9 +322,12 @@ void expectReadThenPrinted(const std::string& text, char letter) {
   const NumberItemReading once = readNumberItem(text, letter);
   const NumberReading reading = readNumber(text);
   ASSERT_EQ(once.overflow, reading.overflow);
-  if (reading.overflow) return;
+  if (reading.overflow) {
+    ASSERT_EQ(once.item(), "");
+    return;
+  }
   ASSERT_EQ(once.zero, reading.value.isZero());
-  ASSERT_EQ(once.item, numberItem(reading.value, letter));
+  ASSERT_EQ(once.item(), numberItem(reading.value, letter));
 }
 
 TEST(NumberText, ReadNumberItemIsReadingThenPrinting) {
