@@ -31,9 +31,9 @@ constexpr std::size_t kFractionWidth = 4;
 // 1-based first column of each field.
 constexpr std::array<std::size_t, kFieldCount> kFieldStart{1, 9, 19, 29, 39};
 
-std::string columns(std::string_view line, std::size_t first, std::size_t count) {
+std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
   if (first > line.size()) return {};
-  return std::string(line.substr(first - 1, count));
+  return line.substr(first - 1, count);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void cutLine(std::string& line, bool headerLine) {
 Row cutFields(std::string_view line) {
   Row fields;
   for (std::size_t f = 0; f < fields.size(); ++f) {
-    fields[f] = columns(line, kFieldStart[f], kFieldWidth);
+    fields[f].assign(columns(line, kFieldStart[f], kFieldWidth));
   }
   return fields;
 }
@@ -77,14 +77,16 @@ void rewriteFraction(std::string& priceField) {
   if (priceField.size() < kFractionWidth) return;
   const std::string_view ending =
       std::string_view(priceField).substr(priceField.size() - kFractionWidth);
-  std::string_view decimal;
-  for (const auto& row : kFractionTable) {
-    if (row.eighths == ending) {
-      decimal = row.decimal;
-      break;
-    }
+  const auto match =
+      std::find_if(kFractionTable.begin(), kFractionTable.end(), [&](const FractionRow& row) {
+        return std::equal(ending.begin(), ending.end(), row.eighths.begin());
+      });
+  if (match == kFractionTable.end()) {
+    priceField.resize(priceField.size() - kFractionWidth);
+  } else {
+    // Four characters for four: the field keeps its length.
+    std::copy(match->decimal.begin(), match->decimal.end(), priceField.end() - kFractionWidth);
   }
-  priceField.replace(priceField.size() - kFractionWidth, kFractionWidth, decimal);
 }
 
 Row dataRow(std::string_view cutDataLine, std::string_view textMarker) {
