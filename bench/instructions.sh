@@ -7,8 +7,20 @@
 #   bench/instructions.sh FILTER TALLYVERSE    # counts these (optimised) binaries
 #   cmake --build --preset bench --target instructions
 #
-# Two measurements, each a run on a full input minus the same command on a
-# baseline input, so that what every run costs whatever its input (loading,
+# First, three whole processes as a user runs them, start-up and all (every
+# instruction of the process, the unseen screen's refreshes included), each
+# beside its peer counted in the same run:
+#
+#   filter --upper on 32 KB        beside  tr a-z A-Z
+#   filter --upper on 100 MB       beside  tr a-z A-Z  (only where the filter
+#                                  copies a file that long: one whose output
+#                                  is records stops at 32,767 bytes, and the
+#                                  figure says "skipped")
+#   tallyverse on 2,000 captures   beside  cp of the same files, per file;
+#                                  with strace at hand, syscalls per file too
+#
+# Then two measurements, each a run on a full input minus the same command on
+# a baseline input, so that what every run costs whatever its input (loading,
 # relocation, the command line, opening and closing the files) does not count:
 #
 #   filter --upper SOURCE OUTPUT   a 32 KB source (32766 bytes of text in lines
@@ -27,8 +39,8 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
 if [ $# -eq 0 ]; then
-  root=$(dirname "$here")
   (cd "$root" && cmake --preset bench >/dev/null &&
     cmake --build --preset bench --target tallyverse-filter tallyverse >/dev/null)
   filter=$root/build/bench/filter/tallyverse-filter
@@ -43,6 +55,9 @@ fi
 for tool in valgrind callgrind_annotate; do
   command -v "$tool" >/dev/null || { echo "$0: needs $tool (valgrind)" >&2; exit 1; }
 done
+
+capture=$root/examples/A/QUOTES.TXT
+[ -f "$capture" ] || { echo "$0: needs the example capture $capture" >&2; exit 1; }
 
 # The refreshes are known by name (see count below); a program whose refresh
 # has another name would have them counted again, by the clock.
@@ -134,11 +149,83 @@ report() {
     sort -rn -k1,1 | head -5 | awk -F '\t' '{ printf "  %8.1f  %s\n", $1, $2 }'
 }
 
+# Every instruction of one process, start-up and the end included.
+whole() {
+  local name=$1
+  shift
+  valgrind --tool=callgrind --callgrind-out-file="$work/$name.out" -q "$@" 2>"$work/$name.err" ||
+    { echo "$0: $* failed:" >&2; cat "$work/$name.err" >&2; exit 1; }
+}
+
+# Whether OUTPUT is SOURCE upper-cased: the same bytes, or those and the end
+# mark that an output of records closes with.
+upper_cased() {
+  local source=$1 output=$2 size
+  size=$(stat -c %s "$source")
+  tr a-z A-Z <"$source" | cmp -s -n "$size" - "$output" || return 1
+  case $(($(stat -c %s "$output") - size)) in
+    0) return 0 ;;
+    1) [ "$(tail -c 1 "$output" | od -An -tu1 | tr -d ' ')" = 26 ] ;;
+    *) return 1 ;;
+  esac
+}
+
+# "NAME: N instructions; PEER M (ratio)" for two profiles.
+beside() {
+  local label=$1 ours=$2 peer=$3 peer_label=$4 per=${5:-1} unit=${6:-}
+  awk -v l="$label" -v a="$(total "$ours")" -v b="$(total "$peer")" -v p="$per" -v u="$unit" \
+    -v pl="$peer_label" 'BEGIN {
+      printf "  %-34s %14.0f instructions%s; %s %.0f (%.2fx)\n", l, a / p, u, pl, b / p, a / b }'
+}
+
+whole_figures() {
+  echo "Whole processes, start-up included, each beside its peer in this run (callgrind):"
+  whole upper-32k "$filter" --upper SOURCE.TXT SMALL.OUT
+  upper_cased SOURCE.TXT SMALL.OUT || { echo "$0: the filter's 32 KB output is not the source upper-cased" >&2; exit 1; }
+  sh -c 'exec valgrind --tool=callgrind --callgrind-out-file="$1" -q tr a-z A-Z <"$2" >"$3"' - \
+    "$work/tr-32k.out" SOURCE.TXT SMALL.TR
+  beside "filter --upper, 32 KB" upper-32k tr-32k "tr"
+
+  head -c $((100 * 1024 * 1024)) <(yes 'The quick brown fox jumps over the lazy dog, 0123456789 times.') >BIG.TXT
+  if "$filter" --upper BIG.TXT BIG.OUT 2>/dev/null && upper_cased BIG.TXT BIG.OUT; then
+    whole upper-100m "$filter" --upper BIG.TXT BIG.OUT
+    sh -c 'exec valgrind --tool=callgrind --callgrind-out-file="$1" -q tr a-z A-Z <"$2" >"$3"' - \
+      "$work/tr-100m.out" BIG.TXT BIG.TR
+    beside "filter --upper, 100 MB" upper-100m tr-100m "tr"
+  else
+    echo "  filter --upper, 100 MB             skipped: the filter does not copy a file that long"
+  fi
+  rm -f BIG.TXT BIG.OUT BIG.TR
+
+  local files=2000 i
+  mkdir captures copies
+  for i in $(seq -w 1 "$files"); do cp "$capture" "captures/Q$i.TXT"; done
+  whole convert-2000 "$tallyverse" --quiet captures/*.TXT
+  [ "$(ls captures/*.DIF | wc -l)" = "$files" ] ||
+    { echo "$0: the conversion did not write $files DIF files" >&2; exit 1; }
+  whole cp-2000 cp captures/*.TXT copies/
+  beside "tallyverse, 2,000 captures" convert-2000 cp-2000 "cp" "$files" " a file"
+  if command -v strace >/dev/null; then
+    rm captures/*.DIF copies/*
+    strace -f -c -o convert.strace "$tallyverse" --quiet captures/*.TXT 2>/dev/null
+    strace -f -c -o cp.strace cp captures/*.TXT copies/
+    awk -v f="$files" 'FNR == 1 { n++ } /^100.00/ { c[n] = $4 }
+      END { printf "  %-34s %14.1f syscalls a file; cp %.1f\n", "", c[1] / f, c[2] / f }' \
+      convert.strace cp.strace
+  else
+    echo "  (syscalls a file: skipped, no strace)"
+  fi
+  rm -rf captures copies
+  echo
+}
+
+whole_figures
+
 count filter-full "$filter" --upper SOURCE.TXT FULL.OUT
 count filter-base "$filter" --upper EMPTY.TXT BASE.OUT
 # The copy did the work counted: the source upper-cased, then the end mark
 # added at the close (32768 bytes, whole records).
-{ tr a-z A-Z <SOURCE.TXT; printf '\032'; } | cmp -s - FULL.OUT ||
+upper_cased SOURCE.TXT FULL.OUT ||
   { echo "$0: the filter's output is not the source upper-cased" >&2; exit 1; }
 count tallyverse-full "$tallyverse" FULL.TXT
 count tallyverse-base "$tallyverse" BASE.TXT

@@ -1,5 +1,6 @@
 #include "converter/dif_columns.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -8,8 +9,11 @@
 namespace converter {
 namespace {
 
-// What a cell costs in memory besides its bytes: the string itself.
-constexpr std::size_t kCellCost = sizeof(std::string);
+// Each cell, in memory and in a temporary file, is its length in two bytes,
+// then its bytes (a cell is never longer than a line, 255 characters).
+constexpr std::size_t kPrefixBytes = 2;
+// What the fields of a capture take, kept from the start.
+constexpr std::size_t kFieldReserve = 1024;
 
 [[noreturn]] void raiseFileFailure() {
   const int host = errno;
@@ -17,9 +21,21 @@ constexpr std::size_t kCellCost = sizeof(std::string);
       host == ENOSPC ? runtime::ErrorCode::DiskFull : runtime::ErrorCode::DeviceIoError, host);
 }
 
+void appendCell(std::string& cells, std::string_view cell) {
+  const auto length = static_cast<std::uint16_t>(cell.size());
+  const std::size_t at = cells.size();
+  cells.resize(at + kPrefixBytes + cell.size());
+  cells[at] = static_cast<char>(length & 0xFF);
+  cells[at + 1] = static_cast<char>(length >> 8);
+  std::copy(cell.begin(), cell.end(),
+            cells.begin() + static_cast<std::ptrdiff_t>(at + kPrefixBytes));
+}
+
 }  // namespace
 
-DifColumns::DifColumns(std::size_t memoryBudget) : budget_(memoryBudget) {}
+DifColumns::DifColumns(std::size_t memoryBudget) : budget_(memoryBudget) {
+  for (std::string& cells : memory_) cells.reserve(std::min(kFieldReserve, budget_ + 1));
+}
 
 DifColumns::~DifColumns() = default;
 
@@ -30,19 +46,17 @@ void DifColumns::add(const Row& row) {
     return;
   }
   for (std::size_t field = 0; field < row.size(); ++field) {
-    memory_[field].push_back(row[field]);
-    held_ += row[field].size() + kCellCost;
+    appendCell(memory_[field], row[field]);
+    held_ += row[field].size() + kPrefixBytes;
   }
   if (held_ > budget_) spill();
 }
 
-// Each cell in a temporary file is its length in two bytes, then its bytes
-// (a cell is never longer than a line, 255 characters).
 void DifColumns::put(std::FILE* file, std::string_view cell) {
   const auto length = static_cast<std::uint16_t>(cell.size());
-  const unsigned char prefix[2] = {static_cast<unsigned char>(length & 0xFF),
-                                   static_cast<unsigned char>(length >> 8)};
-  if (std::fwrite(prefix, 1, 2, file) != 2 ||
+  const unsigned char prefix[kPrefixBytes] = {static_cast<unsigned char>(length & 0xFF),
+                                              static_cast<unsigned char>(length >> 8)};
+  if (std::fwrite(prefix, 1, kPrefixBytes, file) != kPrefixBytes ||
       std::fwrite(cell.data(), 1, cell.size(), file) != cell.size()) {
     raiseFileFailure();
   }
@@ -53,9 +67,10 @@ void DifColumns::spill() {
     errno = 0;
     File file(std::tmpfile());
     if (!file) raiseFileFailure();
-    for (const std::string& cell : memory_[field]) put(file.get(), cell);
+    const std::string& cells = memory_[field];
+    if (std::fwrite(cells.data(), 1, cells.size(), file.get()) != cells.size()) raiseFileFailure();
     spill_[field] = std::move(file);
-    std::vector<std::string>().swap(memory_[field]);
+    std::string().swap(memory_[field]);
   }
   held_ = 0;
 }
@@ -63,15 +78,22 @@ void DifColumns::spill() {
 void DifColumns::forEachCell(int field, const std::function<void(std::string_view)>& each) const {
   const auto index = static_cast<std::size_t>(field);
   if (!spilled()) {
-    for (const std::string& cell : memory_[index]) each(cell);
+    const std::string_view cells = memory_[index];
+    for (std::size_t at = 0; at < cells.size();) {
+      const std::size_t length =
+          static_cast<unsigned char>(cells[at]) |
+          (static_cast<std::size_t>(static_cast<unsigned char>(cells[at + 1])) << 8);
+      each(cells.substr(at + kPrefixBytes, length));
+      at += kPrefixBytes + length;
+    }
     return;
   }
   std::FILE* file = spill_[index].get();
   if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) raiseFileFailure();
   std::string cell;
   for (long row = 0; row < rowCount_; ++row) {
-    unsigned char prefix[2];
-    if (std::fread(prefix, 1, 2, file) != 2) raiseFileFailure();
+    unsigned char prefix[kPrefixBytes];
+    if (std::fread(prefix, 1, kPrefixBytes, file) != kPrefixBytes) raiseFileFailure();
     cell.resize(static_cast<std::size_t>(prefix[0] | (prefix[1] << 8)));
     if (std::fread(cell.data(), 1, cell.size(), file) != cell.size()) raiseFileFailure();
     each(cell);

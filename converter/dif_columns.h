@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "converter/dif_writer.h"
 #include "converter/line_parser.h"
@@ -55,7 +54,9 @@ class DifColumns : public DifCells {
   std::size_t budget_;
   std::size_t held_ = 0;
   long rowCount_ = 0;
-  std::array<std::vector<std::string>, kFieldCount> memory_;
+  // Every field's cells one after another, each as it goes into a temporary
+  // file (put), so that a spill writes them as they are.
+  std::array<std::string, kFieldCount> memory_;
   std::array<File, kFieldCount> spill_;
 };
 

@@ -12,13 +12,6 @@ constexpr char kFileExponentLetter = 'E';
 
 const std::string kEmptyString(2, kTextMarker);
 
-std::string quoted(std::string_view text) {
-  std::string line(1, kTextMarker);
-  line += text;
-  line += kTextMarker;
-  return line;
-}
-
 // A count as the number item of the VECTORS line: as a counter prints it,
 // and past the seven digits of a counter (a file of ten million lines) with
 // all its digits, as double precision prints them.
@@ -40,17 +33,38 @@ class TableCells : public DifCells {
   const QuoteTable& table_;
 };
 
+// The two lines of a cell as difValue gives them, made in the caller's line
+// buffer, which keeps its room from cell to cell.
+void writeValue(std::string_view cell, std::string& line,
+                const std::function<void(std::string_view)>& writeLine) {
+  // A cell whose value overflows cannot be a number, so it is kept as the
+  // text it is.
+  const runtime::NumberItemReading reading = runtime::readNumberItem(cell, kFileExponentLetter);
+  if (!reading.overflow && (!reading.zero || cell == "0")) {
+    line.assign("0,");
+    line += reading.item();
+    writeLine(line);
+    writeLine("V");
+    return;
+  }
+  writeLine("1,0");
+  if (!cell.empty() && cell.front() == kTextMarker) cell.remove_prefix(1);
+  line.assign(1, kTextMarker);
+  line += cell;
+  line += kTextMarker;
+  writeLine(line);
+}
+
 }  // namespace
 
 DifValue difValue(std::string_view cell) {
-  // A cell whose value overflows cannot be a number, so it is kept as the
-  // text it is.
-  const runtime::NumberReading reading = runtime::readNumber(cell);
-  if (!reading.overflow && (!reading.value.isZero() || cell == "0")) {
-    return {"0," + runtime::numberItem(reading.value, kFileExponentLetter), "V"};
-  }
-  if (!cell.empty() && cell.front() == kTextMarker) cell.remove_prefix(1);
-  return {"1,0", quoted(cell)};
+  DifValue value;
+  std::string buffer;
+  int lines = 0;
+  writeValue(cell, buffer, [&](std::string_view line) {
+    (lines++ == 0 ? value.typeLine : value.valueLine) = line;
+  });
+  return value;
 }
 
 void forEachDifLine(const DifCells& cells, const std::function<void(std::string_view)>& writeLine) {
@@ -66,14 +80,11 @@ void forEachDifLine(const DifCells& cells, const std::function<void(std::string_
   writeLine("DATA");
   writeLine("0,0");
   writeLine(kEmptyString);
+  std::string line;
   for (int field = 0; field < kFieldCount; ++field) {
     writeLine("-1,0");
     writeLine("BOT");
-    cells.forEachCell(field, [&](std::string_view cell) {
-      const DifValue value = difValue(cell);
-      writeLine(value.typeLine);
-      writeLine(value.valueLine);
-    });
+    cells.forEachCell(field, [&](std::string_view cell) { writeValue(cell, line, writeLine); });
   }
   writeLine("-1,0");
   writeLine("EOD");

@@ -31,9 +31,9 @@ constexpr std::size_t kFractionWidth = 4;
 // 1-based first column of each field.
 constexpr std::array<std::size_t, kFieldCount> kFieldStart{1, 9, 19, 29, 39};
 
-std::string columns(std::string_view line, std::size_t first, std::size_t count) {
+std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
   if (first > line.size()) return {};
-  return std::string(line.substr(first - 1, count));
+  return line.substr(first - 1, count);
 }
 
 }  // namespace
@@ -46,9 +46,11 @@ void expandTab(std::string& line, std::size_t position) {
 }
 
 void expandTabs(std::string& line) {
+  // From tab to tab: the blanks a tab becomes are no tabs, so the scan goes
+  // on behind the tab's position.
   const std::size_t lengthBefore = line.size();
-  for (std::size_t position = 1; position <= lengthBefore; ++position) {
-    if (line[position - 1] == '\t') expandTab(line, position);
+  for (std::size_t at = line.find('\t'); at < lengthBefore; at = line.find('\t', at + 1)) {
+    expandTab(line, at + 1);
   }
 }
 
@@ -60,7 +62,7 @@ void cutLine(std::string& line, bool headerLine) {
 Row cutFields(std::string_view line) {
   Row fields;
   for (std::size_t f = 0; f < fields.size(); ++f) {
-    fields[f] = columns(line, kFieldStart[f], kFieldWidth);
+    fields[f].assign(columns(line, kFieldStart[f], kFieldWidth));
   }
   return fields;
 }
@@ -75,14 +77,16 @@ void rewriteFraction(std::string& priceField) {
   if (priceField.size() < kFractionWidth) return;
   const std::string_view ending =
       std::string_view(priceField).substr(priceField.size() - kFractionWidth);
-  std::string_view decimal;
-  for (const auto& row : kFractionTable) {
-    if (row.eighths == ending) {
-      decimal = row.decimal;
-      break;
-    }
+  const auto match =
+      std::find_if(kFractionTable.begin(), kFractionTable.end(), [&](const FractionRow& row) {
+        return std::equal(ending.begin(), ending.end(), row.eighths.begin());
+      });
+  if (match == kFractionTable.end()) {
+    priceField.resize(priceField.size() - kFractionWidth);
+  } else {
+    // Four characters for four: the field keeps its length.
+    std::copy(match->decimal.begin(), match->decimal.end(), priceField.end() - kFractionWidth);
   }
-  priceField.replace(priceField.size() - kFractionWidth, kFractionWidth, decimal);
 }
 
 Row dataRow(std::string_view cutDataLine, std::string_view textMarker) {
@@ -90,7 +94,7 @@ Row dataRow(std::string_view cutDataLine, std::string_view textMarker) {
   if (!hasDecimalPoint(row[1])) {
     for (std::size_t price = 1; price <= 3; ++price) rewriteFraction(row[price]);
   }
-  row[0] = std::string(textMarker) + row[0];
+  row[0].insert(0, textMarker);
   return row;
 }
 

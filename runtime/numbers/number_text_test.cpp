@@ -315,5 +315,120 @@ TEST(NumberText, FifteenDigitTextsPrintBackTheirDigits) {
   }
 }
 
+// readNumberItem prints short decimals from their own digits; whatever way it
+// takes, it must answer what reading and then printing answer.
+void expectReadThenPrinted(const std::string& text, char letter) {
+  SCOPED_TRACE(text);
+  const NumberItemReading once = readNumberItem(text, letter);
+  const NumberReading reading = readNumber(text);
+  ASSERT_EQ(once.overflow, reading.overflow);
+  if (reading.overflow) {
+    ASSERT_EQ(once.item(), "");
+    return;
+  }
+  ASSERT_EQ(once.zero, reading.value.isZero());
+  ASSERT_EQ(once.item(), numberItem(reading.value, letter));
+}
+
+TEST(NumberText, ReadNumberItemIsReadingThenPrinting) {
+  const char* const texts[] = {"    23.125",
+                               "    23.000",
+                               "  -4 .50",
+                               "0",
+                               "  0",
+                               "-0",
+                               "0.000",
+                               "",
+                               "\"01/03/84",
+                               "QVX     QUOTES",
+                               "12/31/84",
+                               "    123456",
+                               "9999999999999999",
+                               "99999999999999995",
+                               "0.99999999999999995",
+                               "9999999999999999E14",
+                               "9999999999999999E15",
+                               "1E30",
+                               "1E31",
+                               "1E-30",
+                               "1E-31",
+                               "1.5E-39",
+                               "2E38",
+                               "9E99",
+                               "0E38",
+                               "0E39",
+                               "E99",
+                               "1E-56",
+                               "1.00000000000000000000E-36",
+                               "&H10",
+                               "&HFFFF",
+                               "&H10000",
+                               "1%",
+                               "2.5#",
+                               "3!",
+                               "1234567890123456",
+                               "12345678901234567",
+                               "1234567890123456789",
+                               "12345678901234567890",
+                               "10000000000000000",
+                               ".1",
+                               ".0000001",
+                               "1D5",
+                               "  1 2",
+                               "- 4.5",
+                               "  -",
+                               ".",
+                               "+.",
+                               "000",
+                               "0.050",
+                               "1.",
+                               "1.2.3",
+                               "5 E3",
+                               "-+1",
+                               "4-",
+                               " 23.125  x",
+                               "00000000000000000000000000000000000001",
+                               "1.00000000000000000000000000000000000000",
+                               ".000000000000000000000000000000000000000000000000000000001"};
+  for (const char* text : texts) {
+    expectReadThenPrinted(text, 'E');
+    expectReadThenPrinted(text, 'D');
+  }
+}
+
+TEST(NumberText, ReadNumberItemAgreesOnRandomDecimals) {
+  std::mt19937_64 random(16);
+  auto below = [&random](int bound) {
+    return static_cast<int>(random() % static_cast<std::uint64_t>(bound));
+  };
+  for (int round = 0; round < 50000; ++round) {
+    // 1 to 18 digits, nines often (where rounding carries), the point
+    // anywhere, an exponent that puts the leading digit at 10^-42 to 10^42.
+    const int count = 1 + below(18);
+    std::string text = below(4) == 0 ? "-" : std::string(static_cast<std::size_t>(below(3)), ' ');
+    const int pointAfter = below(count + 1);
+    for (int i = 0; i < count; ++i) {
+      if (i == pointAfter) text += '.';
+      text += below(3) == 0 ? '9' : static_cast<char>('0' + below(10));
+    }
+    if (below(2) == 0) text += "E" + std::to_string(below(85) - 42);
+    expectReadThenPrinted(text, below(2) == 0 ? 'E' : 'D');
+  }
+}
+
+TEST(NumberText, ReadNumberItemAgreesOnRandomTexts) {
+  // Short texts of the characters that make, continue or end a number, so
+  // that every turn of the reading (blanks inside, signs and points out of
+  // place, exponents, type endings, "&" forms, other characters) comes up.
+  constexpr std::string_view kAlphabet = "  \t\n0123456789000999..+--\"/EeDd&HhOo%#!xZ";
+  std::mt19937_64 random(17);
+  for (int round = 0; round < 100000; ++round) {
+    std::string text;
+    const auto length = random() % 14;
+    for (std::size_t i = 0; i < length; ++i) text += kAlphabet[random() % kAlphabet.size()];
+    expectReadThenPrinted(text, random() % 2 == 0 ? 'E' : 'D');
+  }
+}
+
 }  // namespace
 }  // namespace runtime

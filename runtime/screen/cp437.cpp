@@ -74,6 +74,19 @@ std::string_view glyphUtf8(std::uint8_t code) {
 }
 
 std::optional<std::uint8_t> codeOfGlyph(char32_t glyph) {
+  // The characters below 128 (every letter and digit of a file name) from a
+  // table made once, the lowest code of each glyph, as the search gives it.
+  static constexpr std::array<std::uint8_t, 128> kAsciiCodes = [] {
+    std::array<std::uint8_t, 128> codes{};
+    for (std::size_t code = 255; code >= 1; --code) {
+      if (kGlyphs[code] < codes.size()) codes[kGlyphs[code]] = static_cast<std::uint8_t>(code);
+    }
+    return codes;
+  }();
+  if (glyph < kAsciiCodes.size()) {
+    if (kAsciiCodes[glyph] == 0) return std::nullopt;
+    return kAsciiCodes[glyph];
+  }
   // Searched from 1 so that a blank is 32, not 0.
   for (std::size_t code = 1; code < 256; ++code) {
     if (kGlyphs[code] == glyph) return static_cast<std::uint8_t>(code);

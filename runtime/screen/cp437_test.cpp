@@ -39,6 +39,12 @@ TEST(Cp437, EveryCodeHasItsOwnGlyphAndMapsBack) {
   }
   EXPECT_EQ(codeOfGlyph(U' '), 32);  // not 0
   EXPECT_EQ(codeOfGlyph(U'€'), std::nullopt);
+  // Characters below 128 that no code shows (the controls, U+007F) have none.
+  for (char32_t glyph = 0; glyph < 128; ++glyph) {
+    if (!seen.contains(glyph)) {
+      EXPECT_EQ(codeOfGlyph(glyph), std::nullopt) << static_cast<int>(glyph);
+    }
+  }
 }
 
 TEST(Cp437, Utf8Decoding) {
