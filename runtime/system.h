@@ -14,7 +14,7 @@
 #include "runtime/errors/error_trap.h"
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/files/text_storage.h"
+#include "runtime/text_storage.h"
 
 namespace runtime {
 
