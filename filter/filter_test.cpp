@@ -1,4 +1,4 @@
-// The whole filter on the in-memory terminal, with real folders as drives.
+// The whole filter on the in-memory terminal and disk (the test host).
 #include "filter/filter.h"
 
 #include <gtest/gtest.h>
