@@ -4,12 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
-#include <limits>
 #include <optional>
-#include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "runtime/errors/errors.h"
@@ -17,7 +13,6 @@
 #include "runtime/files/files_test_fixture.h"
 #include "runtime/testing/error_of.h"
 #include "runtime/testing/fault_folders.h"
-#include "runtime/testing/memory_folders.h"
 
 namespace runtime {
 namespace {
@@ -25,8 +20,6 @@ namespace {
 using files_test::FilesTest;
 using files_test::sample;
 using testing::errorOf;
-using namespace std::string_literals;
-using platform::kNoDrive;
 
 // --- disk conditions ---------------------------------------------------------
 

@@ -3,11 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <functional>
-#include <limits>
-#include <optional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,8 +11,6 @@
 #include "runtime/files/files.h"
 #include "runtime/files/files_test_fixture.h"
 #include "runtime/testing/error_of.h"
-#include "runtime/testing/fault_folders.h"
-#include "runtime/testing/memory_folders.h"
 
 namespace runtime {
 namespace {
@@ -26,7 +19,6 @@ using files_test::FilesTest;
 using files_test::sample;
 using testing::errorOf;
 using namespace std::string_literals;
-using platform::kNoDrive;
 
 // --- reading lines -----------------------------------------------------------
 

@@ -17,7 +17,6 @@
 #include "runtime/files/files_test_fixture.h"
 #include "runtime/testing/error_of.h"
 #include "runtime/testing/fault_folders.h"
-#include "runtime/testing/memory_folders.h"
 
 namespace runtime {
 namespace {
@@ -26,7 +25,6 @@ using files_test::FilesTest;
 using files_test::sample;
 using testing::errorOf;
 using namespace std::string_literals;
-using platform::kNoDrive;
 
 // --- records -----------------------------------------------------------------
 

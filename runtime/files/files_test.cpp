@@ -7,27 +7,19 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <functional>
-#include <limits>
 #include <optional>
-#include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files_test_fixture.h"
 #include "runtime/testing/error_of.h"
-#include "runtime/testing/fault_folders.h"
-#include "runtime/testing/memory_folders.h"
 
 namespace runtime {
 namespace {
 
 using files_test::FilesTest;
-using files_test::sample;
 using testing::errorOf;
 using namespace std::string_literals;
 using platform::kNoDrive;
