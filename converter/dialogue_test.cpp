@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/program_harness.h"
+#include "converter/testing/test_support.h"
 #include "runtime/keys/pc_keys.h"
 
 namespace converter {

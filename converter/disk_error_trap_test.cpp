@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/program_harness.h"
+#include "converter/testing/test_support.h"
+#include "runtime/errors/errors.h"
+#include "runtime/testing/fault_folders.h"
 
 namespace converter {
 namespace {
@@ -17,6 +19,7 @@ using std::chrono::milliseconds;
 using testing::fileOf;
 using testing::ProgramHarness;
 using testing::Snapshot;
+using Fault = runtime::testing::FaultFolders;
 
 const std::string kQuotes = fileOf({"TITLE LINE", "", "HEADINGS", " -----",
                                     "01/03/84    23 1/8    22 3/4    23        123456",
@@ -123,10 +126,13 @@ TEST(DiskErrorTrap, AQuoteFileThatCannotBeLoadedIsNotFound) {
 TEST(DiskErrorTrap, AReadErrorIsReportedAndTheFileClosedBeforeTheNextConversion) {
   ProgramHarness h;
   h.host().writeFile("A/QUOTES.TXT", kQuotes);
-  h.failReadsWith(57);
+  // The first read fails with a device error; the second load reads.
+  Fault faults(h.host().folders);
+  faults.failAt(Fault::Step::Read, 1, runtime::ErrorCode::DeviceIoError);
+  h.useFolders(faults);
   int opens = 0;
   h.onOpen([&](char, std::string_view name, bool) {
-    if (name == "QUOTES.TXT" && ++opens == 2) h.failReadsWith(0);
+    if (name == "QUOTES.TXT") ++opens;
   });
   h.answers({"x", "A", "QUOTES.TXT\r", "A", "QUOTES.TXT\r", "\r", "n"});
   EXPECT_EQ(h.run(), 0);
@@ -162,11 +168,10 @@ TEST(DiskErrorTrap, AnotherErrorWhileWritingGoesBackToTheOutputName) {
   h.host().writeFile("A/QUOTES.TXT", kQuotes);
   // The first record of the DIF file fails with a device error; once the
   // prompt is back, writing works again.
-  h.failWritesWith(57);
+  Fault faults(h.host().folders);
+  faults.failAt(Fault::Step::Write, 1, runtime::ErrorCode::DeviceIoError);
+  h.useFolders(faults);
   h.answers({"x", "A", "QUOTES.TXT\r", "\r", "OUT\r", "n"});
-  h.onOpen([&](char, std::string_view name, bool) {
-    if (name == "OUT.DIF") h.failWritesWith(0);
-  });
   EXPECT_EQ(h.run(), 0);
   const std::size_t at = messageAt(h, "Device I/O Error");
   ASSERT_LT(at, h.snapshots().size());

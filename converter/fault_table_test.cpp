@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "converter/disk_error_trap.h"
-#include "converter/program_harness.h"
+#include "converter/testing/test_support.h"
 #include "runtime/errors/errors.h"
 #include "runtime/platform/posix/posix_folders.h"
 #include "runtime/testing/fault_folders.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "runtime/control_codes.h"
-#include "runtime/files/text_storage.h"
+#include "runtime/text_storage.h"
 
 namespace converter {
 

@@ -34,7 +34,7 @@ State step(Program& program, State state) {
 }
 
 void run(runtime::System& system) {
-  // The table and lines are large; they live on the heap for the whole run.
+  // One program state for the whole run, shared by every screen.
   auto program = std::make_unique<Program>(Program{system, {}, {}});
   runtime::ErrorTrap& trap = system.trap();
   State state = State::Startup;

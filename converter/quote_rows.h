@@ -27,7 +27,7 @@
 
 #include "converter/line_parser.h"
 #include "converter/quote_table.h"
-#include "runtime/files/text_storage.h"
+#include "runtime/text_storage.h"
 
 namespace converter {
 

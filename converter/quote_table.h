@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "converter/line_parser.h"
-#include "runtime/files/text_storage.h"
+#include "runtime/text_storage.h"
 
 namespace converter {
 

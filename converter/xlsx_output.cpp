@@ -19,7 +19,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/platform/posix/posix_folders.h"
 #include "runtime/platform/posix/scratch_file.h"
-#include "runtime/screen/cp437.h"
+#include "runtime/text/cp437.h"
 
 namespace converter {
 namespace {

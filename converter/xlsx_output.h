@@ -30,7 +30,7 @@
 // carry a fixed creation time, never the time of the run.
 //
 // Texts are bytes of code page 437, as in the captures; the workbook holds
-// them in UTF-8 (runtime/screen/cp437.h).
+// them in UTF-8 (runtime/text/cp437.h).
 #pragma once
 
 #include <cstddef>

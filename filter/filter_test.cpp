@@ -1,4 +1,4 @@
-// The whole filter on the in-memory terminal, with real folders as drives.
+// The whole filter on the in-memory terminal and disk (the test host).
 #include "filter/filter.h"
 
 #include <gtest/gtest.h>
@@ -241,9 +241,9 @@ TEST(FilterProgram, WorkedTranslationsOnDisk) {
 // The terminal of a TestHost that hands out answers in advance while its
 // script has nothing due, as a real terminal does while nothing is typed, so
 // that the copy makes its runs of passes.
-class QuietTerminal final : public runtime::platform::Terminal {
+class AnswersAheadTerminal final : public runtime::platform::Terminal {
  public:
-  explicit QuietTerminal(runtime::testing::FakeTerminal& inner) : inner_(inner) {}
+  explicit AnswersAheadTerminal(runtime::testing::FakeTerminal& inner) : inner_(inner) {}
   void write(std::string_view text) override { inner_.write(text); }
   std::string read(std::optional<std::chrono::nanoseconds> timeout) override {
     return inner_.read(timeout);
@@ -289,7 +289,7 @@ TEST(FilterProgram, RunsOfPassesWriteWhatPassesOneByOneWrite) {
         f.t.writeFile("B/IN.TXT", source);
         f.t.folders.setQuota('B', quota ? std::optional(*quota + source.size()) : std::nullopt);
         f.typeDialogue("B:IN.TXT", "B:OUT.TXT", options);
-        QuietTerminal terminal(f.t.terminal);
+        AnswersAheadTerminal terminal(f.t.terminal);
         runtime::platform::Host host{terminal, f.t.clock, f.t.folders};
         const int status = quiet ? runtime::runProgram(host, filter::run) : f.run();
         if (quiet) {

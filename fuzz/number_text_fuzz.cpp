@@ -14,9 +14,9 @@
 
 #include "fuzz/fuzz_input.h"
 #include "runtime/errors/errors.h"
-#include "runtime/numbers/binary_to_decimal.h"
+#include "runtime/numbers/binary_to_decimal_detail.h"
 #include "runtime/numbers/decimal_scan.h"
-#include "runtime/numbers/number_text.h"
+#include "runtime/numbers/number_text_detail.h"
 
 #ifdef TALLYVERSE_FUZZ_MPFR
 #include <gmp.h>

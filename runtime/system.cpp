@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/files/file_listing.h"
+#include "runtime/file_listing.h"
 #include "runtime/platform/platform.h"
 
 namespace runtime {

@@ -14,7 +14,7 @@
 #include "runtime/errors/error_trap.h"
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/files/text_storage.h"
+#include "runtime/text_storage.h"
 
 namespace runtime {
 
@@ -39,7 +39,7 @@ class System {
 
   // Prints the names that match the pattern ("A:*.*") on the console from
   // where the cursor stands: 12-character entries, six to a row from column
-  // 1 (files/file_listing.h). No match: 53, no drive: 71, and nothing printed.
+  // 1 (file_listing.h). No match: 53, no drive: 71, and nothing printed.
   void listFiles(std::string_view pattern);
 
   // A line end on the screen, all files closed, the key line off, the cursor

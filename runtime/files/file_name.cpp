@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "runtime/errors/errors.h"
-#include "runtime/screen/cp437.h"
+#include "runtime/text/cp437.h"
 
 namespace runtime {
 namespace {

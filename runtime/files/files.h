@@ -1,9 +1,12 @@
 // The file services: numbered files on lettered drives, read and written
 // through 128-byte records, and the entries of a drive's listing.
 //
-// A drive letter X names the folder X in the working directory (see
-// platform/posix/posix_folders.h); a name with no drive is in the working
-// directory itself; the form of names is in file_name.h. Every failure raises
+// The drives are whatever platform::Folders the program runs on: on the
+// terminal a drive letter X names the folder X (or x) in the working
+// directory and a name with no drive is in the working directory itself
+// (platform/posix/posix_folders.h); a scripted run's INPUT and OUTPUT are
+// host paths (platform/posix/path_folders.h); the tests' disk is in memory.
+// The form of names is in file_name.h. Every failure raises
 // an error (errors.h); no operation returns a status.
 //
 // Every byte written passes through a 128-byte record buffer. A sequential
@@ -158,7 +161,7 @@ class Files {
   }
 
   // The entries of the listing (System::listFiles prints them, laid out by
-  // file_listing.h), sorted by name, each 8.3 name once however many host
+  // runtime/file_listing.h), sorted by name, each 8.3 name once however many host
   // spellings it has. No match: 53; no drive: 71.
   //   listEntries("A:*.*") -> {"DATA    .DIF", "QUOTES  .TXT", "README      "}
   std::vector<std::string> listEntries(std::string_view pattern) const;

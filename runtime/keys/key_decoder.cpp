@@ -5,7 +5,7 @@
 
 #include "runtime/control_codes.h"
 #include "runtime/keys/pc_keys.h"
-#include "runtime/screen/cp437.h"
+#include "runtime/text/cp437.h"
 
 namespace runtime {
 namespace {

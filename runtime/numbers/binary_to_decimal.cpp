@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "runtime/numbers/big_unsigned.h"
+#include "runtime/numbers/binary_to_decimal_detail.h"
 #include "runtime/numbers/wide_word.h"
 
 namespace runtime {

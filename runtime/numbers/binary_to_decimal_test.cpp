@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/numbers/binary_to_decimal_detail.h"
 #include "runtime/numbers/double.h"
 #include "runtime/numbers/number_text.h"
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/numbers/binary_to_decimal.h"
+#include "runtime/numbers/binary_to_decimal_detail.h"
 #include "runtime/numbers/decimal_scan.h"
-#include "runtime/numbers/number_text.h"
+#include "runtime/numbers/number_text_detail.h"
 
 namespace runtime {
 namespace {

@@ -10,6 +10,7 @@
 #include "runtime/numbers/binary_to_decimal.h"
 #include "runtime/numbers/decimal_scan.h"
 #include "runtime/numbers/decimal_to_binary.h"
+#include "runtime/numbers/number_text_detail.h"
 
 namespace runtime {
 

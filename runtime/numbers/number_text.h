@@ -40,20 +40,6 @@ struct NumberReading {
 };
 NumberReading readNumber(std::string_view text);
 
-// The two ways readNumber takes, each giving readNumber's answer wherever it
-// answers; tests compare them.
-namespace detail {
-// By machine words: texts of at most 19 significant digits whose value lies
-// inside the window of roundShortDecimal (decimal_to_binary.h). No answer
-// for any other text, and never Overflow.
-//   readNumberInWords("  23.125") -> {23.125, false}
-//   readNumberInWords("1E-30")    -> none        readNumberInWords("9E99") -> none
-std::optional<NumberReading> readNumberInWords(std::string_view text);
-// By big integers, for any text.
-//   readNumberWithBigIntegers("9E99") -> {0, true}
-NumberReading readNumberWithBigIntegers(std::string_view text);
-}  // namespace detail
-
 // Sign position ("-" or a blank) and the digits, 7 significant digits for
 // single precision with the letter E; 16 for double with the letter given
 // (D on the screen, E in DIF files: the same digits either way). The digits

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "runtime/control_codes.h"
-#include "runtime/screen/cp437.h"
+#include "runtime/text/cp437.h"
 
 namespace runtime {
 namespace {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "runtime/platform/posix/posix_folders.h"
 
 extern char** environ;
 
@@ -85,6 +88,10 @@ std::vector<std::string> HostFolder::namesIn(const std::filesystem::path& relati
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::unique_ptr<platform::Folders> HostFolder::drives() const {
+  return std::make_unique<platform::PosixFolders>(root_);
 }
 
 bool holdsFileIn(pid_t pid, const std::filesystem::path& folder) {
@@ -233,6 +240,26 @@ ChildRun runChild(const ChildStart& start) {
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+int runWithFiles(const std::vector<std::string>& words, const std::filesystem::path& in,
+                 const std::filesystem::path& out) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> texts(words);
+  std::vector<char*> argv;
+  for (std::string& word : texts) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int refused = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (refused != 0) return 127;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace runtime::testing

@@ -17,10 +17,13 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/platform/folders.h"
 
 namespace runtime::testing {
 
@@ -79,6 +82,9 @@ class HostFolder {
   std::string readFile(const std::filesystem::path& relative) const;
   // The names in a folder under the root, sorted.
   std::vector<std::string> namesIn(const std::filesystem::path& relative = {}) const;
+  // The folder as a program's working folder on the real host: its lettered
+  // drive folders, for a program run in this process.
+  std::unique_ptr<platform::Folders> drives() const;
 
  private:
   std::filesystem::path root_;
@@ -93,5 +99,13 @@ bool holdsFileIn(pid_t pid, const std::filesystem::path& folder);
 // Runs the program (or the function) to its end. A program that cannot be
 // started ends with status 127, as in a shell.
 ChildRun runChild(const ChildStart& start);
+
+// Runs a program from the search path with its standard input read from one
+// file and its standard output written to another (made, or emptied), as a
+// shell's `tr a-z A-Z < in > out` does, and waits for it: its exit status,
+// or 128 + the signal that ended it. Nothing more is done around the start
+// and the wait, so that a benchmark may time the run.
+int runWithFiles(const std::vector<std::string>& words, const std::filesystem::path& in,
+                 const std::filesystem::path& out);
 
 }  // namespace runtime::testing

@@ -72,6 +72,7 @@ void FaultFolders::step(Step step, platform::OpenMode mode) {
   const int n = ++counts_[static_cast<std::size_t>(step)];
   if (step != step_ || n != n_) return;
   fired_ = true;
+  if (code_) raise(*code_);
   raiseFromHost(step == Step::Open ? platform::errorFromHostOpen(hostError_, mode)
                                    : platform::errorFromHost(hostError_),
                 hostError_);

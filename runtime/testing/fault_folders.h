@@ -28,10 +28,12 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/errors/errors.h"
 #include "runtime/platform/folders.h"
 
 namespace runtime::testing {
@@ -48,6 +50,13 @@ class FaultFolders : public platform::Folders {
     step_ = step;
     n_ = n;
     hostError_ = hostError;
+    code_.reset();
+  }
+  // The same with a code that no host error number gives (57 Device I/O
+  // Error): the n-th operation raises the code itself.
+  void failAt(Step step, int n, ErrorCode code) {
+    failAt(step, n, 0);
+    code_ = code;
   }
   // Whether the chosen operation came (and failed).
   bool fired() const { return fired_; }
@@ -83,6 +92,7 @@ class FaultFolders : public platform::Folders {
   Step step_ = Step::List;
   int n_ = 0;
   int hostError_ = 0;
+  std::optional<ErrorCode> code_;
   bool fired_ = false;
   std::array<int, kSteps> counts_{};
   int live_ = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "runtime/screen/cp437.h"
+#include "runtime/text/cp437.h"
 
 namespace runtime::testing {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "runtime/screen/cp437.h"
+#include "runtime/text/cp437.h"
 
 namespace screens {
 namespace {

@@ -1,15 +1,13 @@
-#include "converter/program_harness.h"
+#include "runtime/testing/program_harness.h"
 
 #include <gtest/gtest.h>
 
-#include "converter/program.h"
-#include "converter/screens.h"
-#include "runtime/errors/errors.h"
 #include "runtime/platform/clock.h"
 #include "runtime/platform/folders.h"
 #include "runtime/platform/terminal.h"
+#include "runtime/program.h"
 
-namespace converter::testing {
+namespace runtime::testing {
 namespace {
 
 using std::chrono::nanoseconds;
@@ -61,12 +59,6 @@ std::vector<std::string> screenOf(const std::vector<std::pair<int, std::string>>
   return screen;
 }
 
-std::string fileOf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
-}
-
 // The program sees the test host through these: each passes every call on
 // and takes a snapshot first where the program has stopped to wait, to pause
 // or to touch a file.
@@ -108,14 +100,9 @@ struct ProgramHarness::Decorators {
     HostFile(ProgramHarness& h, std::unique_ptr<runtime::platform::HostFile> inner)
         : h_(h), inner_(std::move(inner)) {}
     std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-      if (h_.failReadsWith_ != 0)
-        runtime::raise(static_cast<runtime::ErrorCode>(h_.failReadsWith_));
       return inner_->readAt(offset, buffer);
     }
     void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
-      if (h_.failWritesWith_ != 0) {
-        runtime::raise(static_cast<runtime::ErrorCode>(h_.failWritesWith_));
-      }
       inner_->writeAt(offset, bytes);
     }
     void cutTo(std::uint64_t length) noexcept override { inner_->cutTo(length); }
@@ -154,16 +141,8 @@ struct ProgramHarness::Decorators {
   runtime::platform::Host host{terminal, clock, folders};
 };
 
-int runPart(runtime::testing::TestHost& host, const std::function<void(Program&)>& part) {
-  return host.run([&](runtime::System& system) {
-    Program program{system, {}, {}};
-    startup(program);
-    part(program);
-    system.endProgram();
-  });
-}
-
-ProgramHarness::ProgramHarness() : decorators_(std::make_unique<Decorators>(*this, testHost_)) {
+ProgramHarness::ProgramHarness(std::function<void(System&)> program)
+    : program_(std::move(program)), decorators_(std::make_unique<Decorators>(*this, testHost_)) {
   testHost_.makeDrive('A');
   testHost_.clock.setLocalTime({13, 5, 59, 72});
 }
@@ -186,7 +165,7 @@ int ProgramHarness::run() {
     system_ = &system;
     if (onStart_) onStart_(system);
     try {
-      converter::run(system);
+      program_(system);
     } catch (...) {
       // The screen as the program leaves it, before the system goes.
       final_ = std::make_unique<Snapshot>(
@@ -240,4 +219,4 @@ std::uint64_t ProgramHarness::bells() const {
   return bellsAtEnd_;
 }
 
-}  // namespace converter::testing
+}  // namespace runtime::testing

@@ -17,15 +17,8 @@
 // BM_HostRecordIo32K times exactly that read and those 256 writes through
 // the same host files, so "copy minus floor" is the filter's own work.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -34,19 +27,15 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "filter/filter.h"
 #include "runtime/control_codes.h"
 #include "runtime/files/files.h"
-#include "runtime/platform/posix/posix_clock.h"
-#include "runtime/platform/posix/posix_folders.h"
-#include "runtime/platform/posix/posix_terminal.h"
 #include "runtime/program.h"
+#include "runtime/testing/child_process.h"
+#include "runtime/testing/pty_driver.h"
 #include "runtime/testing/test_host.h"
-
-extern char** environ;
 
 namespace {
 
@@ -79,77 +68,16 @@ double seconds(Steady::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-// A folder of its own for one benchmark, removed at the end.
-struct TempFolder {
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "filter-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path = pattern;
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  fs::path path;
-};
+using runtime::testing::HostFolder;
 
-// A pseudo-terminal of 80x25 whose other end is read all the time, counting
-// the bytes the program sends.
-class Pty {
- public:
-  Pty() {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("pty");
-    reader_ = std::thread([this] {
-      char buffer[65536];
-      for (;;) {
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0) return;
-        received_ += static_cast<std::size_t>(n);
-      }
-    });
-  }
-  ~Pty() {
-    ::close(slave_);  // the reader's read ends with EIO
-    reader_.join();
-    ::close(master_);
-  }
-
-  // One whole run of the filter in the folder with the keys typed ahead:
-  // its duration, and the terminal bytes it sent.
-  std::pair<Steady::duration, std::size_t> run(const fs::path& folder, const std::string& keys) {
-    const std::size_t before = settled();
-    // Typed once the terminal is in its raw mode, which discards what was
-    // typed before it.
-    runtime::platform::PosixTerminal terminal(slave_, slave_);
-    if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-      throw std::runtime_error("keys");
-    }
-    runtime::platform::PosixClock clock;
-    runtime::platform::PosixFolders folders(folder);
-    runtime::platform::Host host{terminal, clock, folders};
-    const Steady::time_point start = Steady::now();
-    const int status = runtime::runProgram(host, filter::run);
-    const Steady::duration took = Steady::now() - start;
-    if (status != 0) throw std::runtime_error("filter failed");
-    return {took, settled() - before};
-  }
-
- private:
-  // The count once the reader has caught up (nothing new for 20 ms).
-  std::size_t settled() {
-    std::size_t last = received_;
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (received_ == last) return last;
-      last = received_;
-    }
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::atomic<std::size_t> received_{0};
-  std::thread reader_;
-};
+// One whole run of the filter on the pseudo-terminal: its duration, and the
+// terminal bytes it sent.
+std::pair<Steady::duration, std::size_t> runOnPty(runtime::testing::PtyDriver& pty,
+                                                  const fs::path& folder, const std::string& keys) {
+  const runtime::testing::PtyDriver::Run run = pty.run(folder, keys, filter::run);
+  if (run.status != 0) throw std::runtime_error("filter failed");
+  return {run.took, run.sent};
+}
 
 void reportCopy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSourceSize));
@@ -157,14 +85,14 @@ void reportCopy(benchmark::State& state) {
 
 // The filter on a pseudo-terminal, echo off.
 void BM_FilterCopy32K(benchmark::State& state) {
-  TempFolder folder;
-  Pty pty;
+  HostFolder folder;
+  runtime::testing::PtyDriver pty;
   const std::string source = textSource();
   for (auto _ : state) {
-    writeFile(folder.path / "IN.TXT", source);
-    const auto full = pty.run(folder.path, dialogueKeys(false)).first;
-    writeFile(folder.path / "IN.TXT", std::string(1, runtime::kEndMark));
-    const auto empty = pty.run(folder.path, dialogueKeys(false)).first;
+    writeFile(folder.root() / "IN.TXT", source);
+    const auto full = runOnPty(pty, folder.root(), dialogueKeys(false)).first;
+    writeFile(folder.root() / "IN.TXT", std::string(1, runtime::kEndMark));
+    const auto empty = runOnPty(pty, folder.root(), dialogueKeys(false)).first;
     state.SetIterationTime(std::max(1e-9, seconds(full - empty)));
   }
   reportCopy(state);
@@ -195,9 +123,10 @@ BENCHMARK(BM_FilterCopy32KInMemory)->UseManualTime()->Unit(benchmark::kMicroseco
 // ahead in one read of 64 KB and the output's 256 records written, 128 bytes
 // each.
 void BM_HostRecordIo32K(benchmark::State& state) {
-  TempFolder folder;
-  writeFile(folder.path / "IN.TXT", textSource());
-  runtime::platform::PosixFolders folders(folder.path);
+  HostFolder folder;
+  writeFile(folder.root() / "IN.TXT", textSource());
+  const std::unique_ptr<runtime::platform::Folders> drives = folder.drives();
+  runtime::platform::Folders& folders = *drives;
   std::vector<char> ahead(64 * 1024);
   constexpr std::size_t kRecords = (kSourceSize + 1) / runtime::kRecordSize;  // with the end mark
   for (auto _ : state) {
@@ -294,34 +223,20 @@ BENCHMARK(BM_FilterCopy32KMemoryDisk)->UseManualTime()->Unit(benchmark::kMicrose
 
 // tr upper-casing the same bytes, from file to file.
 Steady::duration runTr(const fs::path& in, const fs::path& out) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  char tr[] = "tr";
-  char from[] = "a-z";
-  char to[] = "A-Z";
-  char* argv[] = {tr, from, to, nullptr};
   const Steady::time_point start = Steady::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "tr", &actions, nullptr, argv, environ) != 0) {
-    throw std::runtime_error("tr");
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = runtime::testing::runWithFiles({"tr", "a-z", "A-Z"}, in, out);
   const Steady::duration took = Steady::now() - start;
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("tr failed");
+  if (status != 0) throw std::runtime_error("tr failed");
   return took;
 }
 
 void BM_Tr32K(benchmark::State& state) {
-  TempFolder folder;
-  writeFile(folder.path / "IN.TXT", textSource());
-  writeFile(folder.path / "EMPTY.TXT", "");
+  HostFolder folder;
+  writeFile(folder.root() / "IN.TXT", textSource());
+  writeFile(folder.root() / "EMPTY.TXT", "");
   for (auto _ : state) {
-    const auto full = runTr(folder.path / "IN.TXT", folder.path / "OUT.TXT");
-    const auto empty = runTr(folder.path / "EMPTY.TXT", folder.path / "OUT.TXT");
+    const auto full = runTr(folder.root() / "IN.TXT", folder.root() / "OUT.TXT");
+    const auto empty = runTr(folder.root() / "EMPTY.TXT", folder.root() / "OUT.TXT");
     state.SetIterationTime(std::max(1e-9, seconds(full - empty)));
   }
   reportCopy(state);
@@ -333,15 +248,15 @@ BENCHMARK(BM_Tr32K)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.2
 // pass and one echoed character (no expansion is asked). The time is the
 // whole run with the echo on; the counters give what the echo adds.
 void BM_FilterEcho32K(benchmark::State& state) {
-  TempFolder folder;
-  Pty pty;
+  HostFolder folder;
+  runtime::testing::PtyDriver pty;
   const std::string source = textSource();
   double extraBytes = 0;
   double extraSeconds = 0;
   for (auto _ : state) {
-    writeFile(folder.path / "IN.TXT", source);
-    const auto [shownTime, shown] = pty.run(folder.path, dialogueKeys(true));
-    const auto [quietTime, quiet] = pty.run(folder.path, dialogueKeys(false));
+    writeFile(folder.root() / "IN.TXT", source);
+    const auto [shownTime, shown] = runOnPty(pty, folder.root(), dialogueKeys(true));
+    const auto [quietTime, quiet] = runOnPty(pty, folder.root(), dialogueKeys(false));
     state.SetIterationTime(seconds(shownTime));
     extraBytes += static_cast<double>(shown) - static_cast<double>(quiet);
     extraSeconds += seconds(shownTime - quietTime);

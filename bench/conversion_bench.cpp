@@ -4,18 +4,17 @@
 // lie on that road), against reading the same file line by line with plain
 // stdio, in the same run.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
+#include <memory>
 #include <string>
 
 #include "converter/conversion.h"
 #include "converter/program.h"
 #include "converter/screens.h"
-#include "runtime/platform/posix/posix_folders.h"
+#include "runtime/testing/child_process.h"
 #include "runtime/testing/test_host.h"
 
 namespace converter {
@@ -41,27 +40,20 @@ std::string quoteFile() {
   return bytes;
 }
 
-// A folder of its own with drive A in it, removed at the end.
-std::filesystem::path makeFolder() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "conversion-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  std::filesystem::create_directory(std::filesystem::path(pattern) / "A");
-  return pattern;
-}
-
+// A folder of its own with drive A in it (removed at the end), its drives
+// those of the real host.
 struct Bench {
   Bench() {
+    std::filesystem::create_directory(folder.root() / "A");
     std::ofstream(quotePath(), std::ios::binary) << quoteFile();
     startup(program);
   }
-  ~Bench() { std::filesystem::remove_all(root); }
-  std::string quotePath() const { return (root / "A" / "QUOTES.TXT").string(); }
+  std::string quotePath() const { return (folder.root() / "A" / "QUOTES.TXT").string(); }
 
-  std::filesystem::path root = makeFolder();
-  runtime::platform::PosixFolders folders{root};
+  runtime::testing::HostFolder folder;
+  std::unique_ptr<runtime::platform::Folders> folders = folder.drives();
   runtime::testing::TestHost host;
-  runtime::platform::Host onDisk{host.terminal, host.clock, folders};
+  runtime::platform::Host onDisk{host.terminal, host.clock, *folders};
   runtime::System system{onDisk};
   Program program{system, {}, {}};
 };

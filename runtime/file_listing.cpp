@@ -1,4 +1,4 @@
-#include "runtime/files/file_listing.h"
+#include "runtime/file_listing.h"
 
 namespace runtime {
 

@@ -1,4 +1,4 @@
-#include "runtime/files/text_storage.h"
+#include "runtime/text_storage.h"
 
 #include <gtest/gtest.h>
 

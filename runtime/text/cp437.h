@@ -1,7 +1,9 @@
 // The glyphs of code page 437, the PC character set, as Unicode: one table of
-// 256 rows, used forwards by the renderer and backwards by the key decoder and
-// the test terminal. Codes 1-31 and 127 have glyphs too (the PC shows a face
-// for code 1); code 0 shows as a blank and code 255 as a no-break space.
+// 256 rows, the encoding that the screen and the file names share, used
+// forwards by the renderer (and for names and cells written as UTF-8) and
+// backwards by the key decoder and the test terminal. Codes 1-31 and 127
+// have glyphs too (the PC shows a face for code 1); code 0 shows as a blank
+// and code 255 as a no-break space.
 //
 //   glyphOf(65)           -> U'A'
 //   glyphOf(205)          -> U'═'

@@ -2,7 +2,6 @@
 // run: writing it line by line, reading it line by line, and reading it a
 // byte at a time (as the filter does, by 1-byte records).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,7 +10,7 @@
 
 #include "runtime/control_codes.h"
 #include "runtime/files/files.h"
-#include "runtime/platform/posix/posix_folders.h"
+#include "runtime/testing/child_process.h"
 
 namespace runtime {
 namespace {
@@ -24,24 +23,22 @@ constexpr std::size_t kLineLength = 62;  // 64 bytes a line with CR LF
 // A drive A in a temporary folder, and the line written over and over.
 struct Bench {
   Bench() {
-    std::string pattern = (fs::temp_directory_path() / "files_bench_XXXXXX").string();
-    root = ::mkdtemp(pattern.data());
     fs::create_directory(root / "A");
     for (std::size_t i = 0; i < kLineLength; ++i) line += static_cast<char>('0' + i % 43);
   }
-  ~Bench() { fs::remove_all(root); }
   std::string path() const { return (root / "A" / "BENCH.TXT").string(); }
   static constexpr std::size_t lines() { return kFileBytes / (kLineLength + 2); }
 
   void writeThroughServices() {
-    platform::PosixFolders folders(root);
-    Files files(folders);
+    const std::unique_ptr<platform::Folders> folders = folder.drives();
+    Files files(*folders);
     files.openFile(1, "A:BENCH.TXT", FileMode::Output);
     for (std::size_t i = 0; i < lines(); ++i) files.writeText(1, line, LineEnd::Yes);
     files.closeFile(1);
   }
 
-  fs::path root;
+  testing::HostFolder folder;
+  const fs::path& root = folder.root();
   std::string line;
 };
 
@@ -71,8 +68,8 @@ void writeStdio(benchmark::State& state) {
 
 void readServices(benchmark::State& state) {
   bench().writeThroughServices();
-  platform::PosixFolders folders(bench().root);
-  Files files(folders);
+  const std::unique_ptr<platform::Folders> folders = bench().folder.drives();
+  Files files(*folders);
   for (auto _ : state) {
     files.openFile(1, "A:BENCH.TXT", FileMode::Input);
     std::size_t count = 0;
@@ -98,8 +95,8 @@ void readStdio(benchmark::State& state) {
 
 void readBytesServices(benchmark::State& state) {
   bench().writeThroughServices();
-  platform::PosixFolders folders(bench().root);
-  Files files(folders);
+  const std::unique_ptr<platform::Folders> folders = bench().folder.drives();
+  Files files(*folders);
   for (auto _ : state) {
     files.openFile(1, "A:BENCH.TXT", FileMode::Record, 1);
     unsigned sum = 0;

@@ -1,4 +1,4 @@
-#include "runtime/screen/cp437.h"
+#include "runtime/text/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,171 @@
+// The file services on the in-memory disk: reading lines, by each rule of
+// line ends and across the blocks read ahead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/errors/errors.h"
+#include "runtime/files/files.h"
+#include "runtime/files/files_test_fixture.h"
+#include "runtime/testing/error_of.h"
+
+namespace runtime {
+namespace {
+
+using files_test::FilesTest;
+using files_test::sample;
+using testing::errorOf;
+using namespace std::string_literals;
+
+// --- reading lines -----------------------------------------------------------
+
+TEST_F(FilesTest, ReadLineFollowsEveryLineRule) {
+  const std::string x255(255, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
+      {"CR alone", "ab\rcd\r", {"ab", "cd"}},
+      {"no line end at the end", "ab\r\ncd", {"ab", "cd"}},
+      {"empty lines", "\r\n\r\r\nx", {"", "", "", "x"}},
+      {"a lone LF belongs to the line", "ab\ncd\r\n", {"ab\ncd"}},
+      {"a CR straight after such an LF too", "ab\n\rcd\r\nef", {"ab\n\rcd", "ef"}},
+      {"an LF after a line end starts the next line", "ab\r\n\ncd\r", {"ab", "\ncd"}},
+      {"CR CR is an empty line", "ab\r\rcd", {"ab", "", "cd"}},
+      {"code 0 is skipped", "a\0b\r\0\ncd\0"s, {"ab", "cd"}},
+      {"code 26 ends the file", "ab\r\ncd\032ef\r\n", {"ab", "cd"}},
+      {"code 26 after a line end", "ab\r\n\x1A\r\nrest", {"ab"}},
+      {"a line end split over two blocks",
+       std::string(127, 'p') + "\r\nq",
+       {std::string(127, 'p'), "q"}},
+      {"300 characters",
+       std::string(300, 'y') + "\r\n",
+       {std::string(255, 'y'), std::string(45, 'y')}},
+      {"255 characters and CR LF", x255 + "\r\nz", {x255, "z"}},
+      {"255 characters and CR", x255 + "\rz", {x255, "z"}},
+      {"255 characters, zeros, CR LF", x255 + "\0\0\r\nz"s, {x255, "z"}},
+      {"255 characters at the end", x255, {x255}},
+      {"510 characters and CR LF", x255 + x255 + "\r\n", {x255, x255}},
+      {"an LF as 255th character keeps the CR after it",
+       std::string(254, 'w') + "\n\rv\r\n",
+       {std::string(254, 'w') + "\n", "\rv"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    disk_.writeFile("A/LINES.TXT", c.bytes);
+    files_.openFile(1, "A:LINES.TXT", FileMode::Input);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_FALSE(files_.atEnd(1)) << "before line " << i + 1;
+      EXPECT_EQ(files_.readLine(1), c.lines[i]) << "line " << i + 1;
+    }
+    EXPECT_TRUE(files_.atEnd(1));
+    EXPECT_TRUE(files_.atEnd(1));  // consumes nothing
+    EXPECT_EQ(errorOf([&] { files_.readLine(1); }), ErrorCode::InputPastEnd);
+    files_.closeFile(1);
+  }
+}
+
+// A script's files come from any system: LF, CR LF and a lone CR all end a
+// line; the rest of the rules (code 0, code 26, the cut at 255) stay.
+TEST_F(FilesTest, ReadLineWithAnyLineEnd) {
+  Files any(disk_, {.lineEnds = FileRules::LineEnds::Any});
+  const std::string x255(255, 'x');
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"LF", "ab\ncd\n", {"ab", "cd"}},
+      {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
+      {"CR alone", "ab\rcd", {"ab", "cd"}},
+      {"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"LF LF is an empty line", "ab\n\ncd", {"ab", "", "cd"}},
+      {"LF CR is two line ends", "ab\n\rcd", {"ab", "", "cd"}},
+      {"CR, zeros, LF is one", "ab\r\0\0\ncd"s, {"ab", "cd"}},
+      {"code 26 ends the file", "ab\ncd\032ef\n", {"ab", "cd"}},
+      {"255 characters and LF", x255 + "\nz", {x255, "z"}},
+      {"an LF split from its line by a block boundary",
+       std::string(127, 'p') + "\nq",
+       {std::string(127, 'p'), "q"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    disk_.writeFile("A/LINES.TXT", c.bytes);
+    any.openFile(1, "A:LINES.TXT", FileMode::Input);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_FALSE(any.atEnd(1)) << "before line " << i + 1;
+      EXPECT_EQ(any.readLine(1), c.lines[i]) << "line " << i + 1;
+    }
+    EXPECT_TRUE(any.atEnd(1));
+    any.closeFile(1);
+  }
+}
+
+// What one host read brings is 64 KB: lines go on across its end as across
+// any block boundary.
+TEST_F(FilesTest, LinesRunOnAcrossTheEndOfWhatWasReadAhead) {
+  constexpr std::size_t kAhead = 64 * 1024;
+  // Lines of 62 characters and CR LF up to `size` bytes, the last one
+  // shortened to fit: the bytes and the lines.
+  const auto upTo = [](std::size_t size) {
+    std::pair<std::string, std::vector<std::string>> file;
+    while (file.first.size() < size) {
+      std::string line = sample(std::min<std::size_t>(62, size - file.first.size() - 2));
+      file.first += line + "\r\n";
+      file.second.push_back(line);
+    }
+    return file;
+  };
+  struct Case {
+    const char* what;
+    std::size_t before;  // bytes of whole lines before the tail
+    std::string tail;
+    std::vector<std::string> lines;  // of the tail
+  };
+  const Case cases[] = {
+      {"CR last before the end, its LF first after it", kAhead - 3, "a\r\nb", {"a", "b"}},
+      {"CR last, then a byte that is no LF", kAhead - 3, "a\rb\r\n", {"a", "b"}},
+      {"zeros across the end between CR and LF", kAhead - 4, "a\r\0\0\nb"s, {"a", "b"}},
+      {"code 26 first after the end", kAhead - 2, "\x1A" "gone\r\n", {}},
+      {"a line of 300 across the end", kAhead - 100, std::string(300, 'y') + "\r\n",
+       {std::string(255, 'y'), std::string(45, 'y')}},
+      {"the second read ahead, and a third", 2 * kAhead + 10, "end", {"end"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [bytes, lines] = upTo(c.before);
+    ASSERT_EQ(bytes.size(), c.before);
+    bytes += c.tail;
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    disk_.writeFile("A/LONG.TXT", bytes);
+    files_.openFile(1, "A:LONG.TXT", FileMode::Input);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_FALSE(files_.atEnd(1)) << "before line " << i + 1;
+      ASSERT_EQ(files_.readLine(1), lines[i]) << "line " << i + 1;
+    }
+    EXPECT_TRUE(files_.atEnd(1));
+    files_.closeFile(1);
+  }
+}
+
+TEST_F(FilesTest, AnEmptyFileIsAtItsEndAtOnce) {
+  for (const std::string& bytes : {""s, "\x1A"s,
+                                   "\x1A"
+                                   "after\r\n"s}) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    disk_.writeFile("A/EMPTY.TXT", bytes);
+    files_.openFile(1, "A:EMPTY.TXT", FileMode::Input);
+    EXPECT_TRUE(files_.atEnd(1));
+    EXPECT_EQ(errorOf([&] { files_.readLine(1); }), ErrorCode::InputPastEnd);
+    files_.closeFile(1);
+  }
+}
+
+}  // namespace
+}  // namespace runtime
