@@ -16,7 +16,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "converter/program_harness.h"
+#include "converter/testing/test_support.h"
 #include "runtime/testing/child_process.h"
 
 namespace converter {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "converter/testing/tables.h"
 #include "converter/dif_writer.h"
 
 namespace converter {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/program_harness.h"
+#include "converter/testing/test_support.h"
 
 namespace converter {
 namespace {

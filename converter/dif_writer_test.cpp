@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/testing/tables.h"
 #include "converter/dif_columns.h"
 
 namespace converter {

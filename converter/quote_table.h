@@ -7,7 +7,8 @@
 // text storage, so that they charge and release the free-storage figure.
 //
 //   runtime::TextStorage storage;
-//   QuoteTable table = tableOf(storage, {{"\"01/03/84", "  45.125", "", "", ""}});
+//   QuoteTable table;
+//   table.rows.push_back(storedRow(storage, {"\"01/03/84", "  45.125", "", "", ""}));
 //   table.rowCount() -> 1; texts(table.rows[0])[1] -> "  45.125"
 #pragma once
 
@@ -50,17 +51,5 @@ struct QuoteTable {
   int rowCount() const { return static_cast<int>(rows.size()); }
   static constexpr int fieldCount() { return kFieldCount; }
 };
-
-// A table of these rows in the storage, and the texts of a table's rows.
-inline QuoteTable tableOf(runtime::TextStorage& storage, const std::vector<Row>& rows) {
-  QuoteTable table;
-  for (const Row& row : rows) table.rows.push_back(storedRow(storage, row));
-  return table;
-}
-inline std::vector<Row> texts(const QuoteTable& table) {
-  std::vector<Row> rows;
-  for (const StoredRow& row : table.rows) rows.push_back(texts(row));
-  return rows;
-}
 
 }  // namespace converter

@@ -12,6 +12,7 @@
 
 #include "converter/program.h"
 #include "converter/quote_table.h"
+#include "converter/testing/tables.h"
 #include "runtime/testing/program_harness.h"
 #include "runtime/testing/test_host.h"
 
