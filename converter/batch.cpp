@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "converter/capture_symbol.h"
-#include "converter/csv_output.h"
+#include "converter/csv_writer.h"
 #include "converter/dif_columns.h"
 #include "converter/dif_writer.h"
 #include "converter/quote_rows.h"
 #include "converter/quote_table.h"
-#include "converter/xlsx_output.h"
+#include "converter/xlsx_writer.h"
 #include "runtime/command_line.h"
 #include "runtime/files/files.h"
 #include "runtime/scripted/scripted_host.h"
@@ -33,7 +33,7 @@ constexpr int kOutputFile = 2;
 constexpr int kLinesBetweenPolls = 4096;
 
 // A workbook of at most so many captures is written in constant memory
-// (xlsx_output.h), one temporary file open per sheet; a larger merge keeps
+// (xlsx_writer.h), one temporary file open per sheet; a larger merge keeps
 // its rows in memory, clear of the process's limit of open files.
 constexpr std::size_t kConstantMemoryCaptures = 500;
 

@@ -10,7 +10,7 @@
 // file: its lines ended by CR LF and nothing after them. A CSV file is
 // written row by row as the lines come; a DIF file, which needs the row
 // count first, from rows kept aside (dif_columns.h); an XLSX workbook
-// (xlsx_output.h) takes the rows as they come and is written whole at the
+// (xlsx_writer.h) takes the rows as they come and is written whole at the
 // end. --symbol puts the capture's symbol (capture_symbol.h) in a first
 // column of a CSV file or a workbook; --dates=iso writes a CSV file's valid
 // dates as 1984-01-03 (quote_dates.h). --records reads and

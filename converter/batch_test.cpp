@@ -502,7 +502,7 @@ TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
 
 TEST(ConverterBatch, ManyCapturesIntoOneWorkbook) {
   // One workbook: a file that fails adds no sheet, the others are written.
-  // (The sheets themselves are read back in xlsx_output_readback.)
+  // (The sheets themselves are read back in xlsx_writer_readback.)
   HostFolder folder;
   folder.writeFile("A.TXT", captureOf("AAA", 0, 3));
   folder.writeFile("B.TXT", captureOf("BBB", 5, 2));

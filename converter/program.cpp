@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "converter/conversion.h"
-#include "converter/dif_output.h"
+#include "converter/output_prompt.h"
 #include "converter/disk_error_trap.h"
 #include "converter/screens.h"
 

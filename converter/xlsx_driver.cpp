@@ -1,6 +1,6 @@
 // A test program that writes a workbook with XlsxWorkbook from capture
 // files of a plain form, so that a test can read the workbook back with a
-// spreadsheet library (xlsx_output_test.py). Built only for the tests.
+// spreadsheet library (xlsx_writer_test.py). Built only for the tests.
 //
 //   xlsx_driver [--symbol] [--all] [--constant-memory] OUTPUT INPUT...
 //
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "converter/capture_symbol.h"
-#include "converter/xlsx_output.h"
+#include "converter/xlsx_writer.h"
 #include "runtime/errors/errors.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "converter/csv_output.h"
+#include "converter/csv_writer.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 itself (tallyverse --format xlsx, one capture and many), read back with openpyxl;
 and the CSV dates of --dates=iso against Python's own reading of MM/DD/YY.
 
-    xlsx_output_test.py XLSX_DRIVER TALLYVERSE
+    xlsx_writer_test.py XLSX_DRIVER TALLYVERSE
 
 The example capture's rows are those of the CSV that TALLYVERSE makes of
 examples/A/QUOTES.TXT, so the workbook's values are checked against the

@@ -1,5 +1,5 @@
 // The output-name dialogue and the DIF file on disk, through the program.
-#include "converter/dif_output.h"
+#include "converter/output_prompt.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,7 +19,7 @@ using namespace testing;
 const std::string kQuotes = fileOf(
     {"TITLE LINE", "", "HEADINGS", " -----", "01/03/84    23 1/8    22 3/4    23        123456"});
 
-TEST(DifOutput, TheWorkedTableIs384BytesOnDisk) {
+TEST(OutputPrompt, TheWorkedTableIs384BytesOnDisk) {
   runtime::testing::TestHost host;
   host.makeDrive('A');
   host.writeFile("A/QUOTES.TXT", "x\r\n");
@@ -57,7 +57,7 @@ TEST(DifOutput, TheWorkedTableIs384BytesOnDisk) {
   EXPECT_EQ(host.readFile("A/QUOTES.TXT"), "x\r\n");
 }
 
-TEST(DifOutput, TheDialogueScreenAndTheQuestionAfterIt) {
+TEST(OutputPrompt, TheDialogueScreenAndTheQuestionAfterIt) {
   ProgramHarness h;
   h.host().writeFile("A/QUOTES.TXT", kQuotes);
   h.answers({"x", "A", "QUOTES.TXT\r", "\r"});
@@ -94,7 +94,7 @@ TEST(DifOutput, TheDialogueScreenAndTheQuestionAfterIt) {
   EXPECT_EQ(h.bells(), 8u);
 }
 
-TEST(DifOutput, DefaultNamesAnswersAndTheNeverReplaceRule) {
+TEST(OutputPrompt, DefaultNamesAnswersAndTheNeverReplaceRule) {
   struct Case {
     const char* name;
     std::string typedName;  // the quote file, typed as its name
@@ -128,7 +128,7 @@ TEST(DifOutput, DefaultNamesAnswersAndTheNeverReplaceRule) {
   }
 }
 
-TEST(DifOutput, ANameThatStaysTheQuoteFileIsAskedAgain) {
+TEST(OutputPrompt, ANameThatStaysTheQuoteFileIsAskedAgain) {
   ProgramHarness h;
   // QUOTES.DIF gives the default A:QUOTES.DIF, which with DIF as its
   // extension is still the quote file.
@@ -148,7 +148,7 @@ TEST(DifOutput, ANameThatStaysTheQuoteFileIsAskedAgain) {
   EXPECT_EQ(h.host().readFile("A/OTHER.DIF").substr(0, 5), "TABLE");
 }
 
-TEST(DifOutput, AnExistingDifFileIsReplaced) {
+TEST(OutputPrompt, AnExistingDifFileIsReplaced) {
   ProgramHarness h;
   h.host().writeFile("A/QUOTES.TXT", kQuotes);
   h.host().writeFile("A/QUOTES.DIF", std::string(1000, 'z'));
@@ -169,7 +169,7 @@ namespace {
 // the program's next console operation, after the close: the file is never
 // left half written. A signal during the loading ends the program before
 // the output-name prompt, with nothing written.
-TEST(DifOutput, ASignalDuringTheWritingTakesEffectOnceTheFileIsWhole) {
+TEST(OutputPrompt, ASignalDuringTheWritingTakesEffectOnceTheFileIsWhole) {
   std::string quotes = fileOf({"TITLE LINE", "", "HEADINGS", " -----"});
   for (int day = 10; day < 40; ++day) {
     quotes += fileOf({"01/" + std::to_string(day) + "/84    23 1/8    22 3/4    23        123456"});

@@ -1,4 +1,4 @@
-#include "converter/xlsx_output.h"
+#include "converter/xlsx_writer.h"
 
 #include <xlsxwriter.h>
 

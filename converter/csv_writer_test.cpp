@@ -1,4 +1,4 @@
-#include "converter/csv_output.h"
+#include "converter/csv_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ QuoteTable tableOf(const std::vector<Row>& rows) {
 const Row kTitle = {"QVX  DAILY HISTORICAL QUOTES", "", "", "", ""};
 const Row kEmpty = {"", "", "", "", ""};
 
-TEST(CsvOutput, OneRowPerDataLineUnderTheHeaderRow) {
+TEST(CsvWriter, OneRowPerDataLineUnderTheHeaderRow) {
   struct Case {
     const char* what;
     Row row;
@@ -64,7 +64,7 @@ TEST(CsvOutput, OneRowPerDataLineUnderTheHeaderRow) {
   }
 }
 
-TEST(CsvOutput, HeaderLinesAreNeverRowsNorLeftOut) {
+TEST(CsvWriter, HeaderLinesAreNeverRowsNorLeftOut) {
   // Header rows that read as numbers stay out, uncounted; only what follows
   // them counts.
   const CsvText headersOnly = csvText(tableOf({{"1984", "1", "2", "3", "4"}, kEmpty, kTitle}));
@@ -82,7 +82,7 @@ TEST(CsvOutput, HeaderLinesAreNeverRowsNorLeftOut) {
   EXPECT_EQ(mixed.leftOut, 1);
 }
 
-TEST(CsvOutput, TheSymbolColumnAndIsoDates) {
+TEST(CsvWriter, TheSymbolColumnAndIsoDates) {
   const Row day = {M + "01/03/84  ", "    23.125", "    22.750", "    23.000", "      6214"};
   const Row odd = {M + "13/01/84  ", "    23", "    22", "    23", "    1"};
   const struct {
@@ -111,7 +111,7 @@ TEST(CsvOutput, TheSymbolColumnAndIsoDates) {
   }
 }
 
-TEST(CsvOutput, ShownCellsKeepWhatIsNoNumber) {
+TEST(CsvWriter, ShownCellsKeepWhatIsNoNumber) {
   const struct {
     Row row;
     Row shown;

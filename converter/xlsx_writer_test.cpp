@@ -1,4 +1,4 @@
-#include "converter/xlsx_output.h"
+#include "converter/xlsx_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 namespace converter {
 namespace {
 
-TEST(XlsxOutput, CellNumbersAreTheNearestDoubleOfTheWholeText) {
+TEST(XlsxWriter, CellNumbersAreTheNearestDoubleOfTheWholeText) {
   struct Case {
     const char* text;
     std::optional<double> value;
@@ -57,7 +57,7 @@ TEST(XlsxOutput, CellNumbersAreTheNearestDoubleOfTheWholeText) {
   EXPECT_TRUE(std::signbit(*cellNumber("-0")));
 }
 
-TEST(XlsxOutput, SheetNamesAreValidAndUniqueInAnyCase) {
+TEST(XlsxWriter, SheetNamesAreValidAndUniqueInAnyCase) {
   SheetNames names;
   const std::string longName(40, 'L');
   struct Case {
@@ -102,7 +102,7 @@ class XlsxWorkbookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ =
-        std::filesystem::temp_directory_path() / ("xlsx_output_test-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("xlsx_writer_test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder_);
     const char* old = ::getenv("TMPDIR");
     if (old != nullptr) oldTmpdir_ = old;

@@ -1,4 +1,4 @@
-#include "converter/dif_output.h"
+#include "converter/output_prompt.h"
 
 #include <string>
 
