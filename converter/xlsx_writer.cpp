@@ -17,8 +17,7 @@
 
 #include "converter/quote_dates.h"
 #include "runtime/errors/errors.h"
-#include "runtime/platform/posix/posix_folders.h"
-#include "runtime/platform/posix/scratch_file.h"
+#include "runtime/scripted/scratch_file.h"
 #include "runtime/text/cp437.h"
 
 namespace converter {
@@ -101,7 +100,7 @@ void check(lxw_error error) {
     case LXW_ERROR_ZIP_FILE_OPERATION:
     case LXW_ERROR_ZIP_FILE_ADD:
     case LXW_ERROR_ZIP_CLOSE:
-      runtime::platform::raiseHostError(errno != 0 ? errno : EIO);
+      runtime::raiseHostError(errno != 0 ? errno : EIO);
     default:
       runtime::raise(runtime::ErrorCode::InternalError);
   }
@@ -115,7 +114,7 @@ auto made(Make make) {
   errno = 0;
   auto* const object = make();
   if (object != nullptr) return object;
-  if (errno != 0 && errno != ENOMEM) runtime::platform::raiseHostError(errno);
+  if (errno != 0 && errno != ENOMEM) runtime::raiseHostError(errno);
   runtime::raise(runtime::ErrorCode::OutOfMemory);
 }
 
@@ -185,7 +184,7 @@ struct Sheet {
 
 struct XlsxWorkbook::State {
   XlsxOptions options;
-  runtime::platform::ScratchFile scratch;
+  runtime::ScratchFile scratch;
   std::string temporaryFolder;
   lxw_workbook* book = nullptr;
   lxw_format* bold = nullptr;

@@ -85,6 +85,10 @@ class Error : public std::exception {
 // The same for a refusal of the host: its code and the host's errno.
 //   raiseFromHost(ErrorCode::DiskWriteProtect, EACCES) -> throws Error{70, EACCES}
 [[noreturn]] void raiseFromHost(ErrorCode code, int hostError);
+// The same for a host error number alone: the host layer (platform/posix)
+// gives its code, by its one mapping of errno to codes.
+//   raiseHostError(ENOSPC) -> throws Error{61 Disk full, ENOSPC}
+[[noreturn]] void raiseHostError(int errorNumber);
 
 // Thrown by endProgram() once the files are closed and the screen is given
 // back; the top level (program.h) turns it into the process exit status.

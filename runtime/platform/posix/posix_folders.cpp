@@ -117,10 +117,6 @@ ErrorCode errorFromHost(int errorNumber) {
   }
 }
 
-void raiseHostError(int errorNumber) {
-  raiseFromHost(errorFromHost(errorNumber), errorNumber);
-}
-
 ErrorCode errorFromHostOpen(int errorNumber, OpenMode mode) {
   // A file that is there but may not be read: the disks these programs were
   // made for had no such files, and a protected file could not be found on
@@ -209,3 +205,11 @@ std::unique_ptr<HostFile> PosixFolders::openFile(char drive, std::string_view ho
 }
 
 }  // namespace runtime::platform
+
+namespace runtime {
+
+void raiseHostError(int errorNumber) {
+  raiseFromHost(platform::errorFromHost(errorNumber), errorNumber);
+}
+
+}  // namespace runtime

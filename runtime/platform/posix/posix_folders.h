@@ -33,10 +33,9 @@ namespace runtime::platform {
 //   anything else                  -> 72 Disk Media Error
 ErrorCode errorFromHost(int errorNumber);
 
-// Raises the code of a host error number, carrying the number with it (the
-// scripted runs give the host's own reason, strerror, beside the path).
-//   raiseHostError(ENOSPC) -> throws Error{61 Disk full, ENOSPC}
-[[noreturn]] void raiseHostError(int errorNumber);
+// raiseHostError (errors.h) raises the code of a host error number by this
+// mapping, carrying the number with it (the scripted runs give the host's own
+// reason, strerror, beside the path).
 
 // An open descriptor of an ordinary file as a host file, read and written at
 // byte offsets; the host file owns the descriptor and closes it.

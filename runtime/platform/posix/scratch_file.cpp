@@ -1,4 +1,4 @@
-#include "runtime/platform/posix/scratch_file.h"
+#include "runtime/scripted/scratch_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 
 #include "runtime/platform/posix/posix_folders.h"
 
-namespace runtime::platform {
+namespace runtime {
 
 ScratchFile::ScratchFile() {
   std::error_code error;
@@ -49,4 +49,4 @@ std::string ScratchFile::bytes() const {
   return bytes;
 }
 
-}  // namespace runtime::platform
+}  // namespace runtime

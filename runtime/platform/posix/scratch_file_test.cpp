@@ -1,4 +1,4 @@
-#include "runtime/platform/posix/scratch_file.h"
+#include "runtime/scripted/scratch_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

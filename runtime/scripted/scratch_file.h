@@ -10,13 +10,14 @@
 //
 // The folder is $TMPDIR when it is set, else /tmp. The file is made new
 // (never one that was there), readable and writable by the user only.
-// A failure raises the code of the host's error (posix_folders.h).
+// A failure raises the code of the host's error (raiseHostError). Made by
+// the host layer (platform/posix/scratch_file.cpp).
 #pragma once
 
 #include <filesystem>
 #include <string>
 
-namespace runtime::platform {
+namespace runtime {
 
 class ScratchFile {
  public:
@@ -33,4 +34,4 @@ class ScratchFile {
   std::filesystem::path path_;
 };
 
-}  // namespace runtime::platform
+}  // namespace runtime
