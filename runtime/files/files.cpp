@@ -1,5 +1,7 @@
 #include "runtime/files/files.h"
 
+#include "runtime/files/file_bytes.h"
+
 #include <algorithm>
 #include <cassert>
 #include <array>
@@ -19,6 +21,7 @@ namespace runtime {
 namespace {
 
 constexpr std::size_t kBlockSize = kRecordSize;
+constexpr char kEndMarkByte = static_cast<char>(kEndMark);
 static_assert(kBlockSize == platform::kReadBlock);
 // A file being read is read ahead: one host read brings this many bytes (a
 // whole number of blocks), from which its records and lines are served.
@@ -60,7 +63,14 @@ bool sameIdentity(const FileName& a, const FileName& b) {
 }  // namespace
 
 struct Files::State {
-  using Window = Files::Window;
+  // The bytes of a file read ahead: offset start of the file, span bytes
+  // (past its end, zeros), of which the first held are the file's own.
+  struct Window {
+    std::uint64_t start = 0;
+    std::uint64_t span = 0;
+    const std::uint8_t* bytes = nullptr;
+    std::uint64_t held = 0;
+  };
 
   struct OpenFile {
     FileMode mode = FileMode::Input;
@@ -105,8 +115,8 @@ struct Files::State {
     std::uint64_t lastRecordIndex = 0;
   };
 
-  State(Files& owner, platform::Folders& hostFolders, FileRules fileRules)
-      : files(owner), folders(hostFolders), rules(fileRules) {}
+  State(platform::Folders& hostFolders, FileRules fileRules)
+      : folders(hostFolders), rules(fileRules) {}
 
   OpenFile& file(int number) {
     if (number < 1 || number > kMaxFileNumber) raise(ErrorCode::BadFileNumber);
@@ -248,22 +258,18 @@ struct Files::State {
     }
   }
 
-  // Takes the open file out of the table, and out of the inline ways that
-  // point into it.
+  // Takes the open file out of the table.
   std::unique_ptr<OpenFile> letGo(int number) {
-    if (files.byteReads_.number == number) files.byteReads_ = {};
-    if (files.byteWrites_.number == number) files.byteWrites_ = {};
     return std::move(table[static_cast<std::size_t>(number)]);
   }
 
-  Files& files;
   platform::Folders& folders;
   FileRules rules;
   std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> table;
 };
 
 Files::Files(platform::Folders& folders, FileRules rules)
-    : state_(std::make_unique<State>(*this, folders, rules)) {}
+    : state_(std::make_unique<State>(folders, rules)) {}
 
 // Files still open here are let go without their end mark: a program's end
 // closes them first (endProgram), and a destructor must not raise.
@@ -326,7 +332,7 @@ void Files::closeFile(int number) {
     // fail, which closes the file as it stands.
     State::OpenFile& open = *slot;
     if (state_->rules.output == FileRules::Output::Records) {
-      state_->put(number, open, std::string_view("\x1A", 1));
+      state_->put(number, open, std::string_view(&kEndMarkByte, 1));
       state_->writeRecord(number, open);
     } else {
       state_->writeTail(number, open);
@@ -431,15 +437,10 @@ std::string Files::readRecord(int number, long recordNumber) {
   return record;
 }
 
-std::uint8_t Files::readRecordByteAsking(int number, long recordNumber) {
+std::uint8_t Files::readRecordByte(int number, long recordNumber) {
   State::OpenFile& open = state_->file(number, FileMode::Record);
   const std::uint64_t offset = State::recordOffset(open, recordNumber);
   const std::size_t within = State::cover(open, offset);
-  // Records of 1 byte are the window's bytes, so the next reads of this file
-  // within it take the inline way (files.h). For record length 1 every
-  // record number from 1 up is a valid record, so the window needs no bound
-  // of its own.
-  if (open.recordLength == 1) byteReads_ = {number, &open.seen};
   return open.seen.bytes[within];
 }
 
@@ -462,22 +463,32 @@ void Files::writeText(int number, std::string_view text, LineEnd end) {
   if (end == LineEnd::Yes) state_->put(number, open, "\r\n");
 }
 
-void Files::writeByteAsking(int number, char byte) {
+void Files::writeByte(int number, char byte) {
   State::OpenFile& open = state_->file(number, FileMode::Output);
   if (open.fill == open.blockSize) state_->writeRecord(number, open);
   open.block[open.fill++] = static_cast<char8_t>(byte);
-  // The next bytes for this file, while the record has room, take the
-  // inline way (files.h).
-  byteWrites_ = {number, open.block.data(), &open.fill, open.blockSize};
 }
 
-std::span<char8_t> Files::recordRoom(int number) {
-  State::OpenFile& open = state_->file(number, FileMode::Output);
+HeldBytes FileBytes::heldAt(Files& files, int number, long recordNumber) {
+  Files::State::OpenFile& open = files.state_->file(number, FileMode::Record);
+  const std::uint64_t offset = Files::State::recordOffset(open, recordNumber);
+  // For record length 1 every record number from 1 up is a valid record, so
+  // the bytes read ahead need no bound of their own.
+  assert(open.recordLength == 1);
+  const std::size_t within = Files::State::cover(open, offset);
+  const Files::State::Window& seen = open.seen;
+  return {offset + 1, seen.bytes + within, seen.span - within,
+          seen.held > within ? seen.held - within : 0};
+}
+
+std::span<char8_t> FileBytes::roomOf(Files& files, int number) {
+  Files::State::OpenFile& open = files.state_->file(number, FileMode::Output);
+  if (open.fill == open.blockSize) files.state_->writeRecord(number, open);
   return std::span(open.block).subspan(open.fill);
 }
 
-void Files::recordFilled(int number, std::size_t count) {
-  State::OpenFile& open = state_->file(number, FileMode::Output);
+void FileBytes::filled(Files& files, int number, std::size_t count) {
+  Files::State::OpenFile& open = files.state_->file(number, FileMode::Output);
   assert(count <= open.blockSize - open.fill);
   open.fill += count;
 }

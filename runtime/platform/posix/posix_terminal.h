@@ -10,7 +10,7 @@
 // the attention word (posix_signals.h), so that a copy loop polling the
 // keyboard between bytes makes no system call while nothing is typed. A
 // terminating signal or a resize raises the same word, and also counts as
-// something to read. takeQuietAnswers() hands out that word with the quiet
+// something to read. takePollBudget() hands out that word with the quiet
 // answers left before the next look. Where the notice cannot be armed (no
 // terminal, no asynchronous mode) it always says true and hands out none. The
 // notice and its signal are this terminal's alone (posix_terminal.cpp).
@@ -59,7 +59,7 @@ class PosixTerminal : public Terminal {
   TerminalSize size() override;
   int pendingSignal() override;
   bool inputMayBePending() override;
-  QuietAnswers takeQuietAnswers() override;
+  PollBudget takePollBudget() override;
   TerminalChanges takeChanges() override;
   void stop() override;
   bool waitForChange(std::chrono::nanoseconds timeout) override;
