@@ -179,88 +179,71 @@ inline const std::uint8_t* firstEndMark(const OneForOne& oneForOne, const std::u
 
 namespace detail {
 
-// The state the caller sees, brought up to date before a call and at the end.
-inline void keep(CopyState& state, std::int64_t position, std::int16_t code, bool expanded) {
-  state.position = position;
-  if (code >= 0) state.workText.set(static_cast<std::uint8_t>(code), expanded);
-}
+// Where the loop goes on after a call: the step that needed it.
+enum class Step : std::uint8_t {
+  StopTest,        // its poll answered "no space"
+  Pass,            // the byte of a pass
+  LookAhead,       // the byte after a CR
+  LookAheadAtEnd,  // the byte after a CR, past a plain source's end: no LF
+  Store,           // the pass's byte into the output
+  StoreLineFeed,   // the LF added after a CR
+};
 
-// The loop itself, for one kind of option set: kLookAheads when a CR rule is
-// set, kBursts for an option set that neither drops nor expands bytes,
-// kPlain for a script's copy (CopyForm::Plain).
-template <bool kLookAheads, bool kBursts, bool kPlain, CopyWindows Windows>
-void copyPasses(const FilterOptions& options, const OneForOne& oneForOne, Windows& windows,
-                CopyState& state) {
-  const PassTable table(options);
-  const bool expandCr = options.expandCr;
-  const bool compressCrLf = options.compressCrLf;
-  const bool display = options.display;
-  constexpr bool plain = kPlain;
-  constexpr std::int64_t lastPosition =
-      plain ? std::numeric_limits<std::int64_t>::max() : std::int64_t{kLastPosition};
-
-  // The window, which the calls see, and its fields in locals while the loop
-  // works on them (their addresses never taken, so they stay in registers):
-  // the source bytes from `next` (the byte after the last one taken) to
-  // `end`, which the loop brings in to the position limit, or in a plain copy
-  // to the source's end; `first`, the byte at position base + 1; the room
-  // from `out` to `roomEnd`; the polls.
+// The loop's state between calls: the window, with its source running from
+// window.source (the byte after the last one taken, at position
+// window.source + bias + 1) to `end`, which the loop brings in to the
+// position limit, or in a plain copy to the source's end; the last pass's
+// translated byte (kNoText before the first pass) and whether an LF was
+// added to it; and the step to go on with.
+struct Loop {
+  static constexpr std::int16_t kNoText = -1;
   runtime::CopyWindow window;
-  std::int64_t base = state.position;
-  const std::uint8_t* first = nullptr;
-  const std::uint8_t* next = nullptr;
   const std::uint8_t* end = nullptr;
-  char8_t* out = nullptr;
-  char8_t* roomEnd = nullptr;
-  runtime::platform::PollBudget polls;
-  // The last pass's translated byte (kNoText before the first pass) and
-  // whether an LF was added to it.
-  constexpr std::int16_t kNoText = -1;
+  std::intptr_t bias = 0;
   std::int16_t code = kNoText;
   bool expanded = false;
+  Step step = Step::StopTest;
 
-  const auto position = [&] [[gnu::always_inline]] { return base + (next - first); };
-  // The window and the caller's state brought up to date, for a call.
-  const auto hand = [&] [[gnu::always_inline]] {
-    keep(state, position(), code, expanded);
-    window.position = position();
-    window.out = out;
-    window.polls = polls;
-  };
-  const auto takeBack = [&] [[gnu::always_inline]] {
-    out = window.out;
-    roomEnd = window.roomEnd;
-    polls = window.polls;
-  };
-  const auto call = [&](runtime::CopyNeed need) [[gnu::always_inline]] {
-    hand();
-    const bool answer = windows.serve(window, need);
-    takeBack();
-    return answer;
-  };
-  // Ends the copy where it is, the bytes stored taken note of.
-  const auto finish = [&] [[gnu::always_inline]] { call(runtime::CopyNeed::Nothing); };
-  // The bytes after the last one taken, read into the window. The dialogue's
-  // count is a 16-bit signed number: a read beyond 32767 would need a
-  // position that no longer fits, which is error 5. False at the end of a
-  // plain copy's source.
-  const auto moreSource = [&] [[gnu::always_inline]] {
-    const std::int64_t at = position();
-    if (at >= lastPosition) {
-      finish();
-      runtime::raise(runtime::ErrorCode::IllegalFunctionCall);
-    }
-    call(runtime::CopyNeed::Source);
-    base = at;
-    first = next = window.source;
-    end = plain ? window.heldEnd : window.sourceEnd;
-    if (end - next > lastPosition - at) end = next + (lastPosition - at);
-    return next != end;
-  };
-  const auto store = [&](std::uint8_t byte) [[gnu::always_inline]] {
-    if (out == roomEnd) [[unlikely]] call(runtime::CopyNeed::Room);
-    *out++ = static_cast<char8_t>(byte);
-  };
+  std::int64_t position() const {
+    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(window.source) + bias);
+  }
+};
+
+// The steps of the loop, from loop.step on, with no call at all, until one
+// needs what the window does not hold (or, at a stop test, the copy ends:
+// CopyNeed::Nothing). Each step is written once; the loop's variables are
+// locals here, in registers, and go back to `loop` when it returns.
+template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
+[[gnu::noinline]] runtime::CopyNeed steps(const PassTable& table, const OneForOne& oneForOne,
+                                          bool expandCr, bool compressCrLf, Loop& loop) {
+  const std::uint8_t* next = loop.window.source;
+  const std::uint8_t* end = loop.end;
+  char8_t* out = loop.window.out;
+  char8_t* const roomEnd = loop.window.roomEnd;
+  runtime::platform::PollBudget polls = loop.window.polls;
+  std::int16_t code = loop.code;
+  bool expanded = kLookAheads && loop.expanded;
+  runtime::CopyNeed need = runtime::CopyNeed::Nothing;
+  Step step = Step::StopTest;
+  std::int16_t taken = code;
+  bool lineFeed = false;
+
+  switch (loop.step) {
+    case Step::StopTest:
+      break;
+    case Step::Pass:
+      goto pass;
+    case Step::LookAhead:
+      if constexpr (kLookAheads) goto lookAhead;
+      break;
+    case Step::LookAheadAtEnd:
+      if constexpr (kLookAheads) goto lookedAhead;
+      break;
+    case Step::Store:
+      goto store;
+    case Step::StoreLineFeed:
+      goto storeLineFeed;
+  }
 
   for (;;) {
     if constexpr (kBursts) {
@@ -270,9 +253,8 @@ void copyPasses(const FilterOptions& options, const OneForOne& oneForOne, Window
       // during a burst is seen at the next stop test, as it would be had it
       // come a burst later. The burst ends at the first code 26 among them,
       // the stop test after it ending the copy.
-      const std::size_t passes =
-          std::min({polls.count, static_cast<std::size_t>(roomEnd - out),
-                    static_cast<std::size_t>(end - next)});
+      const std::size_t passes = std::min({polls.count, static_cast<std::size_t>(roomEnd - out),
+                                           static_cast<std::size_t>(end - next)});
       if (passes != 0 && code != runtime::kEndMark && polls.quiet()) {
         const std::uint8_t* const endMark = firstEndMark(oneForOne, next, passes);
         const std::size_t made =
@@ -281,7 +263,7 @@ void copyPasses(const FilterOptions& options, const OneForOne& oneForOne, Window
         // write, nor past the passes made: the room's other bytes are what
         // the record before left there, which the dialogue's last record
         // carries after its end mark.
-        const std::size_t stored = endMark != nullptr && plain ? made - 1 : made;
+        const std::size_t stored = endMark != nullptr && kPlain ? made - 1 : made;
         oneForOne.translate(next, out, stored);
         code = endMark != nullptr ? std::int16_t{runtime::kEndMark}
                                   : static_cast<std::int16_t>(out[made - 1]);
@@ -294,45 +276,157 @@ void copyPasses(const FilterOptions& options, const OneForOne& oneForOne, Window
 
     // The stop test. The poll is made whatever the comparison found, so a
     // key pressed during the last pass is consumed even when the end mark
-    // stops the copy. Only a text of one character can be code 26: an added
-    // LF follows a CR.
-    const bool endMark = code == runtime::kEndMark;
-    const bool space = !polls.take() && call(runtime::CopyNeed::Poll);
-    if (endMark || space) return finish();
+    // stops the copy (the call's caller ends it then). Only a text of one
+    // character can be code 26: an added LF follows a CR.
+    if (!polls.take()) {
+      need = runtime::CopyNeed::Poll;
+      step = Step::StopTest;
+      break;
+    }
+    if (code == runtime::kEndMark) {
+      need = runtime::CopyNeed::Nothing;
+      break;
+    }
 
+  pass:
     // A pass. Dropped bytes loop here, so the stop test (and its key poll)
-    // only runs between written passes. A plain copy ends at the source's
-    // end, the bytes dropped before it taken.
-    std::int16_t taken = PassTable::kDropped;
+    // only runs between written passes.
     do {
-      if (next == end && !moreSource()) [[unlikely]] return finish();
+      if (next == end) [[unlikely]] {
+        need = runtime::CopyNeed::Source;
+        step = Step::Pass;
+        goto leave;
+      }
       taken = table[*next++];
     } while (taken == PassTable::kDropped);
     code = taken;
     expanded = false;
 
-    if constexpr (kLookAheads) {
-      if (taken == runtime::kCarriageReturn) {
-        // The look-ahead sees the stored byte, before any translation; past
-        // a plain source's end it sees no LF.
-        const bool lineFeed = (next != end || moreSource()) && *next == runtime::kLineFeed;
-        expanded = expandCr && !lineFeed;
-        // A CR LF pair keeps its CR; the LF is stepped over, never read as a
-        // pass's byte. Only one LF per CR goes: CR LF LF leaves CR LF.
-        if (compressCrLf && lineFeed) ++next;
+    // (A plain if: the steps after a call come back into it.)
+    if (kLookAheads && taken == runtime::kCarriageReturn) {
+    lookAhead: __attribute__((unused));
+      // The look-ahead sees the stored byte, before any translation.
+      if (next == end) [[unlikely]] {
+        need = runtime::CopyNeed::Source;
+        step = Step::LookAhead;
+        goto leave;
       }
+      lineFeed = *next == runtime::kLineFeed;
+    lookedAhead: __attribute__((unused));
+      expanded = expandCr && !lineFeed;
+      // A CR LF pair keeps its CR; the LF is stepped over, never read as a
+      // pass's byte. Only one LF per CR goes: CR LF LF leaves CR LF.
+      if (compressCrLf && lineFeed) ++next;
     }
 
-    if (display) {
-      // On the screen both CR and LF start a new row, so the expanded pair
-      // is echoed as its CR alone: one line break, as in the source.
-      hand();
-      windows.echo(window, oneCharacter(static_cast<std::uint8_t>(taken)));
-      takeBack();
+    if constexpr (kDisplay) {
+      // The echo, a call; on the screen both CR and LF start a new row, so
+      // the expanded pair is echoed as its CR alone: one line break, as in
+      // the source.
+      need = runtime::CopyNeed::Nothing;
+      step = Step::Store;
+      goto leave;
     }
-    if (plain && taken == runtime::kEndMark) continue;
-    store(static_cast<std::uint8_t>(taken));
-    if (expanded) store(runtime::kLineFeed);
+
+  store:
+    if (kPlain && taken == runtime::kEndMark) continue;
+    if (out == roomEnd) [[unlikely]] {
+      need = runtime::CopyNeed::Room;
+      step = Step::Store;
+      break;
+    }
+    *out++ = static_cast<char8_t>(taken);
+  storeLineFeed:
+    if (kLookAheads && expanded) {
+      if (out == roomEnd) [[unlikely]] {
+        need = runtime::CopyNeed::Room;
+        step = Step::StoreLineFeed;
+        break;
+      }
+      *out++ = static_cast<char8_t>(runtime::kLineFeed);
+    }
+  }
+leave:
+  // A step that ends the copy leaves step StopTest with need Nothing.
+  loop.window.source = next;
+  loop.window.out = out;
+  loop.window.polls = polls;
+  loop.code = code;
+  loop.expanded = expanded;
+  loop.step = step;
+  return need;
+}
+
+// The state the caller sees, brought up to date before a call and at the end.
+inline void keep(CopyState& state, const Loop& loop) {
+  state.position = loop.position();
+  if (loop.code >= 0) state.workText.set(static_cast<std::uint8_t>(loop.code), loop.expanded);
+}
+
+// The copy: the steps, and between them the calls they need.
+template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay, CopyWindows Windows>
+void copyPasses(const FilterOptions& options, const OneForOne& oneForOne, Windows& windows,
+                CopyState& state) {
+  const PassTable table(options);
+  constexpr std::int64_t lastPosition =
+      kPlain ? std::numeric_limits<std::int64_t>::max() : std::int64_t{kLastPosition};
+  Loop loop;
+  loop.bias = static_cast<std::intptr_t>(state.position);
+  const auto call = [&](runtime::CopyNeed need) {
+    keep(state, loop);
+    loop.window.position = loop.position();
+    return windows.serve(loop.window, need);
+  };
+  for (;;) {
+    const runtime::CopyNeed need = steps<kLookAheads, kBursts, kPlain, kDisplay>(
+        table, oneForOne, options.expandCr, options.compressCrLf, loop);
+    switch (need) {
+      case runtime::CopyNeed::Nothing:
+        if (kDisplay && loop.step == Step::Store) {
+          keep(state, loop);
+          windows.echo(loop.window, oneCharacter(static_cast<std::uint8_t>(loop.code)));
+          break;
+        }
+        // A code 26 at the stop test, its poll made.
+        call(runtime::CopyNeed::Nothing);
+        return;
+      case runtime::CopyNeed::Poll:
+        if (call(runtime::CopyNeed::Poll) || loop.code == runtime::kEndMark) {
+          call(runtime::CopyNeed::Nothing);
+          return;
+        }
+        loop.step = Step::Pass;
+        break;
+      case runtime::CopyNeed::Source: {
+        // The dialogue's count is a 16-bit signed number: a read beyond
+        // 32767 would need a position that no longer fits, which is error 5.
+        const std::int64_t at = loop.position();
+        if (at >= lastPosition) {
+          call(runtime::CopyNeed::Nothing);
+          runtime::raise(runtime::ErrorCode::IllegalFunctionCall);
+        }
+        const bool held = call(runtime::CopyNeed::Source);
+        loop.bias = static_cast<std::intptr_t>(at) -
+                    reinterpret_cast<std::intptr_t>(loop.window.source);
+        loop.end = kPlain ? loop.window.heldEnd : loop.window.sourceEnd;
+        if (loop.end - loop.window.source > lastPosition - at) {
+          loop.end = loop.window.source + (lastPosition - at);
+        }
+        // A plain copy ends at its source's end, the bytes dropped before it
+        // taken; a look-ahead there sees no LF.
+        if (kPlain && !held) {
+          if (loop.step == Step::Pass) {
+            call(runtime::CopyNeed::Nothing);
+            return;
+          }
+          loop.step = Step::LookAheadAtEnd;
+        }
+        break;
+      }
+      case runtime::CopyNeed::Room:
+        call(runtime::CopyNeed::Room);
+        break;
+    }
   }
 }
 
@@ -347,19 +441,24 @@ template <CopyWindows Windows>
 void copyLoop(const FilterOptions& options, Windows& windows, CopyState& state,
               CopyForm form = CopyForm::Dialogue) {
   const OneForOne oneForOne = options.display ? OneForOne{} : oneForOneOf(options);
-  const auto made = [&]<bool kPlain>() {
+  const auto made = [&]<bool kPlain, bool kDisplay>() {
     if (oneForOne.translate != nullptr) {
-      detail::copyPasses<false, true, kPlain>(options, oneForOne, windows, state);
+      detail::copyPasses<false, true, kPlain, false>(options, oneForOne, windows, state);
     } else if (options.expandCr || options.compressCrLf) {
-      detail::copyPasses<true, false, kPlain>(options, oneForOne, windows, state);
+      detail::copyPasses<true, false, kPlain, kDisplay>(options, oneForOne, windows, state);
     } else {
-      detail::copyPasses<false, false, kPlain>(options, oneForOne, windows, state);
+      detail::copyPasses<false, false, kPlain, kDisplay>(options, oneForOne, windows, state);
     }
   };
-  if (form == CopyForm::Plain) {
-    made.template operator()<true>();
+  const bool plain = form == CopyForm::Plain;
+  if (plain && options.display) {
+    made.template operator()<true, true>();
+  } else if (plain) {
+    made.template operator()<true, false>();
+  } else if (options.display) {
+    made.template operator()<false, true>();
   } else {
-    made.template operator()<false>();
+    made.template operator()<false, false>();
   }
 }
 

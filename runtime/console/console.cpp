@@ -66,7 +66,7 @@ struct Console::State {
   // while it has not, there is nothing to show and no clock to read. An
   // unseen console has nothing to show, ever.
   bool changed;
-  // The console's quiet answers (console.h), which hold only while nothing
+  // The console's poll budget (console.h), which holds only while nothing
   // has changed and no key is held.
   platform::PollBudget& quiet;
 

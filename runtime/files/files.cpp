@@ -30,7 +30,7 @@ static_assert(kReadAhead % kBlockSize == 0);
 constexpr int kMaxRecordLength = 32767;
 // A plain output file has no records to keep: its bytes gather in blocks of
 // this many, each one host write, and a writer that stores bytes in the
-// block itself (recordRoom) is handed room for many at once.
+// block itself (FileBytes::roomOf) is handed room for many at once.
 constexpr std::size_t kPlainBlockSize = 64 * 1024;
 
 // The codes a line read looks at one by one: 0 (skipped), LF and CR.

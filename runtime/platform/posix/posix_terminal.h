@@ -45,8 +45,8 @@ class PosixTerminal : public Terminal {
  public:
   // However quiet the notice, every this many answers of "nothing" one "read
   // to find out" is given: a guard against a notice the terminal's driver
-  // never sends. In a copy loop of some 20 ns a pass that is a look every
-  // 0.3 ms or so, for about 1 ns a poll (a real look costs some 2 us).
+  // never sends, often enough for a copy to look many times a second, rarely
+  // enough that the looks cost next to nothing beside the polls.
   static constexpr unsigned kQuietAnswersBeforeLook = 16384;
 
   PosixTerminal(int inFd, int outFd);
