@@ -138,7 +138,9 @@ inline constexpr std::array<char, 256> kCharacters = [] {
   for (std::size_t code = 0; code < codes.size(); ++code) codes[code] = static_cast<char>(code);
   return codes;
 }();
-constexpr std::string_view oneCharacter(std::uint8_t code) { return {&kCharacters[code], 1}; }
+constexpr std::string_view oneCharacter(std::uint8_t code) {
+  return {&kCharacters[code], 1};
+}
 
 // Where a copy is: the position of the last byte taken (0 before the first
 // pass) and the translated form of that byte. The loop keeps it as it goes,
@@ -233,11 +235,12 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
       break;
     case Step::Pass:
       goto pass;
+    // (Plain ifs, folded away without the look-aheads.)
     case Step::LookAhead:
-      if constexpr (kLookAheads) goto lookAhead;
+      if (kLookAheads) goto lookAhead;
       break;
     case Step::LookAheadAtEnd:
-      if constexpr (kLookAheads) goto lookedAhead;
+      if (kLookAheads) goto lookedAhead;
       break;
     case Step::Store:
       goto store;
@@ -304,7 +307,7 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
 
     // (A plain if: the steps after a call come back into it.)
     if (kLookAheads && taken == runtime::kCarriageReturn) {
-    lookAhead: __attribute__((unused));
+    lookAhead:
       // The look-ahead sees the stored byte, before any translation.
       if (next == end) [[unlikely]] {
         need = runtime::CopyNeed::Source;
@@ -312,7 +315,7 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
         goto leave;
       }
       lineFeed = *next == runtime::kLineFeed;
-    lookedAhead: __attribute__((unused));
+    lookedAhead:
       expanded = expandCr && !lineFeed;
       // A CR LF pair keeps its CR; the LF is stepped over, never read as a
       // pass's byte. Only one LF per CR goes: CR LF LF leaves CR LF.
@@ -406,8 +409,8 @@ void copyPasses(const FilterOptions& options, const OneForOne& oneForOne, Window
           runtime::raise(runtime::ErrorCode::IllegalFunctionCall);
         }
         const bool held = call(runtime::CopyNeed::Source);
-        loop.bias = static_cast<std::intptr_t>(at) -
-                    reinterpret_cast<std::intptr_t>(loop.window.source);
+        loop.bias =
+            static_cast<std::intptr_t>(at) - reinterpret_cast<std::intptr_t>(loop.window.source);
         loop.end = kPlain ? loop.window.heldEnd : loop.window.sourceEnd;
         if (loop.end - loop.window.source > lastPosition - at) {
           loop.end = loop.window.source + (lastPosition - at);

@@ -7,7 +7,9 @@
 namespace runtime {
 
 FileCopyWindows::FileCopyWindows(System& system, int sourceFile, int outputFile)
-    : files_(system.files()), console_(system.console()), source_(sourceFile),
+    : files_(system.files()),
+      console_(system.console()),
+      source_(sourceFile),
       output_(outputFile) {}
 
 bool FileCopyWindows::serve(CopyWindow& window, CopyNeed need) {

@@ -1,10 +1,8 @@
 #include "runtime/files/files.h"
 
-#include "runtime/files/file_bytes.h"
-
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -14,6 +12,7 @@
 
 #include "runtime/control_codes.h"
 #include "runtime/errors/errors.h"
+#include "runtime/files/file_bytes.h"
 #include "runtime/files/file_name.h"
 #include "runtime/platform/folders.h"
 
@@ -115,7 +114,8 @@ struct Files::State {
   struct RecordFile : ReadFile {
     static constexpr FileMode kMode = FileMode::Record;
     RecordFile(FileName fileName, std::size_t length)
-        : ReadFile(kMode, std::move(fileName)), recordLength(length),
+        : ReadFile(kMode, std::move(fileName)),
+          recordLength(length),
           lastRecordIndex((std::uint64_t{std::numeric_limits<std::int64_t>::max()} - length) /
                           length) {}
     const std::size_t recordLength;
