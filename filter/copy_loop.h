@@ -256,8 +256,10 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
       // during a burst is seen at the next stop test, as it would be had it
       // come a burst later. The burst ends at the first code 26 among them,
       // the stop test after it ending the copy.
-      const std::size_t passes = std::min({polls.count, static_cast<std::size_t>(roomEnd - out),
-                                           static_cast<std::size_t>(end - next)});
+      const std::size_t passes =
+          polls.count == 0 ? 0
+                           : std::min(std::min(polls.count, static_cast<std::size_t>(roomEnd - out)),
+                                      static_cast<std::size_t>(end - next));
       if (passes != 0 && code != runtime::kEndMark && polls.quiet()) {
         const std::uint8_t* const endMark = firstEndMark(oneForOne, next, passes);
         const std::size_t made =
@@ -367,26 +369,18 @@ inline void keep(CopyState& state, const Loop& loop) {
 }
 
 // The copy: the steps, and between them the calls they need.
-template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay, CopyWindows Windows>
-void copyPasses(const FilterOptions& options, const OneForOne& oneForOne, Windows& windows,
-                CopyState& state) {
-  const PassTable table(options);
+template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay, CopyWindows Windows,
+          class Call>
+void copySteps(const PassTable& table, const OneForOne& oneForOne, const FilterOptions& options,
+               Windows& windows, Loop& loop, const Call& call) {
   constexpr std::int64_t lastPosition =
       kPlain ? std::numeric_limits<std::int64_t>::max() : std::int64_t{kLastPosition};
-  Loop loop;
-  loop.bias = static_cast<std::intptr_t>(state.position);
-  const auto call = [&](runtime::CopyNeed need) {
-    keep(state, loop);
-    loop.window.position = loop.position();
-    return windows.serve(loop.window, need);
-  };
   for (;;) {
     const runtime::CopyNeed need = steps<kLookAheads, kBursts, kPlain, kDisplay>(
         table, oneForOne, options.expandCr, options.compressCrLf, loop);
     switch (need) {
       case runtime::CopyNeed::Nothing:
         if (kDisplay && loop.step == Step::Store) {
-          keep(state, loop);
           windows.echo(loop.window, oneCharacter(static_cast<std::uint8_t>(loop.code)));
           break;
         }
@@ -431,6 +425,29 @@ void copyPasses(const FilterOptions& options, const OneForOne& oneForOne, Window
         break;
     }
   }
+}
+
+// The copy, from the caller's state on.
+template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay, CopyWindows Windows>
+void copyPasses(const FilterOptions& options, const OneForOne& oneForOne, Windows& windows,
+                CopyState& state) {
+  const PassTable table(options);
+  Loop loop;
+  loop.bias = static_cast<std::intptr_t>(state.position);
+  const auto call = [&](runtime::CopyNeed need) {
+    loop.window.position = loop.position();
+    return windows.serve(loop.window, need);
+  };
+  // The state the caller sees is brought up to date where the copy ends,
+  // and where an error leaves it.
+  try {
+    copySteps<kLookAheads, kBursts, kPlain, kDisplay>(table, oneForOne, options, windows, loop,
+                                                       call);
+  } catch (...) {
+    keep(state, loop);
+    throw;
+  }
+  keep(state, loop);
 }
 
 }  // namespace detail

@@ -42,8 +42,9 @@ struct CopyWindow {
   platform::PollBudget polls;
 };
 
-// What a call of serve() is for. Every call first takes note of the bytes
-// stored since the last one, so the output is whole whatever follows.
+// What a call of serve() is for. The bytes stored since the last call that
+// took note of them are noted at the end, before more room, and when a call
+// fails, so that the output is whole whatever follows.
 enum class CopyNeed {
   Nothing,  // only that: the copy ends, or an error leaves it
   Poll,     // one keyboard poll that asks; true when its key is a space
