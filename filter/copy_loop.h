@@ -143,8 +143,8 @@ constexpr std::string_view oneCharacter(std::uint8_t code) {
 }
 
 // Where a copy is: the position of the last byte taken (0 before the first
-// pass) and the translated form of that byte. The loop keeps it as it goes,
-// before every call it makes and when it ends, by an error too.
+// pass) and the translated form of that byte, as the copy left it: where it
+// ended, or where an error left it.
 struct CopyState {
   std::int64_t position = 0;
   WorkText workText;
