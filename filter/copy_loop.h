@@ -32,20 +32,18 @@
 // its text (a plain output has no end mark).
 //   Plain, no options: source "ab" 26 "c" -> written "ab";  "ab" -> "ab"
 //
-// Steps 2 to 6 are one table per copy (PassTable). Without the echo, and
-// with ports that hand out what a pass needs (RunPorts: the source bytes
-// they hold, the room in the output's record, keyboard polls known to find
-// no key), the loop makes runs of stop tests and passes with no call at all
-// (runPasses), some 20 instructions a byte; a pass the run cannot make is
-// made the ordinary way, one call for each step. An option set that neither
-// drops nor expands bytes (none, toUpper, foldHigh) makes its runs in bursts
-// of vector code instead (burstPasses), under 2 instructions a byte.
+// Steps 2 to 6 are one table per copy (PassTable). The loop runs on a copy
+// window (runtime/copy_window.h): the source bytes it holds, the room in the
+// output and the keyboard polls known to find no key, which the loop uses
+// with no call; one call (serve) makes the window hold what the next step
+// needs. An option set that neither drops nor expands bytes (none, toUpper,
+// foldHigh) makes as many passes as the window holds at once, in bursts of
+// vector code (OneForOne).
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <concepts>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -54,6 +52,7 @@
 
 #include "filter/filter_options.h"
 #include "runtime/control_codes.h"
+#include "runtime/copy_window.h"
 #include "runtime/errors/errors.h"
 
 namespace filter {
@@ -101,43 +100,29 @@ class PassTable {
   std::array<std::int16_t, 256> codes_{};
 };
 
-// What the loop needs from the world around it: four calls, made directly
-// (a pass runs once per source byte, so nothing stands between the loop and
-// them). The program's ports are the open files and the console
-// (filter.h, copyOpenFiles); the tests' are a source in memory.
-template <class Ports>
-concept CopyPorts = requires(Ports& ports, std::int64_t position, std::string_view text) {
-  // The byte at a 1-based position of the source; code 0 past its end.
-  { ports.readByte(position) } -> std::same_as<std::uint8_t>;
-  // Whether the source holds a byte at that position (a plain copy ends
-  // where it holds none).
-  { ports.sourceHas(position) } -> std::same_as<bool>;
-  // One keyboard poll that never waits, and whether the key it took is a
-  // space. Any other key it took is thrown away.
-  { ports.pollSpace() } -> std::same_as<bool>;
-  // Shows the text on the screen, with no line end.
-  ports.echo(text);
-  // Appends the text to the output, with no line end.
-  ports.write(text);
+// What the loop runs on: copy windows (runtime/copy_window.h), made to hold
+// what it needs by one call, and the echo. The program's are the open files
+// and the console (runtime::FileCopyWindows); the tests' are a source in
+// memory.
+template <class Windows>
+concept CopyWindows = requires(Windows& windows, runtime::CopyWindow& window,
+                               runtime::CopyNeed need, std::string_view text) {
+  { windows.serve(window, need) } -> std::same_as<bool>;
+  // Shows the text on the screen, with no line end; the window's polls end.
+  windows.echo(window, text);
 };
 
 // The translated form of one byte: one character, or two (CR LF) after an
 // expansion; empty before the first pass.
 class WorkText {
  public:
-  // The byte, and after an expansion the LF that follows it. The length is
-  // stored once: GCC 12 at -O1 and above (its dead store elimination, pass
-  // dse3) drops a first store of 1 that a second store of 2 overwrites on
-  // one path only, when the other path leaves by an exception, which is how
-  // the copy loop gives its state back at an error (the position limit).
-  void set(std::uint8_t code, bool lineFeed = false) {
+  // The byte, and after an expansion the LF that follows it.
+  void set(std::uint8_t code, bool lineFeed) {
     bytes_[0] = char(code);
-    if (lineFeed) bytes_[1] = runtime::kLineFeed;
+    bytes_[1] = lineFeed ? runtime::kLineFeed : '\0';
     length_ = lineFeed ? 2 : 1;
   }
   std::string_view text() const { return {bytes_, length_}; }
-  // The code of its first character (0 while it is empty).
-  std::uint8_t code() const { return static_cast<std::uint8_t>(bytes_[0]); }
 
  private:
   char bytes_[2] = {};
@@ -145,169 +130,25 @@ class WorkText {
 };
 
 // The one-character texts of all 256 codes, in place for good, so that a
-// pass hands the ports a text of its byte without keeping the byte in
-// memory of its own.
+// pass hands the echo a text of its byte without keeping the byte in memory
+// of its own.
 //   oneCharacter(65) -> "A"
 inline constexpr std::array<char, 256> kCharacters = [] {
   std::array<char, 256> codes{};
   for (std::size_t code = 0; code < codes.size(); ++code) codes[code] = static_cast<char>(code);
   return codes;
 }();
-constexpr std::string_view oneCharacter(std::uint8_t code) { return {&kCharacters[code], 1}; }
-inline constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view oneCharacter(std::uint8_t code) {
+  return {&kCharacters[code], 1};
+}
 
-// The loop's state: the position of the last byte taken (0 before the first
-// pass) and the translated form of that byte.
+// Where a copy is: the position of the last byte taken (0 before the first
+// pass) and the translated form of that byte, as the copy left it: where it
+// ended, or where an error left it.
 struct CopyState {
   std::int64_t position = 0;
   WorkText workText;
 };
-
-// What ports may offer on top of the four calls: a run of passes made with
-// no call at all, on what they hand out for it (CopyRun): the source bytes
-// they hold, the room left in the output's record, and keyboard polls they
-// know will find no key. The loop makes such runs only when nothing is
-// echoed.
-struct CopyRun {
-  // The source bytes of positions first to last: bytes[n - first] is the
-  // byte at position n. Empty when last < first. Those after sourceLast are
-  // the zeros past the source's end.
-  const std::uint8_t* bytes = nullptr;
-  std::int64_t first = 1;
-  std::int64_t last = 0;
-  std::int64_t sourceLast = std::numeric_limits<std::int64_t>::max();
-  // Where the next bytes of the output go, roomSize of them at most. char8_t,
-  // so that a byte stored there is known to change nothing else.
-  char8_t* room = nullptr;
-  std::size_t roomSize = 0;
-  // The polls that may answer "no key" while *raised stays 0.
-  const volatile std::sig_atomic_t* raised = nullptr;
-  unsigned polls = 0;
-};
-
-template <class Ports>
-concept RunPorts = CopyPorts<Ports> &&
-    requires(Ports& ports, std::int64_t position, std::size_t written, unsigned polls) {
-  // What a run from this position (the last byte taken) may use. With no
-  // polls in it, no run is made (and endRun is not called).
-  { ports.beginRun(position) } -> std::same_as<CopyRun>;
-  // The run is over: it stored `written` bytes in the room and made `polls`
-  // of the polls (each answered "no key").
-  ports.endRun(written, polls);
-};
-
-// Where a run of passes stopped: before a stop test; after a stop test,
-// before its pass; or with the copy at its end (a code 26 at the stop test).
-enum class RunEnd { BeforeStopTest, BeforePass, Ended };
-
-// The loop's place between steps: the position of the last byte taken, and
-// workText as its code (kNoText while it is empty) and whether an LF was
-// added to it.
-struct LoopPlace {
-  static constexpr std::int16_t kNoText = -1;
-  std::int64_t position = 0;
-  std::int16_t code = kNoText;
-  bool expanded = false;
-};
-
-struct RunDone {
-  RunEnd end = RunEnd::BeforeStopTest;
-  LoopPlace place;
-  std::size_t written = 0;  // bytes stored in the room
-  unsigned polls = 0;       // polls made, each "no key"
-};
-
-// Stop tests and passes, exactly as the loop makes them, on what the run
-// holds, with no call, until it holds too little for the next step. A pass
-// needs one poll, at most two bytes of room and its bytes in the run; the
-// run ends before the stop test of a pass it cannot make, or, when its
-// source bytes run out (or the position limit comes) part way through a
-// pass, before that pass, which the loop then makes again from its first
-// step (dropped bytes stay taken, as a dropped byte goes back to step 1).
-// Steps 2-6 are the table; the look-ahead of a CR (kLookAheads: expandCr or
-// compressCrLf is set) reads the raw byte. The run reads no position past
-// lastPosition (the limit, or the source's end: the loop meets them), and
-// writes a code 26 only when writeEndMark is set.
-template <bool kLookAheads>
-[[gnu::noinline]] RunDone runPasses(const PassTable& table, bool expandCr, bool compressCrLf,
-                                    bool writeEndMark, const CopyRun& run,
-                                    std::int64_t lastPosition, LoopPlace place) {
-  // The bytes from position + 1 to the last the run may read.
-  const std::int64_t last = std::min(run.last, lastPosition);
-  const std::uint8_t* next = nullptr;
-  const std::uint8_t* end = nullptr;
-  if (last > place.position && place.position + 1 >= run.first) {
-    next = run.bytes + (place.position + 1 - run.first);
-    end = next + (last - place.position);
-  }
-  const std::uint8_t* const start = next;
-  char8_t* out = run.room;
-  char8_t* const roomEnd = run.room + run.roomSize;
-  const volatile std::sig_atomic_t* const raised = run.raised;
-  std::int16_t c = place.code;
-  bool lf = place.expanded;
-  RunEnd stop = RunEnd::BeforeStopTest;
-  // Passes with a poll and room for them set aside, and the polls not set
-  // aside yet.
-  std::size_t passes = 0;
-  std::size_t pollsLeft = run.polls;
-  for (;;) {
-    if (passes == 0) {
-      passes = std::min(pollsLeft, static_cast<std::size_t>(roomEnd - out) / 2);
-      if (passes == 0) break;
-      pollsLeft -= passes;
-    }
-    // The stop test: a word raised means a key may wait, which only a poll
-    // that asks can tell.
-    if (*raised != 0) break;
-    --passes;
-    if (c == runtime::kEndMark) {
-      stop = RunEnd::Ended;
-      break;
-    }
-    // The pass: the first byte the table does not drop.
-    std::int16_t taken = PassTable::kDropped;
-    while (next != end) {
-      taken = table[*next++];
-      if (taken != PassTable::kDropped) break;
-    }
-    // The run's bytes ran out first: the loop makes the pass again from its
-    // first step, the dropped bytes staying taken. workText is still the
-    // last pass's.
-    if (taken == PassTable::kDropped) [[unlikely]] {
-      stop = RunEnd::BeforePass;
-      break;
-    }
-    if constexpr (kLookAheads) {
-      if (taken == runtime::kCarriageReturn) {
-        // With no byte after it in the run, the CR is put back for the loop.
-        if (next == end) {
-          --next;
-          stop = RunEnd::BeforePass;
-          break;
-        }
-        const bool nextIsLineFeed = *next == runtime::kLineFeed;
-        lf = expandCr && !nextIsLineFeed;
-        if (compressCrLf && nextIsLineFeed) ++next;
-        c = taken;
-        *out++ = static_cast<char8_t>(runtime::kCarriageReturn);
-        if (lf) *out++ = static_cast<char8_t>(runtime::kLineFeed);
-        continue;
-      }
-    }
-    c = taken;
-    lf = false;
-    // Nothing is stored for the code 26 that a plain copy does not write:
-    // the room's bytes past those stored are the record's own.
-    if (writeEndMark || taken != runtime::kEndMark) *out++ = static_cast<char8_t>(taken);
-  }
-  RunDone done;
-  done.end = stop;
-  done.place = {place.position + (next - start), c, lf};
-  done.written = static_cast<std::size_t>(out - run.room);
-  done.polls = run.polls - static_cast<unsigned>(pollsLeft + passes);
-  return done;
-}
 
 // The translation of an option set that neither drops nor expands bytes
 // (neither the control filter, nor truncation, nor a CR rule): steps 4 and 5
@@ -338,174 +179,306 @@ inline const std::uint8_t* firstEndMark(const OneForOne& oneForOne, const std::u
   return folded != nullptr ? folded : endMark;
 }
 
-// Stop tests and passes as runPasses makes them, for an option set that
-// neither drops nor expands (translate: oneForOneOf), in bursts: each burst
-// takes as many passes as the run holds source bytes, room (one byte a pass)
-// and polls for, translates them at once and ends at the first code 26 among
-// them, the stop test after it ending the copy. The raised word is looked at
-// once a burst, before it: a key or a signal that raises it during a burst is
-// seen at the next one, as it would be had it come a burst later.
-[[gnu::noinline]] inline RunDone burstPasses(const OneForOne& oneForOne, bool writeEndMark,
-                                             const CopyRun& run, std::int64_t lastPosition,
-                                             LoopPlace place) {
-  const std::int64_t last = std::min(run.last, lastPosition);
-  const std::uint8_t* next = nullptr;
+namespace detail {
+
+// Where the loop goes on after a call: the step that needed it.
+enum class Step : std::uint8_t {
+  StopTest,        // its poll answered "no space"
+  Pass,            // the byte of a pass
+  LookAhead,       // the byte after a CR
+  LookAheadAtEnd,  // the byte after a CR, past a plain source's end: no LF
+  Store,           // the pass's byte into the output
+  StoreLineFeed,   // the LF added after a CR
+};
+
+// The loop's state between calls: the window, with its source running from
+// window.source (the byte after the last one taken, at position
+// window.source + bias + 1) to `end`, which the loop brings in to the
+// position limit, or in a plain copy to the source's end; the last pass's
+// translated byte (kNoText before the first pass) and whether an LF was
+// added to it; and the step to go on with.
+struct Loop {
+  static constexpr std::int16_t kNoText = -1;
+  runtime::CopyWindow window;
   const std::uint8_t* end = nullptr;
-  if (last > place.position && place.position + 1 >= run.first) {
-    next = run.bytes + (place.position + 1 - run.first);
-    end = next + (last - place.position);
-  }
-  const std::uint8_t* const start = next;
-  char8_t* out = run.room;
-  char8_t* const roomEnd = run.room + run.roomSize;
-  std::int16_t c = place.code;
-  RunEnd stop = RunEnd::BeforeStopTest;
-  std::size_t polls = 0;  // made, each "no key"
-  for (;;) {
-    // Stop tests that may be made, each with room for the pass after it.
-    const std::size_t tests =
-        std::min<std::size_t>(run.polls - polls, static_cast<std::size_t>(roomEnd - out));
-    if (tests == 0 || *run.raised != 0) break;
-    // The first stop test of the burst; those within it follow passes that
-    // wrote no code 26.
-    if (c == runtime::kEndMark) {
-      ++polls;
-      stop = RunEnd::Ended;
-      break;
-    }
-    const std::size_t passes = std::min(tests, static_cast<std::size_t>(end - next));
-    // Nothing is stored past the passes made: the room's other bytes are
-    // what the record before left there, which the dialogue's last record
-    // carries after its end mark.
-    const std::uint8_t* const endMark = firstEndMark(oneForOne, next, passes);
-    const std::size_t made =
-        endMark == nullptr ? passes : static_cast<std::size_t>(endMark - next) + 1;
-    const std::size_t stored = endMark != nullptr && !writeEndMark ? made - 1 : made;
-    oneForOne.translate(next, out, stored);
-    polls += made;
-    next += made;
-    if (endMark != nullptr) {
-      c = runtime::kEndMark;
-    } else if (made != 0) {
-      c = static_cast<std::int16_t>(out[made - 1]);
-    }
-    out += stored;
-    // The source bytes ran out with a stop test still to make: it is made,
-    // and the loop makes the pass.
-    if (endMark == nullptr && passes < tests) {
-      ++polls;
-      stop = RunEnd::BeforePass;
-      break;
-    }
-  }
-  RunDone done;
-  done.end = stop;
-  done.place = {place.position + (next - start), c, false};
-  done.written = static_cast<std::size_t>(out - run.room);
-  done.polls = static_cast<unsigned>(polls);
-  return done;
-}
+  std::intptr_t bias = 0;
+  std::int16_t code = kNoText;
+  bool expanded = false;
+  Step step = Step::StopTest;
 
-// Runs stop test and passes until the stop test ends the copy (or, in a
-// plain copy, the source's end), and returns. Errors of the ports, and
-// error 5 at the position limit, leave by exception.
-//   source "ab" 26, no options -> written "ab" 26, state.position 3
-template <CopyPorts Ports>
-void copyLoop(const FilterOptions& options, Ports& ports, CopyState& state,
-              CopyForm form = CopyForm::Dialogue) {
-  const PassTable table(options);
-  const bool expandCr = options.expandCr;
-  const bool compressCrLf = options.compressCrLf;
-  const bool display = options.display;
-  const bool plain = form == CopyForm::Plain;
-  const std::int64_t lastPosition =
-      plain ? std::numeric_limits<std::int64_t>::max() : std::int64_t{kLastPosition};
-  const OneForOne oneForOne = oneForOneOf(options);
-  // The state is worked on in locals, which the calls of the ports cannot
-  // reach, and goes back to the caller however the loop ends.
-  LoopPlace place;
-  place.position = state.position;
-  if (!state.workText.text().empty()) place.code = state.workText.code();
-  place.expanded = state.workText.text().size() == 2;
-  std::int64_t& position = place.position;
-  std::int16_t& code = place.code;
-  bool& expanded = place.expanded;
-  struct GiveBack {
-    CopyState& state;
-    const LoopPlace& place;
-    ~GiveBack() {
-      state.position = place.position;
-      if (place.code == LoopPlace::kNoText) return;
-      state.workText.set(static_cast<std::uint8_t>(place.code), place.expanded);
-    }
-  } giveBack{state, place};
+  std::int64_t position() const {
+    return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(window.source) + bias);
+  }
+};
 
-  // The byte after the last one taken. The dialogue's count is a 16-bit
-  // signed number: a read beyond 32767 would need a position that no longer
-  // fits, which is error 5.
-  const auto nextByte = [&ports, &position, lastPosition] {
-    if (position >= lastPosition) runtime::raise(runtime::ErrorCode::IllegalFunctionCall);
-    return ports.readByte(position + 1);
-  };
+// The steps of the loop, from loop.step on, with no call at all, until one
+// needs what the window does not hold (or, at a stop test, the copy ends:
+// CopyNeed::Nothing). Each step is written once; the loop's variables are
+// locals here, in registers, and go back to `loop` when it returns.
+template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
+[[gnu::noinline]] runtime::CopyNeed steps(const PassTable& table, const OneForOne& oneForOne,
+                                          bool expandCr, bool compressCrLf, Loop& loop) {
+  const std::uint8_t* next = loop.window.source;
+  const std::uint8_t* end = loop.end;
+  char8_t* out = loop.window.out;
+  char8_t* const roomEnd = loop.window.roomEnd;
+  runtime::platform::PollBudget polls = loop.window.polls;
+  std::int16_t code = loop.code;
+  bool expanded = kLookAheads && loop.expanded;
+  runtime::CopyNeed need = runtime::CopyNeed::Nothing;
+  Step step = Step::StopTest;
+  std::int16_t taken = code;
+  bool lineFeed = false;
+
+  switch (loop.step) {
+    case Step::StopTest:
+      break;
+    case Step::Pass:
+      goto pass;
+    // (Plain ifs, folded away without the look-aheads.)
+    case Step::LookAhead:
+      if (kLookAheads) goto lookAhead;
+      break;
+    case Step::LookAheadAtEnd:
+      if (kLookAheads) goto lookedAhead;
+      break;
+    case Step::Store:
+      goto store;
+    case Step::StoreLineFeed:
+      goto storeLineFeed;
+  }
 
   for (;;) {
-    bool stopTested = false;
-    if constexpr (RunPorts<Ports>) {
-      // A run with no poll to make has nothing to do.
-      const CopyRun run = display ? CopyRun{} : ports.beginRun(position);
-      if (run.polls != 0) {
-        const std::int64_t last = plain ? run.sourceLast : lastPosition;
-        const RunDone done =
-            oneForOne.translate != nullptr ? burstPasses(oneForOne, !plain, run, last, place)
-            : expandCr || compressCrLf
-                ? runPasses<true>(table, expandCr, compressCrLf, !plain, run, last, place)
-                : runPasses<false>(table, false, false, !plain, run, last, place);
-        place = done.place;
-        ports.endRun(done.written, done.polls);
-        if (done.end == RunEnd::Ended) return;
-        stopTested = done.end == RunEnd::BeforePass;
+    if constexpr (kBursts) {
+      // As many stop tests and passes at once as the window holds polls,
+      // room (one byte a pass) and source bytes for; the word under the
+      // polls is looked at once, before them: a key or a signal that comes
+      // during a burst is seen at the next stop test, as it would be had it
+      // come a burst later. The burst ends at the first code 26 among them,
+      // the stop test after it ending the copy.
+      const std::size_t passes =
+          polls.count == 0 ? 0
+                           : std::min(std::min(polls.count, static_cast<std::size_t>(roomEnd - out)),
+                                      static_cast<std::size_t>(end - next));
+      if (passes != 0 && code != runtime::kEndMark && polls.quiet()) {
+        const std::uint8_t* const endMark = firstEndMark(oneForOne, next, passes);
+        const std::size_t made =
+            endMark == nullptr ? passes : static_cast<std::size_t>(endMark - next) + 1;
+        // Nothing is stored for the code 26 that a plain copy does not
+        // write, nor past the passes made: the room's other bytes are what
+        // the record before left there, which the dialogue's last record
+        // carries after its end mark.
+        const std::size_t stored = endMark != nullptr && kPlain ? made - 1 : made;
+        oneForOne.translate(next, out, stored);
+        code = endMark != nullptr ? std::int16_t{runtime::kEndMark}
+                                  : static_cast<std::int16_t>(out[made - 1]);
+        polls.count -= made;
+        next += made;
+        out += stored;
+        continue;
       }
     }
 
-    if (!stopTested) {
-      // The stop test. The poll is made whatever the comparison found, so a
-      // key pressed during the last pass is consumed even when the end mark
-      // stops the copy. Only a text of one character can be code 26: an
-      // added LF follows a CR.
-      const bool endMark = code == runtime::kEndMark;
-      const bool space = ports.pollSpace();
-      if (endMark || space) return;
+    // The stop test. The poll is made whatever the comparison found, so a
+    // key pressed during the last pass is consumed even when the end mark
+    // stops the copy (the call's caller ends it then). Only a text of one
+    // character can be code 26: an added LF follows a CR.
+    if (!polls.take()) {
+      need = runtime::CopyNeed::Poll;
+      step = Step::StopTest;
+      break;
+    }
+    if (code == runtime::kEndMark) {
+      need = runtime::CopyNeed::Nothing;
+      break;
     }
 
+  pass:
     // A pass. Dropped bytes loop here, so the stop test (and its key poll)
     // only runs between written passes.
-    std::int16_t taken = PassTable::kDropped;
     do {
-      // A plain copy ends at the source's end, the bytes dropped before it
-      // taken.
-      if (plain && !ports.sourceHas(position + 1)) return;
-      const std::uint8_t raw = nextByte();
-      ++position;
-      taken = table[raw];
+      if (next == end) [[unlikely]] {
+        need = runtime::CopyNeed::Source;
+        step = Step::Pass;
+        goto leave;
+      }
+      taken = table[*next++];
     } while (taken == PassTable::kDropped);
     code = taken;
-
     expanded = false;
-    if (code == runtime::kCarriageReturn) {
-      expanded = expandCr && nextByte() != runtime::kLineFeed;
+
+    // (A plain if: the steps after a call come back into it.)
+    if (kLookAheads && taken == runtime::kCarriageReturn) {
+    lookAhead:
+      // The look-ahead sees the stored byte, before any translation.
+      if (next == end) [[unlikely]] {
+        need = runtime::CopyNeed::Source;
+        step = Step::LookAhead;
+        goto leave;
+      }
+      lineFeed = *next == runtime::kLineFeed;
+    lookedAhead:
+      expanded = expandCr && !lineFeed;
       // A CR LF pair keeps its CR; the LF is stepped over, never read as a
       // pass's byte. Only one LF per CR goes: CR LF LF leaves CR LF.
-      if (compressCrLf && nextByte() == runtime::kLineFeed) ++position;
+      if (compressCrLf && lineFeed) ++next;
     }
 
-    const std::string_view character = oneCharacter(static_cast<std::uint8_t>(code));
-    if (display) {
-      // On the screen both CR and LF start a new row, so the expanded pair
-      // is echoed as its CR alone: one line break, as in the source.
-      ports.echo(character);
+    if constexpr (kDisplay) {
+      // The echo, a call; on the screen both CR and LF start a new row, so
+      // the expanded pair is echoed as its CR alone: one line break, as in
+      // the source.
+      need = runtime::CopyNeed::Nothing;
+      step = Step::Store;
+      goto leave;
     }
-    if (plain && code == runtime::kEndMark) continue;
-    ports.write(expanded ? kCrLf : character);
+
+  store:
+    if (kPlain && taken == runtime::kEndMark) continue;
+    if (out == roomEnd) [[unlikely]] {
+      need = runtime::CopyNeed::Room;
+      step = Step::Store;
+      break;
+    }
+    *out++ = static_cast<char8_t>(taken);
+  storeLineFeed:
+    if (kLookAheads && expanded) {
+      if (out == roomEnd) [[unlikely]] {
+        need = runtime::CopyNeed::Room;
+        step = Step::StoreLineFeed;
+        break;
+      }
+      *out++ = static_cast<char8_t>(runtime::kLineFeed);
+    }
+  }
+leave:
+  // A step that ends the copy leaves step StopTest with need Nothing.
+  loop.window.source = next;
+  loop.window.out = out;
+  loop.window.polls = polls;
+  loop.code = code;
+  loop.expanded = expanded;
+  loop.step = step;
+  return need;
+}
+
+// The state the caller sees, brought up to date before a call and at the end.
+inline void keep(CopyState& state, const Loop& loop) {
+  state.position = loop.position();
+  if (loop.code >= 0) state.workText.set(static_cast<std::uint8_t>(loop.code), loop.expanded);
+}
+
+// The copy: the steps, and between them the calls they need.
+template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay, CopyWindows Windows,
+          class Call>
+void copySteps(const PassTable& table, const OneForOne& oneForOne, const FilterOptions& options,
+               Windows& windows, Loop& loop, const Call& call) {
+  constexpr std::int64_t lastPosition =
+      kPlain ? std::numeric_limits<std::int64_t>::max() : std::int64_t{kLastPosition};
+  for (;;) {
+    const runtime::CopyNeed need = steps<kLookAheads, kBursts, kPlain, kDisplay>(
+        table, oneForOne, options.expandCr, options.compressCrLf, loop);
+    switch (need) {
+      case runtime::CopyNeed::Nothing:
+        if (kDisplay && loop.step == Step::Store) {
+          windows.echo(loop.window, oneCharacter(static_cast<std::uint8_t>(loop.code)));
+          break;
+        }
+        // A code 26 at the stop test, its poll made.
+        call(runtime::CopyNeed::Nothing);
+        return;
+      case runtime::CopyNeed::Poll:
+        if (call(runtime::CopyNeed::Poll) || loop.code == runtime::kEndMark) {
+          call(runtime::CopyNeed::Nothing);
+          return;
+        }
+        loop.step = Step::Pass;
+        break;
+      case runtime::CopyNeed::Source: {
+        // The dialogue's count is a 16-bit signed number: a read beyond
+        // 32767 would need a position that no longer fits, which is error 5.
+        const std::int64_t at = loop.position();
+        if (at >= lastPosition) {
+          call(runtime::CopyNeed::Nothing);
+          runtime::raise(runtime::ErrorCode::IllegalFunctionCall);
+        }
+        const bool held = call(runtime::CopyNeed::Source);
+        loop.bias =
+            static_cast<std::intptr_t>(at) - reinterpret_cast<std::intptr_t>(loop.window.source);
+        loop.end = kPlain ? loop.window.heldEnd : loop.window.sourceEnd;
+        if (loop.end - loop.window.source > lastPosition - at) {
+          loop.end = loop.window.source + (lastPosition - at);
+        }
+        // A plain copy ends at its source's end, the bytes dropped before it
+        // taken; a look-ahead there sees no LF.
+        if (kPlain && !held) {
+          if (loop.step == Step::Pass) {
+            call(runtime::CopyNeed::Nothing);
+            return;
+          }
+          loop.step = Step::LookAheadAtEnd;
+        }
+        break;
+      }
+      case runtime::CopyNeed::Room:
+        call(runtime::CopyNeed::Room);
+        break;
+    }
+  }
+}
+
+// The copy, from the caller's state on.
+template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay, CopyWindows Windows>
+void copyPasses(const FilterOptions& options, const OneForOne& oneForOne, Windows& windows,
+                CopyState& state) {
+  const PassTable table(options);
+  Loop loop;
+  loop.bias = static_cast<std::intptr_t>(state.position);
+  const auto call = [&](runtime::CopyNeed need) {
+    loop.window.position = loop.position();
+    return windows.serve(loop.window, need);
+  };
+  // The state the caller sees is brought up to date where the copy ends,
+  // and where an error leaves it.
+  try {
+    copySteps<kLookAheads, kBursts, kPlain, kDisplay>(table, oneForOne, options, windows, loop,
+                                                       call);
+  } catch (...) {
+    keep(state, loop);
+    throw;
+  }
+  keep(state, loop);
+}
+
+}  // namespace detail
+
+// Runs stop test and passes until the stop test ends the copy (or, in a
+// plain copy, the source's end), and returns. Errors of the windows, and
+// error 5 at the position limit, leave by exception; the state is where the
+// copy was, either way.
+//   source "ab" 26, no options -> written "ab" 26, state.position 3
+template <CopyWindows Windows>
+void copyLoop(const FilterOptions& options, Windows& windows, CopyState& state,
+              CopyForm form = CopyForm::Dialogue) {
+  const OneForOne oneForOne = options.display ? OneForOne{} : oneForOneOf(options);
+  const auto made = [&]<bool kPlain, bool kDisplay>() {
+    if (oneForOne.translate != nullptr) {
+      detail::copyPasses<false, true, kPlain, false>(options, oneForOne, windows, state);
+    } else if (options.expandCr || options.compressCrLf) {
+      detail::copyPasses<true, false, kPlain, kDisplay>(options, oneForOne, windows, state);
+    } else {
+      detail::copyPasses<false, false, kPlain, kDisplay>(options, oneForOne, windows, state);
+    }
+  };
+  const bool plain = form == CopyForm::Plain;
+  if (plain && options.display) {
+    made.template operator()<true, true>();
+  } else if (plain) {
+    made.template operator()<true, false>();
+  } else if (options.display) {
+    made.template operator()<false, true>();
+  } else {
+    made.template operator()<false, false>();
   }
 }
 

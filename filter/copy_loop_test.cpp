@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/fake_copy_windows.h"
 #include "runtime/errors/errors.h"
 #include "runtime/keys/pc_keys.h"
 
@@ -23,55 +24,6 @@ std::string bytes(std::initializer_list<int> codes) {
   return text;
 }
 
-// A source in memory, keys typed ahead (one taken per poll, in order), and a
-// record of everything the loop did.
-class FakePorts {
- public:
-  explicit FakePorts(std::string source, std::deque<std::string> keys = {})
-      : source_(std::move(source)), keys_(std::move(keys)) {}
-
-  std::uint8_t readByte(std::int64_t position) {
-    if (position < 1 || position > limit) {
-      ADD_FAILURE() << "read at position " << position;
-      return 0;
-    }
-    ++reads;
-    lastRead = position;
-    const auto index = static_cast<std::size_t>(position - 1);
-    return index < source_.size() ? static_cast<std::uint8_t>(source_[index]) : 0;
-  }
-  bool sourceHas(std::int64_t position) {
-    return position >= 1 && static_cast<std::size_t>(position) <= source_.size();
-  }
-  bool pollSpace() {
-    ++polls;
-    if (keys_.empty()) return false;
-    const std::string key = keys_.front();
-    keys_.pop_front();
-    return key == " ";
-  }
-  void echo(std::string_view text) { echoes.emplace_back(text); }
-  void write(std::string_view text) {
-    output.append(text);
-    ++writes;
-  }
-
-  // The last position a copy may read (a plain copy has no limit).
-  std::int64_t limit = kLastPosition;
-  int reads = 0;
-  std::int64_t lastRead = 0;
-  int polls = 0;
-  int writes = 0;
-  std::vector<std::string> echoes;
-  std::string output;
-
- protected:
-  std::string source_;
-  std::deque<std::string> keys_;
-};
-static_assert(CopyPorts<FakePorts>);
-static_assert(!RunPorts<FakePorts>);
-
 struct Case {
   const char* name;
   FilterOptions options;
@@ -82,9 +34,10 @@ struct Case {
 void runCases(const std::vector<Case>& cases) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    FakePorts ports(row.source);
+    FakeCopyWindows ports(row.source);
     CopyState state;
     copyLoop(row.options, ports, state);
+    EXPECT_EQ(ports.problems, std::vector<std::string>{});
     EXPECT_EQ(ports.output, row.written);
     // One poll before every written pass, and one more that ends the copy.
     EXPECT_EQ(ports.polls, ports.writes + 1);
@@ -202,7 +155,7 @@ TEST(CopyLoop, PastTheEndEveryReadIsCodeZero) {
   // No code 26 and no filter: zeros are written until a space is pressed.
   std::deque<std::string> keys(5, "");
   keys.push_back(" ");
-  FakePorts ports("ab", keys);
+  FakeCopyWindows ports("ab", keys);
   CopyState state;
   copyLoop({.expandCr = true}, ports, state);
   EXPECT_EQ(ports.output, bytes({97, 98, 0, 0, 0}));
@@ -211,7 +164,7 @@ TEST(CopyLoop, PastTheEndEveryReadIsCodeZero) {
 
 TEST(CopyLoop, StopTestPollsOncePerWrittenPassOnly) {
   // Four control bytes between a and b are dropped without a poll between them.
-  FakePorts ports(bytes({97, 1, 2, 3, 4, 98, 26}));
+  FakeCopyWindows ports(bytes({97, 1, 2, 3, 4, 98, 26}));
   CopyState state;
   copyLoop({.filterControl = true}, ports, state);
   EXPECT_EQ(ports.output, bytes({97, 98, 26}));
@@ -242,7 +195,7 @@ TEST(CopyLoop, KeysEndTheCopyOnlyWhenTheyAreASpace) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakePorts ports(source, row.keys);
+    FakeCopyWindows ports(source, row.keys);
     CopyState state;
     copyLoop({}, ports, state);
     EXPECT_EQ(ports.output, row.written);
@@ -251,7 +204,7 @@ TEST(CopyLoop, KeysEndTheCopyOnlyWhenTheyAreASpace) {
 }
 
 TEST(CopyLoop, SpaceTypedAheadReadsNothing) {
-  FakePorts ports("abc", {" "});
+  FakeCopyWindows ports("abc", {" "});
   CopyState state;
   copyLoop({.display = true}, ports, state);
   EXPECT_EQ(ports.reads, 0);
@@ -260,7 +213,7 @@ TEST(CopyLoop, SpaceTypedAheadReadsNothing) {
 }
 
 TEST(CopyLoop, EchoShowsEachWrittenCharacterAndCrLfAsOneBreak) {
-  FakePorts ports(bytes({120, 13, 121, 13, 10, 7, 12, 26}));
+  FakeCopyWindows ports(bytes({120, 13, 121, 13, 10, 7, 12, 26}));
   CopyState state;
   copyLoop({.expandCr = true, .display = true}, ports, state);
   EXPECT_EQ(ports.output, bytes({120, 13, 10, 121, 13, 10, 7, 12, 26}));
@@ -271,7 +224,7 @@ TEST(CopyLoop, EchoShowsEachWrittenCharacterAndCrLfAsOneBreak) {
 }
 
 TEST(CopyLoop, NoEchoWithDisplayOff) {
-  FakePorts ports(bytes({120, 7, 12, 26}));
+  FakeCopyWindows ports(bytes({120, 7, 12, 26}));
   CopyState state;
   copyLoop({}, ports, state);
   EXPECT_TRUE(ports.echoes.empty());
@@ -279,7 +232,7 @@ TEST(CopyLoop, NoEchoWithDisplayOff) {
 }
 
 // Runs the loop to its error and returns the code (0 when it ends normally).
-int errorOf(const FilterOptions& options, FakePorts& ports) {
+int errorOf(const FilterOptions& options, FakeCopyWindows& ports) {
   CopyState state;
   try {
     copyLoop(options, ports, state);
@@ -313,7 +266,7 @@ TEST(CopyLoop, PositionLimitIsErrorFive) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FakePorts ports(row.source);
+    FakeCopyWindows ports(row.source);
     EXPECT_EQ(errorOf(row.options, ports), 5);
     EXPECT_EQ(ports.output.size(), row.written);
     EXPECT_EQ(ports.polls, row.polls);
@@ -326,90 +279,19 @@ TEST(CopyLoop, LastReadablePositionIsRead) {
   // ending there steps the position to the limit without error.
   std::string endMark(static_cast<std::size_t>(kLastPosition - 1), 'a');
   endMark.push_back(26);
-  FakePorts atEnd(endMark);
+  FakeCopyWindows atEnd(endMark);
   EXPECT_EQ(errorOf({}, atEnd), 0);
   EXPECT_EQ(atEnd.output.size(), static_cast<std::size_t>(kLastPosition));
 
   std::string pair(static_cast<std::size_t>(kLastPosition - 2), 'a');
   pair += bytes({13, 10});
-  FakePorts compressed(pair);
+  FakeCopyWindows compressed(pair);
   EXPECT_EQ(errorOf({.compressCrLf = true}, compressed), 5);
   EXPECT_EQ(compressed.output,
             std::string(static_cast<std::size_t>(kLastPosition - 2), 'a') + "\r");
 }
 
 // --- runs of passes ---------------------------------------------------------
-
-// How ports that offer runs hand out what a run may use: source bytes, room
-// and quiet polls in pieces of these sizes, and now and then a raised word,
-// so that runs end at every kind of boundary.
-struct RunShape {
-  const char* name;
-  int sourcePiece;         // source bytes a run holds, from the next position
-  std::size_t roomPiece;   // room for output bytes
-  unsigned pollPiece;      // quiet polls, never past a key that waits
-  bool raisedSometimes;    // every third run, the word is up
-};
-
-// FakePorts that also offer runs (RunPorts), on the same source and keys.
-class FakeRunPorts : public FakePorts {
- public:
-  FakeRunPorts(std::string source, std::deque<std::string> keys, const RunShape& shape)
-      : FakePorts(std::move(source), std::move(keys)), shape_(shape) {
-    // The source as the run hands it out: position n is padded_[n - 1],
-    // zeros past its end, as readByte reads them.
-    padded_.assign(static_cast<std::size_t>(kLastPosition), 0);
-    std::copy(source_.begin(), source_.end(), padded_.begin());
-  }
-
-  CopyRun beginRun(std::int64_t position) {
-    CopyRun run;
-    run.first = position + 1;
-    run.last = std::min<std::int64_t>(position + shape_.sourcePiece, kLastPosition);
-    run.sourceLast = static_cast<std::int64_t>(source_.size());
-    run.bytes = padded_.data() + position;
-    // The room holds what the record before left there: a run stores
-    // nothing past the bytes it says it stored.
-    room_.assign(shape_.roomPiece, kLeftOver);
-    run.room = room_.data();
-    run.roomSize = room_.size();
-    // As a terminal does: the polls are handed out whatever comes, and a
-    // key that waits within them has raised the word (and now and then the
-    // word is up with nothing there).
-    std::size_t quiet = 0;
-    while (quiet < keys_.size() && keys_[quiet].empty()) ++quiet;
-    const bool keyWithin = quiet < keys_.size() && quiet < shape_.pollPiece;
-    run.polls = shape_.pollPiece;
-    ++runs;
-    raised_ = keyWithin || (shape_.raisedSometimes && runs % 3 == 0) ? 1 : 0;
-    run.raised = &raised_;
-    return run;
-  }
-  void endRun(std::size_t written, unsigned polled) {
-    EXPECT_LE(written, room_.size());
-    for (std::size_t i = 0; i < written; ++i) output.push_back(static_cast<char>(room_[i]));
-    for (std::size_t i = written; i < room_.size(); ++i) {
-      EXPECT_EQ(room_[i], kLeftOver) << "a run stored past what it wrote";
-    }
-    runWritten += written;
-    polls += static_cast<int>(polled);
-    for (unsigned i = 0; i < polled && !keys_.empty(); ++i) {
-      EXPECT_TRUE(keys_.front().empty()) << "a run took a key";
-      keys_.pop_front();
-    }
-  }
-
-  int runs = 0;
-  std::size_t runWritten = 0;
-
- private:
-  static constexpr char8_t kLeftOver = 0xA5;
-  RunShape shape_;
-  std::vector<std::uint8_t> padded_;
-  std::u8string room_;
-  volatile std::sig_atomic_t raised_ = 0;
-};
-static_assert(RunPorts<FakeRunPorts>);
 
 // How a copy ended: what was written, where it stopped, the error (0: none)
 // and the polls made.
@@ -427,8 +309,8 @@ struct Outcome {
   }
 };
 
-template <class Ports>
-Outcome copyWith(const FilterOptions& options, Ports& ports, CopyForm form = CopyForm::Dialogue) {
+Outcome copyWith(const FilterOptions& options, FakeCopyWindows& ports,
+                 CopyForm form = CopyForm::Dialogue) {
   CopyState state;
   Outcome outcome;
   try {
@@ -440,6 +322,7 @@ Outcome copyWith(const FilterOptions& options, Ports& ports, CopyForm form = Cop
   outcome.position = state.position;
   outcome.workText = std::string(state.workText.text());
   outcome.polls = ports.polls;
+  EXPECT_EQ(ports.problems, std::vector<std::string>{});
   return outcome;
 }
 
@@ -499,7 +382,7 @@ TEST(CopyLoop, RunsOfPassesDoWhatPassesOneByOneDo) {
   plainSources.push_back({"ended by a CR", drawn(50, false) + "\r", {}});
   plainSources.push_back({"ended by a dropped byte", drawn(50, false) + bytes({1, 255}), {}});
   const Form forms[] = {{CopyForm::Dialogue, endedByACode26}, {CopyForm::Plain, plainSources}};
-  const RunShape shapes[] = {
+  const WindowShape shapes[] = {
       {"everything at once", 40000, 128, 100000, false},
       {"a byte at a time", 1, 2, 1, false},
       {"small pieces", 3, 3, 2, false},
@@ -512,13 +395,13 @@ TEST(CopyLoop, RunsOfPassesDoWhatPassesOneByOneDo) {
   for (const Form& form : forms) {
     for (const FilterOptions& options : optionSets) {
       for (const Source& source : form.sources) {
-        FakePorts oneByOne(source.bytes, source.keys);
+        FakeCopyWindows oneByOne(source.bytes, source.keys);
         const Outcome expected = copyWith(options, oneByOne, form.form);
-        for (const RunShape& shape : shapes) {
+        for (const WindowShape& shape : shapes) {
           SCOPED_TRACE(std::string(source.name) + ", " + shape.name + ", options " +
                        std::to_string(&options - optionSets.data()) +
                        (form.form == CopyForm::Plain ? ", plain" : ", dialogue"));
-          FakeRunPorts runs(source.bytes, source.keys, shape);
+          FakeCopyWindows runs(source.bytes, source.keys, shape);
           EXPECT_EQ(copyWith(options, runs, form.form), expected);
         }
       }
@@ -543,18 +426,18 @@ TEST(CopyLoop, RunsOfPassesMeetThePositionLimitAsPassesDo) {
       {"expand look-ahead at the limit", {.expandCr = true}, lastCr, "\r"},
       {"compress look-ahead at the limit", {.compressCrLf = true}, lastCr, "\r"},
   };
-  const RunShape shapes[] = {
+  const WindowShape shapes[] = {
       {"everything at once", 40000, 128, 100000, false},
       {"odd pieces", 7, 5, 4, true},
   };
   for (const Row& row : rows) {
-    FakePorts oneByOne(row.source);
+    FakeCopyWindows oneByOne(row.source);
     const Outcome expected = copyWith(row.options, oneByOne);
     EXPECT_EQ(expected.error, 5);
     EXPECT_EQ(expected.workText, row.workText) << row.name;
-    for (const RunShape& shape : shapes) {
+    for (const WindowShape& shape : shapes) {
       SCOPED_TRACE(std::string(row.name) + ", " + shape.name);
-      FakeRunPorts runs(row.source, {}, shape);
+      FakeCopyWindows runs(row.source, {}, shape);
       EXPECT_EQ(copyWith(row.options, runs), expected);
       // Most of the copy was made by runs.
       if (row.options.filterControl) continue;
@@ -565,7 +448,7 @@ TEST(CopyLoop, RunsOfPassesMeetThePositionLimitAsPassesDo) {
 
 // With the echo on, no run is made: every pass shows its byte.
 TEST(CopyLoop, NoRunWhileEchoing) {
-  FakeRunPorts ports(bytes({120, 13, 121, 26}), {}, {"everything", 40000, 128, 100000, false});
+  FakeCopyWindows ports(bytes({120, 13, 121, 26}), {}, {"everything", 40000, 128, 100000, false});
   CopyState state;
   copyLoop({.expandCr = true, .display = true}, ports, state);
   EXPECT_EQ(ports.runs, 0);
@@ -598,7 +481,7 @@ TEST(CopyLoop, PlainCopiesToTheSourcesEndAndWritesNoEndMark) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    FakePorts ports(row.source);
+    FakeCopyWindows ports(row.source);
     ports.limit = std::numeric_limits<std::int64_t>::max();
     const Outcome outcome = copyWith(row.options, ports, CopyForm::Plain);
     EXPECT_EQ(outcome.error, 0);

@@ -1,5 +1,6 @@
 #include "filter/filter.h"
 
+#include "runtime/copy_window.h"
 #include "runtime/system.h"
 
 namespace filter {
@@ -9,82 +10,7 @@ using runtime::FileMode;
 using runtime::LineEnd;
 using runtime::System;
 
-// The copy loop's view of the open files and the console. A final class
-// whose members the loop calls directly, so that the four calls of a pass
-// can be inlined: at one pass per source byte, every call saved is saved
-// 32767 times in a copy. What a pass needs most is held here, in the loop's
-// own variables (registers): the source's bytes read ahead and the
-// keyboard's answers in advance; a pass beyond them asks the services.
-class SystemPorts final {
- public:
-  explicit SystemPorts(System& system) : files_(system.files()), console_(system.console()) {}
-
-  // Record n of a file opened with records of 1 byte is its n-th byte.
-  std::uint8_t readByte(std::int64_t position) {
-    const std::uint64_t within = static_cast<std::uint64_t>(position) - ahead_.first;
-    if (within < ahead_.count) return ahead_.bytes[within];
-    const std::uint8_t byte = files_.readRecordByte(kSourceFile, position);
-    ahead_ = files_.recordBytes(kSourceFile);
-    return byte;
-  }
-  // The bytes read ahead tell where the file ends once they reach its end.
-  bool sourceHas(std::int64_t position) {
-    readByte(position);
-    return static_cast<std::uint64_t>(position) - ahead_.first < ahead_.held;
-  }
-  // No key's text is made while the answers in advance last.
-  bool pollSpace() {
-    if (quiet_.take()) return false;
-    const std::string key = console_.pollKey();
-    quiet_ = console_.takeQuietAnswers();
-    return key.size() == 1 && key.front() == runtime::kSpace;
-  }
-  // A run of passes takes the source bytes held, the room in the output's
-  // record and the answers in advance.
-  CopyRun beginRun(std::int64_t position) {
-    CopyRun run;
-    // With no answers in advance, or with their word up, a run could not
-    // make even its first poll.
-    if (!quiet_.hold()) return run;
-    const std::uint64_t last = ahead_.first + ahead_.count - 1;
-    if (ahead_.count != 0 && ahead_.first <= static_cast<std::uint64_t>(position) + 1) {
-      run.bytes = ahead_.bytes;
-      run.first = static_cast<std::int64_t>(ahead_.first);
-      run.last = static_cast<std::int64_t>(last);
-      run.sourceLast = static_cast<std::int64_t>(ahead_.first + ahead_.held) - 1;
-    }
-    const std::span<char8_t> room = files_.recordRoom(kOutputFile);
-    run.room = room.data();
-    run.roomSize = room.size();
-    run.raised = quiet_.raised;
-    run.polls = quiet_.count;
-    return run;
-  }
-  void endRun(std::size_t written, unsigned polls) {
-    files_.recordFilled(kOutputFile, written);
-    quiet_.count -= polls;
-  }
-  // What is shown ends the answers in advance (console.h).
-  void echo(std::string_view text) {
-    quiet_ = {};
-    console_.printText(text);
-  }
-  // One write per pass: the byte alone, or CR LF after an expansion.
-  void write(std::string_view text) {
-    if (text.size() == 1) {
-      files_.writeByte(kOutputFile, text.front());
-    } else {
-      files_.writeText(kOutputFile, text);
-    }
-  }
-
- private:
-  runtime::Files& files_;
-  runtime::Console& console_;
-  runtime::Files::RecordBytes ahead_;
-  runtime::platform::QuietAnswers quiet_;
-};
-static_assert(RunPorts<SystemPorts>);
+static_assert(CopyWindows<runtime::FileCopyWindows>);
 
 void showTitle(System& system) {
   system.where("at the title");
@@ -154,9 +80,9 @@ CopyState copyOpenFiles(System& system, const FilterOptions& options, CopyForm f
   // copy starts. That also leaves the polls of a copy without echo nothing
   // to bring up to date, so they never read the clock.
   system.console().flush();
-  SystemPorts ports(system);
+  runtime::FileCopyWindows windows(system, kSourceFile, kOutputFile);
   CopyState state;
-  copyLoop(options, ports, state, form);
+  copyLoop(options, windows, state, form);
   return state;
 }
 

@@ -83,6 +83,7 @@ class PollScriptTerminal final : public runtime::platform::Terminal {
   int pendingSignal() override { return inner_.pendingSignal(); }
   // Always "read to find out", so that every poll reaches read() and counts.
   bool inputMayBePending() override { return true; }
+  runtime::platform::PollBudget takePollBudget() override { return {}; }
 
  private:
   runtime::testing::FakeTerminal& inner_;
@@ -251,7 +252,7 @@ class AnswersAheadTerminal final : public runtime::platform::Terminal {
   runtime::platform::TerminalSize size() override { return inner_.size(); }
   int pendingSignal() override { return inner_.pendingSignal(); }
   bool inputMayBePending() override { return inner_.inputMayBePending(); }
-  runtime::platform::QuietAnswers takeQuietAnswers() override {
+  runtime::platform::PollBudget takePollBudget() override {
     if (inner_.inputMayBePending()) return {};
     ++taken;
     return {&never_, 1000000};

@@ -11,10 +11,12 @@
 #include <csignal>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "filter/copy_loop.h"
+#include "filter/fake_copy_windows.h"
 #include "filter/filter_options.h"
 #include "fuzz/fuzz_input.h"
 #include "runtime/errors/errors.h"
@@ -24,103 +26,15 @@ namespace {
 using fuzz::FuzzInput;
 using fuzz::require;
 
-class Ports {
- public:
-  Ports(std::string source, std::deque<std::string> keys, bool plain)
-      : source_(std::move(source)), keys_(std::move(keys)), plain_(plain) {}
-
-  std::uint8_t readByte(std::int64_t position) {
-    require(position >= 1, "reads start at 1");
-    require(plain_ || position <= filter::kLastPosition, "reads stay in 1-32767");
-    require(!plain_ || position <= static_cast<std::int64_t>(source_.size()) + 1,
-            "a plain copy reads at most a look-ahead past the end");
-    const auto index = static_cast<std::size_t>(position - 1);
-    return index < source_.size() ? static_cast<std::uint8_t>(source_[index]) : 0;
-  }
-  bool sourceHas(std::int64_t position) {
-    return position >= 1 && static_cast<std::size_t>(position) <= source_.size();
-  }
-  bool pollSpace() {
-    ++polls;
-    if (keys_.empty()) return false;
-    const std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    return key == " ";
-  }
-  void echo(std::string_view text) {
-    require(text.size() == 1, "the echo shows one character a pass");
-    ++echoes;
-  }
-  void write(std::string_view text) {
-    require(text.size() == 1 || text == "\r\n", "a pass writes one byte or CR LF");
-    output += text;
-    ++writes;
-  }
-
-  std::string output;
-  int polls = 0;
-  int echoes = 0;
-  int writes = 0;
-
- protected:
-  std::string source_;
-  std::deque<std::string> keys_;
-  bool plain_;
-};
-
-// The same ports offering runs of passes, with the source bytes, the room
-// and the quiet polls handed out in pieces of the given sizes.
-class RunPorts final : public Ports {
- public:
-  RunPorts(std::string source, std::deque<std::string> keys, bool plain, int sourcePiece,
-           std::size_t roomPiece, unsigned pollPiece)
-      : Ports(std::move(source), std::move(keys), plain),
-        sourcePiece_(sourcePiece),
-        roomPiece_(roomPiece),
-        pollPiece_(pollPiece) {
-    padded_.assign(static_cast<std::size_t>(filter::kLastPosition), 0);
-    std::copy_n(source_.begin(), std::min(source_.size(), padded_.size()), padded_.begin());
-  }
-
-  filter::CopyRun beginRun(std::int64_t position) {
-    filter::CopyRun run;
-    run.first = position + 1;
-    run.last = std::min<std::int64_t>(position + sourcePiece_, filter::kLastPosition);
-    run.sourceLast = static_cast<std::int64_t>(source_.size());
-    run.bytes = padded_.data() + position;
-    room_.assign(roomPiece_, kLeftOver);
-    run.room = room_.data();
-    run.roomSize = room_.size();
-    // A key that waits within the polls handed out raises the word.
-    std::size_t quiet = 0;
-    while (quiet < keys_.size() && keys_[quiet].empty()) ++quiet;
-    raised_ = quiet < keys_.size() && quiet < pollPiece_ ? 1 : 0;
-    run.raised = &raised_;
-    run.polls = pollPiece_;
-    return run;
-  }
-  void endRun(std::size_t written, unsigned polled) {
-    require(written <= room_.size(), "a run stays in its room");
-    for (std::size_t i = written; i < room_.size(); ++i) {
-      require(room_[i] == kLeftOver, "a run stores nothing past what it wrote");
-    }
-    for (std::size_t i = 0; i < written; ++i) output.push_back(static_cast<char>(room_[i]));
-    polls += static_cast<int>(polled);
-    for (unsigned i = 0; i < polled && !keys_.empty(); ++i) {
-      require(keys_.front().empty(), "a run takes no key");
-      keys_.pop_front();
-    }
-  }
-
- private:
-  static constexpr char8_t kLeftOver = 0xA5;
-  int sourcePiece_;
-  std::size_t roomPiece_;
-  unsigned pollPiece_;
-  std::vector<std::uint8_t> padded_;
-  std::u8string room_;
-  volatile std::sig_atomic_t raised_ = 0;
-};
+// What the loop did wrong by the window's rules, and where the one-by-one
+// windows saw it read or write what a pass may not.
+void requireWindowsKept(const filter::FakeCopyWindows& windows, bool plain,
+                        std::size_t sourceSize) {
+  require(windows.problems.empty(), "the loop keeps to its windows");
+  require(plain || windows.lastRead <= filter::kLastPosition, "reads stay in 1-32767");
+  require(!plain || windows.lastRead <= static_cast<std::int64_t>(sourceSize) + 1,
+          "a plain copy reads at most a look-ahead past the end");
+}
 
 }  // namespace
 
@@ -154,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto pollPiece = static_cast<unsigned>(in.below(256));
   const std::string source = in.rest() + (toTheLimit ? "" : "\x1a");
 
-  Ports ports(source, keys, plain);
+  filter::FakeCopyWindows ports(source, keys);
+  if (plain) ports.limit = std::numeric_limits<std::int64_t>::max();
   filter::CopyState state;
   bool atLimit = false;
   try {
@@ -165,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Runs of passes do what the passes one by one do.
-  RunPorts runs(source, std::move(keys), plain, sourcePiece, roomPiece, pollPiece);
+  const filter::WindowShape shape{"fuzzed", sourcePiece, roomPiece, pollPiece, false};
+  filter::FakeCopyWindows runs(source, std::move(keys), shape);
+  if (plain) runs.limit = std::numeric_limits<std::int64_t>::max();
   filter::CopyState runState;
   bool runAtLimit = false;
   try {
@@ -178,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               runState.position == state.position &&
               runState.workText.text() == state.workText.text(),
           "runs of passes copy as passes one by one");
+  requireWindowsKept(ports, plain, source.size());
+  requireWindowsKept(runs, plain, source.size());
+  require(ports.oddWrites == 0, "a pass writes one byte or CR LF");
   require(!plain || !atLimit, "a plain copy has no limit");
   if (atLimit) require(state.position >= filter::kLastPosition - 1, "error 5 only at the limit");
   // A plain copy makes no write for the code 26 that ends it, and no last
@@ -190,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ports.polls == ports.writes + 2,
             "one poll before every pass, written or the unwritten 26");
   }
-  require(plain || ports.echoes == (options.display ? ports.writes : 0),
+  for (const std::string& echo : ports.echoes) {
+    require(echo.size() == 1, "the echo shows one character a pass");
+  }
+  require(plain || static_cast<int>(ports.echoes.size()) == (options.display ? ports.writes : 0),
           "one echo per write, if asked");
 
   const std::string& out = ports.output;

@@ -87,7 +87,7 @@ class NoScreen : public platform::Terminal {
   // poll looks (a copy loop that never waits still ends on Ctrl-C or
   // SIGTERM). A resize raises it too, with nothing to see: lowered here, it
   // stays up only while a signal is pending.
-  platform::QuietAnswers takeQuietAnswers() override {
+  platform::PollBudget takePollBudget() override {
     platform::lowerAttention();
     return {platform::attentionWord(), std::numeric_limits<unsigned>::max()};
   }

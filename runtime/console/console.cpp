@@ -41,7 +41,7 @@ std::optional<std::string> singleItem(std::string_view line) {
 }  // namespace
 
 struct Console::State {
-  State(platform::Terminal& t, platform::Clock& c, ColourMode m, platform::QuietAnswers& q)
+  State(platform::Terminal& t, platform::Clock& c, ColourMode m, platform::PollBudget& q)
       : terminal(t), clock(c), colourMode(m), unseen(!t.shown()), changed(!unseen), quiet(q) {}
 
   platform::Terminal& terminal;
@@ -66,9 +66,9 @@ struct Console::State {
   // while it has not, there is nothing to show and no clock to read. An
   // unseen console has nothing to show, ever.
   bool changed;
-  // The console's quiet answers (console.h), which hold only while nothing
+  // The console's poll budget (console.h), which holds only while nothing
   // has changed and no key is held.
-  platform::QuietAnswers& quiet;
+  platform::PollBudget& quiet;
 
   void modelChanged() {
     changed = true;
@@ -285,7 +285,7 @@ std::string Console::pollKeyAsking() {
   // make the polls after it a test of one word (console.h).
   s.flushIfDue();
   if (!s.decoder.holdsBytes() && !s.terminal.inputMayBePending()) {
-    if (!s.changed) quiet_ = s.terminal.takeQuietAnswers();
+    if (!s.changed) quiet_ = s.terminal.takePollBudget();
     return {};
   }
   s.checkSignal();

@@ -84,26 +84,20 @@ class Console {
   // While no key is held, nothing waits to be shown and the terminal's
   // inputMayBePending() (platform/terminal.h) says no, that is the answer: no
   // system call and no clock, so a loop may poll between every two bytes it
-  // copies. The answers the terminal hands out in advance (takeQuietAnswers)
-  // are taken here, inline: such a poll is a test of one word, with no call.
+  // copies. The polls the terminal hands out in advance (takePollBudget) are
+  // spent here, inline: such a poll is a test of one word, with no call.
   std::string pollKey() {
     if (quietPoll()) return {};
     return pollKeyAsking();
   }
-  // The poll that pollKey() makes first: when the terminal's answers in
-  // advance say no key can be waiting, the poll is made (one answer taken)
-  // and the result is true, "no key"; false otherwise, and nothing is done.
-  // For a loop that only needs to know whether a key came:
-  //   const bool space = !console.quietPoll() && console.pollKey() == " ";
-  bool quietPoll() { return quiet_.take(); }
-  // Hands the answers in advance over to the caller, who keeps none here:
-  // while *raised stays 0, the caller may take each of the next count polls
-  // as made, with "no key". They hold only until the caller shows anything
-  // on this console or polls it; it drops what is left of them then. A loop
-  // that polls between every two bytes keeps them in registers this way.
-  //   QuietAnswers quiet = console.takeQuietAnswers();
-  //   if (!quiet.take()) { key = console.pollKey(); quiet = console.takeQuietAnswers(); }
-  platform::QuietAnswers takeQuietAnswers() { return std::exchange(quiet_, {}); }
+  // Hands the polls known to find no key over to the caller, who keeps none
+  // here: the caller may take each of them as made, with "no key". They hold
+  // only until the caller shows anything on this console or polls it; the
+  // copy window (copy_window.h) drops what is left of them then, so that a
+  // copy keeps them in registers.
+  //   PollBudget polls = console.takePollBudget();
+  //   if (!polls.take()) { key = console.pollKey(); polls = console.takePollBudget(); }
+  platform::PollBudget takePollBudget() { return std::exchange(quiet_, {}); }
   // Brings the terminal up to date and sleeps in the kernel until a key comes;
   // the same texts as pollKey. This is the programs' "poll until a key".
   std::string waitKey();
@@ -132,12 +126,16 @@ class Console {
 
  private:
   struct State;
+  // The poll that pollKey() makes first: when the polls handed out in
+  // advance say no key can be waiting, one is spent and the result is true,
+  // "no key"; false otherwise, and nothing is done.
+  bool quietPoll() { return quiet_.take(); }
   std::string pollKeyAsking();
 
-  // The quiet answers taken from the terminal by the last poll that asked.
+  // The polls handed out by the terminal at the last poll that asked.
   // Held only while nothing waits to be shown and no key is held: every
   // operation that changes the screen or reads the terminal drops them.
-  platform::QuietAnswers quiet_;
+  platform::PollBudget quiet_;
   std::unique_ptr<State> state_;
 };
 

@@ -338,7 +338,7 @@ class QuietTerminal final : public platform::Terminal {
     ++asks;
     return word_ != 0;
   }
-  platform::QuietAnswers takeQuietAnswers() override {
+  platform::PollBudget takePollBudget() override {
     ++asks;
     if (word_ != 0) return {};
     return {&word_, count_};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
+#include "runtime/files/file_bytes.h"
 #include "runtime/files/files.h"
 #include "runtime/files/files_test_fixture.h"
 #include "runtime/testing/error_of.h"
@@ -99,14 +100,14 @@ TEST_F(FilesTest, PlainOutputIsExactlyTheBytesWritten) {
     plain.openFile(7, "A:OUT.DAT", FileMode::Output);
     std::size_t done = 0;
     while (done < c.text.size()) {
-      const std::span<char8_t> room = plain.recordRoom(7);
+      const std::span<char8_t> room = FileBytes::roomOf(plain, 7);
       if (room.empty() || done % 3 == 0) {
         plain.writeByte(7, c.text[done++]);
         continue;
       }
       const std::size_t take = std::min(room.size(), c.text.size() - done);
       for (std::size_t i = 0; i < take; ++i) room[i] = static_cast<char8_t>(c.text[done + i]);
-      plain.recordFilled(7, take);
+      FileBytes::filled(plain, 7, take);
       done += take;
     }
     plain.closeFile(7);
@@ -471,79 +472,6 @@ TEST_F(FilesTest, InlineReadsAndWritesFollowTheFileTable) {
     EXPECT_EQ(c.steps(files), c.expected);
     files.closeAll();
   }
-}
-
-// Where the file's own bytes end among those read ahead: a copy that stops
-// at the physical end of its source learns it there, whatever the size.
-TEST_F(FilesTest, RecordBytesTellWhereTheFileEnds) {
-  const struct {
-    const char* what;
-    std::size_t size;
-    long record;  // read first
-    std::uint64_t first;
-    std::uint64_t count;
-    std::uint64_t held;
-  } cases[] = {
-      {"empty", 0, 1, 1, 128, 0},
-      {"a block cut short", 200, 1, 1, 256, 200},
-      {"whole blocks, read past them", 256, 257, 257, 128, 0},
-      {"more than is read ahead", 70000, 1, 1, 65536, 65536},
-      {"the rest of it", 70000, 65537, 65537, 4480, 4464},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    disk_.writeFile("A/SRC.TXT", sample(c.size));
-    Files files(disk_);
-    files.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
-    files.readRecordByte(1, c.record);
-    const Files::RecordBytes bytes = files.recordBytes(1);
-    EXPECT_EQ(bytes.first, c.first);
-    EXPECT_EQ(bytes.count, c.count);
-    EXPECT_EQ(bytes.held, c.held);
-    files.closeAll();
-  }
-}
-
-// What a copy that stores its bytes itself is handed: the bytes read ahead
-// of a file of 1-byte records, and the room left in an output record.
-TEST_F(FilesTest, RecordBytesAndRoomAreWhatTheInlineWaysUse) {
-  const std::string source = sample(1000);
-  disk_.writeFile("A/SRC.TXT", source);
-  files_.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
-  EXPECT_EQ(files_.recordBytes(1).count, 0u);  // nothing read that way yet
-  files_.readRecordByte(1, 5);
-  const Files::RecordBytes held = files_.recordBytes(1);
-  EXPECT_EQ(held.first, 1u);
-  // The end of the file cut its last block short: the rest of it reads as
-  // zeros.
-  ASSERT_EQ(held.count, 1024u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(held.bytes), 1000), source);
-  EXPECT_EQ(held.bytes[1023], 0);
-  EXPECT_EQ(held.held, 1000u);
-  EXPECT_EQ(files_.recordBytes(2).count, 0u);
-  files_.closeFile(1);
-  EXPECT_EQ(files_.recordBytes(1).count, 0u);
-
-  // Bytes stored in the room and counted are as if written.
-  files_.openFile(2, "A:ROOM.TXT", FileMode::Output);
-  files_.openFile(3, "A:TEXT.TXT", FileMode::Output);
-  const std::string text = sample(300);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const std::span<char8_t> room = files_.recordRoom(2);
-    if (room.empty()) {
-      files_.writeByte(2, text[done++]);  // writes the full record first
-      continue;
-    }
-    const std::size_t take = std::min(room.size(), std::min<std::size_t>(50, text.size() - done));
-    for (std::size_t i = 0; i < take; ++i) room[i] = static_cast<char8_t>(text[done + i]);
-    files_.recordFilled(2, take);
-    done += take;
-  }
-  files_.writeText(3, text);
-  files_.closeAll();
-  EXPECT_EQ(disk_.readFile("A/ROOM.TXT"), disk_.readFile("A/TEXT.TXT"));
-  EXPECT_EQ(errorOf([&] { files_.recordRoom(2); }), ErrorCode::BadFileNumber);
 }
 
 // Lines written and read back, over many random files: whatever the lengths,

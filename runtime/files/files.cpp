@@ -1,8 +1,8 @@
 #include "runtime/files/files.h"
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -12,6 +12,7 @@
 
 #include "runtime/control_codes.h"
 #include "runtime/errors/errors.h"
+#include "runtime/files/file_bytes.h"
 #include "runtime/files/file_name.h"
 #include "runtime/platform/folders.h"
 
@@ -19,6 +20,7 @@ namespace runtime {
 namespace {
 
 constexpr std::size_t kBlockSize = kRecordSize;
+constexpr char kEndMarkByte = static_cast<char>(kEndMark);
 static_assert(kBlockSize == platform::kReadBlock);
 // A file being read is read ahead: one host read brings this many bytes (a
 // whole number of blocks), from which its records and lines are served.
@@ -27,7 +29,7 @@ static_assert(kReadAhead % kBlockSize == 0);
 constexpr int kMaxRecordLength = 32767;
 // A plain output file has no records to keep: its bytes gather in blocks of
 // this many, each one host write, and a writer that stores bytes in the
-// block itself (recordRoom) is handed room for many at once.
+// block itself (FileBytes::roomOf) is handed room for many at once.
 constexpr std::size_t kPlainBlockSize = 64 * 1024;
 
 // The codes a line read looks at one by one: 0 (skipped), LF and CR.
@@ -60,53 +62,86 @@ bool sameIdentity(const FileName& a, const FileName& b) {
 }  // namespace
 
 struct Files::State {
-  using Window = Files::Window;
+  // The bytes of a file read ahead: offset start of the file, span bytes
+  // (past its end, zeros), of which the first held are the file's own.
+  struct Window {
+    std::uint64_t start = 0;
+    std::uint64_t span = 0;
+    const std::uint8_t* bytes = nullptr;
+    std::uint64_t held = 0;
+  };
 
+  // What every open file has: its mode, its name and the host's file.
   struct OpenFile {
-    FileMode mode = FileMode::Input;
-    FileName name;
+    explicit OpenFile(FileMode openMode, FileName fileName)
+        : mode(openMode), name(std::move(fileName)) {}
+    virtual ~OpenFile() = default;
+    const FileMode mode;
+    const FileName name;
     std::unique_ptr<platform::HostFile> host;
-    // Output: the record being filled, through which every byte passes:
-    // zeros at the open and never cleared between records. Its bytes are
-    // char8_t, which unlike char is no type that may stand for any other: a
-    // byte stored in it is known to change nothing else, so a loop that
-    // writes byte after byte keeps what it reads in registers (the filter's
-    // copy).
-    std::vector<char8_t> block;
-    // kBlockSize, the record, or kPlainBlockSize in plain output.
-    std::size_t blockSize = kBlockSize;
+  };
 
-    // Reading (input and record): the bytes read ahead, kReadAhead of them
-    // from seen.start (a block boundary), made at the first read. The file
-    // has windowLength of them; the window answers for seen.span, which
-    // also takes in the rest of a block that the end of the file cut short,
-    // as zeros (a short block always read so). Span 0 before the first read.
+  // A file being read (input and record): the bytes read ahead, kReadAhead
+  // of them from seen.start (a block boundary), made at the first read. The
+  // file has windowLength of them; the window answers for seen.span, which
+  // also takes in the rest of a block that the end of the file cut short, as
+  // zeros (a short block always read so). Span 0 before the first read.
+  struct ReadFile : OpenFile {
+    using OpenFile::OpenFile;
     std::unique_ptr<char[]> window;
     Window seen;
     std::size_t windowLength = 0;
-    // Input: where in the window its first code 26 is (windowLength when
-    // there is none), found once for each window.
-    std::size_t windowEndMark = 0;
-    // Input: the next byte to read; set once the first code 26 is met there,
-    // after which nothing more of the file is ever read.
-    std::uint64_t position = 0;
-    bool endMarkMet = false;
-    // Input: the last character stored was a lone code 10, so a code 13 right
-    // after it belongs to the line (also across a cut at 255 characters).
-    bool afterLineFeed = false;
-
-    // Output: bytes in the record buffer, records (blocks) on the disk.
-    std::size_t fill = 0;
-    std::uint64_t recordsWritten = 0;
-
-    // Record mode. Records past lastRecordIndex (0-based) would begin
-    // beyond what a host file offset can hold.
-    std::size_t recordLength = kRecordSize;
-    std::uint64_t lastRecordIndex = 0;
   };
 
-  State(Files& owner, platform::Folders& hostFolders, FileRules fileRules)
-      : files(owner), folders(hostFolders), rules(fileRules) {}
+  // A sequential input file, read by lines.
+  struct InputFile : ReadFile {
+    static constexpr FileMode kMode = FileMode::Input;
+    explicit InputFile(FileName fileName) : ReadFile(kMode, std::move(fileName)) {}
+    // Where in the window its first code 26 is (windowLength when there is
+    // none), found once for each window.
+    std::size_t windowEndMark = 0;
+    // The next byte to read; set once the first code 26 is met there, after
+    // which nothing more of the file is ever read.
+    std::uint64_t position = 0;
+    bool endMarkMet = false;
+    // The last character stored was a lone code 10, so a code 13 right after
+    // it belongs to the line (also across a cut at 255 characters).
+    bool afterLineFeed = false;
+  };
+
+  // A file of records of recordLength bytes. Records past lastRecordIndex
+  // (0-based) would begin beyond what a host file offset can hold.
+  struct RecordFile : ReadFile {
+    static constexpr FileMode kMode = FileMode::Record;
+    RecordFile(FileName fileName, std::size_t length)
+        : ReadFile(kMode, std::move(fileName)),
+          recordLength(length),
+          lastRecordIndex((std::uint64_t{std::numeric_limits<std::int64_t>::max()} - length) /
+                          length) {}
+    const std::size_t recordLength;
+    const std::uint64_t lastRecordIndex;
+  };
+
+  // A sequential output file: the record being filled, through which every
+  // byte passes: zeros at the open and never cleared between records. Its
+  // bytes are char8_t, which unlike char is no type that may stand for any
+  // other: a byte stored in it is known to change nothing else, so a loop
+  // that writes byte after byte keeps what it reads in registers (the
+  // filter's copy). blockSize is kBlockSize, the record, or kPlainBlockSize
+  // in plain output; fill the bytes in it, recordsWritten the blocks on the
+  // disk.
+  struct OutputFile : OpenFile {
+    static constexpr FileMode kMode = FileMode::Output;
+    OutputFile(FileName fileName, std::size_t size)
+        : OpenFile(kMode, std::move(fileName)), block(size, char8_t{0}), blockSize(size) {}
+    std::vector<char8_t> block;
+    const std::size_t blockSize;
+    std::size_t fill = 0;
+    std::uint64_t recordsWritten = 0;
+  };
+
+  State(platform::Folders& hostFolders, FileRules fileRules)
+      : folders(hostFolders), rules(fileRules) {}
 
   OpenFile& file(int number) {
     if (number < 1 || number > kMaxFileNumber) raise(ErrorCode::BadFileNumber);
@@ -115,10 +150,12 @@ struct Files::State {
     return *slot;
   }
 
-  OpenFile& file(int number, FileMode mode) {
+  // The open file of the number, of the mode its type is for (else 54).
+  template <class Kind>
+  Kind& file(int number) {
     OpenFile& open = file(number);
-    if (open.mode != mode) raise(ErrorCode::BadFileMode);
-    return open;
+    if (open.mode != Kind::kMode) raise(ErrorCode::BadFileMode);
+    return static_cast<Kind&>(open);
   }
 
   // The host's own spelling of a file of the drive folder, matched without
@@ -139,7 +176,7 @@ struct Files::State {
   // Where record n (1-based) of a record-mode file begins. 0 is error 63, a
   // negative number error 5; offsets past what a host file offset can hold
   // name no record (63).
-  static std::uint64_t recordOffset(const OpenFile& open, long recordNumber) {
+  static std::uint64_t recordOffset(const RecordFile& open, long recordNumber) {
     if (recordNumber < 0) raise(ErrorCode::IllegalFunctionCall);
     if (recordNumber == 0) raise(ErrorCode::BadRecordNumber);
     const auto index = static_cast<std::uint64_t>(recordNumber - 1);
@@ -152,7 +189,7 @@ struct Files::State {
   // of that byte, so a failure it meets is the failure of that block, raised
   // when that byte is asked for: the host brings the blocks before a failure
   // and fails only the read that asks for its block (folders.h).
-  static std::size_t cover(OpenFile& open, std::uint64_t offset) {
+  static std::size_t cover(ReadFile& open, std::uint64_t offset) {
     if (offset - open.seen.start < open.seen.span) return offset - open.seen.start;
     if (!open.window) {
       open.window = std::make_unique_for_overwrite<char[]>(kReadAhead);
@@ -176,7 +213,8 @@ struct Files::State {
     open.seen.held = got;
     if (open.mode == FileMode::Input) {
       const char* window = open.window.get();
-      open.windowEndMark = static_cast<std::size_t>(std::find(window, window + got, kEndMark) - window);
+      static_cast<InputFile&>(open).windowEndMark =
+          static_cast<std::size_t>(std::find(window, window + got, kEndMark) - window);
     }
     return offset - start;
   }
@@ -184,7 +222,7 @@ struct Files::State {
   // The bytes of an input file from the read position to the end of the
   // window, stopping short of a code 26; empty at the end of the file (its
   // real length or its first code 26).
-  std::string_view available(OpenFile& open) {
+  std::string_view available(InputFile& open) {
     if (open.endMarkMet) return {};
     const std::size_t offset = cover(open, open.position);
     if (offset == open.windowEndMark && offset < open.windowLength) {
@@ -196,12 +234,12 @@ struct Files::State {
   }
 
   // The next byte of an input file, or -1 at its end. Consumes nothing.
-  int peek(OpenFile& open) {
+  int peek(InputFile& open) {
     std::string_view bytes = available(open);
     return bytes.empty() ? -1 : static_cast<unsigned char>(bytes.front());
   }
 
-  void skipZeros(OpenFile& open) {
+  void skipZeros(InputFile& open) {
     while (peek(open) == 0) ++open.position;
   }
 
@@ -209,7 +247,7 @@ struct Files::State {
   // file is closed with the records written before (any part of this one
   // that got onto the disk is taken back), and the error goes on; a later
   // close of the number finds nothing open and writes nothing.
-  void writeRecord(int number, OpenFile& open) {
+  void writeRecord(int number, OutputFile& open) {
     try {
       open.host->writeAt(
           open.recordsWritten * open.blockSize,
@@ -225,7 +263,7 @@ struct Files::State {
 
   // Plain output: the bytes of the record being filled, and nothing after
   // them; a refusal closes the file as writeRecord does.
-  void writeTail(int number, OpenFile& open) {
+  void writeTail(int number, OutputFile& open) {
     if (open.fill == 0) return;
     try {
       open.host->writeAt(open.recordsWritten * open.blockSize,
@@ -238,7 +276,7 @@ struct Files::State {
     open.fill = 0;
   }
 
-  void put(int number, OpenFile& open, std::string_view bytes) {
+  void put(int number, OutputFile& open, std::string_view bytes) {
     while (!bytes.empty()) {
       if (open.fill == open.blockSize) writeRecord(number, open);
       std::size_t take = std::min(bytes.size(), open.blockSize - open.fill);
@@ -248,22 +286,18 @@ struct Files::State {
     }
   }
 
-  // Takes the open file out of the table, and out of the inline ways that
-  // point into it.
+  // Takes the open file out of the table.
   std::unique_ptr<OpenFile> letGo(int number) {
-    if (files.byteReads_.number == number) files.byteReads_ = {};
-    if (files.byteWrites_.number == number) files.byteWrites_ = {};
     return std::move(table[static_cast<std::size_t>(number)]);
   }
 
-  Files& files;
   platform::Folders& folders;
   FileRules rules;
   std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> table;
 };
 
 Files::Files(platform::Folders& folders, FileRules rules)
-    : state_(std::make_unique<State>(*this, folders, rules)) {}
+    : state_(std::make_unique<State>(folders, rules)) {}
 
 // Files still open here are let go without their end mark: a program's end
 // closes them first (endProgram), and a destructor must not raise.
@@ -284,33 +318,29 @@ void Files::openFile(int number, std::string_view name, FileMode mode, int recor
   }
 
   std::optional<std::string> hostName = state_->findHostName(fileName);
-  auto open = std::make_unique<State::OpenFile>();
-  open->mode = mode;
-  open->name = fileName;
+  std::unique_ptr<State::OpenFile> open;
   switch (mode) {
     case FileMode::Input:
       if (!hostName) raise(ErrorCode::FileNotFound);
+      open = std::make_unique<State::InputFile>(fileName);
       open->host = readSide([&] {
         return state_->folders.openFile(fileName.drive, *hostName, platform::OpenMode::Read);
       });
       break;
     case FileMode::Output:
-      open->blockSize =
-          state_->rules.output == FileRules::Output::Plain ? kPlainBlockSize : kBlockSize;
       // Zeros at the open (the padding of a record file of one record).
-      open->block.assign(open->blockSize, char8_t{0});
+      open = std::make_unique<State::OutputFile>(
+          fileName,
+          state_->rules.output == FileRules::Output::Plain ? kPlainBlockSize : kBlockSize);
       // An existing file is replaced under its own spelling; a new one gets
       // the upper-case name, in UTF-8.
       open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.hostText()),
                                             platform::OpenMode::Replace);
       break;
     case FileMode::Record:
+      open = std::make_unique<State::RecordFile>(fileName, static_cast<std::size_t>(recordLength));
       open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.hostText()),
                                             platform::OpenMode::Update);
-      open->recordLength = static_cast<std::size_t>(recordLength);
-      open->lastRecordIndex =
-          (std::uint64_t{std::numeric_limits<std::int64_t>::max()} - open->recordLength) /
-          open->recordLength;
       break;
   }
   slot = std::move(open);
@@ -324,9 +354,9 @@ void Files::closeFile(int number) {
     // The end mark goes in like any byte (a full buffer is written first),
     // then the buffer is written whole as the last record. Either write may
     // fail, which closes the file as it stands.
-    State::OpenFile& open = *slot;
+    auto& open = static_cast<State::OutputFile&>(*slot);
     if (state_->rules.output == FileRules::Output::Records) {
-      state_->put(number, open, std::string_view("\x1A", 1));
+      state_->put(number, open, std::string_view(&kEndMarkByte, 1));
       state_->writeRecord(number, open);
     } else {
       state_->writeTail(number, open);
@@ -355,7 +385,7 @@ void Files::closeAll() {
 }
 
 std::string Files::readLine(int number) {
-  State::OpenFile& open = state_->file(number, FileMode::Input);
+  State::InputFile& open = state_->file<State::InputFile>(number);
   if (state_->peek(open) < 0) raise(ErrorCode::InputPastEnd);
   std::string line;
   // Taken a window's bytes at a time; open.position moves past what is used.
@@ -410,12 +440,12 @@ std::string Files::readLine(int number) {
 }
 
 bool Files::atEnd(int number) {
-  State::OpenFile& open = state_->file(number, FileMode::Input);
+  State::InputFile& open = state_->file<State::InputFile>(number);
   return state_->peek(open) < 0;
 }
 
 std::string Files::readRecord(int number, long recordNumber) {
-  State::OpenFile& open = state_->file(number, FileMode::Record);
+  State::RecordFile& open = state_->file<State::RecordFile>(number);
   const std::uint64_t length = open.recordLength;
   std::string record(length, '\0');
   std::uint64_t offset = State::recordOffset(open, recordNumber);
@@ -431,20 +461,15 @@ std::string Files::readRecord(int number, long recordNumber) {
   return record;
 }
 
-std::uint8_t Files::readRecordByteAsking(int number, long recordNumber) {
-  State::OpenFile& open = state_->file(number, FileMode::Record);
+std::uint8_t Files::readRecordByte(int number, long recordNumber) {
+  State::RecordFile& open = state_->file<State::RecordFile>(number);
   const std::uint64_t offset = State::recordOffset(open, recordNumber);
   const std::size_t within = State::cover(open, offset);
-  // Records of 1 byte are the window's bytes, so the next reads of this file
-  // within it take the inline way (files.h). For record length 1 every
-  // record number from 1 up is a valid record, so the window needs no bound
-  // of its own.
-  if (open.recordLength == 1) byteReads_ = {number, &open.seen};
   return open.seen.bytes[within];
 }
 
 void Files::writeText(int number, std::string_view text, LineEnd end) {
-  State::OpenFile& open = state_->file(number, FileMode::Output);
+  State::OutputFile& open = state_->file<State::OutputFile>(number);
   const std::size_t lineEnd = end == LineEnd::Yes ? 2 : 0;
   // Most texts fit in the record being filled (one that fills it exactly is
   // written when the next byte comes).
@@ -462,22 +487,32 @@ void Files::writeText(int number, std::string_view text, LineEnd end) {
   if (end == LineEnd::Yes) state_->put(number, open, "\r\n");
 }
 
-void Files::writeByteAsking(int number, char byte) {
-  State::OpenFile& open = state_->file(number, FileMode::Output);
+void Files::writeByte(int number, char byte) {
+  State::OutputFile& open = state_->file<State::OutputFile>(number);
   if (open.fill == open.blockSize) state_->writeRecord(number, open);
   open.block[open.fill++] = static_cast<char8_t>(byte);
-  // The next bytes for this file, while the record has room, take the
-  // inline way (files.h).
-  byteWrites_ = {number, open.block.data(), &open.fill, open.blockSize};
 }
 
-std::span<char8_t> Files::recordRoom(int number) {
-  State::OpenFile& open = state_->file(number, FileMode::Output);
+HeldBytes FileBytes::heldAt(Files& files, int number, long recordNumber) {
+  Files::State::RecordFile& open = files.state_->file<Files::State::RecordFile>(number);
+  const std::uint64_t offset = Files::State::recordOffset(open, recordNumber);
+  // For record length 1 every record number from 1 up is a valid record, so
+  // the bytes read ahead need no bound of their own.
+  assert(open.recordLength == 1);
+  const std::size_t within = Files::State::cover(open, offset);
+  const Files::State::Window& seen = open.seen;
+  return {offset + 1, seen.bytes + within, seen.span - within,
+          seen.held > within ? seen.held - within : 0};
+}
+
+std::span<char8_t> FileBytes::roomOf(Files& files, int number) {
+  Files::State::OutputFile& open = files.state_->file<Files::State::OutputFile>(number);
+  if (open.fill == open.blockSize) files.state_->writeRecord(number, open);
   return std::span(open.block).subspan(open.fill);
 }
 
-void Files::recordFilled(int number, std::size_t count) {
-  State::OpenFile& open = state_->file(number, FileMode::Output);
+void FileBytes::filled(Files& files, int number, std::size_t count) {
+  Files::State::OutputFile& open = files.state_->file<Files::State::OutputFile>(number);
   assert(count <= open.blockSize - open.fill);
   open.fill += count;
 }

@@ -29,9 +29,7 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,67 +96,19 @@ class Files {
   // The bytes of record n (1-based) of a record-mode file; past the end: zeros.
   std::string readRecord(int number, long recordNumber);
   // The first byte of record n, with the same checks and errors as
-  // readRecord and nothing built: the read of a byte-by-byte copy, whose
-  // records are 1 byte long. Past the end: 0.
-  // A file of 1-byte records read last this way is read inline while the
-  // record lies in what was read ahead: a compare and a load, no call.
+  // readRecord and nothing built. Past the end: 0. A copy that reads byte
+  // after byte takes the bytes read ahead instead (file_bytes.h).
   //   records "ab" of 1 byte: readRecordByte(1, 2) -> 'b'; (1, 3) -> 0
-  std::uint8_t readRecordByte(int number, long recordNumber) {
-    if (number == byteReads_.number) {
-      // Record n is the byte at offset n - 1; numbers below 1 wrap to more
-      // than any span and go the long way, which raises.
-      const Window& seen = *byteReads_.seen;
-      const std::uint64_t within = static_cast<std::uint64_t>(recordNumber) - 1 - seen.start;
-      if (within < seen.span) return seen.bytes[within];
-    }
-    return readRecordByteAsking(number, recordNumber);
-  }
-  // The records of 1 byte of a record file that readRecordByte would serve
-  // inline now: records first .. first + count - 1 are bytes[0 .. count - 1]
-  // (past the end of the file, zeros). A copy that reads byte after byte
-  // may serve them itself, until it makes another call on the file. Empty
-  // (count 0) when the file is not the one read last by readRecordByte.
-  // The first `held` of them are the file's own bytes; the rest, when held
-  // is less than count, are the zeros past its physical end, which is then
-  // known: a copy that stops at the end rather than read zeros stops there.
-  //   records "abc" of 1 byte, readRecordByte(1, 1) -> {1, 128, "abc\0...", 3}
-  struct RecordBytes {
-    std::uint64_t first = 0;
-    std::uint64_t count = 0;
-    const std::uint8_t* bytes = nullptr;
-    std::uint64_t held = 0;
-  };
-  RecordBytes recordBytes(int number) const {
-    if (number != byteReads_.number) return {};
-    const Window& seen = *byteReads_.seen;
-    return {seen.start + 1, seen.span, seen.bytes, seen.held};
-  }
-
-  // The room left in the record being filled of an output file (in plain
-  // output, the block of 64 KB that gathers its bytes), for a writer that
-  // stores bytes there itself, as writeByte would, and then says
-  // how many it stored (recordFilled) before any other call on the file. It
-  // is empty when the record is full: the next byte written writes it.
-  //   writeText(2, "abc"); recordRoom(2) -> the 125 bytes after "abc"
-  //   store "de" there; recordFilled(2, 2)  == writeText(2, "de")
-  std::span<char8_t> recordRoom(int number);
-  void recordFilled(int number, std::size_t count);
+  std::uint8_t readRecordByte(int number, long recordNumber);
 
   // Bytes as they are; LineEnd::Yes adds 13, 10. Printing to an input or
   // record file: 54. When the disk refuses a record (61 when it is full),
   // here or at the close, the file is closed with the records written before
   // it and no end mark, the error is raised, and a later close writes nothing.
   void writeText(int number, std::string_view text, LineEnd end = LineEnd::No);
-  // writeText of a text of one byte, with no line end. While the record of
-  // the file written last this way has room, inline: a compare and a store.
+  // writeText of a text of one byte, with no line end.
   //   writeByte(2, 'A') == writeText(2, "A")
-  void writeByte(int number, char byte) {
-    if (number == byteWrites_.number && *byteWrites_.fill < byteWrites_.size) {
-      byteWrites_.record[(*byteWrites_.fill)++] = static_cast<char8_t>(byte);
-      return;
-    }
-    writeByteAsking(number, byte);
-  }
+  void writeByte(int number, char byte);
 
   // The entries of the listing (System::listFiles prints them, laid out by
   // runtime/file_listing.h), sorted by name, each 8.3 name once however many host
@@ -174,37 +124,8 @@ class Files {
   bool sameFile(std::string_view nameA, std::string_view nameB) const;
 
  private:
+  friend struct FileBytes;
   struct State;
-
-  // The bytes of a file read ahead: offset start of the file, span bytes
-  // (past its end, zeros), of which the first held are the file's own.
-  struct Window {
-    std::uint64_t start = 0;
-    std::uint64_t span = 0;
-    const std::uint8_t* bytes = nullptr;
-    std::uint64_t held = 0;
-  };
-  // The inline ways of readRecordByte and writeByte, into the open file
-  // last read or written so; files.cpp keeps them pointing into files that
-  // are open. With none, the number is one that no int is.
-  static constexpr long kNoFile = long{std::numeric_limits<int>::min()} - 1;
-  static_assert(kNoFile < std::numeric_limits<int>::min());
-  struct ByteReads {
-    long number = kNoFile;
-    const Window* seen = nullptr;
-  };
-  struct ByteWrites {
-    long number = kNoFile;
-    char8_t* record = nullptr;
-    std::size_t* fill = nullptr;
-    std::size_t size = 0;
-  };
-
-  std::uint8_t readRecordByteAsking(int number, long recordNumber);
-  void writeByteAsking(int number, char byte);
-
-  ByteReads byteReads_;
-  ByteWrites byteWrites_;
   std::unique_ptr<State> state_;
 };
 

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,18 +26,22 @@ struct TerminalSize {
   int columns = 0;
 };
 
-// Answers of "nothing is pending" handed out in advance (takeQuietAnswers):
-// while *raised stays 0, up to count polls may take "no key" as said. The
-// word is one the terminal raises from its signal handlers; count 0 hands
-// out nothing, and raised is then not looked at.
-struct QuietAnswers {
+// Keyboard polls that may answer "no key" without asking, handed out in
+// advance (Terminal::takePollBudget): while *raised stays 0, up to count
+// polls may take "no key" as said. The word is one the terminal raises from
+// its signal handlers; count 0 hands out nothing, and raised is then not
+// looked at. Only the terminal knows what the word is; those it is handed on
+// to use it through hold() and take().
+struct PollBudget {
   const volatile std::sig_atomic_t* raised = nullptr;
-  unsigned count = 0;
+  std::size_t count = 0;
 
   // Whether the next poll may take "no key" as said: one is left and the
   // word is still down.
   bool hold() const { return count != 0 && *raised == 0; }
-  // That poll, made: true ("no key") with one answer used, or false, with
+  // Whether the word is still down (count polls left).
+  bool quiet() const { return *raised == 0; }
+  // That poll, made: true ("no key") with one poll spent, or false, with
   // nothing done, when the poll must ask.
   bool take() {
     if (!hold()) return false;
@@ -96,11 +101,13 @@ class Terminal {
   // makes no call at all: while *raised stays 0, each of the next count polls
   // may answer "no key" without asking. They count as given: the next call
   // of inputMayBePending() comes after all of them. A read ends them: what is
-  // left of them is not used after it. The default hands out none: every
-  // poll asks.
+  // left of them is not used after it. A terminal with no word to raise hands
+  // out none (every poll asks); one that passes calls on to another asks that
+  // one. No default: a decorator that forgot it would turn a copy's fast polls
+  // off without a sound.
   //   terminal.read(nanoseconds{0});
-  //   QuietAnswers quiet = terminal.takeQuietAnswers();  // {&word, 16383}
-  virtual QuietAnswers takeQuietAnswers() { return {}; }
+  //   PollBudget budget = terminal.takePollBudget();  // {&word, 16383}
+  virtual PollBudget takePollBudget() = 0;
 
   // False for a terminal that nobody sees (a run from the command line): the
   // console then draws nothing on it at all (console.h).

@@ -94,6 +94,9 @@ class FakeTerminal : public platform::Terminal {
   }
   int pendingSignal() override;
   bool inputMayBePending() override;
+  // None: its script's bytes fall due with the virtual clock, and it has no
+  // word that they could raise on their own, so every poll asks.
+  platform::PollBudget takePollBudget() override { return {}; }
   bool shown() const override { return shown_; }
   platform::TerminalChanges takeChanges() override;
   void stop() override;

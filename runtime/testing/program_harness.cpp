@@ -74,6 +74,7 @@ struct ProgramHarness::Decorators {
     runtime::platform::TerminalSize size() override { return inner_.size(); }
     int pendingSignal() override { return inner_.pendingSignal(); }
     bool inputMayBePending() override { return inner_.inputMayBePending(); }
+    runtime::platform::PollBudget takePollBudget() override { return inner_.takePollBudget(); }
 
    private:
     ProgramHarness& h_;

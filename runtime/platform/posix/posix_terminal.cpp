@@ -215,7 +215,7 @@ bool PosixTerminal::inputMayBePending() {
   return true;
 }
 
-QuietAnswers PosixTerminal::takeQuietAnswers() {
+PollBudget PosixTerminal::takePollBudget() {
   if (!notice_->armed() || *attentionWord() != 0) return {};
   // The answers of "false" left before the look the count asks for, all of
   // them handed out at once: the next call of inputMayBePending() is that

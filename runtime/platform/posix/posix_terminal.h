@@ -10,7 +10,7 @@
 // the attention word (posix_signals.h), so that a copy loop polling the
 // keyboard between bytes makes no system call while nothing is typed. A
 // terminating signal or a resize raises the same word, and also counts as
-// something to read. takeQuietAnswers() hands out that word with the quiet
+// something to read. takePollBudget() hands out that word with the quiet
 // answers left before the next look. Where the notice cannot be armed (no
 // terminal, no asynchronous mode) it always says true and hands out none. The
 // notice and its signal are this terminal's alone (posix_terminal.cpp).
@@ -45,8 +45,8 @@ class PosixTerminal : public Terminal {
  public:
   // However quiet the notice, every this many answers of "nothing" one "read
   // to find out" is given: a guard against a notice the terminal's driver
-  // never sends. In a copy loop of some 20 ns a pass that is a look every
-  // 0.3 ms or so, for about 1 ns a poll (a real look costs some 2 us).
+  // never sends, often enough for a copy to look many times a second, rarely
+  // enough that the looks cost next to nothing beside the polls.
   static constexpr unsigned kQuietAnswersBeforeLook = 16384;
 
   PosixTerminal(int inFd, int outFd);
@@ -59,7 +59,7 @@ class PosixTerminal : public Terminal {
   TerminalSize size() override;
   int pendingSignal() override;
   bool inputMayBePending() override;
-  QuietAnswers takeQuietAnswers() override;
+  PollBudget takePollBudget() override;
   TerminalChanges takeChanges() override;
   void stop() override;
   bool waitForChange(std::chrono::nanoseconds timeout) override;

@@ -140,10 +140,10 @@ TEST_F(PosixTerminalTest, QuietAnswersAreTheWordAndTheAnswersLeftBeforeTheLook) 
   PosixTerminal terminal(slave, slave);
   ASSERT_TRUE(terminal.inputNoticeArmed());
   // Up at first (bytes may have been typed before): none handed out.
-  EXPECT_EQ(terminal.takeQuietAnswers().count, 0u);
+  EXPECT_EQ(terminal.takePollBudget().count, 0u);
   terminal.read(nanoseconds{0});
   ASSERT_FALSE(terminal.inputMayBePending());  // one answer given
-  const QuietAnswers quiet = terminal.takeQuietAnswers();
+  const PollBudget quiet = terminal.takePollBudget();
   ASSERT_NE(quiet.raised, nullptr);
   EXPECT_EQ(*quiet.raised, 0);
   EXPECT_EQ(quiet.count, PosixTerminal::kQuietAnswersBeforeLook - 2);
@@ -154,9 +154,9 @@ TEST_F(PosixTerminalTest, QuietAnswersAreTheWordAndTheAnswersLeftBeforeTheLook) 
   type("k");
   for (int tries = 0; tries < 2000 && *quiet.raised == 0; ++tries) sleepMicroseconds(1000);
   EXPECT_NE(*quiet.raised, 0);
-  EXPECT_EQ(terminal.takeQuietAnswers().count, 0u);
+  EXPECT_EQ(terminal.takePollBudget().count, 0u);
   EXPECT_EQ(terminal.read(nanoseconds{0}), "k");
-  EXPECT_GT(terminal.takeQuietAnswers().count, 0u);
+  EXPECT_GT(terminal.takePollBudget().count, 0u);
 }
 
 // The console's polls run on the answers handed out, far fewer of them here
@@ -340,7 +340,7 @@ TEST_F(PosixTerminalTest, WithoutANoticeEveryPollReads) {
     for (int i = 0; i < 3; ++i) {
       terminal.read(nanoseconds{0});
       EXPECT_TRUE(terminal.inputMayBePending());
-      EXPECT_EQ(terminal.takeQuietAnswers().count, 0u);
+      EXPECT_EQ(terminal.takePollBudget().count, 0u);
     }
   }
   ::close(fds[0]);
