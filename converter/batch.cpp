@@ -203,28 +203,51 @@ std::string reportText(const std::string& file, const Converted& converted, cons
 
 // Paths as the host resolves them: absolute, links followed as far as the
 // path exists, "." and ".." gone, so that two spellings of one output
-// resolve alike. The folders are resolved once each (a call converts many
-// files of one folder).
+// resolve alike. The working folder is learned once and each folder is
+// resolved once (a call converts many files of one folder): a path costs
+// the host one look, whether its own name is a link.
 class ResolvedPaths {
  public:
   fs::path of(const fs::path& path) {
     std::error_code failure;
-    if (fs::is_symlink(path, failure)) return resolved(path);
-    const fs::path parent = fs::absolute(path, failure).parent_path();
+    if (fs::is_symlink(path, failure)) return resolved(absolute(path));
+    const fs::path parent = absolute(path).parent_path();
     auto [folder, added] = folders_.try_emplace(parent);
     if (added) folder->second = resolved(parent);
     return folder->second / path.filename();
   }
 
  private:
-  static fs::path resolved(const fs::path& path) {
-    std::error_code failure;
-    fs::path resolved = fs::weakly_canonical(fs::absolute(path, failure), failure);
-    return failure ? fs::absolute(path, failure).lexically_normal() : resolved;
+  fs::path absolute(const fs::path& path) {
+    if (path.is_absolute()) return path;
+    if (!workingFolder_) {
+      std::error_code failure;
+      workingFolder_ = fs::current_path(failure);
+    }
+    return *workingFolder_ / path;
   }
 
+  static fs::path resolved(const fs::path& path) {
+    std::error_code failure;
+    fs::path resolved = fs::weakly_canonical(path, failure);
+    return failure ? path.lexically_normal() : resolved;
+  }
+
+  std::optional<fs::path> workingFolder_;
   std::map<fs::path, fs::path> folders_;
 };
+
+// Whether the output is the quote file: the same path, with no look at
+// the host. The same file under another path, or through a link, is found
+// where the output is opened, by the identity of the open input (the host
+// refuses it as a file already open), and said the same way.
+bool namesTheInput(const std::string& file, const fs::path& output) {
+  return file != kStandardStream && fs::path(file) == output;
+}
+
+std::string isTheInput(const std::string& file, const fs::path& output) {
+  return file + ": " + output.string() + " is the quote file itself";
+}
 
 }  // namespace
 
@@ -358,7 +381,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
             ++failed;
           };
           if (runtime::sameHostFile(file, output)) {
-            fail(file + ": " + output.string() + " is the quote file itself");
+            fail(isTheInput(file, output));
             continue;
           }
           std::vector<Row> kept;
@@ -456,8 +479,8 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
       host.say(text);
       ++failed;
     };
-    if (runtime::sameHostFile(file, output)) {
-      fail(file + ": " + output.string() + " is the quote file itself");
+    if (namesTheInput(file, output)) {
+      fail(isTheInput(file, output));
       continue;
     }
     const fs::path resolved = resolvedPaths.of(output);
@@ -469,7 +492,15 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
     Converted converted;
     const runtime::JobEnd end =
         host.run({.input = file, .output = output, .rules = rules}, [&](runtime::System& system) {
-          converted = convertOne(system, request);
+          try {
+            converted = convertOne(system, request);
+          } catch (const runtime::Error& error) {
+            // Only the open of OUTPUT onto the open input is refused so.
+            if (error.code() == runtime::ErrorCode::FileAlreadyOpen && error.hostError() == 0) {
+              throw runtime::JobFailure{isTheInput(file, output)};
+            }
+            throw;
+          }
           if (converted.dataRows == 0) throw runtime::JobFailure{file + ": no data line"};
           if (converted.linesNotRead) {
             throw runtime::JobFailure{file + ": " + countOfLines(converted.lineCount) + " -> " +

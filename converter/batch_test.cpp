@@ -741,6 +741,16 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
        {},
        false,
        "tallyverse: QUOTES.TXT: ./in/../QUOTES.TXT is the quote file itself\n"},
+      {"-o names the input through a link",
+       {"-o", "LINK.DIF", "QUOTES.TXT"},
+       {},
+       false,
+       "tallyverse: QUOTES.TXT: LINK.DIF is the quote file itself\n"},
+      {"-o names the input through a link, the output opened first",
+       {"--format", "csv", "-o", "LINK.DIF", "QUOTES.TXT"},
+       {},
+       false,
+       "tallyverse: QUOTES.TXT: LINK.DIF is the quote file itself\n"},
       {"a full disk", {"QUOTES.TXT"}, 1024, false, "tallyverse: QUOTES.DIF: File too large\n"},
       {"a folder that is not there",
        {"-o", "nowhere/OUT.DIF", "QUOTES.TXT"},
@@ -767,6 +777,7 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
     folder.writeFile("EMPTY.TXT", "");
     fs::create_directory(folder.root() / "in");
     fs::create_directory(folder.root() / "locked");
+    fs::create_symlink("QUOTES.TXT", folder.root() / "LINK.DIF");
     fs::permissions(folder.root(), fs::perms::all, fs::perm_options::add);
     fs::permissions(folder.root() / "locked",
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -786,6 +797,7 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
     EXPECT_TRUE(fs::is_empty(folder.root() / "locked"));
     EXPECT_EQ(folder.readFile("QUOTES.TXT"), quotes);
     EXPECT_EQ(folder.readFile("QUOTES.DIF"), quotes);
+    EXPECT_TRUE(fs::is_symlink(folder.root() / "LINK.DIF"));
   }
 }
 

@@ -103,7 +103,8 @@ class PathFolders : public Folders {
   PathFolders(const PathFolders&) = delete;
   PathFolders& operator=(const PathFolders&) = delete;
 
-  // {"INPUT"} while the input exists (always for "-"), else nothing.
+  // {"INPUT"} while the input exists (always for "-"), else nothing. The
+  // listing opens the input, and the open of INPUT that follows takes it.
   std::vector<std::string> fileNames(char drive) override;
   // INPUT in any mode is opened for reading only; OUTPUT in any mode
   // creates the new file (a second open replaces it).
@@ -145,11 +146,13 @@ class PathFolders : public Folders {
     std::uint32_t group = 0;
   };
   std::optional<Replaced> replaced_;
-  // The new output while it is not in place: a descriptor of its own (the
-  // file services' copy is closed before the commit), and its name when it
-  // has one.
+  // The new output while it is not in place: its descriptor (the file
+  // services' close lets go of it; the commit closes it), and its name when
+  // it has one.
   int newFd_ = -1;
   std::filesystem::path newName_;
+  // The input as the listing opened it, for the open of INPUT to take.
+  std::unique_ptr<HostFile> opened_;
   // A non-seekable input, once opened.
   std::shared_ptr<ForwardStream> stream_;
   std::shared_ptr<std::optional<HostFailure>> failure_;
