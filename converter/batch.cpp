@@ -201,16 +201,16 @@ std::string reportText(const std::string& file, const Converted& converted, cons
   return text;
 }
 
-// Paths as the host resolves them: absolute, links followed as far as the
-// path exists, "." and ".." gone, so that two spellings of one output
-// resolve alike. The working folder is learned once and each folder is
-// resolved once (a call converts many files of one folder): a path costs
-// the host one look, whether its own name is a link.
+// Paths as the host resolves them: absolute, the links of their folders
+// followed as far as they exist, "." and ".." gone, so that two spellings of
+// one output resolve alike. Its own name is taken as it stands: the output
+// with the links of its last name followed is known where it is put in
+// place. The working folder is learned once and each folder is resolved
+// once (a call converts many files of one folder), so a path costs the host
+// no look of its own.
 class ResolvedPaths {
  public:
   fs::path of(const fs::path& path) {
-    std::error_code failure;
-    if (fs::is_symlink(path, failure)) return resolved(absolute(path));
     const fs::path parent = absolute(path).parent_path();
     auto [folder, added] = folders_.try_emplace(parent);
     if (added) folder->second = resolved(parent);
@@ -489,9 +489,23 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
       continue;
     }
 
+    // An output whose name is a link is known by the file it leads to once
+    // that file is found, before it is replaced.
+    std::optional<fs::path> writes;
+    bool refused = false;
+    const auto beforeInPlace = [&](const fs::path& target) -> std::optional<std::string> {
+      writes = target == output ? resolved : resolvedPaths.of(target);
+      if (const auto earlier = written.find(*writes); earlier != written.end()) {
+        refused = true;
+        return file + ": " + output.string() + " is already written, from " + earlier->second;
+      }
+      return std::nullopt;
+    };
+
     Converted converted;
-    const runtime::JobEnd end =
-        host.run({.input = file, .output = output, .rules = rules}, [&](runtime::System& system) {
+    const runtime::JobEnd end = host.run(
+        {.input = file, .output = output, .rules = rules, .beforeInPlace = beforeInPlace},
+        [&](runtime::System& system) {
           try {
             converted = convertOne(system, request);
           } catch (const runtime::Error& error) {
@@ -510,10 +524,10 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
           }
         });
     if (end.signal != 0) return 128 + end.signal;
-    const bool inPlace = !end.failure || converted.linesNotRead;
+    const bool inPlace = !refused && (!end.failure || converted.linesNotRead);
     if (inPlace) {
       rows += converted.dataRows;
-      if (output != kStandardStream) written.emplace(resolved, file);
+      if (output != kStandardStream) written.emplace(writes.value_or(resolved), file);
     }
     if (end.failure) {
       fail(*end.failure);

@@ -572,6 +572,10 @@ void PathFolders::discard() noexcept {
   newFd_ = -1;
 }
 
+std::filesystem::path PathFolders::outputFile() const {
+  return newFd_ >= 0 ? target_ : std::filesystem::path();
+}
+
 std::optional<HostFailure> PathFolders::lastHostFailure() const {
   return *failure_;
 }

@@ -117,6 +117,10 @@ class PathFolders : public Folders {
   void commit();
   // Lets go of the new file now (a run that failed or was interrupted).
   void discard() noexcept;
+  // The file commit() puts the new output in place as (the output with the
+  // links of its last name followed); empty while there is none to put in
+  // place ("-", a FIFO or device, OUTPUT not opened, or let go of).
+  std::filesystem::path outputFile() const;
 
   // The last refusal of the host met in opening, reading, writing, closing
   // or committing either file, with the path it concerned (input or
