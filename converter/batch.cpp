@@ -1,8 +1,8 @@
 #include "converter/batch.h"
 
 #include <functional>
-#include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "converter/capture_symbol.h"
@@ -212,7 +212,7 @@ class ResolvedPaths {
  public:
   fs::path of(const fs::path& path) {
     const fs::path parent = absolute(path).parent_path();
-    auto [folder, added] = folders_.try_emplace(parent);
+    auto [folder, added] = folders_.try_emplace(parent.native());
     if (added) folder->second = resolved(parent);
     return folder->second / path.filename();
   }
@@ -234,7 +234,8 @@ class ResolvedPaths {
   }
 
   std::optional<fs::path> workingFolder_;
-  std::map<fs::path, fs::path> folders_;
+  // By the folder's text: a call's paths mostly share one folder.
+  std::unordered_map<std::string, fs::path> folders_;
 };
 
 // Whether the output is the quote file: the same path, with no look at
@@ -467,7 +468,8 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
   // The outputs written so far, by the path they have once links and "."
   // and ".." are resolved, each with its FILE: in one call an output is
   // written once.
-  std::map<fs::path, std::string> written;
+  // The paths are normal ones, so their texts tell them apart.
+  std::unordered_map<std::string, std::string> written;
   ResolvedPaths resolvedPaths;
   long rows = 0;
   int failed = 0;
@@ -484,7 +486,7 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
       continue;
     }
     const fs::path resolved = resolvedPaths.of(output);
-    if (const auto earlier = written.find(resolved); earlier != written.end()) {
+    if (const auto earlier = written.find(resolved.native()); earlier != written.end()) {
       fail(file + ": " + output.string() + " is already written, from " + earlier->second);
       continue;
     }
@@ -494,8 +496,10 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
     std::optional<fs::path> writes;
     bool refused = false;
     const auto beforeInPlace = [&](const fs::path& target) -> std::optional<std::string> {
-      writes = target == output ? resolved : resolvedPaths.of(target);
-      if (const auto earlier = written.find(*writes); earlier != written.end()) {
+      // An output that is no link was looked for above.
+      if (target.native() == output.native()) return std::nullopt;
+      writes = resolvedPaths.of(target);
+      if (const auto earlier = written.find(writes->native()); earlier != written.end()) {
         refused = true;
         return file + ": " + output.string() + " is already written, from " + earlier->second;
       }
@@ -527,7 +531,7 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
     const bool inPlace = !refused && (!end.failure || converted.linesNotRead);
     if (inPlace) {
       rows += converted.dataRows;
-      if (output != kStandardStream) written.emplace(writes.value_or(resolved), file);
+      if (output != kStandardStream) written.emplace(writes.value_or(resolved).native(), file);
     }
     if (end.failure) {
       fail(*end.failure);
