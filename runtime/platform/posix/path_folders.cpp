@@ -325,8 +325,21 @@ bool unnamedFilesCanBeLinked() {
   return procThere;
 }
 
-std::string procPathOf(int fd) {
-  return "/proc/self/fd/" + std::to_string(fd);
+// Gives the unnamed file of a descriptor a name; false with errno set when
+// the host refuses. Straight from the descriptor where the host allows it
+// (AT_EMPTY_PATH: recent kernels for a file the process opened, older ones
+// only with CAP_DAC_READ_SEARCH), which spares a lookup through /proc; once
+// the host has refused that, always through /proc/self/fd.
+bool linkUnnamed(int fd, const std::filesystem::path& name) {
+  static bool direct = true;
+  if (direct) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    // Refusals of the name itself stand; any other is the host's way.
+    if (errno == EEXIST || errno == ENOSPC || errno == EDQUOT || errno == EROFS) return false;
+    direct = false;
+  }
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // The hidden name of a new file in a folder while it is not in place: short
@@ -539,9 +552,8 @@ void PathFolders::commit() {
     // A new output is linked in place by itself. Where the name exists (or
     // has come since the open) the file is linked under a short hidden
     // name and renamed onto it, which replaces in one step.
-    const std::string unnamed = procPathOf(newFd_);
     if (!replacing) {
-      if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (linkUnnamed(newFd_, target_)) {
         closeNamed(target_);
         return;
       }
@@ -552,7 +564,7 @@ void PathFolders::commit() {
     }
     for (;;) {
       std::filesystem::path hidden = shortHiddenName(folderOf(target_));
-      if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (linkUnnamed(newFd_, hidden)) {
         newName_ = std::move(hidden);
         break;
       }
