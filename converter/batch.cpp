@@ -1,8 +1,8 @@
 #include "converter/batch.h"
 
 #include <functional>
-#include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "converter/capture_symbol.h"
@@ -201,30 +201,54 @@ std::string reportText(const std::string& file, const Converted& converted, cons
   return text;
 }
 
-// Paths as the host resolves them: absolute, links followed as far as the
-// path exists, "." and ".." gone, so that two spellings of one output
-// resolve alike. The folders are resolved once each (a call converts many
-// files of one folder).
+// Paths as the host resolves them: absolute, the links of their folders
+// followed as far as they exist, "." and ".." gone, so that two spellings of
+// one output resolve alike. Its own name is taken as it stands: the output
+// with the links of its last name followed is known where it is put in
+// place. The working folder is learned once and each folder is resolved
+// once (a call converts many files of one folder), so a path costs the host
+// no look of its own.
 class ResolvedPaths {
  public:
   fs::path of(const fs::path& path) {
-    std::error_code failure;
-    if (fs::is_symlink(path, failure)) return resolved(path);
-    const fs::path parent = fs::absolute(path, failure).parent_path();
-    auto [folder, added] = folders_.try_emplace(parent);
+    const fs::path parent = absolute(path).parent_path();
+    auto [folder, added] = folders_.try_emplace(parent.native());
     if (added) folder->second = resolved(parent);
     return folder->second / path.filename();
   }
 
  private:
-  static fs::path resolved(const fs::path& path) {
-    std::error_code failure;
-    fs::path resolved = fs::weakly_canonical(fs::absolute(path, failure), failure);
-    return failure ? fs::absolute(path, failure).lexically_normal() : resolved;
+  fs::path absolute(const fs::path& path) {
+    if (path.is_absolute()) return path;
+    if (!workingFolder_) {
+      std::error_code failure;
+      workingFolder_ = fs::current_path(failure);
+    }
+    return *workingFolder_ / path;
   }
 
-  std::map<fs::path, fs::path> folders_;
+  static fs::path resolved(const fs::path& path) {
+    std::error_code failure;
+    fs::path resolved = fs::weakly_canonical(path, failure);
+    return failure ? path.lexically_normal() : resolved;
+  }
+
+  std::optional<fs::path> workingFolder_;
+  // By the folder's text: a call's paths mostly share one folder.
+  std::unordered_map<std::string, fs::path> folders_;
 };
+
+// Whether the output is the quote file: the same path, with no look at
+// the host. The same file under another path, or through a link, is found
+// where the output is opened, by the identity of the open input (the host
+// refuses it as a file already open), and said the same way.
+bool namesTheInput(const std::string& file, const fs::path& output) {
+  return file != kStandardStream && fs::path(file) == output;
+}
+
+std::string isTheInput(const std::string& file, const fs::path& output) {
+  return file + ": " + output.string() + " is the quote file itself";
+}
 
 }  // namespace
 
@@ -358,7 +382,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
             ++failed;
           };
           if (runtime::sameHostFile(file, output)) {
-            fail(file + ": " + output.string() + " is the quote file itself");
+            fail(isTheInput(file, output));
             continue;
           }
           std::vector<Row> kept;
@@ -444,7 +468,8 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
   // The outputs written so far, by the path they have once links and "."
   // and ".." are resolved, each with its FILE: in one call an output is
   // written once.
-  std::map<fs::path, std::string> written;
+  // The paths are normal ones, so their texts tell them apart.
+  std::unordered_map<std::string, std::string> written;
   ResolvedPaths resolvedPaths;
   long rows = 0;
   int failed = 0;
@@ -456,20 +481,44 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
       host.say(text);
       ++failed;
     };
-    if (runtime::sameHostFile(file, output)) {
-      fail(file + ": " + output.string() + " is the quote file itself");
+    if (namesTheInput(file, output)) {
+      fail(isTheInput(file, output));
       continue;
     }
     const fs::path resolved = resolvedPaths.of(output);
-    if (const auto earlier = written.find(resolved); earlier != written.end()) {
+    if (const auto earlier = written.find(resolved.native()); earlier != written.end()) {
       fail(file + ": " + output.string() + " is already written, from " + earlier->second);
       continue;
     }
 
+    // An output whose name is a link is known by the file it leads to once
+    // that file is found, before it is replaced.
+    std::optional<fs::path> writes;
+    bool refused = false;
+    const auto beforeInPlace = [&](const fs::path& target) -> std::optional<std::string> {
+      // An output that is no link was looked for above.
+      if (target.native() == output.native()) return std::nullopt;
+      writes = resolvedPaths.of(target);
+      if (const auto earlier = written.find(writes->native()); earlier != written.end()) {
+        refused = true;
+        return file + ": " + output.string() + " is already written, from " + earlier->second;
+      }
+      return std::nullopt;
+    };
+
     Converted converted;
-    const runtime::JobEnd end =
-        host.run({.input = file, .output = output, .rules = rules}, [&](runtime::System& system) {
-          converted = convertOne(system, request);
+    const runtime::JobEnd end = host.run(
+        {.input = file, .output = output, .rules = rules, .beforeInPlace = beforeInPlace},
+        [&](runtime::System& system) {
+          try {
+            converted = convertOne(system, request);
+          } catch (const runtime::Error& error) {
+            // Only the open of OUTPUT onto the open input is refused so.
+            if (error.code() == runtime::ErrorCode::FileAlreadyOpen && error.hostError() == 0) {
+              throw runtime::JobFailure{isTheInput(file, output)};
+            }
+            throw;
+          }
           if (converted.dataRows == 0) throw runtime::JobFailure{file + ": no data line"};
           if (converted.linesNotRead) {
             throw runtime::JobFailure{file + ": " + countOfLines(converted.lineCount) + " -> " +
@@ -479,10 +528,10 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
           }
         });
     if (end.signal != 0) return 128 + end.signal;
-    const bool inPlace = !end.failure || converted.linesNotRead;
+    const bool inPlace = !refused && (!end.failure || converted.linesNotRead);
     if (inPlace) {
       rows += converted.dataRows;
-      if (output != kStandardStream) written.emplace(resolved, file);
+      if (output != kStandardStream) written.emplace(writes.value_or(resolved).native(), file);
     }
     if (end.failure) {
       fail(*end.failure);

@@ -562,6 +562,7 @@ TEST(ConverterBatch, AnOutputIsWrittenOnceInOneCall) {
     std::vector<std::string> words;
     std::string output;
     std::string err;
+    int kept = 3;  // the lines of trading days in the output that stays
   } cases[] = {
       {"names differing in case",
        {"two/Q.TXT", "two/Q.txt"},
@@ -578,6 +579,17 @@ TEST(ConverterBatch, AnOutputIsWrittenOnceInOneCall) {
        "two/Q.DIF",
        "tallyverse: two/Q.TXT: 7 lines -> two/Q.DIF\n"
        "tallyverse: ./two/Q.TXT: ./two/Q.DIF is already written, from two/Q.TXT\n"},
+      {"the later output a link to the first",
+       {"two/Q.TXT", "one/Q.TXT"},
+       "two/Q.DIF",
+       "tallyverse: two/Q.TXT: 7 lines -> two/Q.DIF\n"
+       "tallyverse: one/Q.TXT: one/Q.DIF is already written, from two/Q.TXT\n"},
+      {"the first output a link to the later",
+       {"one/Q.TXT", "two/Q.TXT"},
+       "two/Q.DIF",
+       "tallyverse: one/Q.TXT: 10 lines -> one/Q.DIF\n"
+       "tallyverse: two/Q.TXT: two/Q.DIF is already written, from one/Q.TXT\n",
+       6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -585,11 +597,14 @@ TEST(ConverterBatch, AnOutputIsWrittenOnceInOneCall) {
     folder.writeFile("two/Q.TXT", longFile(3));
     folder.writeFile("two/Q.txt", longFile(5));
     folder.writeFile("one/Q.TXT", longFile(6));
+    std::filesystem::create_symlink("../two/Q.DIF", folder.root() / "one/Q.DIF");
     std::filesystem::create_directory(folder.root() / "out");
     const ChildRun run = runConverter(folder.root(), c.words);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.err + "tallyverse: 2 files, 3 rows, 1 failed\n");
-    EXPECT_EQ(folder.readFile(c.output), plainOf(dialogueOf(longFile(3)).dif));
+    EXPECT_EQ(run.err,
+              c.err + "tallyverse: 2 files, " + std::to_string(c.kept) + " rows, 1 failed\n");
+    EXPECT_EQ(folder.readFile(c.output), plainOf(dialogueOf(longFile(c.kept)).dif));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.root() / "one/Q.DIF"));
   }
 }
 
@@ -741,6 +756,16 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
        {},
        false,
        "tallyverse: QUOTES.TXT: ./in/../QUOTES.TXT is the quote file itself\n"},
+      {"-o names the input through a link",
+       {"-o", "LINK.DIF", "QUOTES.TXT"},
+       {},
+       false,
+       "tallyverse: QUOTES.TXT: LINK.DIF is the quote file itself\n"},
+      {"-o names the input through a link, the output opened first",
+       {"--format", "csv", "-o", "LINK.DIF", "QUOTES.TXT"},
+       {},
+       false,
+       "tallyverse: QUOTES.TXT: LINK.DIF is the quote file itself\n"},
       {"a full disk", {"QUOTES.TXT"}, 1024, false, "tallyverse: QUOTES.DIF: File too large\n"},
       {"a folder that is not there",
        {"-o", "nowhere/OUT.DIF", "QUOTES.TXT"},
@@ -767,6 +792,7 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
     folder.writeFile("EMPTY.TXT", "");
     fs::create_directory(folder.root() / "in");
     fs::create_directory(folder.root() / "locked");
+    fs::create_symlink("QUOTES.TXT", folder.root() / "LINK.DIF");
     fs::permissions(folder.root(), fs::perms::all, fs::perm_options::add);
     fs::permissions(folder.root() / "locked",
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -786,6 +812,7 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
     EXPECT_TRUE(fs::is_empty(folder.root() / "locked"));
     EXPECT_EQ(folder.readFile("QUOTES.TXT"), quotes);
     EXPECT_EQ(folder.readFile("QUOTES.DIF"), quotes);
+    EXPECT_TRUE(fs::is_symlink(folder.root() / "LINK.DIF"));
   }
 }
 

@@ -58,6 +58,13 @@ JobEnd ScriptedHost::run(const JobFiles& files, const std::function<void(System&
     end.signal = signal;
     return end;
   }
+  if (files.beforeInPlace && !folders.outputFile().empty()) {
+    if (std::optional<std::string> refusal = files.beforeInPlace(folders.outputFile())) {
+      folders.discard();
+      end.failure = std::move(refusal);
+      return end;
+    }
+  }
   try {
     folders.commit();
   } catch (const Error& error) {

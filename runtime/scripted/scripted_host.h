@@ -19,6 +19,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,11 @@ struct JobFiles {
   OutputWrites writes = OutputWrites::Gathered;
   // The file services' rules for the job (plain output, line ends).
   FileRules rules;
+  // Asked before a new output is put in place, with the file it replaces or
+  // makes (the output path with the links of its last name followed): a
+  // text refuses it, as a JobFailure would ("out/Q.DIF is already written").
+  std::function<std::optional<std::string>(const std::filesystem::path& file)> beforeInPlace =
+      nullptr;
 };
 
 // A body that fails by its own rules (not a run-time error) throws this:

@@ -280,13 +280,29 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 // The file a path names with the symbolic links of its last name followed
 // (a link to a link too), so that the output is replaced where the file
 // is, and the link stays. A link that leads nowhere names the file it would
-// lead to; a loop of links is left as it is, for the host to refuse.
-std::filesystem::path followedLinks(std::filesystem::path path) {
+// lead to; a loop of links is left as it is, for the host to refuse. What
+// the host said of the file found (its lstat, which is its stat as it is no
+// link), or the host's refusal, goes to found: nothing more for the caller
+// to look up, but for a loop.
+struct FoundFile {
+  bool known = false;  // the answer below is the file's (not a link's)
+  int failure = 0;     // the host's refusal, or 0 with info filled in
+  struct stat info {};
+};
+
+std::filesystem::path followedLinks(std::filesystem::path path, FoundFile& found) {
   // The host's own limit on links followed in one lookup (Linux: 40).
   constexpr int kMostLinks = 40;
   for (int followed = 0; followed < kMostLinks; ++followed) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    found = {};
+    if (::lstat(path.c_str(), &found.info) != 0) {
+      found = {.known = true, .failure = errno};
+      return path;
+    }
+    if (!S_ISLNK(found.info.st_mode)) {
+      found.known = true;
+      return path;
+    }
     std::error_code error;
     const std::filesystem::path leadsTo = std::filesystem::read_symlink(path, error);
     if (error) return path;
@@ -309,16 +325,32 @@ bool unnamedFilesCanBeLinked() {
   return procThere;
 }
 
-std::string procPathOf(int fd) {
-  return "/proc/self/fd/" + std::to_string(fd);
+// Gives the unnamed file of a descriptor a name; false with errno set when
+// the host refuses. Straight from the descriptor where the host allows it
+// (AT_EMPTY_PATH: recent kernels for a file the process opened, older ones
+// only with CAP_DAC_READ_SEARCH), which spares a lookup through /proc; once
+// the host has refused that, always through /proc/self/fd.
+bool linkUnnamed(int fd, const std::filesystem::path& name) {
+  static bool direct = true;
+  if (direct) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    // Refusals of the name itself stand; any other is the host's way.
+    if (errno == EEXIST || errno == ENOSPC || errno == EDQUOT || errno == EROFS) return false;
+    direct = false;
+  }
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // The hidden name of a new file in a folder while it is not in place: short
 // whatever the output's name (".tv" and two numbers, never near NAME_MAX),
 // and tried afresh on every call.
 std::filesystem::path shortHiddenName(const std::filesystem::path& folder) {
+  // The process's number, learned once: a name taken all the same (by a
+  // child that shares it) is met by the O_EXCL or link that tries it.
+  static const std::string process = std::to_string(::getpid());
   static unsigned counter = 0;
-  return folder / (".tv" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+  return folder / (".tv" + process + "-" + std::to_string(++counter));
 }
 
 // The replaced file's mode, owner and group, on the new file before it takes
@@ -327,7 +359,10 @@ std::filesystem::path shortHiddenName(const std::filesystem::path& folder) {
 // goes first: a change of owner clears the set-user-ID and set-group-ID bits.
 // A file of this user's own and group needs no change of owner.
 void keepOwnerAndMode(int fd, std::uint32_t mode, uid_t owner, gid_t group) {
-  if (owner != ::geteuid() || group != ::getegid()) {
+  // The programs never change their user or group: learned once.
+  static const uid_t ownUser = ::geteuid();
+  static const gid_t ownGroup = ::getegid();
+  if (owner != ownUser || group != ownGroup) {
     if (::fchown(fd, owner, group) != 0) (void)::fchown(fd, uid_t(-1), group);
   }
   (void)::fchmod(fd, mode & 07777);
@@ -357,10 +392,23 @@ PathFolders::~PathFolders() {
 
 std::vector<std::string> PathFolders::fileNames(char drive) {
   if (drive != kNoDrive) raise(ErrorCode::DiskNotReady);
-  struct stat info {};
-  if (isStandardStream(input_) || ::stat(input_.c_str(), &info) == 0) {
-    return {std::string(kInputName)};
+  const std::vector<std::string> listed{std::string(kInputName)};
+  // An input that has been opened is there: the listing needs no look.
+  if (isStandardStream(input_) || stream_ || inputIdentity_) return listed;
+  // The file services list the folder to open a name in it: the input is
+  // opened here, once, and the open of INPUT that follows takes it. Only an
+  // input that cannot be opened is looked up by name, to tell one that is
+  // there (whose open then fails again, with the host's reason) from one
+  // that is not.
+  const std::optional<HostFailure> noted = *failure_;
+  try {
+    opened_ = openInput();
+    return listed;
+  } catch (const Error&) {
+    *failure_ = noted;
   }
+  struct stat info {};
+  if (::stat(input_.c_str(), &info) == 0) return listed;
   return {};
 }
 
@@ -372,6 +420,7 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
 }
 
 std::unique_ptr<HostFile> PathFolders::openInput() {
+  if (opened_) return std::move(opened_);
   const auto refuse = [&](ErrorCode code, int hostError) {
     *failure_ = HostFailure{input_, hostError};
     raiseFromHost(code, hostError);
@@ -397,7 +446,10 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
     refuse(ErrorCode::FileNotFound, refused);
   }
   inputIdentity_ = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
-  if (S_ISREG(info.st_mode)) return std::make_unique<NotedFile>(hostFileOf(fd), failure_, input_);
+  if (S_ISREG(info.st_mode)) {
+    return std::make_unique<NotedFile>(hostFileOf(fd, std::uint64_t(info.st_size)), failure_,
+                                       input_);
+  }
   stream_ = std::make_shared<ForwardStream>(fd, true);
   return std::make_unique<NotedFile>(std::make_unique<StreamInput>(stream_), failure_, input_);
 }
@@ -415,12 +467,14 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
     return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(STDOUT_FILENO, false),
                                        failure_, output_);
   }
-  target_ = followedLinks(output_);
+  FoundFile found;
+  target_ = followedLinks(output_, found);
   // The input is never replaced, whatever the name the output gives it: it
   // is open, and opening for output a file that is open is 55.
   replaced_.reset();
-  struct stat existing {};
-  const bool exists = ::stat(target_.c_str(), &existing) == 0;
+  if (!found.known && ::stat(target_.c_str(), &found.info) != 0) found.failure = errno;
+  const struct stat& existing = found.info;
+  const bool exists = found.failure == 0;
   const bool isInput = inputIdentity_
                            ? exists && *inputIdentity_ == std::pair{std::uint64_t(existing.st_dev),
                                                                     std::uint64_t(existing.st_ino)}
@@ -440,9 +494,9 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
                                          output_);
     }
     replaced_ = Replaced{existing.st_mode, existing.st_uid, existing.st_gid};
-  } else if (errno != ENOENT) {
+  } else if (found.failure != ENOENT) {
     // A loop of links, a name too long, a folder that may not be searched.
-    refuseOutput(errorFromHostCreate(errno), errno);
+    refuseOutput(errorFromHostCreate(found.failure), found.failure);
   }
 
   // The new file is made in the folder of the file it replaces, so that it
@@ -466,16 +520,11 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
       refuseOutput(errorFromHostCreate(errno), errno);
     }
   }
-  // A descriptor of its own, above the standard three, for the commit: the
-  // file services close theirs first.
-  newFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (newFd_ < 0) {
-    const int failure = errno;
-    ::close(fd);
-    discard();
-    refuseOutput(errorFromHost(failure), failure);
-  }
-  std::unique_ptr<HostFile> file = hostFileOf(fd);
+  // The descriptor stays here, for the commit: the file services' close of
+  // the file lets go of it, and the commit closes it once the file has a
+  // name (a failure of that close is the commit's).
+  newFd_ = fd;
+  std::unique_ptr<HostFile> file = borrowedHostFileOf(fd);
   if (writes_ == OutputWrites::Gathered) file = std::make_unique<GatheredOutput>(std::move(file));
   return std::make_unique<NotedFile>(std::move(file), failure_, output_);
 }
@@ -486,6 +535,16 @@ void PathFolders::commit() {
     discard();
     refuseOutput(errorFromHostCreate(failure), failure);
   };
+  // The file services have let go of the new file; its descriptor is closed
+  // once the file has a name, which a failure of that close (some file
+  // systems write back only then) takes back again.
+  const auto closeNamed = [&](const std::filesystem::path& name) {
+    if (::close(std::exchange(newFd_, -1)) == 0 || errno == EINTR) return;
+    const int failure = errno;
+    ::unlink(name.c_str());
+    newName_.clear();
+    refuseOutput(errorFromHost(failure), failure);
+  };
   // Found at the open: a file that has come since is found by the link.
   const bool replacing = replaced_.has_value();
   if (replacing) keepOwnerAndMode(newFd_, replaced_->mode, replaced_->owner, replaced_->group);
@@ -493,10 +552,9 @@ void PathFolders::commit() {
     // A new output is linked in place by itself. Where the name exists (or
     // has come since the open) the file is linked under a short hidden
     // name and renamed onto it, which replaces in one step.
-    const std::string unnamed = procPathOf(newFd_);
     if (!replacing) {
-      if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        discard();
+      if (linkUnnamed(newFd_, target_)) {
+        closeNamed(target_);
         return;
       }
       if (errno != EEXIST) fail(errno);
@@ -506,16 +564,16 @@ void PathFolders::commit() {
     }
     for (;;) {
       std::filesystem::path hidden = shortHiddenName(folderOf(target_));
-      if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (linkUnnamed(newFd_, hidden)) {
         newName_ = std::move(hidden);
         break;
       }
       if (errno != EEXIST) fail(errno);
     }
   }
+  closeNamed(newName_);
   if (::rename(newName_.c_str(), target_.c_str()) != 0) fail(errno);
   newName_.clear();
-  discard();
 }
 
 void PathFolders::discard() noexcept {
@@ -524,6 +582,10 @@ void PathFolders::discard() noexcept {
   // An unnamed file goes with its last descriptor.
   if (newFd_ >= 0) ::close(newFd_);
   newFd_ = -1;
+}
+
+std::filesystem::path PathFolders::outputFile() const {
+  return newFd_ >= 0 ? target_ : std::filesystem::path();
 }
 
 std::optional<HostFailure> PathFolders::lastHostFailure() const {

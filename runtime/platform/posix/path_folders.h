@@ -103,7 +103,8 @@ class PathFolders : public Folders {
   PathFolders(const PathFolders&) = delete;
   PathFolders& operator=(const PathFolders&) = delete;
 
-  // {"INPUT"} while the input exists (always for "-"), else nothing.
+  // {"INPUT"} while the input exists (always for "-"), else nothing. The
+  // listing opens the input, and the open of INPUT that follows takes it.
   std::vector<std::string> fileNames(char drive) override;
   // INPUT in any mode is opened for reading only; OUTPUT in any mode
   // creates the new file (a second open replaces it).
@@ -116,6 +117,10 @@ class PathFolders : public Folders {
   void commit();
   // Lets go of the new file now (a run that failed or was interrupted).
   void discard() noexcept;
+  // The file commit() puts the new output in place as (the output with the
+  // links of its last name followed); empty while there is none to put in
+  // place ("-", a FIFO or device, OUTPUT not opened, or let go of).
+  std::filesystem::path outputFile() const;
 
   // The last refusal of the host met in opening, reading, writing, closing
   // or committing either file, with the path it concerned (input or
@@ -145,11 +150,13 @@ class PathFolders : public Folders {
     std::uint32_t group = 0;
   };
   std::optional<Replaced> replaced_;
-  // The new output while it is not in place: a descriptor of its own (the
-  // file services' copy is closed before the commit), and its name when it
-  // has one.
+  // The new output while it is not in place: its descriptor (the file
+  // services' close lets go of it; the commit closes it), and its name when
+  // it has one.
   int newFd_ = -1;
   std::filesystem::path newName_;
+  // The input as the listing opened it, for the open of INPUT to take.
+  std::unique_ptr<HostFile> opened_;
   // A non-seekable input, once opened.
   std::shared_ptr<ForwardStream> stream_;
   std::shared_ptr<std::optional<HostFailure>> failure_;

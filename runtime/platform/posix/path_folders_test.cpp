@@ -396,6 +396,58 @@ TEST(PathFolders, MissingFilesAndFolders) {
   EXPECT_FALSE(sameHostFile(folder.root() / "sub/NEW.TXT", folder.root() / "sub/OLD.TXT"));
 }
 
+// The listing opens the input for the open that follows; an input it
+// cannot open is still listed while it is there, and its open then fails
+// with the host's reason.
+TEST(PathFolders, TheListingHoldsTheInputWhileItIsThere) {
+  HostFolder folder;
+  folder.writeFile("IN.TXT", "the input");
+  folder.writeFile("sub/IN.TXT", "x");
+  const struct {
+    const char* what;
+    std::string input;
+    bool listed;
+    int hostError;  // of the open that follows, or 0 when it opens
+  } cases[] = {
+      {"a file", "IN.TXT", true, 0},
+      {"a folder", "sub", true, EISDIR},
+      {"not there", "NOPE.TXT", false, ENOENT},
+      {"in no folder", "nowhere/IN.TXT", false, ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PathFolders folders(folder.root() / c.input, folder.root() / "OUT");
+    EXPECT_EQ(folders.fileNames(kNoDrive).size(), c.listed ? 1u : 0u);
+    // Listed again (as the open of the output does) without losing it.
+    EXPECT_EQ(folders.fileNames(kNoDrive).size(), c.listed ? 1u : 0u);
+    try {
+      auto input = folders.openFile(kNoDrive, kInputName, OpenMode::Read);
+      std::array<char, 128> block{};
+      EXPECT_EQ(std::string(block.data(), input->readAt(0, block)), "the input");
+      EXPECT_EQ(c.hostError, 0);
+    } catch (const Error& error) {
+      EXPECT_EQ(error.code(), ErrorCode::FileNotFound);
+      EXPECT_EQ(error.hostError(), c.hostError);
+    }
+  }
+}
+
+// A file read to the end as it is when it is read: the size it had at its
+// open only spares the read that would return nothing.
+TEST(PathFolders, AnInputThatGrowsOrShrinksIsReadAsItIsNow) {
+  HostFolder folder;
+  const std::string content = patterned(3000);
+  for (const std::size_t now : {std::size_t{200}, std::size_t{3000}, std::size_t{70000}}) {
+    SCOPED_TRACE(now);
+    folder.writeFile("IN.TXT", content);
+    PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT");
+    auto input = folders.openFile(kNoDrive, kInputName, OpenMode::Read);
+    const std::string changed = patterned(now);
+    folder.writeFile("IN.TXT", changed);
+    EXPECT_EQ(readAll(*input, 4096), changed);
+  }
+}
+
 // AddressSanitizer reserves terabytes of address space for its shadow
 // memory, so no limit on a child's address space can hold under it.
 bool underAddressSanitizer() {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 namespace runtime::platform {
@@ -34,9 +35,10 @@ class Descriptor {
 
 class PosixHostFile : public HostFile {
  public:
-  explicit PosixHostFile(int fd) : fd_(fd) {}
+  PosixHostFile(int fd, std::optional<std::uint64_t> size, bool owned)
+      : fd_(fd), size_(size), owned_(owned) {}
   ~PosixHostFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (owned_ && fd_ >= 0) ::close(fd_);
   }
   PosixHostFile(const PosixHostFile&) = delete;
   PosixHostFile& operator=(const PosixHostFile&) = delete;
@@ -55,6 +57,10 @@ class PosixHostFile : public HostFile {
       }
       if (got == 0) break;
       done += static_cast<std::size_t>(got);
+      // A short read that reaches the size the file had at its open is its
+      // end: no read that would only return 0. A file that has grown since
+      // fills the read, and one that has shrunk ends short of it.
+      if (done < buffer.size() && size_ && offset + done >= *size_) break;
     }
     return done;
   }
@@ -82,6 +88,10 @@ class PosixHostFile : public HostFile {
 
   void close() override {
     if (fd_ < 0) return;
+    if (!owned_) {
+      fd_ = -1;
+      return;
+    }
     // On Linux the descriptor is gone after close() whatever it returns, so it
     // is never closed twice; EINTR is not a failure of the file.
     int result = ::close(std::exchange(fd_, -1));
@@ -90,11 +100,19 @@ class PosixHostFile : public HostFile {
 
  private:
   int fd_;
+  std::optional<std::uint64_t> size_;
+  bool owned_;
 };
 
 }  // namespace
 
-std::unique_ptr<HostFile> hostFileOf(int fd) { return std::make_unique<PosixHostFile>(fd); }
+std::unique_ptr<HostFile> hostFileOf(int fd, std::optional<std::uint64_t> size) {
+  return std::make_unique<PosixHostFile>(fd, size, true);
+}
+
+std::unique_ptr<HostFile> borrowedHostFileOf(int fd) {
+  return std::make_unique<PosixHostFile>(fd, std::nullopt, false);
+}
 
 ErrorCode errorFromHost(int errorNumber) {
   switch (errorNumber) {
@@ -201,6 +219,9 @@ std::unique_ptr<HostFile> PosixFolders::openFile(char drive, std::string_view ho
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) raiseHostError(errno);
   if (!S_ISREG(info.st_mode)) raise(ErrorCode::DiskMediaError);
+  // A file open for reading only has the size it has now, for its reads to
+  // end at (one that is written grows as it is).
+  if (mode == OpenMode::Read) return hostFileOf(file.release(), std::uint64_t(info.st_size));
   return hostFileOf(file.release());
 }
 

@@ -13,8 +13,10 @@
 // or vanishes while the program runs is noticed at once.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +40,14 @@ ErrorCode errorFromHost(int errorNumber);
 // reason, strerror, beside the path).
 
 // An open descriptor of an ordinary file as a host file, read and written at
-// byte offsets; the host file owns the descriptor and closes it.
-std::unique_ptr<HostFile> hostFileOf(int fd);
+// byte offsets; the host file owns the descriptor and closes it. Given the
+// size the file had when it was opened (a file only read), a short read
+// that reaches it ends there, without a read that would only return 0.
+std::unique_ptr<HostFile> hostFileOf(int fd, std::optional<std::uint64_t> size = std::nullopt);
+
+// The same for a descriptor its caller keeps: close() lets go of it without
+// closing it, and the caller closes it (and learns of a failure then).
+std::unique_ptr<HostFile> borrowedHostFileOf(int fd);
 
 // The code of a refused open: errorFromHost, except that EACCES on an open
 // for reading is 53 File not found (a file that exists but may not be read).
