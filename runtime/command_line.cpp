@@ -80,21 +80,21 @@ std::variant<ReadWords, WordsRefusal> readWords(const std::vector<std::string>& 
   std::string letters = ":";  // ':' first: a missing value is told from an unknown option
   std::vector<option> table;
   for (std::size_t i = 0; i < options.size(); ++i) {
-    const OptionSpec& spec = options[i];
-    const int value = spec.letter != 0 ? spec.letter : kLongOnly + static_cast<int>(i);
-    table.push_back({spec.name.data(), spec.takesValue ? required_argument : no_argument, nullptr,
+    const OptionSpec& entry = options[i];
+    const int value = entry.letter != 0 ? entry.letter : kLongOnly + static_cast<int>(i);
+    table.push_back({entry.name.data(), entry.takesValue ? required_argument : no_argument, nullptr,
                      value});
-    if (spec.letter != 0) {
-      letters += spec.letter;
-      if (spec.takesValue) letters += ':';
+    if (entry.letter != 0) {
+      letters += entry.letter;
+      if (entry.takesValue) letters += ':';
     }
   }
   table.push_back({nullptr, 0, nullptr, 0});
   // The names are views of constants ending in a zero byte: string literals.
-  const auto specOf = [&](int value) -> const OptionSpec* {
+  const auto entryOf = [&](int value) -> const OptionSpec* {
     for (std::size_t i = 0; i < options.size(); ++i) {
-      const OptionSpec& spec = options[i];
-      if ((spec.letter != 0 ? spec.letter : kLongOnly + static_cast<int>(i)) == value) return &spec;
+      const OptionSpec& entry = options[i];
+      if ((entry.letter != 0 ? entry.letter : kLongOnly + static_cast<int>(i)) == value) return &entry;
     }
     return nullptr;
   };
@@ -114,7 +114,7 @@ std::variant<ReadWords, WordsRefusal> readWords(const std::vector<std::string>& 
       const std::string passed =
           optind >= 1 && optind <= count ? argv[static_cast<std::size_t>(optind - 1)] : "";
       std::string word;
-      if (optopt == 0 || (passed.starts_with("--") && specOf(optopt) != nullptr &&
+      if (optopt == 0 || (passed.starts_with("--") && entryOf(optopt) != nullptr &&
                           passed.find('=') != std::string::npos)) {
         word = passed;
       } else if (optopt < kLongOnly) {
@@ -123,9 +123,9 @@ std::variant<ReadWords, WordsRefusal> readWords(const std::vector<std::string>& 
         word = passed;
       }
       if (got == ':') {
-        const OptionSpec* spec = specOf(optopt);
-        const std::string name = spec != nullptr && (optopt >= kLongOnly || word.starts_with("--"))
-                                     ? "--" + std::string(spec->name)
+        const OptionSpec* entry = entryOf(optopt);
+        const std::string name = entry != nullptr && (optopt >= kLongOnly || word.starts_with("--"))
+                                     ? "--" + std::string(entry->name)
                                      : word;
         return refusalOf(invokedName, "option " + name + " needs a value");
       }
@@ -150,9 +150,9 @@ std::variant<ReadWords, WordsRefusal> readWords(const std::vector<std::string>& 
       }
       return WordsRefusal{refusalLine(invokedName, word)};
     }
-    const OptionSpec* spec = specOf(got);
-    if (spec == nullptr) return WordsRefusal{refusalLine(invokedName, "")};
-    read.options.push_back({spec->name, optarg != nullptr ? std::string(optarg) : std::string()});
+    const OptionSpec* entry = entryOf(got);
+    if (entry == nullptr) return WordsRefusal{refusalLine(invokedName, "")};
+    read.options.push_back({entry->name, optarg != nullptr ? std::string(optarg) : std::string()});
   }
   for (int i = optind; i < count; ++i) read.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
   return read;
