@@ -82,8 +82,8 @@ std::variant<ReadWords, WordsRefusal> readWords(const std::vector<std::string>& 
   for (std::size_t i = 0; i < options.size(); ++i) {
     const OptionSpec& entry = options[i];
     const int value = entry.letter != 0 ? entry.letter : kLongOnly + static_cast<int>(i);
-    table.push_back({entry.name.data(), entry.takesValue ? required_argument : no_argument, nullptr,
-                     value});
+    table.push_back(
+        {entry.name.data(), entry.takesValue ? required_argument : no_argument, nullptr, value});
     if (entry.letter != 0) {
       letters += entry.letter;
       if (entry.takesValue) letters += ':';
