@@ -157,13 +157,17 @@ whole() {
     { echo "$0: $* failed:" >&2; cat "$work/$name.err" >&2; exit 1; }
 }
 
-# Whether OUTPUT is SOURCE upper-cased: the same bytes, or those and the end
-# mark that an output of records closes with.
+# Whether OUTPUT is SOURCE upper-cased: the same bytes; or those but the
+# code 26 that ends the source, which a plain copy stops at without writing;
+# or those and the end mark that an output of records closes with.
 upper_cased() {
-  local source=$1 output=$2 size
+  local source=$1 output=$2 size out
   size=$(stat -c %s "$source")
-  tr a-z A-Z <"$source" | cmp -s -n "$size" - "$output" || return 1
-  case $(($(stat -c %s "$output") - size)) in
+  out=$(stat -c %s "$output")
+  [ "$out" -ge $((size - 1)) ] || return 1
+  tr a-z A-Z <"$source" | cmp -s -n "$((out < size ? out : size))" - "$output" || return 1
+  case $((out - size)) in
+    -1) [ "$(tail -c 1 "$source" | od -An -tu1 | tr -d ' ')" = 26 ] ;;
     0) return 0 ;;
     1) [ "$(tail -c 1 "$output" | od -An -tu1 | tr -d ' ')" = 26 ] ;;
     *) return 1 ;;
