@@ -459,9 +459,10 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
   }
   const BatchRequest& request = std::get<BatchRequest>(read);
   const runtime::FileRules rules =
-      request.records ? runtime::FileRules{}
+      request.records ? runtime::FileRules{.writes = runtime::FileRules::Writes::Gathered}
                       : runtime::FileRules{.output = runtime::FileRules::Output::Plain,
-                                           .lineEnds = runtime::FileRules::LineEnds::Any};
+                                           .lineEnds = runtime::FileRules::LineEnds::Any,
+                                           .writes = runtime::FileRules::Writes::Gathered};
 
   runtime::ScriptedHost host(invokedName);
   if (request.output && request.files.size() > 1) return runMerged(host, request, rules);

@@ -241,6 +241,84 @@ TEST_F(FilesTest, AFullDiskAtTheCloseRaisesThereAndKeepsTheRecordsBefore) {
   EXPECT_EQ(disk_.readFile("A/EXACT.TXT"), text);
 }
 
+// --- gathered writes -----------------------------------------------------------
+
+TEST_F(FilesTest, GatheredRecordsAreTheSameBytesInWritesOf64K) {
+  // Sizes about the records and about the gathered write of 64 KB, written
+  // in pieces that do not line up with either; the end mark makes the
+  // records one more where the text fills its last one.
+  struct Case {
+    std::size_t size;
+    std::size_t gatheredWrites;
+  };
+  constexpr Case kCases[] = {
+      {0, 1}, {1, 1}, {127, 1}, {128, 1}, {65535, 1}, {65536, 2}, {200 * 1024 + 77, 4}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.size);
+    const std::string text = sample(c.size);
+    std::string bytes[2];
+    int hostWrites[2] = {};
+    for (const FileRules::Writes writes :
+         {FileRules::Writes::PerRecord, FileRules::Writes::Gathered}) {
+      testing::MemoryFolders disk;
+      disk.makeDrive('A');
+      testing::FaultFolders counting(disk);
+      Files files(counting, {.writes = writes});
+      files.openFile(1, "A:OUT.TXT", FileMode::Output);
+      for (std::size_t at = 0; at < text.size(); at += 1000) {
+        files.writeText(1, std::string_view(text).substr(at, 1000));
+      }
+      files.closeFile(1);
+      const auto which = static_cast<std::size_t>(writes == FileRules::Writes::Gathered);
+      bytes[which] = disk.readFile("A/OUT.TXT");
+      hostWrites[which] = counting.count(testing::FaultFolders::Step::Write);
+    }
+    EXPECT_EQ(bytes[1], bytes[0]);
+    EXPECT_EQ(bytes[0].substr(0, c.size), text);
+    EXPECT_EQ(static_cast<std::size_t>(hostWrites[0]), c.size / kRecordSize + 1);
+    EXPECT_EQ(static_cast<std::size_t>(hostWrites[1]), c.gatheredWrites);
+  }
+}
+
+TEST_F(FilesTest, AFullDiskUnderGatheredWritesIsMetByALaterWriteOrTheClose) {
+  using Step = testing::FaultFolders::Step;
+  // The first gathered write fits, the second does not: the write that
+  // gathers its 64 KB meets the full disk, and the file keeps the first.
+  {
+    disk_.setQuota('A', 100000);
+    Files files(disk_, {.writes = FileRules::Writes::Gathered});
+    const std::string text = sample(200000);
+    files.openFile(1, "A:BIG.TXT", FileMode::Output);
+    std::size_t written = 0;
+    std::optional<ErrorCode> error;
+    while (written < text.size() && !error) {
+      error = errorOf([&] { files.writeText(1, std::string_view(text).substr(written, 1000)); });
+      if (!error) written += 1000;
+    }
+    EXPECT_EQ(error, ErrorCode::DiskFull);
+    EXPECT_EQ(written, 131000u);  // the piece that filled the second 64 KB
+    EXPECT_EQ(disk_.readFile("A/BIG.TXT"), text.substr(0, 65536));
+    EXPECT_EQ(errorOf([&] { files.closeFile(1); }), std::nullopt);
+    EXPECT_EQ(errorOf([&] { files.writeText(1, "x"); }), ErrorCode::BadFileNumber);
+  }
+  // Nothing reaches the disk before the close, which meets the full disk
+  // and leaves nothing of what was gathered.
+  {
+    disk_.makeDrive('B');
+    disk_.setQuota('B', 1000);
+    testing::FaultFolders counting(disk_);
+    Files files(counting, {.writes = FileRules::Writes::Gathered});
+    const std::string text = sample(2000);
+    files.openFile(1, "B:SMALL.TXT", FileMode::Output);
+    EXPECT_EQ(errorOf([&] { files.writeText(1, text); }), std::nullopt);
+    EXPECT_EQ(counting.count(Step::Write), 0);
+    EXPECT_EQ(errorOf([&] { files.closeFile(1); }), ErrorCode::DiskFull);
+    EXPECT_EQ(disk_.readFile("B/SMALL.TXT"), "");
+    EXPECT_EQ(errorOf([&] { files.closeFile(1); }), std::nullopt);
+    EXPECT_EQ(counting.openFiles(), 0);
+  }
+}
+
 TEST_F(FilesTest, CloseAllClosesEveryFileEvenWhenOneFails) {
   // Drive B has room for two records; the files on A are not bounded.
   disk_.makeDrive('B');

@@ -31,6 +31,10 @@ constexpr int kMaxRecordLength = 32767;
 // this many, each one host write, and a writer that stores bytes in the
 // block itself (FileBytes::roomOf) is handed room for many at once.
 constexpr std::size_t kPlainBlockSize = 64 * 1024;
+// Gathered writes (FileRules::Writes::Gathered): the records of an output
+// go to the host this many bytes at a time (a whole number of records).
+constexpr std::size_t kGatheredWrite = 64 * 1024;
+static_assert(kGatheredWrite % kBlockSize == 0);
 
 // The codes a line read looks at one by one: 0 (skipped), LF and CR.
 constexpr std::array<bool, 256> kLineCodes = [] {
@@ -128,16 +132,25 @@ struct Files::State {
   // other: a byte stored in it is known to change nothing else, so a loop
   // that writes byte after byte keeps what it reads in registers (the
   // filter's copy). blockSize is kBlockSize, the record, or kPlainBlockSize
-  // in plain output; fill the bytes in it, recordsWritten the blocks on the
-  // disk.
+  // in plain output; fill the bytes in it, recordsWritten the blocks written
+  // (on the disk, or gathered). Gathered writes keep records written in
+  // gathered until there are kGatheredWrite bytes or the file is closed (plain
+  // output's blocks are large already, and gather nothing).
   struct OutputFile : OpenFile {
     static constexpr FileMode kMode = FileMode::Output;
-    OutputFile(FileName fileName, std::size_t size)
-        : OpenFile(kMode, std::move(fileName)), block(size, char8_t{0}), blockSize(size) {}
+    OutputFile(FileName fileName, std::size_t size, bool gather)
+        : OpenFile(kMode, std::move(fileName)),
+          block(size, char8_t{0}),
+          blockSize(size),
+          gathers(gather && size < kGatheredWrite) {
+      if (gathers) gathered.reserve(kGatheredWrite);
+    }
     std::vector<char8_t> block;
     const std::size_t blockSize;
     std::size_t fill = 0;
     std::uint64_t recordsWritten = 0;
+    const bool gathers;
+    std::vector<char> gathered;
   };
 
   State(platform::Folders& hostFolders, FileRules fileRules)
@@ -247,7 +260,17 @@ struct Files::State {
   // file is closed with the records written before (any part of this one
   // that got onto the disk is taken back), and the error goes on; a later
   // close of the number finds nothing open and writes nothing.
+  // Gathered writes: the record joins those gathered, which are written
+  // once they are kGatheredWrite bytes.
   void writeRecord(int number, OutputFile& open) {
+    if (open.gathers) {
+      const auto* bytes = reinterpret_cast<const char*>(open.block.data());
+      open.gathered.insert(open.gathered.end(), bytes, bytes + open.blockSize);
+      ++open.recordsWritten;
+      open.fill = 0;
+      if (open.gathered.size() >= kGatheredWrite) writeGathered(number, open);
+      return;
+    }
     try {
       open.host->writeAt(
           open.recordsWritten * open.blockSize,
@@ -259,6 +282,23 @@ struct Files::State {
     }
     ++open.recordsWritten;
     open.fill = 0;
+  }
+
+  // Gathered writes: the records gathered, in one host write. When the host
+  // refuses, the file is closed with the records that reached the disk
+  // before (any part of these that got there is taken back), as writeRecord
+  // does.
+  void writeGathered(int number, OutputFile& open) {
+    if (open.gathered.empty()) return;
+    const std::uint64_t at = open.recordsWritten * open.blockSize - open.gathered.size();
+    try {
+      open.host->writeAt(at, open.gathered);
+    } catch (const Error&) {
+      open.host->cutTo(at);
+      letGo(number);
+      throw;
+    }
+    open.gathered.clear();
   }
 
   // Plain output: the bytes of the record being filled, and nothing after
@@ -330,8 +370,8 @@ void Files::openFile(int number, std::string_view name, FileMode mode, int recor
     case FileMode::Output:
       // Zeros at the open (the padding of a record file of one record).
       open = std::make_unique<State::OutputFile>(
-          fileName,
-          state_->rules.output == FileRules::Output::Plain ? kPlainBlockSize : kBlockSize);
+          fileName, state_->rules.output == FileRules::Output::Plain ? kPlainBlockSize : kBlockSize,
+          state_->rules.writes == FileRules::Writes::Gathered);
       // An existing file is replaced under its own spelling; a new one gets
       // the upper-case name, in UTF-8.
       open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.hostText()),
@@ -352,12 +392,14 @@ void Files::closeFile(int number) {
   if (!slot) return;
   if (slot->mode == FileMode::Output) {
     // The end mark goes in like any byte (a full buffer is written first),
-    // then the buffer is written whole as the last record. Either write may
-    // fail, which closes the file as it stands.
+    // then the buffer is written whole as the last record, and what is
+    // gathered goes to the disk. Any write may fail, which closes the file
+    // as it stands.
     auto& open = static_cast<State::OutputFile&>(*slot);
     if (state_->rules.output == FileRules::Output::Records) {
       state_->put(number, open, std::string_view(&kEndMarkByte, 1));
       state_->writeRecord(number, open);
+      state_->writeGathered(number, open);
     } else {
       state_->writeTail(number, open);
     }

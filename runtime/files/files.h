@@ -16,7 +16,10 @@
 // is written whole, so its tail holds zeros in a file of one record and
 // otherwise whatever the record before left in the buffer. A plain output
 // file (FileRules::Output::Plain) is exactly the bytes written, gathered in
-// blocks of 64 KB, one host write each.
+// blocks of 64 KB, one host write each. Where FileRules::writes asks for it
+// (a scripted run, converting many files in a row), the records too are
+// gathered into host writes of 64 KB: the bytes are the same, and a full
+// disk is then met by a later write or the close, never unreported.
 //
 // A file being read (input or record) is read ahead: one host read brings
 // 64 KB, from which its lines and records are served. A read that fails does
@@ -60,6 +63,12 @@ struct FileRules {
   // any of CR LF, LF and a lone CR (Any), as files from other systems have.
   enum class LineEnds { Dialogue, Any };
   LineEnds lineEnds = LineEnds::Dialogue;
+  // How a sequential output's records reach the disk: each by itself when
+  // it is written, so that a refusal is met by the write of the record that
+  // met it (PerRecord, the dialogue's), or gathered into host writes of
+  // 64 KB (Gathered), a refusal then met by a later write or the close.
+  enum class Writes { PerRecord, Gathered };
+  Writes writes = Writes::PerRecord;
 };
 
 class Files {
@@ -105,6 +114,8 @@ class Files {
   // record file: 54. When the disk refuses a record (61 when it is full),
   // here or at the close, the file is closed with the records written before
   // it and no end mark, the error is raised, and a later close writes nothing.
+  // Gathered writes: the refused write is of many records, and the file is
+  // closed with those that reached the disk before it.
   void writeText(int number, std::string_view text, LineEnd end = LineEnd::No);
   // writeText of a text of one byte, with no line end.
   //   writeByte(2, 'A') == writeText(2, "A")

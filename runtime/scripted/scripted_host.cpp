@@ -33,10 +33,7 @@ ScriptedHost::ScriptedHost(std::string invokedName) : invokedName_(std::move(inv
 ScriptedHost::~ScriptedHost() = default;
 
 JobEnd ScriptedHost::run(const JobFiles& files, const std::function<void(System&)>& body) {
-  platform::PathFolders folders(files.input, files.output,
-                                files.writes == OutputWrites::Gathered
-                                    ? platform::OutputWrites::Gathered
-                                    : platform::OutputWrites::PerRecord);
+  platform::PathFolders folders(files.input, files.output);
   JobEnd end;
   try {
     host_.run(folders, body, files.rules);

@@ -30,11 +30,6 @@
 
 namespace runtime {
 
-// How the output's bytes reach the host: gathered into large writes (a full
-// disk is then found by a later write or the close, never unreported), or
-// each record by itself, so that a failure is met by the write that met it.
-enum class OutputWrites { Gathered, PerRecord };
-
 // The names a job's body opens its two files by, in the folder of no drive.
 inline constexpr std::string_view kJobInput = "INPUT";
 inline constexpr std::string_view kJobOutput = "OUTPUT";
@@ -42,9 +37,10 @@ inline constexpr std::string_view kJobOutput = "OUTPUT";
 struct JobFiles {
   std::filesystem::path input;
   std::filesystem::path output;
-  OutputWrites writes = OutputWrites::Gathered;
-  // The file services' rules for the job (plain output, line ends).
-  FileRules rules;
+  // The file services' rules for the job (plain output, line ends). A run
+  // from the command line converts many files in a row, so its output's
+  // records are gathered into large writes.
+  FileRules rules = {.writes = FileRules::Writes::Gathered};
   // Asked before a new output is put in place, with the file it replaces or
   // makes (the output path with the links of its last name followed): a
   // text refuses it, as a JobFailure would ("out/Q.DIF is already written").

@@ -211,62 +211,6 @@ class StreamOutput : public HostFile {
   bool owned_;
 };
 
-// An ordinary output file whose records are gathered. The file services
-// write every record by itself, one host call each; a run from the command
-// line converts many files in a row, so the records are gathered here and go
-// to the host kBufferSize bytes at a time (the bytes on disk are the same).
-// Writes that follow each other are kept until the buffer is full or the
-// file is closed, so a failure to write (a full disk) may come from a later
-// write or from close(), never unreported (OutputWrites::Gathered). Reads
-// need no buffer of their own: the file services read ahead themselves.
-class GatheredOutput : public HostFile {
- public:
-  explicit GatheredOutput(std::unique_ptr<HostFile> file) : file_(std::move(file)) {}
-
-  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-    flush();
-    return file_->readAt(offset, buffer);
-  }
-
-  void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
-    if (offset != pendingStart_ + pending_.size()) {
-      flush();
-      pendingStart_ = offset;
-    }
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    if (pending_.size() >= kBufferSize) flush();
-  }
-
-  void cutTo(std::uint64_t length) noexcept override {
-    if (length < pendingStart_) {
-      pending_.clear();
-    } else if (length < pendingStart_ + pending_.size()) {
-      pending_.resize(std::size_t(length - pendingStart_));
-    }
-    file_->cutTo(length);
-  }
-
-  void close() override {
-    flush();
-    file_->close();
-  }
-
- private:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
-
-  void flush() {
-    if (pending_.empty()) return;
-    std::vector<char> bytes;
-    bytes.swap(pending_);
-    file_->writeAt(pendingStart_, bytes);
-    pendingStart_ += bytes.size();
-  }
-
-  std::unique_ptr<HostFile> file_;
-  std::vector<char> pending_;
-  std::uint64_t pendingStart_ = 0;
-};
-
 bool isStandardStream(const std::filesystem::path& path) {
   return path == kStandardStream;
 }
@@ -379,10 +323,9 @@ bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b
 }
 
 PathFolders::PathFolders(std::filesystem::path input, std::filesystem::path output,
-                         OutputWrites writes, NewOutput newOutput)
+                         NewOutput newOutput)
     : input_(std::move(input)),
       output_(std::move(output)),
-      writes_(writes),
       newOutput_(newOutput),
       failure_(std::make_shared<std::optional<HostFailure>>()) {}
 
@@ -525,7 +468,6 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   // name (a failure of that close is the commit's).
   newFd_ = fd;
   std::unique_ptr<HostFile> file = borrowedHostFileOf(fd);
-  if (writes_ == OutputWrites::Gathered) file = std::make_unique<GatheredOutput>(std::move(file));
   return std::make_unique<NotedFile>(std::move(file), failure_, output_);
 }
 

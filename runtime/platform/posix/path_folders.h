@@ -73,12 +73,6 @@ inline constexpr std::string_view kStandardStream = "-";
 //   sameHostFile("new.txt", "new.txt")         -> true (even when it does not)
 bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// How the output's records reach the host: gathered into large writes (the
-// bytes are the same; a full disk is then found by a later write or the
-// close), or each by itself when it is written, so that a failure is
-// reported by the write of the record that met it.
-enum class OutputWrites { Gathered, PerRecord };
-
 // Where the new output is made: unnamed wherever the output's file system
 // allows (the named file only where it refuses), or always under a short
 // hidden name (for the tests of that fallback).
@@ -96,7 +90,6 @@ class ForwardStream;
 class PathFolders : public Folders {
  public:
   PathFolders(std::filesystem::path input, std::filesystem::path output,
-              OutputWrites writes = OutputWrites::Gathered,
               NewOutput newOutput = NewOutput::UnnamedWherePossible);
   // Lets go of a new output that was never committed.
   ~PathFolders() override;
@@ -136,7 +129,6 @@ class PathFolders : public Folders {
 
   std::filesystem::path input_;
   std::filesystem::path output_;
-  OutputWrites writes_;
   NewOutput newOutput_;
   // The output's file: output_ with the links of its last name followed.
   std::filesystem::path target_;

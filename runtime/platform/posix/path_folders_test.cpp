@@ -62,17 +62,15 @@ constexpr NewOutputCase kNewOutputs[] = {
 };
 
 TEST(PathFolders, OutputRecordsReachTheFileWholeOnlyWhenCommitted) {
-  // Record-sized writes, gathered or not, and a size past the gathering
-  // buffer, so that it is written out more than once before the close.
+  // Record-sized writes, many of them, before the close.
   for (const NewOutputCase& made : kNewOutputs) {
-    for (const OutputWrites writes : {OutputWrites::Gathered, OutputWrites::PerRecord}) {
+    {
       SCOPED_TRACE(made.what);
-      SCOPED_TRACE(writes == OutputWrites::Gathered ? "gathered" : "per record");
       HostFolder folder;
       folder.writeFile("data/in put.txt", "x");
       folder.writeFile("data/OUT.DIF", "an older output");
       const std::string content = patterned(200 * 1024 + 77);
-      PathFolders folders(folder.root() / "data/in put.txt", folder.root() / "data/OUT.DIF", writes,
+      PathFolders folders(folder.root() / "data/in put.txt", folder.root() / "data/OUT.DIF",
                           made.kind);
       auto file = folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
       for (std::size_t at = 0; at < content.size(); at += 128) {
@@ -97,21 +95,19 @@ TEST(PathFolders, AnOutputTakenBackOrNeverCommittedLeavesNothing) {
     HostFolder folder;
     folder.writeFile("IN.TXT", "x");
     {
-      PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF",
-                          OutputWrites::Gathered, made.kind);
+      PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF", made.kind);
       auto file = folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
       const std::string record(128, 'r');
       file->writeAt(0, record);
       file->writeAt(128, record);
-      // A record the disk refused is cut back, also from what is gathered.
+      // A record the disk refused is cut back.
       file->cutTo(128);
       file->close();
       EXPECT_EQ(folder.namesIn().size(), 1u + made.extraNames);
     }
     EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"IN.TXT"});
 
-    PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF", OutputWrites::Gathered,
-                        made.kind);
+    PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF", made.kind);
     auto file = folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
     file->writeAt(0, std::string(300, 'a'));
     file->cutTo(128);
@@ -149,8 +145,7 @@ TEST(PathFolders, AReplacedOutputKeepsItsModeOwnerAndGroup) {
       folder.writeFile("OUT.DIF", "old");
       ASSERT_EQ(::chown((folder.root() / "OUT.DIF").c_str(), owner, group), 0);
       ASSERT_EQ(::chmod((folder.root() / "OUT.DIF").c_str(), mode), 0);
-      PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF",
-                          OutputWrites::Gathered, made.kind);
+      PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF", made.kind);
       writeOutput(folders, "new");
       EXPECT_EQ(folder.readFile("OUT.DIF"), "new");
       const struct stat info = statOf(folder.root() / "OUT.DIF");
@@ -209,8 +204,7 @@ TEST(PathFolders, AnOutputThatIsALinkIsWrittenThrough) {
       for (const auto& [link, holds] : c.links) {
         std::filesystem::create_symlink(holds, folder.root() / link);
       }
-      PathFolders folders(folder.root() / "IN.TXT", folder.root() / c.output,
-                          OutputWrites::Gathered, made.kind);
+      PathFolders folders(folder.root() / "IN.TXT", folder.root() / c.output, made.kind);
       writeOutput(folders, "new");
       EXPECT_EQ(folder.readFile(c.target), "new");
       // Every link is still the link it was.
@@ -275,8 +269,7 @@ TEST(PathFolders, OutputNamesUpToTheLongestTheHostTakes) {
       const std::string name = std::string(length - 4, 'n') + ".DIF";
       // Made, then replaced.
       for (const char* bytes : {"first", "second"}) {
-        PathFolders folders(folder.root() / "IN.TXT", folder.root() / name, OutputWrites::Gathered,
-                            made.kind);
+        PathFolders folders(folder.root() / "IN.TXT", folder.root() / name, made.kind);
         writeOutput(folders, bytes);
         EXPECT_EQ(folder.readFile(name), bytes);
       }
@@ -321,10 +314,9 @@ TEST(PathFolders, HostRefusalsCarryTheHostsReasonAndThePath) {
     EXPECT_EQ(failure->hostError, c.hostError);
     EXPECT_EQ(failure->path, c.concernsOutput ? output : input);
   }
-  // A write that meets a full device, at the write (one record at a time)
-  // or at the close (gathered).
-  for (const OutputWrites writes : {OutputWrites::Gathered, OutputWrites::PerRecord}) {
-    PathFolders folders(folder.root() / "IN.TXT", "/dev/full", writes);
+  // A write that meets a full device.
+  {
+    PathFolders folders(folder.root() / "IN.TXT", "/dev/full");
     try {
       auto file = folders.openFile(kNoDrive, kOutputName, OpenMode::Replace);
       file->writeAt(0, std::string(128, 'x'));
