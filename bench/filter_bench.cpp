@@ -45,6 +45,9 @@ using Steady = std::chrono::steady_clock;
 // The last position a 16-bit count can reach holds the code 26 that ends
 // the copy: 32766 bytes of text in lines of 64, then the 26.
 constexpr std::size_t kSourceSize = 32767;
+// The polls a terminal on a tty hands out at once, at most (one look at the
+// terminal in every 16384 polls).
+constexpr std::size_t kTerminalPollBudget = 16383;
 
 std::string textSource() {
   const std::string line = "The quick brown fox jumps over the lazy dog, 0123456789 times.\r\n";
@@ -99,16 +102,24 @@ void BM_FilterCopy32K(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterCopy32K)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(20);
 
-// The same on the in-memory terminal: the copy without a system call per poll.
+// The same on the in-memory terminal and disk: the copy with no system call,
+// its polls handed out as a terminal on a tty hands them out.
 void BM_FilterCopy32KInMemory(benchmark::State& state) {
   const std::string source = textSource();
   const auto once = [&](const std::string& content) {
     runtime::testing::TestHost host;
+    // The polls of the copy as on a tty: handed out many at a time, so that
+    // the copy tests for a key as it does for its users.
+    host.terminal.handOutPollBudgets(kTerminalPollBudget);
     host.writeFile("IN.TXT", content);
     host.type(dialogueKeys(false));
     const Steady::time_point start = Steady::now();
     if (host.run(filter::run) != 0) throw std::runtime_error("filter failed");
-    return Steady::now() - start;
+    const Steady::time_point end = Steady::now();
+    // The whole source copied, in records.
+    if (host.readFile("OUT.TXT").size() < content.size())
+      throw std::runtime_error("copy cut short");
+    return end - start;
   };
   for (auto _ : state) {
     const auto full = once(source);

@@ -149,6 +149,11 @@ bool FakeTerminal::inputMayBePending() {
   return !script_.empty() && script_.front().when <= clock_.now();
 }
 
+platform::PollBudget FakeTerminal::takePollBudget() {
+  if (pollBudget_ == 0 || inputMayBePending()) return {};
+  return {&quietWord_, pollBudget_};
+}
+
 std::string FakeTerminal::read(std::optional<std::chrono::nanoseconds> timeout) {
   ++reads_;
   applyDueChanges();

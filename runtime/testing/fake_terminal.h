@@ -25,6 +25,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -58,6 +59,13 @@ class FakeTerminal : public platform::Terminal {
   void continueAt(std::chrono::nanoseconds when);
   // A terminal that nobody sees (a run from the command line).
   void setShown(bool shown) { shown_ = shown; }
+  // From now on takePollBudget() hands out count answers of "no key" at
+  // once whenever nothing is due, as a terminal on a tty does, so that a
+  // copy polls as it does for its users (a benchmark). Nothing raises its
+  // word between calls: a byte scripted for a later virtual time is seen by
+  // the first poll that asks once the budget is spent. 0 (the default): none
+  // is handed out, and every poll asks.
+  void handOutPollBudgets(std::size_t count) { pollBudget_ = count; }
 
   // Everything written, in order, and the writes one by one.
   const std::string& output() const { return output_; }
@@ -94,9 +102,10 @@ class FakeTerminal : public platform::Terminal {
   }
   int pendingSignal() override;
   bool inputMayBePending() override;
-  // None: its script's bytes fall due with the virtual clock, and it has no
-  // word that they could raise on their own, so every poll asks.
-  platform::PollBudget takePollBudget() override { return {}; }
+  // By default none: its script's bytes fall due with the virtual clock, and
+  // it has no word that they could raise on their own, so every poll asks.
+  // After handOutPollBudgets(count): count, while nothing is due.
+  platform::PollBudget takePollBudget() override;
   bool shown() const override { return shown_; }
   platform::TerminalChanges takeChanges() override;
   void stop() override;
@@ -128,6 +137,9 @@ class FakeTerminal : public platform::Terminal {
   std::size_t reads_ = 0;
   bool resized_ = false;
   bool shown_ = true;
+  std::size_t pollBudget_ = 0;
+  // The word of the budgets handed out, never raised.
+  volatile std::sig_atomic_t quietWord_ = 0;
   bool stopAsked_ = false;
   bool redraw_ = false;
   // A change came since the last wait: the next wait ends at once.

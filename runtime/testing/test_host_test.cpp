@@ -10,6 +10,9 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/keys/pc_keys.h"
+#include "runtime/platform/terminal.h"
+#include "runtime/testing/fake_clock.h"
+#include "runtime/testing/fake_terminal.h"
 
 namespace runtime::testing {
 namespace {
@@ -127,6 +130,25 @@ TEST(TestHost, FilesAreNamedByDriveThenName) {
   EXPECT_TRUE(t.hasFile("X.TXT"));
   EXPECT_FALSE(t.hasFile("B/X.TXT"));
   EXPECT_THROW(t.readFile("Y.TXT"), std::out_of_range);
+}
+
+TEST(FakeTerminal, HandsOutPollBudgetsOnlyWhenAskedAndWhileNothingIsDue) {
+  FakeClock clock;
+  FakeTerminal terminal(clock);
+  terminal.typeAt(seconds{5}, "a");
+  // By default every poll asks.
+  EXPECT_EQ(terminal.takePollBudget().count, 0u);
+  terminal.handOutPollBudgets(100);
+  platform::PollBudget budget = terminal.takePollBudget();
+  ASSERT_EQ(budget.count, 100u);
+  EXPECT_TRUE(budget.take());
+  EXPECT_EQ(budget.count, 99u);
+  // With the byte due, none: the poll must ask, and finds it.
+  clock.advance(seconds{5});
+  EXPECT_EQ(terminal.takePollBudget().count, 0u);
+  EXPECT_TRUE(terminal.inputMayBePending());
+  EXPECT_EQ(terminal.read(std::chrono::nanoseconds{0}), "a");
+  EXPECT_EQ(terminal.takePollBudget().count, 100u);
 }
 
 }  // namespace
