@@ -314,12 +314,12 @@ TEST_F(ConsoleTest, PollsBringTheTerminalUpToDateOnlyWhenThereIsSomethingToShow)
   EXPECT_EQ(big.differenceFrom(console.screen()), "");
 }
 
-// A terminal that hands out quiet answers, as the real one does: a word it
+// A terminal that hands out poll budgets, as the real one does: a word it
 // raises when a key is typed and lowers when it reads, and a count of
 // answers at a time. It counts the calls that ask it or read it.
-class QuietTerminal final : public platform::Terminal {
+class PollBudgetTerminal final : public platform::Terminal {
  public:
-  QuietTerminal(testing::FakeTerminal& inner, unsigned count) : inner_(inner), count_(count) {}
+  PollBudgetTerminal(testing::FakeTerminal& inner, unsigned count) : inner_(inner), count_(count) {}
 
   void type(const std::string& bytes) {
     word_ = 1;
@@ -351,8 +351,8 @@ class QuietTerminal final : public platform::Terminal {
   volatile std::sig_atomic_t word_ = 0;
 };
 
-TEST_F(ConsoleTest, QuietAnswersServePollsUntilAnythingHappens) {
-  QuietTerminal quiet(terminal, 3);
+TEST_F(ConsoleTest, PollBudgetsServePollsUntilAnythingHappens) {
+  PollBudgetTerminal quiet(terminal, 3);
   Console c(quiet, clock);
   c.flush();
   struct Poll {

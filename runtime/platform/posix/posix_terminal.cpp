@@ -170,7 +170,7 @@ void PosixTerminal::write(std::string_view bytes) {
 std::string PosixTerminal::read(std::optional<std::chrono::nanoseconds> timeout) {
   // Lowered before looking: whatever arrives from here on raises it again.
   lowerAttention();
-  quietAnswers_ = 0;
+  pollsSinceLook_ = 0;
   // A descriptor of -1 is skipped by poll: no handlers, no wake-ups.
   pollfd fds[3] = {
       {in_, POLLIN, 0}, {signalWakeDescriptor(), POLLIN, 0}, {resizeWakeDescriptor(), POLLIN, 0}};
@@ -210,8 +210,8 @@ int PosixTerminal::pendingSignal() { return platform::pendingSignal(); }
 bool PosixTerminal::inputMayBePending() {
   // A byte, a terminating signal or a resize has raised the word.
   if (!notice_->armed() || *attentionWord() != 0) return true;
-  if (++quietAnswers_ < kQuietAnswersBeforeLook) return false;
-  quietAnswers_ = 0;
+  if (++pollsSinceLook_ < kPollsPerLook) return false;
+  pollsSinceLook_ = 0;
   return true;
 }
 
@@ -220,8 +220,8 @@ PollBudget PosixTerminal::takePollBudget() {
   // The answers of "false" left before the look the count asks for, all of
   // them handed out at once: the next call of inputMayBePending() is that
   // look.
-  const unsigned left = kQuietAnswersBeforeLook - 1 - quietAnswers_;
-  quietAnswers_ = kQuietAnswersBeforeLook - 1;
+  const unsigned left = kPollsPerLook - 1 - pollsSinceLook_;
+  pollsSinceLook_ = kPollsPerLook - 1;
   return {attentionWord(), left};
 }
 

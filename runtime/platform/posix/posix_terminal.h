@@ -47,7 +47,7 @@ class PosixTerminal : public Terminal {
   // to find out" is given: a guard against a notice the terminal's driver
   // never sends, often enough for a copy to look many times a second, rarely
   // enough that the looks cost next to nothing beside the polls.
-  static constexpr unsigned kQuietAnswersBeforeLook = 16384;
+  static constexpr unsigned kPollsPerLook = 16384;
 
   PosixTerminal(int inFd, int outFd);
   ~PosixTerminal() override;
@@ -77,7 +77,7 @@ class PosixTerminal : public Terminal {
   bool raw_ = false;
   JobControlHandlers jobControl_;
   std::unique_ptr<InputNotice> notice_;
-  unsigned quietAnswers_ = 0;
+  unsigned pollsSinceLook_ = 0;
 };
 
 }  // namespace runtime::platform

@@ -129,14 +129,14 @@ TEST_F(PosixTerminalTest, KeysTypedBetweenPollsComeInOrderAndNoneIsLost) {
 TEST_F(PosixTerminalTest, AQuietNoticeStillLooksEveryCountOfAnswers) {
   PosixTerminal terminal(slave, slave);
   terminal.read(nanoseconds{0});
-  for (unsigned i = 1; i < PosixTerminal::kQuietAnswersBeforeLook; ++i) {
+  for (unsigned i = 1; i < PosixTerminal::kPollsPerLook; ++i) {
     ASSERT_FALSE(terminal.inputMayBePending()) << i;
   }
   EXPECT_TRUE(terminal.inputMayBePending());
   EXPECT_FALSE(terminal.inputMayBePending());  // the count starts again
 }
 
-TEST_F(PosixTerminalTest, QuietAnswersAreTheWordAndTheAnswersLeftBeforeTheLook) {
+TEST_F(PosixTerminalTest, APollBudgetIsTheWordAndThePollsLeftBeforeTheLook) {
   PosixTerminal terminal(slave, slave);
   ASSERT_TRUE(terminal.inputNoticeArmed());
   // Up at first (bytes may have been typed before): none handed out.
@@ -146,7 +146,7 @@ TEST_F(PosixTerminalTest, QuietAnswersAreTheWordAndTheAnswersLeftBeforeTheLook) 
   const PollBudget quiet = terminal.takePollBudget();
   ASSERT_NE(quiet.raised, nullptr);
   EXPECT_EQ(*quiet.raised, 0);
-  EXPECT_EQ(quiet.count, PosixTerminal::kQuietAnswersBeforeLook - 2);
+  EXPECT_EQ(quiet.count, PosixTerminal::kPollsPerLook - 2);
   // Handed out, they count as given: the next answer is the look.
   EXPECT_TRUE(terminal.inputMayBePending());
   // A key raises the word they hang on, and none are handed out while it
@@ -161,7 +161,7 @@ TEST_F(PosixTerminalTest, QuietAnswersAreTheWordAndTheAnswersLeftBeforeTheLook) 
 
 // The console's polls run on the answers handed out, far fewer of them here
 // than the count before a look: what comes is seen through the word alone.
-TEST_F(PosixTerminalTest, AConsolePollingOnQuietAnswersSeesWhatComesAtOnce) {
+TEST_F(PosixTerminalTest, AConsolePollingOnItsBudgetSeesWhatComesAtOnce) {
   struct Row {
     const char* name;
     std::function<void(PosixTerminalTest&)> happen;
