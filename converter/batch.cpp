@@ -458,11 +458,13 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
     return runtime::kUsageStatus;
   }
   const BatchRequest& request = std::get<BatchRequest>(read);
-  const runtime::FileRules rules =
-      request.records ? runtime::FileRules{.writes = runtime::FileRules::Writes::Gathered}
-                      : runtime::FileRules{.output = runtime::FileRules::Output::Plain,
-                                           .lineEnds = runtime::FileRules::LineEnds::Any,
-                                           .writes = runtime::FileRules::Writes::Gathered};
+  // A job's rules (its writes gathered), with plain output and any line end
+  // unless the dialogue's records are asked for.
+  runtime::FileRules rules = runtime::JobFiles{}.rules;
+  if (!request.records) {
+    rules.output = runtime::FileRules::Output::Plain;
+    rules.lineEnds = runtime::FileRules::LineEnds::Any;
+  }
 
   runtime::ScriptedHost host(invokedName);
   if (request.output && request.files.size() > 1) return runMerged(host, request, rules);
