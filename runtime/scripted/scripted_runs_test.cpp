@@ -30,6 +30,7 @@ using testing::ChildStart;
 using testing::holdsFileIn;
 using testing::HostFolder;
 using testing::runChild;
+using testing::underAddressSanitizer;
 
 // The example capture of the repository.
 std::string quotes() {
@@ -169,22 +170,6 @@ TEST(ScriptedRuns, AFifosLateWriterIsReadWhole) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(folder.readFile("OUT"), wanted);
   }
-}
-
-// AddressSanitizer reserves terabytes of address space for its shadow
-// memory, so no limit on a child's address space can hold under it.
-bool underAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
 }
 
 TEST(ScriptedRuns, AnEndlessInputOfZerosRunsAtConstantMemoryUntilInterrupted) {

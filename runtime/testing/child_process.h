@@ -27,6 +27,23 @@
 
 namespace runtime::testing {
 
+// Whether this process runs under AddressSanitizer, which reserves terabytes
+// of address space for its shadow memory: no limit on a child's address
+// space (ChildStart::addressSpaceLimit) can hold under it.
+constexpr bool underAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
 struct ChildRun;
 
 struct ChildStart {
@@ -88,6 +105,24 @@ class HostFolder {
 
  private:
   std::filesystem::path root_;
+};
+
+// A fresh folder that this process's temporary folder ($TMPDIR) names while
+// it lives; TMPDIR is given back as it was (or unset) and the folder removed
+// at the end. For code that makes files of its own in the temporary folder.
+//   TemporaryFolder tmp;  // getenv("TMPDIR") == tmp.root()
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::filesystem::path& root() const { return folder_.root(); }
+
+ private:
+  HostFolder folder_;
+  std::optional<std::string> oldTmpdir_;
 };
 
 // Whether a process holds a file of this folder open: the new output of a

@@ -29,6 +29,7 @@ using runtime::testing::ChildRun;
 using runtime::testing::ChildStart;
 using runtime::testing::HostFolder;
 using runtime::testing::runChild;
+using runtime::testing::underAddressSanitizer;
 
 // Bytes that tell every position apart (a shifted or repeated block shows).
 std::string patterned(std::size_t size) {
@@ -438,22 +439,6 @@ TEST(PathFolders, AnInputThatGrowsOrShrinksIsReadAsItIsNow) {
     folder.writeFile("IN.TXT", changed);
     EXPECT_EQ(readAll(*input, 4096), changed);
   }
-}
-
-// AddressSanitizer reserves terabytes of address space for its shadow
-// memory, so no limit on a child's address space can hold under it.
-bool underAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
 }
 
 // Limits this process (a child) to the address space it has now and
