@@ -12,6 +12,7 @@
 #include <string>
 
 #include "runtime/errors/errors.h"
+#include "runtime/testing/child_process.h"
 
 namespace converter {
 namespace {
@@ -100,26 +101,10 @@ std::string smallWorkbook(XlsxOptions options) {
 
 class XlsxWorkbookTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ =
-        std::filesystem::temp_directory_path() / ("xlsx_writer_test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    const char* old = ::getenv("TMPDIR");
-    if (old != nullptr) oldTmpdir_ = old;
-    ::setenv("TMPDIR", folder_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (oldTmpdir_) {
-      ::setenv("TMPDIR", oldTmpdir_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-    std::filesystem::remove_all(folder_);
-  }
   bool folderEmpty() const { return std::filesystem::is_empty(folder_); }
 
-  std::filesystem::path folder_;
-  std::optional<std::string> oldTmpdir_;
+  runtime::testing::TemporaryFolder tmp_;
+  const std::filesystem::path& folder_ = tmp_.root();
 };
 
 TEST_F(XlsxWorkbookTest, TheSameRowsGiveTheSameBytesAndLeaveNoFileBehind) {

@@ -262,4 +262,17 @@ int runWithFiles(const std::vector<std::string>& words, const std::filesystem::p
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+TemporaryFolder::TemporaryFolder() {
+  if (const char* old = ::getenv("TMPDIR")) oldTmpdir_ = old;
+  ::setenv("TMPDIR", folder_.root().c_str(), 1);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  if (oldTmpdir_) {
+    ::setenv("TMPDIR", oldTmpdir_->c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
 }  // namespace runtime::testing

@@ -8,29 +8,15 @@
 #include <fstream>
 
 #include "runtime/errors/errors.h"
+#include "runtime/testing/child_process.h"
 
 namespace runtime::platform {
 namespace {
 
 class ScratchFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("scratch_file_test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    if (const char* old = ::getenv("TMPDIR")) oldTmpdir_ = old;
-    ::setenv("TMPDIR", folder_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (oldTmpdir_) {
-      ::setenv("TMPDIR", oldTmpdir_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-    std::filesystem::remove_all(folder_);
-  }
-  std::filesystem::path folder_;
-  std::optional<std::string> oldTmpdir_;
+  testing::TemporaryFolder tmp_;
+  const std::filesystem::path& folder_ = tmp_.root();
 };
 
 TEST_F(ScratchFileTest, ANewPrivateFileInTheTemporaryFolderGoneAtTheEnd) {
