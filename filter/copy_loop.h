@@ -36,9 +36,10 @@
 // window (runtime/copy_window.h): the source bytes it holds, the room in the
 // output and the keyboard polls known to find no key, which the loop uses
 // with no call; one call (serve) makes the window hold what the next step
-// needs. An option set that neither drops nor expands bytes (none, toUpper,
-// foldHigh) makes as many passes as the window holds at once, in bursts of
-// vector code (OneForOne).
+// needs. With the echo off, the loop makes as many passes at once as the
+// window holds: an option set that neither drops nor expands bytes (none,
+// toUpper, foldHigh) in vector code (OneForOne), any other a table look-up a
+// byte, from CR to CR where a CR rule looks ahead.
 #pragma once
 
 #include <algorithm>
@@ -75,8 +76,27 @@ constexpr std::uint8_t foldLow(std::uint8_t code) {
 class PassTable {
  public:
   static constexpr std::int16_t kDropped = -1;
+  // The same table for the loop's bursts (burstCode): a code below 256 is
+  // written as it is, kBurstDropped is a dropped byte.
+  static constexpr std::uint16_t kBurstDropped = 0x100;
 
   constexpr explicit PassTable(const FilterOptions& options) {
+    build(options);
+    for (std::size_t raw = 0; raw < 256; ++raw) {
+      burst_[raw] = codes_[raw] == kDropped ? kBurstDropped : std::uint16_t(codes_[raw]);
+    }
+    highEndMark_ = codes_[runtime::kEndMark + 128] == runtime::kEndMark;
+    highCarriageReturn_ = codes_[runtime::kCarriageReturn + 128] == runtime::kCarriageReturn;
+  }
+  constexpr std::int16_t operator[](std::uint8_t raw) const { return codes_[raw]; }
+  constexpr std::uint16_t burstCode(std::uint8_t raw) const { return burst_[raw]; }
+  // Whether 154 makes a code 26 (folded, not dropped) as 26 does, and 141 a
+  // CR as 13 does.
+  constexpr bool highEndMark() const { return highEndMark_; }
+  constexpr bool highCarriageReturn() const { return highCarriageReturn_; }
+
+ private:
+  constexpr void build(const FilterOptions& options) {
     for (int raw = 0; raw < 256; ++raw) {
       auto code = static_cast<std::uint8_t>(raw);
       // Truncation tests the raw byte; the control filter the byte after
@@ -94,10 +114,11 @@ class PassTable {
           options.filterControl && control ? kDropped : std::int16_t{code};
     }
   }
-  constexpr std::int16_t operator[](std::uint8_t raw) const { return codes_[raw]; }
 
- private:
   std::array<std::int16_t, 256> codes_{};
+  std::array<std::uint16_t, 256> burst_{};
+  bool highEndMark_ = false;
+  bool highCarriageReturn_ = false;
 };
 
 // What the loop runs on: copy windows (runtime/copy_window.h), made to hold
@@ -163,20 +184,26 @@ struct OneForOne {
 // No translate for an option set that drops or expands bytes.
 OneForOne oneForOneOf(const FilterOptions& options);
 
-// The first of count source bytes that a one-for-one translation makes code
-// 26 of, or nullptr.
-inline const std::uint8_t* firstEndMark(const OneForOne& oneForOne, const std::uint8_t* from,
-                                        std::size_t count) {
+// The first of count source bytes that is the code, or the code + 128 when
+// alsoHigh, or nullptr.
+//   firstOf(26, true, "ab\x9a\x1a", 4) -> the third byte
+inline const std::uint8_t* firstOf(std::uint8_t code, bool alsoHigh, const std::uint8_t* from,
+                                   std::size_t count) {
   // No bytes may be no source at all (a null pointer), which memchr may not
   // be given.
   if (count == 0) return nullptr;
-  const auto* endMark =
-      static_cast<const std::uint8_t*>(std::memchr(from, runtime::kEndMark, count));
-  if (!oneForOne.foldHigh) return endMark;
-  const std::size_t before = endMark == nullptr ? count : static_cast<std::size_t>(endMark - from);
-  const auto* folded =
-      static_cast<const std::uint8_t*>(std::memchr(from, runtime::kEndMark + 128, before));
-  return folded != nullptr ? folded : endMark;
+  const auto* found = static_cast<const std::uint8_t*>(std::memchr(from, code, count));
+  if (!alsoHigh) return found;
+  const std::size_t before = found == nullptr ? count : static_cast<std::size_t>(found - from);
+  const auto* high = static_cast<const std::uint8_t*>(std::memchr(from, code + 128, before));
+  return high != nullptr ? high : found;
+}
+
+// The first of count source bytes whose pass makes code 26, or nullptr: the
+// code 26, and 154 where it folds to 26 and is not dropped.
+inline const std::uint8_t* firstEndMark(bool highEndMark, const std::uint8_t* from,
+                                        std::size_t count) {
+  return firstOf(runtime::kEndMark, highEndMark, from, count);
 }
 
 namespace detail {
@@ -261,7 +288,7 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
                            : std::min(std::min(polls.count, static_cast<std::size_t>(roomEnd - out)),
                                       static_cast<std::size_t>(end - next));
       if (passes != 0 && code != runtime::kEndMark && polls.quiet()) {
-        const std::uint8_t* const endMark = firstEndMark(oneForOne, next, passes);
+        const std::uint8_t* const endMark = firstEndMark(oneForOne.foldHigh, next, passes);
         const std::size_t made =
             endMark == nullptr ? passes : static_cast<std::size_t>(endMark - next) + 1;
         // Nothing is stored for the code 26 that a plain copy does not
@@ -276,6 +303,66 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
         next += made;
         out += stored;
         continue;
+      }
+    } else if constexpr (!kDisplay) {
+      // An option set that drops or expands bytes, in bursts too: as many
+      // source bytes at once as the window holds polls for (a written pass
+      // takes one, a dropped byte none), room for (two bytes a byte where a
+      // CR may be expanded) and source bytes for, less one for the look-
+      // ahead of a CR at the last of them. The burst stops short of the
+      // first byte whose pass makes a code 26, which the steps below take,
+      // and ends with its last written pass: the bytes dropped after it
+      // belong to the next pass, taken after its stop test.
+      const auto source = static_cast<std::size_t>(end - next);
+      const std::size_t lookAhead = kLookAheads ? 1 : 0;
+      const std::size_t room =
+          static_cast<std::size_t>(roomEnd - out) / (kLookAheads && expandCr ? 2 : 1);
+      const std::size_t bytes =
+          source <= lookAhead ? 0 : std::min(std::min(polls.count, room), source - lookAhead);
+      if (bytes != 0 && code != runtime::kEndMark && polls.quiet()) {
+        const std::uint8_t* const first = next;
+        const std::uint8_t* stop = next + bytes;
+        if (const std::uint8_t* endMark = firstEndMark(table.highEndMark(), next, bytes)) {
+          stop = endMark;
+        }
+        char8_t* const from = out;
+        std::size_t lineFeeds = 0;            // added after a CR
+        const char8_t* expandedTo = nullptr;  // the end of the last CR LF added
+        for (;;) {
+          // The bytes up to the next CR, then the CR.
+          const std::uint8_t* const carriageReturn =
+              kLookAheads ? firstOf(runtime::kCarriageReturn, table.highCarriageReturn(), next,
+                                    static_cast<std::size_t>(stop - next))
+                          : nullptr;
+          const std::uint8_t* const runEnd = carriageReturn != nullptr ? carriageReturn : stop;
+#pragma GCC unroll 4
+          for (; next < runEnd; ++next) {
+            const std::uint16_t burstCode = table.burstCode(*next);
+            if (burstCode != PassTable::kBurstDropped) *out++ = static_cast<char8_t>(burstCode);
+          }
+          if (!kLookAheads || carriageReturn == nullptr) break;
+          // Its look-ahead is the stored byte after it, in the window.
+          const bool lineFeedAfter = next[1] == runtime::kLineFeed;
+          *out++ = static_cast<char8_t>(runtime::kCarriageReturn);
+          next += compressCrLf && lineFeedAfter ? 2 : 1;
+          if (expandCr && !lineFeedAfter) {
+            *out++ = static_cast<char8_t>(runtime::kLineFeed);
+            ++lineFeeds;
+            expandedTo = out;
+          }
+          if (next >= stop) break;
+        }
+        // A CR or an LF is never dropped, so the bytes dropped at the end
+        // are no LF stepped over.
+        while (next != first && table[next[-1]] == PassTable::kDropped) --next;
+        if (next != first) {
+          polls.count -= static_cast<std::size_t>(out - from) - lineFeeds;
+          expanded = kLookAheads && out == expandedTo;
+          code = expanded ? std::int16_t{runtime::kCarriageReturn} : std::int16_t(out[-1]);
+          continue;
+        }
+        // Dropped bytes only: the next pass takes them again, after its
+        // stop test.
       }
     }
 
