@@ -307,16 +307,16 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
     } else if constexpr (!kDisplay) {
       // An option set that drops or expands bytes, in bursts too: as many
       // source bytes at once as the window holds polls for (a written pass
-      // takes one, a dropped byte none), room for (two bytes a byte where a
-      // CR may be expanded) and source bytes for, less one for the look-
-      // ahead of a CR at the last of them. The burst stops short of the
-      // first byte whose pass makes a code 26, which the steps below take,
-      // and ends with its last written pass: the bytes dropped after it
-      // belong to the next pass, taken after its stop test.
+      // takes one, a dropped byte none), room for (one byte a byte; each CR
+      // expanded to CR LF brings the burst's end one byte nearer) and
+      // source bytes for, less one for the look-ahead of a CR at the last
+      // of them. The burst stops short of the first byte whose pass makes a
+      // code 26, which the steps below take, and ends with its last written
+      // pass: the bytes dropped after it belong to the next pass, taken
+      // after its stop test.
       const auto source = static_cast<std::size_t>(end - next);
       const std::size_t lookAhead = kLookAheads ? 1 : 0;
-      const std::size_t room =
-          static_cast<std::size_t>(roomEnd - out) / (kLookAheads && expandCr ? 2 : 1);
+      const auto room = static_cast<std::size_t>(roomEnd - out);
       const std::size_t bytes =
           source <= lookAhead ? 0 : std::min(std::min(polls.count, room), source - lookAhead);
       if (bytes != 0 && code != runtime::kEndMark && polls.quiet()) {
@@ -341,14 +341,19 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
             if (burstCode != PassTable::kBurstDropped) *out++ = static_cast<char8_t>(burstCode);
           }
           if (!kLookAheads || carriageReturn == nullptr) break;
-          // Its look-ahead is the stored byte after it, in the window.
+          // Its look-ahead is the stored byte after it, in the window. The
+          // bytes left before the burst's end fit the room left, one for
+          // one; a CR LF needs one more.
           const bool lineFeedAfter = next[1] == runtime::kLineFeed;
+          const bool expandsTo2 = expandCr && !lineFeedAfter;
+          if (expandsTo2 && roomEnd - out < 2) break;
           *out++ = static_cast<char8_t>(runtime::kCarriageReturn);
           next += compressCrLf && lineFeedAfter ? 2 : 1;
-          if (expandCr && !lineFeedAfter) {
+          if (expandsTo2) {
             *out++ = static_cast<char8_t>(runtime::kLineFeed);
             ++lineFeeds;
             expandedTo = out;
+            if (stop - next > roomEnd - out) stop = next + (roomEnd - out);
           }
           if (next >= stop) break;
         }
