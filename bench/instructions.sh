@@ -35,7 +35,8 @@
 # With each, the five functions that cost the most in that difference, by
 # self cost (the instructions of the function's own code, not those of what
 # it calls; what the compiler inlined counts for the function it was inlined
-# into), per byte or per line as the total.
+# into), per byte or per line as the total; and for the copy, its figure for
+# each kind of option set (none, folding, dropping, the CR rules).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -241,6 +242,18 @@ echo "refreshes of the (unseen) screen, which come by the clock, are left out."
 echo
 echo "filter --upper SOURCE OUTPUT: 32 KB source minus a source of the code 26 alone"
 report filter-full filter-base "$source_bytes" "copied byte"
+echo
+echo "the same copy for each kind of option set, instructions per copied byte:"
+for options in "" "--fold-high" "--drop-controls" "--truncate-high" "--drop-controls --upper" \
+  "--expand-cr" "--compress-crlf" "--drop-controls --upper --expand-cr"; do
+  # (Word splitting of the options is meant.)
+  # shellcheck disable=SC2086
+  count options-full "$filter" $options SOURCE.TXT FULL.OUT
+  # shellcheck disable=SC2086
+  count options-base "$filter" $options EMPTY.TXT BASE.OUT
+  awk -v o="${options:-(none)}" -v d="$(($(total options-full) - $(total options-base)))" \
+    -v u="$source_bytes" 'BEGIN { printf "  %-40s %6.1f\n", o, d / u }'
+done
 echo
 echo "tallyverse FILE: 250 quote lines minus 5"
 report tallyverse-full tallyverse-base "$line_count" "converted line"
