@@ -128,7 +128,7 @@ template <typename Out>
 void writeValueByReading(std::string_view cell, Out& out) {
   const runtime::NumberItemReading reading = runtime::readNumberItem(cell, kFileExponentLetter);
   if (reading.overflow || (reading.zero && cell != "0")) return writeText(cell, out);
-  out.line(std::string_view("0,"), reading.item());
+  out.line("0,", reading.item());
   out.line("V");
 }
 
@@ -139,19 +139,10 @@ void writeValue(std::string_view cell, Out& out) {
   switch (seen.kind) {
     case CellAtSight::Kind::Text:
       return writeText(cell, out);
-    case CellAtSight::Kind::Number: {
-      const std::string_view type = seen.negative ? "0,-" : "0, ";
-      if (seen.fractionDigits.empty()) {
-        // Zero has no digit to show but its own.
-        out.line(type, seen.wholeDigits.empty() ? std::string_view("0") : seen.wholeDigits,
-                 std::string_view(" "));
-      } else {
-        out.line(type, seen.wholeDigits, std::string_view("."), seen.fractionDigits,
-                 std::string_view(" "));
-      }
+    case CellAtSight::Kind::Number:
+      out.line(seen.negative ? "0,-" : "0, ", seen.digits, " ");
       out.line("V");
       return;
-    }
     case CellAtSight::Kind::Unknown:
       return writeValueByReading(cell, out);
   }
@@ -163,10 +154,10 @@ void writeLines(const DifCells& cells, Out& out) {
   out.line("0,1");
   out.line(kEmptyString);
   out.line("VECTORS");
-  out.line(std::string_view("0,"), countItem(cells.rowCount()));
+  out.line("0,", countItem(cells.rowCount()));
   out.line(kEmptyString);
   out.line("TUPLES");
-  out.line(std::string_view("0,"), runtime::numberItem(static_cast<float>(kFieldCount)));
+  out.line("0,", runtime::numberItem(static_cast<float>(kFieldCount)));
   out.line(kEmptyString);
   out.line("DATA");
   out.line("0,0");
@@ -203,42 +194,50 @@ CellAtSight cellAtSight(std::string_view cell) {
     seen.kind = Kind::Text;
     return seen;
   }
-  const std::size_t end = cell.size();
-  std::size_t at = 0;
-  while (at < end && cell[at] == ' ') ++at;
-  if (at < end && cell[at] == '-') {
+  const char* at = cell.data();
+  const char* const end = at + cell.size();
+  while (at != end && *at == ' ') ++at;
+  if (at != end && *at == '-') {
     seen.negative = true;
     ++at;
   }
-  const std::size_t wholeFrom = at;
-  while (at < end && isDigit(cell[at])) ++at;
-  std::string_view whole = cell.substr(wholeFrom, at - wholeFrom);
-  std::string_view fraction;
-  if (at < end && cell[at] == '.') {
-    const std::size_t fractionFrom = ++at;
-    while (at < end && isDigit(cell[at])) ++at;
-    fraction = cell.substr(fractionFrom, at - fractionFrom);
+  const char* const wholeFrom = at;
+  while (at != end && isDigit(*at)) ++at;
+  const char* const point = at;
+  const char* fractionEnd = at;
+  if (at != end && *at == '.') {
+    ++at;
+    while (at != end && isDigit(*at)) ++at;
+    fractionEnd = at;
   }
-  while (at < end && cell[at] == ' ') ++at;
+  const char* const digitsEnd = at;
+  while (at != end && *at == ' ') ++at;
   // Anything else, or more digits than are printed as written, is read.
-  if (at != end || whole.size() + fraction.size() > kDigitsAtSight) return seen;
-  if (whole.empty() && fraction.empty()) {
-    // A sign or a point with no digit: the reading finds none.
-    if (seen.negative || cell.find('.') != std::string_view::npos) return seen;
-    // Blanks only: the value 0.
-    seen.kind = Kind::Text;
+  const auto written = static_cast<std::size_t>(digitsEnd - wholeFrom);
+  const bool pointWritten = point != fractionEnd;
+  if (at != end || written - (pointWritten ? 1 : 0) > kDigitsAtSight) return seen;
+  if (written == (pointWritten ? 1 : 0)) {
+    // A sign or a point with no digit: the reading finds none. Blanks only:
+    // the value 0.
+    if (!seen.negative && !pointWritten) seen.kind = Kind::Text;
     return seen;
   }
-  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-  if (whole.empty() && fraction.empty()) {
+  const char* first = wholeFrom;
+  while (first != point && *first == '0') ++first;
+  const char* last = fractionEnd;
+  if (pointWritten) {
+    while (*(last - 1) == '0') --last;
+    // No fraction digit left: the point goes too.
+    if (last == point + 1) last = point;
+  }
+  if (first == last) {
     // Zero: only the text "0" itself is the number zero.
     seen.kind = cell == "0" ? Kind::Number : Kind::Text;
+    seen.digits = "0";
     return seen;
   }
   seen.kind = Kind::Number;
-  seen.wholeDigits = whole;
-  seen.fractionDigits = fraction;
+  seen.digits = std::string_view(first, static_cast<std::size_t>(last - first));
   return seen;
 }
 

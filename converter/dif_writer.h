@@ -47,17 +47,18 @@ DifValue difValueByReading(std::string_view cell);
 // most one point (at most 16 digits in all, which double precision prints
 // as they are written), blanks; or a text to any reader (empty, the text
 // marker first, or a letter first that cannot begin a number). The number
-// item is the sign position, the whole digits without leading zeros, and the
-// point and fraction digits without trailing zeros when any are left.
-//   "    23.125" -> Number " " "23" "125";   "  -0.50" -> Number "-" "" "5"
-//   "    23.000" -> Number " " "23" "";      "    0" -> Text;  "0" -> Number " " "" ""
+// item is the sign position, the digits, and a blank; the digits are the
+// cell's own from the first that is not a leading zero to the last that is
+// not a trailing zero after the point, without the point when no fraction
+// digit is left, and "0" for the number zero.
+//   "    23.125" -> Number " " "23.125";   "  -0.50" -> Number "-" ".5"
+//   "    23.000" -> Number " " "23";       "    0" -> Text;  "0" -> Number " " "0"
 //   "\"01/03/84" -> Text;  "1E20" -> Unknown;  "12345678901234567" -> Unknown
 struct CellAtSight {
   enum class Kind { Unknown, Number, Text };
   Kind kind = Kind::Unknown;
   bool negative = false;
-  std::string_view wholeDigits;     // Number: no leading zero; empty for 0 and .5
-  std::string_view fractionDigits;  // Number: no trailing zero
+  std::string_view digits;  // Number: the digits of its item, a point among them
 };
 CellAtSight cellAtSight(std::string_view cell);
 
