@@ -89,7 +89,7 @@ class Blocks {
     const std::size_t length = (std::string_view(parts).size() + ...) + kLineEnd.size();
     if (length > kDifBlockSize - fill_) flush();
     if (length > kDifBlockSize) {
-      (write_(std::string_view(parts)), ...);
+      (writeAlone(parts), ...);
       write_(kLineEnd);
       return;
     }
@@ -103,7 +103,12 @@ class Blocks {
 
  private:
   static constexpr std::string_view kLineEnd = "\r\n";
+  void writeAlone(std::string_view part) {
+    if (!part.empty()) write_(part);
+  }
   void put(std::string_view part) {
+    // An empty part may have no bytes at all to copy from.
+    if (part.empty()) return;
     std::memcpy(bytes_.data() + fill_, part.data(), part.size());
     fill_ += part.size();
   }
