@@ -56,6 +56,61 @@ constexpr bool startsNoNumber(char c) {
   return letter && c != 'E' && c != 'e' && c != 'D' && c != 'd';
 }
 
+// What cellAtSight answers, made inside the writer's loop over the cells.
+[[gnu::always_inline]] inline CellAtSight seeCell(std::string_view cell) {
+  using Kind = CellAtSight::Kind;
+  CellAtSight seen;
+  if (cell.empty() || cell.front() == kTextMarker || startsNoNumber(cell.front())) {
+    seen.kind = Kind::Text;
+    return seen;
+  }
+  const char* at = cell.data();
+  const char* const end = at + cell.size();
+  while (at != end && *at == ' ') ++at;
+  if (at != end && *at == '-') {
+    seen.negative = true;
+    ++at;
+  }
+  const char* const wholeFrom = at;
+  while (at != end && isDigit(*at)) ++at;
+  const char* const point = at;
+  const char* fractionEnd = at;
+  if (at != end && *at == '.') {
+    ++at;
+    while (at != end && isDigit(*at)) ++at;
+    fractionEnd = at;
+  }
+  const char* const digitsEnd = at;
+  while (at != end && *at == ' ') ++at;
+  // Anything else, or more digits than are printed as written, is read.
+  const auto written = static_cast<std::size_t>(digitsEnd - wholeFrom);
+  const bool pointWritten = point != fractionEnd;
+  if (at != end || written - (pointWritten ? 1 : 0) > kDigitsAtSight) return seen;
+  if (written == (pointWritten ? 1 : 0)) {
+    // A sign or a point with no digit is left to the reading; blanks only
+    // are the value 0, a text.
+    if (!seen.negative && !pointWritten) seen.kind = Kind::Text;
+    return seen;
+  }
+  const char* first = wholeFrom;
+  while (first != point && *first == '0') ++first;
+  const char* last = fractionEnd;
+  if (pointWritten) {
+    while (*(last - 1) == '0') --last;
+    // No fraction digit left: the point goes too.
+    if (last == point + 1) last = point;
+  }
+  if (first == last) {
+    // Zero: only the text "0" itself is the number zero.
+    seen.kind = cell == "0" ? Kind::Number : Kind::Text;
+    seen.digits = "0";
+    return seen;
+  }
+  seen.kind = Kind::Number;
+  seen.digits = std::string_view(first, static_cast<std::size_t>(last - first));
+  return seen;
+}
+
 // Where the lines go: each made whole for a caller that takes lines
 // (EachLine), or put one after the other in a block of bytes (Blocks). A
 // line is given in parts, which make it when put together.
@@ -140,7 +195,7 @@ void writeValueByReading(std::string_view cell, Out& out) {
 // The two lines of a cell as difValue gives them.
 template <typename Out>
 void writeValue(std::string_view cell, Out& out) {
-  const CellAtSight seen = cellAtSight(cell);
+  const CellAtSight seen = seeCell(cell);
   switch (seen.kind) {
     case CellAtSight::Kind::Text:
       return writeText(cell, out);
@@ -193,57 +248,7 @@ class ValueLines {
 }  // namespace
 
 CellAtSight cellAtSight(std::string_view cell) {
-  using Kind = CellAtSight::Kind;
-  CellAtSight seen;
-  if (cell.empty() || cell.front() == kTextMarker || startsNoNumber(cell.front())) {
-    seen.kind = Kind::Text;
-    return seen;
-  }
-  const char* at = cell.data();
-  const char* const end = at + cell.size();
-  while (at != end && *at == ' ') ++at;
-  if (at != end && *at == '-') {
-    seen.negative = true;
-    ++at;
-  }
-  const char* const wholeFrom = at;
-  while (at != end && isDigit(*at)) ++at;
-  const char* const point = at;
-  const char* fractionEnd = at;
-  if (at != end && *at == '.') {
-    ++at;
-    while (at != end && isDigit(*at)) ++at;
-    fractionEnd = at;
-  }
-  const char* const digitsEnd = at;
-  while (at != end && *at == ' ') ++at;
-  // Anything else, or more digits than are printed as written, is read.
-  const auto written = static_cast<std::size_t>(digitsEnd - wholeFrom);
-  const bool pointWritten = point != fractionEnd;
-  if (at != end || written - (pointWritten ? 1 : 0) > kDigitsAtSight) return seen;
-  if (written == (pointWritten ? 1 : 0)) {
-    // A sign or a point with no digit: the reading finds none. Blanks only:
-    // the value 0.
-    if (!seen.negative && !pointWritten) seen.kind = Kind::Text;
-    return seen;
-  }
-  const char* first = wholeFrom;
-  while (first != point && *first == '0') ++first;
-  const char* last = fractionEnd;
-  if (pointWritten) {
-    while (*(last - 1) == '0') --last;
-    // No fraction digit left: the point goes too.
-    if (last == point + 1) last = point;
-  }
-  if (first == last) {
-    // Zero: only the text "0" itself is the number zero.
-    seen.kind = cell == "0" ? Kind::Number : Kind::Text;
-    seen.digits = "0";
-    return seen;
-  }
-  seen.kind = Kind::Number;
-  seen.digits = std::string_view(first, static_cast<std::size_t>(last - first));
-  return seen;
+  return seeCell(cell);
 }
 
 DifValue difValue(std::string_view cell) {
