@@ -2,7 +2,8 @@
 // (loading 250 lines from a real drive folder, converting them into the
 // table, with every screen line drawn on the in-memory terminal; no pauses
 // lie on that road), against reading the same file line by line with plain
-// stdio, in the same run.
+// stdio, in the same run. Then the DIF file of that table: its bytes in
+// blocks, and its cells' lines told at sight against read and printed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "converter/conversion.h"
+#include "converter/dif_writer.h"
 #include "converter/program.h"
 #include "converter/screens.h"
 #include "runtime/testing/child_process.h"
@@ -87,8 +89,46 @@ void readWithStdio(benchmark::State& state) {
   }
 }
 
+// The table of the 250 lines, converted once.
+const QuoteTable& convertedTable() {
+  static const QuoteTable* table = [] {
+    Program& program = bench().program;
+    program.conversion = {};
+    program.conversion.driveText = "A:";
+    program.conversion.typedName = "QUOTES.TXT";
+    program.conversion.inputPath = "A:QUOTES.TXT";
+    runConversion(program);
+    return &program.conversion.table;
+  }();
+  return *table;
+}
+
+void difBytesOfTable(benchmark::State& state) {
+  const QuoteTable& table = convertedTable();
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    writeDifBytes(table, [&](std::string_view block) { bytes += block.size(); });
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
+// Every cell of the table by one way; the same lines either way.
+template <DifValue (*way)(std::string_view)>
+void difValuesOfCells(benchmark::State& state) {
+  const QuoteTable& table = convertedTable();
+  for (auto _ : state) {
+    for (const StoredRow& row : table.rows) {
+      for (const runtime::StoredText& cell : row) benchmark::DoNotOptimize(way(cell.text()));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * table.rowCount() * kFieldCount);
+}
+
 BENCHMARK(conversionToOutputPrompt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(readWithStdio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(difBytesOfTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(difValuesOfCells<difValue>)->Name("difValuesOfCells/atSight");
+BENCHMARK(difValuesOfCells<difValueByReading>)->Name("difValuesOfCells/byReading");
 
 }  // namespace
 }  // namespace converter

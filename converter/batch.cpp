@@ -179,9 +179,7 @@ Converted convertOne(runtime::System& system, const BatchRequest& request) {
           readCapture(system, request, {.anyRow = [&](const Row& row) { columns.add(row); }});
       system.where("while writing the DIF file");
       files.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
-      forEachDifLine(columns, [&](std::string_view line) {
-        files.writeText(kOutputFile, line, runtime::LineEnd::Yes);
-      });
+      writeDifBytes(columns, [&](std::string_view bytes) { files.writeText(kOutputFile, bytes); });
       files.closeFile(kOutputFile);
       break;
     }

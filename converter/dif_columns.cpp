@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 #include "runtime/errors/errors.h"
 
@@ -21,20 +24,29 @@ constexpr std::size_t kFieldReserve = 1024;
       host == ENOSPC ? runtime::ErrorCode::DiskFull : runtime::ErrorCode::DeviceIoError, host);
 }
 
-void appendCell(std::string& cells, std::string_view cell) {
-  const auto length = static_cast<std::uint16_t>(cell.size());
-  const std::size_t at = cells.size();
-  cells.resize(at + kPrefixBytes + cell.size());
-  cells[at] = static_cast<char>(length & 0xFF);
-  cells[at + 1] = static_cast<char>(length >> 8);
-  std::copy(cell.begin(), cell.end(),
-            cells.begin() + static_cast<std::ptrdiff_t>(at + kPrefixBytes));
-}
-
 }  // namespace
 
+void DifColumns::HeldCells::reserve(std::size_t needed) {
+  if (needed <= room) return;
+  const std::size_t larger = std::max(needed, 2 * room);
+  auto more = std::make_unique_for_overwrite<char[]>(larger);
+  if (size != 0) std::memcpy(more.get(), bytes.get(), size);
+  bytes = std::move(more);
+  room = larger;
+}
+
+void DifColumns::HeldCells::append(std::string_view cell) {
+  const auto length = static_cast<std::uint16_t>(cell.size());
+  reserve(size + kPrefixBytes + cell.size());
+  char* const at = bytes.get() + size;
+  at[0] = static_cast<char>(length & 0xFF);
+  at[1] = static_cast<char>(length >> 8);
+  if (!cell.empty()) std::memcpy(at + kPrefixBytes, cell.data(), cell.size());
+  size += kPrefixBytes + cell.size();
+}
+
 DifColumns::DifColumns(std::size_t memoryBudget) : budget_(memoryBudget) {
-  for (std::string& cells : memory_) cells.reserve(std::min(kFieldReserve, budget_ + 1));
+  for (HeldCells& cells : memory_) cells.reserve(std::min(kFieldReserve, budget_ + 1));
 }
 
 DifColumns::~DifColumns() = default;
@@ -46,7 +58,7 @@ void DifColumns::add(const Row& row) {
     return;
   }
   for (std::size_t field = 0; field < row.size(); ++field) {
-    appendCell(memory_[field], row[field]);
+    memory_[field].append(row[field]);
     held_ += row[field].size() + kPrefixBytes;
   }
   if (held_ > budget_) spill();
@@ -67,10 +79,10 @@ void DifColumns::spill() {
     errno = 0;
     File file(std::tmpfile());
     if (!file) raiseFileFailure();
-    const std::string& cells = memory_[field];
+    const std::string_view cells = memory_[field].view();
     if (std::fwrite(cells.data(), 1, cells.size(), file.get()) != cells.size()) raiseFileFailure();
     spill_[field] = std::move(file);
-    std::string().swap(memory_[field]);
+    memory_[field] = HeldCells{};
   }
   held_ = 0;
 }
@@ -78,7 +90,7 @@ void DifColumns::spill() {
 void DifColumns::forEachCell(int field, const std::function<void(std::string_view)>& each) const {
   const auto index = static_cast<std::size_t>(field);
   if (!spilled()) {
-    const std::string_view cells = memory_[index];
+    const std::string_view cells = memory_[index].view();
     for (std::size_t at = 0; at < cells.size();) {
       const std::size_t length =
           static_cast<unsigned char>(cells[at]) |

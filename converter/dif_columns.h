@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "converter/dif_writer.h"
 #include "converter/line_parser.h"
@@ -55,8 +56,18 @@ class DifColumns : public DifCells {
   std::size_t held_ = 0;
   long rowCount_ = 0;
   // Every field's cells one after another, each as it goes into a temporary
-  // file (put), so that a spill writes them as they are.
-  std::array<std::string, kFieldCount> memory_;
+  // file (put), so that a spill writes them as they are. The room grows by
+  // doubling and is never cleared first: every byte of it is written before
+  // it is read.
+  struct HeldCells {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::size_t room = 0;
+    void reserve(std::size_t needed);
+    void append(std::string_view cell);
+    std::string_view view() const { return {bytes.get(), size}; }
+  };
+  std::array<HeldCells, kFieldCount> memory_;
   std::array<File, kFieldCount> spill_;
 };
 

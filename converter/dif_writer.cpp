@@ -1,5 +1,12 @@
 #include "converter/dif_writer.h"
 
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "runtime/numbers/number_text.h"
 
 namespace converter {
@@ -9,6 +16,11 @@ namespace {
 // precision with D (1D+20), but spreadsheets read a D exponent as the end of
 // the number (1D+20 as 1) or as an error cell, so the file uses E.
 constexpr char kFileExponentLetter = 'E';
+
+// The digits double precision prints as they are written: a decimal of so
+// many digits comes back from the binary value with its own digits, in the
+// fixed form.
+constexpr std::size_t kDigitsAtSight = 16;
 
 const std::string kEmptyString(2, kTextMarker);
 
@@ -33,66 +45,244 @@ class TableCells : public DifCells {
   const QuoteTable& table_;
 };
 
-// The two lines of a cell as difValue gives them, made in the caller's line
-// buffer, which keeps its room from cell to cell.
-void writeValue(std::string_view cell, std::string& line,
-                const std::function<void(std::string_view)>& writeLine) {
-  // A cell whose value overflows cannot be a number, so it is kept as the
-  // text it is.
-  const runtime::NumberItemReading reading = runtime::readNumberItem(cell, kFileExponentLetter);
-  if (!reading.overflow && (!reading.zero || cell == "0")) {
-    line.assign("0,");
-    line += reading.item();
-    writeLine(line);
-    writeLine("V");
-    return;
-  }
-  writeLine("1,0");
-  if (!cell.empty() && cell.front() == kTextMarker) cell.remove_prefix(1);
-  line.assign(1, kTextMarker);
-  line += cell;
-  line += kTextMarker;
-  writeLine(line);
+constexpr bool isDigit(char c) {
+  return c >= '0' && c <= '9';
 }
+
+// A letter that no reading of a number begins with (E and D begin an
+// exponent of a number with no digits).
+constexpr bool startsNoNumber(char c) {
+  const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return letter && c != 'E' && c != 'e' && c != 'D' && c != 'd';
+}
+
+// What cellAtSight answers, made inside the writer's loop over the cells.
+[[gnu::always_inline]] inline CellAtSight seeCell(std::string_view cell) {
+  using Kind = CellAtSight::Kind;
+  CellAtSight seen;
+  if (cell.empty() || cell.front() == kTextMarker || startsNoNumber(cell.front())) {
+    seen.kind = Kind::Text;
+    return seen;
+  }
+  const char* at = cell.data();
+  const char* const end = at + cell.size();
+  while (at != end && *at == ' ') ++at;
+  if (at != end && *at == '-') {
+    seen.negative = true;
+    ++at;
+  }
+  const char* const wholeFrom = at;
+  while (at != end && isDigit(*at)) ++at;
+  const char* const point = at;
+  const char* fractionEnd = at;
+  if (at != end && *at == '.') {
+    ++at;
+    while (at != end && isDigit(*at)) ++at;
+    fractionEnd = at;
+  }
+  const char* const digitsEnd = at;
+  while (at != end && *at == ' ') ++at;
+  // Anything else, or more digits than are printed as written, is read.
+  const auto written = static_cast<std::size_t>(digitsEnd - wholeFrom);
+  const bool pointWritten = point != fractionEnd;
+  if (at != end || written - (pointWritten ? 1 : 0) > kDigitsAtSight) return seen;
+  if (written == (pointWritten ? 1 : 0)) {
+    // A sign or a point with no digit is left to the reading; blanks only
+    // are the value 0, a text.
+    if (!seen.negative && !pointWritten) seen.kind = Kind::Text;
+    return seen;
+  }
+  const char* first = wholeFrom;
+  while (first != point && *first == '0') ++first;
+  const char* last = fractionEnd;
+  if (pointWritten) {
+    while (*(last - 1) == '0') --last;
+    // No fraction digit left: the point goes too.
+    if (last == point + 1) last = point;
+  }
+  if (first == last) {
+    // Zero: only the text "0" itself is the number zero.
+    seen.kind = cell == "0" ? Kind::Number : Kind::Text;
+    seen.digits = "0";
+    return seen;
+  }
+  seen.kind = Kind::Number;
+  seen.digits = std::string_view(first, static_cast<std::size_t>(last - first));
+  return seen;
+}
+
+// Where the lines go: each made whole for a caller that takes lines
+// (EachLine), or put one after the other in a block of bytes (Blocks). A
+// line is given in parts, which make it when put together.
+
+class EachLine {
+ public:
+  explicit EachLine(const std::function<void(std::string_view)>& writeLine)
+      : writeLine_(writeLine) {}
+  template <typename... Parts>
+  void line(const Parts&... parts) {
+    if constexpr (sizeof...(Parts) == 1) {
+      writeLine_(parts...);
+    } else {
+      // The caller's line buffer keeps its room from line to line.
+      line_.clear();
+      (line_.append(parts), ...);
+      writeLine_(line_);
+    }
+  }
+
+ private:
+  const std::function<void(std::string_view)>& writeLine_;
+  std::string line_;
+};
+
+class Blocks {
+ public:
+  explicit Blocks(const std::function<void(std::string_view)>& write) : write_(write) {}
+  template <typename... Parts>
+  void line(const Parts&... parts) {
+    const std::size_t length = (std::string_view(parts).size() + ...) + kLineEnd.size();
+    if (length > kDifBlockSize - fill_) flush();
+    if (length > kDifBlockSize) {
+      (writeAlone(parts), ...);
+      write_(kLineEnd);
+      return;
+    }
+    (put(parts), ...);
+    put(kLineEnd);
+  }
+  void flush() {
+    if (fill_ != 0) write_(std::string_view(bytes_.data(), fill_));
+    fill_ = 0;
+  }
+
+ private:
+  static constexpr std::string_view kLineEnd = "\r\n";
+  void writeAlone(std::string_view part) {
+    if (!part.empty()) write_(part);
+  }
+  void put(std::string_view part) {
+    // An empty part may have no bytes at all to copy from.
+    if (part.empty()) return;
+    std::memcpy(bytes_.data() + fill_, part.data(), part.size());
+    fill_ += part.size();
+  }
+
+  const std::function<void(std::string_view)>& write_;
+  std::array<char, kDifBlockSize> bytes_;  // the first fill_ are the block's
+  std::size_t fill_ = 0;
+};
+
+// The two lines of a text cell, without a leading text marker.
+template <typename Out>
+void writeText(std::string_view cell, Out& out) {
+  if (!cell.empty() && cell.front() == kTextMarker) cell.remove_prefix(1);
+  const std::string_view marker(&kTextMarker, 1);
+  out.line("1,0");
+  out.line(marker, cell, marker);
+}
+
+// The two lines of a cell as difValueByReading gives them. A cell whose
+// value overflows cannot be a number, so it is kept as the text it is.
+template <typename Out>
+void writeValueByReading(std::string_view cell, Out& out) {
+  const runtime::NumberItemReading reading = runtime::readNumberItem(cell, kFileExponentLetter);
+  if (reading.overflow || (reading.zero && cell != "0")) return writeText(cell, out);
+  out.line("0,", reading.item());
+  out.line("V");
+}
+
+// The two lines of a cell as difValue gives them.
+template <typename Out>
+void writeValue(std::string_view cell, Out& out) {
+  const CellAtSight seen = seeCell(cell);
+  switch (seen.kind) {
+    case CellAtSight::Kind::Text:
+      return writeText(cell, out);
+    case CellAtSight::Kind::Number:
+      out.line(seen.negative ? "0,-" : "0, ", seen.digits, " ");
+      out.line("V");
+      return;
+    case CellAtSight::Kind::Unknown:
+      return writeValueByReading(cell, out);
+  }
+}
+
+template <typename Out>
+void writeLines(const DifCells& cells, Out& out) {
+  out.line("TABLE");
+  out.line("0,1");
+  out.line(kEmptyString);
+  out.line("VECTORS");
+  out.line("0,", countItem(cells.rowCount()));
+  out.line(kEmptyString);
+  out.line("TUPLES");
+  out.line("0,", runtime::numberItem(static_cast<float>(kFieldCount)));
+  out.line(kEmptyString);
+  out.line("DATA");
+  out.line("0,0");
+  out.line(kEmptyString);
+  for (int field = 0; field < kFieldCount; ++field) {
+    out.line("-1,0");
+    out.line("BOT");
+    cells.forEachCell(field, [&](std::string_view cell) { writeValue(cell, out); });
+  }
+  out.line("-1,0");
+  out.line("EOD");
+}
+
+// The two lines an Out was given, as a DifValue.
+class ValueLines {
+ public:
+  template <typename... Parts>
+  void line(const Parts&... parts) {
+    std::string& text = lines_++ == 0 ? value.typeLine : value.valueLine;
+    (text.append(parts), ...);
+  }
+  DifValue value;
+
+ private:
+  int lines_ = 0;
+};
 
 }  // namespace
 
+CellAtSight cellAtSight(std::string_view cell) {
+  return seeCell(cell);
+}
+
 DifValue difValue(std::string_view cell) {
-  DifValue value;
-  std::string buffer;
-  int lines = 0;
-  writeValue(cell, buffer, [&](std::string_view line) {
-    (lines++ == 0 ? value.typeLine : value.valueLine) = line;
-  });
-  return value;
+  ValueLines lines;
+  writeValue(cell, lines);
+  return std::move(lines.value);
+}
+
+DifValue difValueByReading(std::string_view cell) {
+  ValueLines lines;
+  writeValueByReading(cell, lines);
+  return std::move(lines.value);
 }
 
 void forEachDifLine(const DifCells& cells, const std::function<void(std::string_view)>& writeLine) {
-  writeLine("TABLE");
-  writeLine("0,1");
-  writeLine(kEmptyString);
-  writeLine("VECTORS");
-  writeLine("0," + countItem(cells.rowCount()));
-  writeLine(kEmptyString);
-  writeLine("TUPLES");
-  writeLine("0," + runtime::numberItem(static_cast<float>(kFieldCount)));
-  writeLine(kEmptyString);
-  writeLine("DATA");
-  writeLine("0,0");
-  writeLine(kEmptyString);
-  std::string line;
-  for (int field = 0; field < kFieldCount; ++field) {
-    writeLine("-1,0");
-    writeLine("BOT");
-    cells.forEachCell(field, [&](std::string_view cell) { writeValue(cell, line, writeLine); });
-  }
-  writeLine("-1,0");
-  writeLine("EOD");
+  EachLine out(writeLine);
+  writeLines(cells, out);
 }
 
 void forEachDifLine(const QuoteTable& table,
                     const std::function<void(std::string_view)>& writeLine) {
   forEachDifLine(TableCells(table), writeLine);
+}
+
+void writeDifBytes(const DifCells& cells, const std::function<void(std::string_view)>& write) {
+  // The block is large for the stack of a program's dialogue: it lives on
+  // the heap while the file is written.
+  const auto out = std::make_unique<Blocks>(write);
+  writeLines(cells, *out);
+  out->flush();
+}
+
+void writeDifBytes(const QuoteTable& table, const std::function<void(std::string_view)>& write) {
+  writeDifBytes(TableCells(table), write);
 }
 
 std::vector<std::string> difLines(const QuoteTable& table) {

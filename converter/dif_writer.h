@@ -14,6 +14,7 @@
 //   difValue("1E20")       -> {"0, 1E+20 ", "V"}        (E, which spreadsheets read)
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,33 @@ struct DifValue {
 // as a number, 0 when it does not begin with one) is not zero, or when it is
 // exactly "0"; otherwise it is a text, written without a leading text marker.
 // A value too large for the number format is written as a text.
+// The cells the line conversion makes are told at sight (cellAtSight); any
+// other is read as a number and printed (difValueByReading): the same lines.
 DifValue difValue(std::string_view cell);
+
+// The way for every cell: the cell read as a number, and its number item
+// printed, as the run-time reads and prints numbers.
+DifValue difValueByReading(std::string_view cell);
+
+// A cell of the shapes the line conversion makes, told from its characters
+// without reading it as a number: blanks, an optional "-", digits with at
+// most one point (at most 16 digits in all, which double precision prints
+// as they are written), blanks; or a text to any reader (empty, the text
+// marker first, or a letter first that cannot begin a number). The number
+// item is the sign position, the digits, and a blank; the digits are the
+// cell's own from the first that is not a leading zero to the last that is
+// not a trailing zero after the point, without the point when no fraction
+// digit is left, and "0" for the number zero.
+//   "    23.125" -> Number " " "23.125";   "  -0.50" -> Number "-" ".5"
+//   "    23.000" -> Number " " "23";       "    0" -> Text;  "0" -> Number " " "0"
+//   "\"01/03/84" -> Text;  "1E20" -> Unknown;  "12345678901234567" -> Unknown
+struct CellAtSight {
+  enum class Kind { Unknown, Number, Text };
+  Kind kind = Kind::Unknown;
+  bool negative = false;
+  std::string_view digits;  // Number: the digits of its item, a point among them
+};
+CellAtSight cellAtSight(std::string_view cell);
 
 // The cells a DIF file is written from, field by field: a quote table, or
 // the rows of a long file kept aside (dif_columns.h).
@@ -51,6 +78,14 @@ class DifCells {
 void forEachDifLine(const DifCells& cells, const std::function<void(std::string_view)>& writeLine);
 void forEachDifLine(const QuoteTable& table,
                     const std::function<void(std::string_view)>& writeLine);
+
+// The bytes of the DIF file of the cells, each line ended by CR LF, handed
+// to write in blocks of up to kDifBlockSize bytes (a longer line alone):
+// the bytes of forEachDifLine's lines, each written with its line end.
+inline constexpr std::size_t kDifBlockSize = 16 * 1024;
+void writeDifBytes(const DifCells& cells, const std::function<void(std::string_view bytes)>& write);
+void writeDifBytes(const QuoteTable& table,
+                   const std::function<void(std::string_view bytes)>& write);
 
 // All the lines at once.
 std::vector<std::string> difLines(const QuoteTable& table);

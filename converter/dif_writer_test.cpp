@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,151 @@ TEST(DifWriter, EachCellIsANumberOrAText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(difValue(c.cell), c.expected);
+  }
+}
+
+// The cells told at sight give the lines the reading gives: the kind each
+// is told as, and then the same two lines by both ways.
+TEST(DifWriter, CellsToldAtSightGiveTheLinesOfTheReading) {
+  using Kind = CellAtSight::Kind;
+  struct Case {
+    std::string cell;
+    Kind kind;
+  };
+  const Case cases[] = {
+      // The line conversion's prices and volumes.
+      {"    23.125", Kind::Number},
+      {"    23.000", Kind::Number},
+      {"      .500", Kind::Number},
+      {"      .000", Kind::Text},
+      {"    123456", Kind::Number},
+      {"  23.125  ", Kind::Number},
+      {"    23", Kind::Number},
+      {"          ", Kind::Text},
+      {"", Kind::Text},
+      {M + "01/03/84  ", Kind::Text},
+      {"QVX     QUOTES", Kind::Text},
+      {"n/a", Kind::Text},
+      // Zeros: only "0" itself is a number.
+      {"0", Kind::Number},
+      {"-0", Kind::Text},
+      {"0.", Kind::Text},
+      {".0", Kind::Text},
+      {"000", Kind::Text},
+      {" 0", Kind::Text},
+      {"0 ", Kind::Text},
+      {"-0.000", Kind::Text},
+      // Signs, points and zeros around the digits.
+      {"  -0.25", Kind::Number},
+      {"-.5", Kind::Number},
+      {"5.", Kind::Number},
+      {"007", Kind::Number},
+      {"0.050", Kind::Number},
+      {"100", Kind::Number},
+      {"1234567", Kind::Number},
+      {"12345678", Kind::Number},
+      {"1234567.5", Kind::Number},
+      {"9999999.5", Kind::Number},
+      {".9999995", Kind::Number},
+      // 16 digits print as written; more are rounded, by the reading.
+      {"1234567890123456", Kind::Number},
+      {"1000000000000000", Kind::Number},
+      {".0000000000000001", Kind::Number},
+      {"9999999999999999", Kind::Number},
+      {"12345678901234567", Kind::Unknown},
+      {"10000000000000000", Kind::Unknown},
+      {"99999999999999995", Kind::Unknown},
+      {".00000000000000001", Kind::Unknown},
+      {"0000000000000000001", Kind::Unknown},
+      {"1.0000000000000000", Kind::Unknown},
+      // What the line conversion does not make: read.
+      {"1E20", Kind::Unknown},
+      {"9E99", Kind::Unknown},
+      {"E5", Kind::Unknown},
+      {"d5", Kind::Unknown},
+      {"&H10000", Kind::Unknown},
+      {"&HFFFF", Kind::Unknown},
+      {"+5", Kind::Unknown},
+      {"- 4.5", Kind::Unknown},
+      {"  1 2", Kind::Unknown},
+      {"1.2.3", Kind::Unknown},
+      {"--1", Kind::Unknown},
+      {"4-", Kind::Unknown},
+      {"\t23", Kind::Unknown},
+      {"23\t", Kind::Unknown},
+      {"2.5#", Kind::Unknown},
+      {"1%", Kind::Unknown},
+      {"12/31/84", Kind::Unknown},
+      {" 23.125  x", Kind::Unknown},
+      {".", Kind::Unknown},
+      {"-", Kind::Unknown},
+      {"  -  ", Kind::Unknown},
+      {"99999999999999999999999999999999999999999", Kind::Unknown},
+      {" \"5", Kind::Unknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("[" + c.cell + "]");
+    EXPECT_EQ(cellAtSight(c.cell).kind, c.kind);
+    EXPECT_EQ(difValue(c.cell), difValueByReading(c.cell));
+  }
+}
+
+// Cells of every shape near the line conversion's: blanks, a sign, whole
+// digits and fraction digits of 0 to 18 each (zeros, nines, ones and others,
+// so that leading and trailing zeros, 7 and 8 significant digits and every
+// rounding come up), blanks; each gives by sight what the reading gives, and
+// those of at most 16 digits are all told at sight.
+TEST(DifWriter, ASweepOfNumberShapesGivesTheLinesOfTheReading) {
+  std::mt19937_64 random(23);
+  const auto below = [&](int bound) {
+    return static_cast<int>(random() % static_cast<std::uint64_t>(bound));
+  };
+  const auto digits = [&](int count) {
+    std::string text;
+    const int style = below(5);
+    for (int i = 0; i < count; ++i) {
+      const char digit = style == 0   ? '0'
+                         : style == 1 ? '9'
+                         : style == 2 ? (i == 0 ? '1' : '0')
+                         : style == 3 ? (i + 1 == count ? '5' : '0')
+                                      : static_cast<char>('0' + below(10));
+      text += digit;
+    }
+    return text;
+  };
+  long seen = 0;
+  for (int whole = 0; whole <= 18; ++whole) {
+    for (int fraction = -1; fraction <= 18; ++fraction) {
+      for (int round = 0; round < 40; ++round) {
+        std::string cell(static_cast<std::size_t>(below(4)), ' ');
+        const bool negative = below(4) == 0;
+        if (negative) cell += '-';
+        cell += digits(whole);
+        if (fraction >= 0) cell += "." + digits(fraction);
+        cell += std::string(static_cast<std::size_t>(below(3)), ' ');
+        SCOPED_TRACE("[" + cell + "]");
+        const CellAtSight at = cellAtSight(cell);
+        const bool anyDigit = whole + std::max(fraction, 0) > 0;
+        if (anyDigit && whole + std::max(fraction, 0) <= 16) {
+          ASSERT_NE(at.kind, CellAtSight::Kind::Unknown);
+          ++seen;
+        }
+        ASSERT_EQ(difValue(cell), difValueByReading(cell));
+      }
+    }
+  }
+  EXPECT_GT(seen, 5000);
+}
+
+// A cell of one or two characters of any code: the first character alone
+// tells some texts at sight, and none of them is a number to the reading.
+TEST(DifWriter, EveryFirstCharacterGivesTheLinesOfTheReading) {
+  for (int code = 0; code < 256; ++code) {
+    const std::string first(1, static_cast<char>(code));
+    for (const std::string& cell : {first, first + "5", first + " 5", first + ".5", "5" + first}) {
+      SCOPED_TRACE(code);
+      ASSERT_EQ(difValue(cell), difValueByReading(cell));
+    }
   }
 }
 
@@ -126,6 +273,41 @@ TEST(DifColumns, GiveTheLinesOfTheTable) {
     lines.clear();
     forEachDifLine(columns, [&](std::string_view line) { lines.emplace_back(line); });
     EXPECT_EQ(lines, expected);
+  }
+}
+
+// The bytes in blocks are the lines, each with CR LF: a small table in one
+// block; many rows in blocks none longer than kDifBlockSize; a line longer
+// than a block by itself.
+TEST(DifWriter, TheBytesInBlocksAreTheLinesWithTheirLineEnds) {
+  std::vector<Row> many;
+  for (int r = 0; r < 3000; ++r) {
+    many.push_back({M + "01/03/84", "    2" + std::to_string(r) + ".125", "  -0.25", "9E99",
+                    std::to_string(r * 7)});
+  }
+  const std::vector<std::vector<Row>> tables = {
+      {{M + "01/03/84", "  45.125", "  44.750", "0", "  1234"}},
+      many,
+      {{"TITLE", "", "", "", ""}, {std::string(40000, 'x'), "1", "", "", ""}},
+  };
+  for (const std::vector<Row>& rows : tables) {
+    SCOPED_TRACE(rows.size());
+    runtime::TextStorage storage;
+    const QuoteTable table = tableOf(storage, rows);
+    std::string expected;
+    for (const std::string& line : difLines(table)) expected += line + "\r\n";
+    std::string bytes;
+    int blocks = 0;
+    writeDifBytes(table, [&](std::string_view block) {
+      ASSERT_FALSE(block.empty());
+      if (block.size() > kDifBlockSize) {
+        EXPECT_EQ(block, std::string(40000, 'x'));
+      }
+      bytes += block;
+      ++blocks;
+    });
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(blocks > 1, expected.size() > kDifBlockSize);
   }
 }
 

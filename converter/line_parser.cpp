@@ -1,6 +1,7 @@
 #include "converter/line_parser.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace converter {
 namespace {
@@ -27,6 +28,9 @@ constexpr std::array<FractionRow, 8> kFractionTable{{
     {"    ", ".000"},
 }};
 constexpr std::size_t kFractionWidth = 4;
+// What rewriteFraction looks at first.
+static_assert(std::all_of(kFractionTable.begin(), kFractionTable.end(),
+                          [](const FractionRow& row) { return row.eighths.front() == ' '; }));
 
 // 1-based first column of each field.
 constexpr std::array<std::size_t, kFieldCount> kFieldStart{1, 9, 19, 29, 39};
@@ -59,12 +63,26 @@ void cutLine(std::string& line, bool headerLine) {
   if (line.size() > width) line.resize(width);
 }
 
+namespace {
+
+// The five fields of the line, each made in one piece, the first behind
+// the marker.
+Row fieldsOf(std::string_view line, std::string_view dateMarker) {
+  static_assert(kFieldCount == 5);
+  const auto field = [line](std::size_t f) {
+    return std::string(columns(line, kFieldStart[f], kFieldWidth));
+  };
+  const std::string_view date = columns(line, kFieldStart[0], kFieldWidth);
+  std::string first(dateMarker.size() + date.size(), ' ');
+  std::copy(date.begin(), date.end(),
+            std::copy(dateMarker.begin(), dateMarker.end(), first.begin()));
+  return {std::move(first), field(1), field(2), field(3), field(4)};
+}
+
+}  // namespace
+
 Row cutFields(std::string_view line) {
-  Row fields;
-  for (std::size_t f = 0; f < fields.size(); ++f) {
-    fields[f].assign(columns(line, kFieldStart[f], kFieldWidth));
-  }
-  return fields;
+  return fieldsOf(line, {});
 }
 
 bool hasDecimalPoint(std::string_view firstPrice) {
@@ -77,10 +95,13 @@ void rewriteFraction(std::string& priceField) {
   if (priceField.size() < kFractionWidth) return;
   const std::string_view ending =
       std::string_view(priceField).substr(priceField.size() - kFractionWidth);
+  // Every ending of the table begins with a blank.
   const auto match =
-      std::find_if(kFractionTable.begin(), kFractionTable.end(), [&](const FractionRow& row) {
-        return std::equal(ending.begin(), ending.end(), row.eighths.begin());
-      });
+      ending.front() != ' '
+          ? kFractionTable.end()
+          : std::find_if(kFractionTable.begin(), kFractionTable.end(), [&](const FractionRow& row) {
+              return std::equal(ending.begin(), ending.end(), row.eighths.begin());
+            });
   if (match == kFractionTable.end()) {
     priceField.resize(priceField.size() - kFractionWidth);
   } else {
@@ -90,11 +111,10 @@ void rewriteFraction(std::string& priceField) {
 }
 
 Row dataRow(std::string_view cutDataLine, std::string_view textMarker) {
-  Row row = cutFields(cutDataLine);
+  Row row = fieldsOf(cutDataLine, textMarker);
   if (!hasDecimalPoint(row[1])) {
     for (std::size_t price = 1; price <= 3; ++price) rewriteFraction(row[price]);
   }
-  row[0].insert(0, textMarker);
   return row;
 }
 

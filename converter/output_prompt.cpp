@@ -19,8 +19,9 @@ void writeDifFile(Program& program) {
   system.where("while writing the DIF file");
   conversion.writingDif = true;
   files.openFile(kDifFile, conversion.outputName, runtime::FileMode::Output);
-  forEachDifLine(conversion.table,
-                 [&](std::string_view line) { files.writeText(kDifFile, line, LineEnd::Yes); });
+  // The lines with their line ends in blocks: the bytes of line after line.
+  writeDifBytes(conversion.table,
+                [&](std::string_view bytes) { files.writeText(kDifFile, bytes); });
   files.closeFile(kDifFile);
   conversion.writingDif = false;
 }
