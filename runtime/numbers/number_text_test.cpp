@@ -430,5 +430,77 @@ TEST(NumberText, ReadNumberItemAgreesOnRandomTexts) {
   }
 }
 
+// A decimal written plainly is known by its characters: its item is its own
+// digits, as reading and printing it give, for every placing of the point,
+// leading and trailing zeros and blanks, up to the digits double precision
+// prints as written; and what is not written so is left to the reading.
+TEST(NumberText, WrittenDecimalsAreTheirOwnDigits) {
+  using Kind = WrittenDecimal::Kind;
+  const struct {
+    const char* text;
+    Kind kind;
+    bool negative;
+    const char* digits;
+  } cases[] = {
+      {"    23.125", Kind::Digits, false, "23.125"},
+      {"  -0.50", Kind::Digits, true, ".5"},
+      {"    23.000", Kind::Digits, false, "23"},
+      {"007.", Kind::Digits, false, "7"},
+      {"1234567890123456", Kind::Digits, false, "1234567890123456"},
+      {"  0", Kind::Zero, false, ""},
+      {"-0.00", Kind::Zero, true, ""},
+      {"", Kind::Zero, false, ""},
+      {"    ", Kind::Zero, false, ""},
+      {"12345678901234567", Kind::Other, false, ""},
+      {"1E20", Kind::Other, false, ""},
+      {"-", Kind::Other, true, ""},
+      {".", Kind::Other, false, ""},
+      {"\t1", Kind::Other, false, ""},
+      {"+1", Kind::Other, false, ""},
+      {"1 2", Kind::Other, false, ""},
+      {"- 1", Kind::Other, true, ""},
+      {"1.2.3", Kind::Other, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const WrittenDecimal written = writtenDecimal(c.text);
+    EXPECT_EQ(written.kind, c.kind);
+    if (c.kind == Kind::Other) continue;
+    EXPECT_EQ(written.negative, c.negative);
+    EXPECT_EQ(written.digits, c.digits);
+  }
+
+  std::mt19937_64 random(18);
+  const auto below = [&random](int bound) {
+    return static_cast<int>(random() % static_cast<std::uint64_t>(bound));
+  };
+  for (int round = 0; round < 30000; ++round) {
+    const int count = below(19);
+    std::string text(static_cast<std::size_t>(below(4)), ' ');
+    if (below(4) == 0) text += '-';
+    const int pointAfter = below(2) == 0 ? -1 : below(count + 1);
+    for (int i = 0; i < count; ++i) {
+      if (i == pointAfter) text += '.';
+      const int digit = below(3);
+      text += digit == 0 ? '0' : digit == 1 ? '9' : static_cast<char>('0' + below(10));
+    }
+    if (pointAfter == count) text += '.';
+    text.append(static_cast<std::size_t>(below(3)), ' ');
+    SCOPED_TRACE(text);
+    const WrittenDecimal written = writtenDecimal(text);
+    if (count > 0 && count <= static_cast<int>(WrittenDecimal::kWrittenDigits)) {
+      ASSERT_NE(written.kind, Kind::Other);
+    }
+    if (written.kind == Kind::Other) continue;
+    const NumberReading reading = readNumber(text);
+    ASSERT_EQ(written.kind == Kind::Zero, reading.value.isZero());
+    if (written.kind == Kind::Digits) {
+      ASSERT_EQ((written.negative ? "-" : " ") + std::string(written.digits) + " ",
+                numberItem(reading.value, 'E'));
+    }
+    expectReadThenPrinted(text, 'E');
+  }
+}
+
 }  // namespace
 }  // namespace runtime
