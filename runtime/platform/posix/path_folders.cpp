@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -211,14 +212,19 @@ class StreamOutput : public HostFile {
   bool owned_;
 };
 
+// By its text: "-" is one name, however the path splits.
 bool isStandardStream(const std::filesystem::path& path) {
-  return path == kStandardStream;
+  return path.native() == kStandardStream;
 }
 
-// The folder a path's file lives in: "." for a bare name.
+// The folder a path's file lives in, as the host finds it: what comes before
+// its last '/' ("/" for a file in the root), or "." for a bare name. Cut from
+// the text, with no splitting of the path.
 std::filesystem::path folderOf(const std::filesystem::path& path) {
-  std::filesystem::path folder = path.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
+  const std::string& text = path.native();
+  const std::size_t slash = text.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return text.substr(0, slash == 0 ? 1 : slash);
 }
 
 // The file a path names with the symbolic links of its last name followed
@@ -301,15 +307,42 @@ std::filesystem::path shortHiddenName(const std::filesystem::path& folder) {
 // the old one's place. Changing the owner is for root only and the group for
 // a member of it; what the host refuses stays the new file's own. The owner
 // goes first: a change of owner clears the set-user-ID and set-group-ID bits.
-// A file of this user's own and group needs no change of owner.
-void keepOwnerAndMode(int fd, std::uint32_t mode, uid_t owner, gid_t group) {
+// A file of this user's own and group needs no change of owner, and one
+// whose mode is the one the new file was made with (made, where that is
+// known) no change of mode.
+void keepOwnerAndMode(int fd, std::uint32_t mode, uid_t owner, gid_t group,
+                      std::optional<mode_t> made = std::nullopt) {
   // The programs never change their user or group: learned once.
   static const uid_t ownUser = ::geteuid();
   static const gid_t ownGroup = ::getegid();
   if (owner != ownUser || group != ownGroup) {
     if (::fchown(fd, owner, group) != 0) (void)::fchown(fd, uid_t(-1), group);
   }
+  if (made && (mode & 07777) == *made) return;
   (void)::fchmod(fd, mode & 07777);
+}
+
+// The mode a new file made with the mode 0666 gets in the folder: 0666 less
+// the umask, unless the folder has a default access list, which decides
+// instead (then, or when the host cannot tell, nothing). The programs never
+// change their umask, so it is learned once; so is the answer for the last
+// folder asked about (a run writes its outputs mostly into one folder).
+std::optional<mode_t> newFileMode(const std::string& folder) {
+  static const mode_t umaskBits = [] {
+    const mode_t bits = ::umask(0);
+    ::umask(bits);
+    return bits;
+  }();
+  static std::string lastFolder;
+  static bool lastHasNoDefaultList = false;
+  if (lastFolder.empty() || folder != lastFolder) {
+    const bool none = ::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) < 0 &&
+                      (errno == ENODATA || errno == ENOTSUP);
+    lastFolder = folder;
+    lastHasNoDefaultList = none;
+  }
+  if (!lastHasNoDefaultList) return std::nullopt;
+  return mode_t(0666) & ~umaskBits;
 }
 
 }  // namespace
@@ -489,7 +522,10 @@ void PathFolders::commit() {
   };
   // Found at the open: a file that has come since is found by the link.
   const bool replacing = replaced_.has_value();
-  if (replacing) keepOwnerAndMode(newFd_, replaced_->mode, replaced_->owner, replaced_->group);
+  if (replacing) {
+    keepOwnerAndMode(newFd_, replaced_->mode, replaced_->owner, replaced_->group,
+                     newFileMode(folderOf(target_).native()));
+  }
   if (newName_.empty()) {
     // A new output is linked in place by itself. Where the name exists (or
     // has come since the open) the file is linked under a short hidden
