@@ -220,7 +220,7 @@ bool isStandardStream(const std::filesystem::path& path) {
 // The folder a path's file lives in, as the host finds it: what comes before
 // its last '/' ("/" for a file in the root), or "." for a bare name. Cut from
 // the text, with no splitting of the path.
-std::filesystem::path folderOf(const std::filesystem::path& path) {
+std::string folderOf(const std::filesystem::path& path) {
   const std::string& text = path.native();
   const std::size_t slash = text.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -295,12 +295,12 @@ bool linkUnnamed(int fd, const std::filesystem::path& name) {
 // The hidden name of a new file in a folder while it is not in place: short
 // whatever the output's name (".tv" and two numbers, never near NAME_MAX),
 // and tried afresh on every call.
-std::filesystem::path shortHiddenName(const std::filesystem::path& folder) {
+std::filesystem::path shortHiddenName(const std::string& folder) {
   // The process's number, learned once: a name taken all the same (by a
   // child that shares it) is met by the O_EXCL or link that tries it.
   static const std::string process = std::to_string(::getpid());
   static unsigned counter = 0;
-  return folder / (".tv" + process + "-" + std::to_string(++counter));
+  return std::filesystem::path(folder) / (".tv" + process + "-" + std::to_string(++counter));
 }
 
 // The replaced file's mode, owner and group, on the new file before it takes
@@ -477,7 +477,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
 
   // The new file is made in the folder of the file it replaces, so that it
   // is put in place within one file system, in one step.
-  const std::filesystem::path folder = folderOf(target_);
+  const std::string folder = folderOf(target_);
   int fd = -1;
   if (newOutput_ == NewOutput::UnnamedWherePossible && unnamedFilesCanBeLinked()) {
     fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -524,7 +524,7 @@ void PathFolders::commit() {
   const bool replacing = replaced_.has_value();
   if (replacing) {
     keepOwnerAndMode(newFd_, replaced_->mode, replaced_->owner, replaced_->group,
-                     newFileMode(folderOf(target_).native()));
+                     newFileMode(folderOf(target_)));
   }
   if (newName_.empty()) {
     // A new output is linked in place by itself. Where the name exists (or
@@ -562,8 +562,9 @@ void PathFolders::discard() noexcept {
   newFd_ = -1;
 }
 
-std::filesystem::path PathFolders::outputFile() const {
-  return newFd_ >= 0 ? target_ : std::filesystem::path();
+const std::filesystem::path& PathFolders::outputFile() const {
+  static const std::filesystem::path none;
+  return newFd_ >= 0 ? target_ : none;
 }
 
 std::optional<HostFailure> PathFolders::lastHostFailure() const {

@@ -112,8 +112,9 @@ class PathFolders : public Folders {
   void discard() noexcept;
   // The file commit() puts the new output in place as (the output with the
   // links of its last name followed); empty while there is none to put in
-  // place ("-", a FIFO or device, OUTPUT not opened, or let go of).
-  std::filesystem::path outputFile() const;
+  // place ("-", a FIFO or device, OUTPUT not opened, or let go of). Read it
+  // before OUTPUT is opened again or let go of, which change what it holds.
+  const std::filesystem::path& outputFile() const;
 
   // The last refusal of the host met in opening, reading, writing, closing
   // or committing either file, with the path it concerned (input or
