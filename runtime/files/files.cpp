@@ -242,12 +242,29 @@ struct Files::State {
   // picks the same one; the listing shows the name once.
   std::optional<std::string> findHostName(const FileName& name) {
     std::optional<std::string> found;
+    const std::string text = name.text();
     for (std::string& hostName : readSide([&] { return folders.fileNames(name.drive); })) {
-      std::optional<FileName> parsed = hostFileName(hostName);
-      if (!parsed || parsed->stem != name.stem || parsed->extension != name.extension) continue;
+      if (!spellsName(hostName, name, text)) continue;
       if (!found || hostName < *found) found = std::move(hostName);
     }
     return found;
+  }
+
+  // Whether a host name is a spelling of the name (whose text() is text).
+  // A host name of printable ASCII is one exactly when it is the text in
+  // any case: that is what hostFileName takes (a name with nothing cut), and
+  // the text of a name holds no character a name may not hold.
+  static bool spellsName(std::string_view hostName, const FileName& name, std::string_view text) {
+    const bool printable =
+        std::all_of(hostName.begin(), hostName.end(), [](char c) { return c >= ' ' && c < 127; });
+    if (printable) {
+      return std::equal(hostName.begin(), hostName.end(), text.begin(), text.end(),
+                        [](char host, char wanted) {
+                          return (host >= 'a' && host <= 'z' ? host - 'a' + 'A' : host) == wanted;
+                        });
+    }
+    std::optional<FileName> parsed = hostFileName(hostName);
+    return parsed && parsed->stem == name.stem && parsed->extension == name.extension;
   }
 
   // Where record n (1-based) of a record-mode file begins. 0 is error 63, a
