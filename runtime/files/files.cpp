@@ -637,14 +637,15 @@ void Files::writeText(int number, std::string_view text, LineEnd end) {
   const std::size_t lineEnd = end == LineEnd::Yes ? 2 : 0;
   // Most texts fit in the record being filled (one that fills it exactly is
   // written when the next byte comes).
+  // The copy comes last, so that nothing waits on it.
   if (text.size() + lineEnd <= open.blockSize - open.fill) {
     char8_t* at = open.block.get() + open.fill;
-    copyBytes(at, text.data(), text.size());
+    open.fill += text.size() + lineEnd;
     if (lineEnd != 0) {
       at[text.size()] = static_cast<char8_t>(kCarriageReturn);
       at[text.size() + 1] = static_cast<char8_t>(kLineFeed);
     }
-    open.fill += text.size() + lineEnd;
+    copyBytes(at, text.data(), text.size());
     return;
   }
   state_->putAcross(number, open, text, end);
