@@ -288,8 +288,9 @@ struct Files::State {
     return readAhead(open, offset);
   }
 
-  // cover's host read: the window made anew from the block of offset.
-  static std::size_t readAhead(ReadFile& open, std::uint64_t offset) {
+  // cover's host read: the window made anew from the block of offset. Kept
+  // out of line, so that a cover that needs no read costs only its test.
+  [[gnu::noinline]] static std::size_t readAhead(ReadFile& open, std::uint64_t offset) {
     if (!open.window) {
       open.window = std::make_unique_for_overwrite<char[]>(kReadAhead);
       open.seen.bytes = reinterpret_cast<const std::uint8_t*>(open.window.get());
