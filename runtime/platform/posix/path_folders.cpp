@@ -47,7 +47,8 @@ using FailureNote = std::shared_ptr<std::optional<HostFailure>>;
 // A host file whose refusals are noted before they go on up.
 class NotedFile : public HostFile {
  public:
-  NotedFile(std::unique_ptr<HostFile> file, FailureNote note, std::filesystem::path path)
+  NotedFile(std::unique_ptr<HostFile> file, FailureNote note,
+            std::shared_ptr<const std::filesystem::path> path)
       : file_(std::move(file)), note_(std::move(note)), path_(std::move(path)) {}
 
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
@@ -67,14 +68,15 @@ class NotedFile : public HostFile {
     try {
       return step();
     } catch (const Error& error) {
-      if (error.hostError() != 0) *note_ = HostFailure{path_, error.hostError()};
+      if (error.hostError() != 0) *note_ = HostFailure{*path_, error.hostError()};
       throw;
     }
   }
 
   std::unique_ptr<HostFile> file_;
   FailureNote note_;
-  std::filesystem::path path_;
+  // The path as its folders have it, shared: no copy for each open.
+  std::shared_ptr<const std::filesystem::path> path_;
 };
 
 }  // namespace
@@ -357,8 +359,10 @@ bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b
 
 PathFolders::PathFolders(std::filesystem::path input, std::filesystem::path output,
                          NewOutput newOutput)
-    : input_(std::move(input)),
-      output_(std::move(output)),
+    : inputPath_(std::make_shared<const std::filesystem::path>(std::move(input))),
+      outputPath_(std::make_shared<const std::filesystem::path>(std::move(output))),
+      input_(*inputPath_),
+      output_(*outputPath_),
       newOutput_(newOutput),
       failure_(std::make_shared<std::optional<HostFailure>>()) {}
 
@@ -424,10 +428,10 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
   inputIdentity_ = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
   if (S_ISREG(info.st_mode)) {
     return std::make_unique<NotedFile>(hostFileOf(fd, std::uint64_t(info.st_size)), failure_,
-                                       input_);
+                                       inputPath_);
   }
   stream_ = std::make_shared<ForwardStream>(fd, true);
-  return std::make_unique<NotedFile>(std::make_unique<StreamInput>(stream_), failure_, input_);
+  return std::make_unique<NotedFile>(std::make_unique<StreamInput>(stream_), failure_, inputPath_);
 }
 
 void PathFolders::refuseOutput(ErrorCode code, int hostError) {
@@ -441,7 +445,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
     // Closed when the program started: writing there is a failure to say.
     if (standardStreamWasClosed(STDOUT_FILENO)) refuseOutput(errorFromHost(EBADF), EBADF);
     return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(STDOUT_FILENO, false),
-                                       failure_, output_);
+                                       failure_, outputPath_);
   }
   FoundFile found;
   target_ = followedLinks(output_, found);
@@ -467,7 +471,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
       if (fd < 0)
         refuseOutput(errno == ENXIO ? ErrorCode::DeviceUnavailable : errorFromHost(errno), errno);
       return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(fd, true), failure_,
-                                         output_);
+                                         outputPath_);
     }
     replaced_ = Replaced{existing.st_mode, existing.st_uid, existing.st_gid};
   } else if (found.failure != ENOENT) {
@@ -501,7 +505,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   // name (a failure of that close is the commit's).
   newFd_ = fd;
   std::unique_ptr<HostFile> file = borrowedHostFileOf(fd);
-  return std::make_unique<NotedFile>(std::move(file), failure_, output_);
+  return std::make_unique<NotedFile>(std::move(file), failure_, outputPath_);
 }
 
 void PathFolders::commit() {

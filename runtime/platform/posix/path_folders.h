@@ -128,8 +128,11 @@ class PathFolders : public Folders {
   // Raises the host's refusal of the output, noting it.
   [[noreturn]] void refuseOutput(ErrorCode code, int hostError);
 
-  std::filesystem::path input_;
-  std::filesystem::path output_;
+  // The two paths, shared with the host files that note their refusals.
+  std::shared_ptr<const std::filesystem::path> inputPath_;
+  std::shared_ptr<const std::filesystem::path> outputPath_;
+  const std::filesystem::path& input_;
+  const std::filesystem::path& output_;
   NewOutput newOutput_;
   // The output's file: output_ with the links of its last name followed.
   std::filesystem::path target_;
