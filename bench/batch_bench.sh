@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Benchmark (not a test): 2,000 example-sized quote files converted to CSV by
 # one `tallyverse --format csv FILE...` call, against the same 2,000 reads
-# and writes by one `cp` call, in the same run. Each is timed as a whole
-# process, ROUNDS times, alternating; the medians and their ratio are
+# and writes by one `cp` call, in the same run; then converted to DIF files
+# (the scripted default) into a fresh folder, against `cp` into a fresh
+# folder, so that every output is new for both. Each is timed as a whole
+# process, ROUNDS times, alternating; the medians and their ratios are
 # printed.
 # Arguments: TALLYVERSE QUOTE_FILE [ROUNDS (default 21)] [FILES (default 2000)].
 set -euo pipefail
@@ -52,8 +54,25 @@ for _ in $(seq "$rounds"); do
   converter_times+=("$(elapsed "$tallyverse" --format csv --output-dir out in/*.TXT)")
   cp_times+=("$(elapsed cp in/*.TXT out/)")
 done
+# Into a fresh folder each time: the folder made anew is timed for both.
+fresh() {
+  rm -rf fresh
+  mkdir fresh
+  "$@"
+}
+dif_times=()
+fresh_cp_times=()
+for _ in $(seq "$rounds"); do
+  dif_times+=("$(elapsed fresh "$tallyverse" --quiet --output-dir fresh in/*.TXT)")
+  fresh_cp_times+=("$(elapsed fresh cp in/*.TXT fresh/)")
+done
+dif_median=$(printf '%s\n' "${dif_times[@]}" | median)
+fresh_cp_median=$(printf '%s\n' "${fresh_cp_times[@]}" | median)
 converter_median=$(printf '%s\n' "${converter_times[@]}" | median)
 cp_median=$(printf '%s\n' "${cp_times[@]}" | median)
 awk -v c="$converter_median" -v p="$cp_median" -v n="$rounds" -v f="$files" 'BEGIN {
   printf "%d files, median of %d runs: tallyverse --format csv %.1f ms, cp %.1f ms, ratio %.2f\n",
+    f, n, c / 1e6, p / 1e6, c / p }'
+awk -v c="$dif_median" -v p="$fresh_cp_median" -v n="$rounds" -v f="$files" 'BEGIN {
+  printf "%d files into a fresh folder, median of %d runs: tallyverse (DIF) %.1f ms, cp %.1f ms, ratio %.2f\n",
     f, n, c / 1e6, p / 1e6, c / p }'

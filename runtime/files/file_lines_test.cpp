@@ -107,6 +107,73 @@ TEST_F(FilesTest, ReadLineWithAnyLineEnd) {
   }
 }
 
+// A line is scanned for its codes (0, LF, CR) many bytes at a time: each
+// code is found wherever it stands, before, on and after the edges of such a
+// step (16 bytes), in the last bytes of what is read, and with the line
+// starting anywhere in the file.
+using Lines = std::vector<std::string>;
+
+// The lines of a + code + b: two, or one with both around an LF, or one.
+Lines twoLines(const std::string& a, const std::string& b) {
+  return {a, b};
+}
+Lines aroundLineFeed(const std::string& a, const std::string& b) {
+  return {a + "\n" + b};
+}
+Lines oneLine(const std::string& a, const std::string& b) {
+  return {a + b};
+}
+
+TEST_F(FilesTest, EveryLineCodeIsFoundWhereverItStands) {
+  Files any(disk_, {.lineEnds = FileRules::LineEnds::Any});
+  struct Code {
+    const char* what;
+    char code;
+    // The lines of before + code + after + CR LF, by each rule.
+    Lines (*dialogue)(const std::string&, const std::string&);
+    Lines (*anyEnd)(const std::string&, const std::string&);
+  };
+  const Code codes[] = {
+      {"CR", '\r', twoLines, twoLines},
+      {"LF", '\n', aroundLineFeed, twoLines},
+      {"code 0", '\0', oneLine, oneLine},
+  };
+  for (const Code& code : codes) {
+    for (const std::size_t lead : {0u, 5u, 16u}) {
+      for (std::size_t at = 0; at <= 40; ++at) {
+        for (const std::size_t after : {0u, 1u, 15u, 16u, 17u, 40u}) {
+          SCOPED_TRACE(std::string(code.what) + " after " + std::to_string(lead) + " + " +
+                       std::to_string(at) + " bytes, " + std::to_string(after) + " after it");
+          const std::string first = sample(lead, 'A');
+          const std::string before = sample(at);
+          const std::string rest = sample(after, 'A');
+          // With a line end after the last line, and with none.
+          for (const bool lineEnd : {true, false}) {
+            disk_.writeFile("A/LINES.TXT",
+                            first + "\r\n" + before + code.code + rest + (lineEnd ? "\r\n" : ""));
+            for (Files* reader : {&files_, &any}) {
+              Lines expected = (reader == &files_ ? code.dialogue : code.anyEnd)(before, rest);
+              // A file that ends in the code 0 or an LF ends its last line there.
+              if (!lineEnd && expected.size() == 2 && expected.back().empty()) expected.pop_back();
+              // By the dialogue's rule a CR straight after a lone LF belongs to
+              // the line, and so does the LF after that CR.
+              if (reader == &files_ && code.code == '\n' && rest.empty() && lineEnd) {
+                expected = {before + "\n\r\n"};
+              }
+              expected.insert(expected.begin(), first);
+              reader->openFile(1, "A:LINES.TXT", FileMode::Input);
+              Lines got;
+              while (!reader->atEnd(1)) got.push_back(reader->readLine(1));
+              reader->closeFile(1);
+              EXPECT_EQ(got, expected) << (reader == &files_ ? "dialogue" : "any line end");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // What one host read brings is 64 KB: lines go on across its end as across
 // any block boundary.
 TEST_F(FilesTest, LinesRunOnAcrossTheEndOfWhatWasReadAhead) {

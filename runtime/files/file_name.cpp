@@ -1,5 +1,6 @@
 #include "runtime/files/file_name.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "runtime/errors/errors.h"
@@ -108,6 +109,10 @@ FileName parseOrRaise(std::string_view text, bool wildcards) {
 // other program made in another encoding) are taken as they are, so that
 // such a file can still be reached.
 std::optional<std::string> codesOfHostName(std::string_view hostName) {
+  // Printable ASCII is its own code: most names are nothing else.
+  if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return c >= ' ' && c < 127; })) {
+    return std::string(hostName);
+  }
   std::string codes;
   for (std::string_view rest = hostName; !rest.empty();) {
     const Utf8Step step = decodeUtf8(rest);

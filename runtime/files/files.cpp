@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include <optional>
 #include <set>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/control_codes.h"
 #include "runtime/errors/errors.h"
@@ -36,12 +41,49 @@ constexpr std::size_t kPlainBlockSize = 64 * 1024;
 constexpr std::size_t kGatheredWrite = 64 * 1024;
 static_assert(kGatheredWrite % kBlockSize == 0);
 
-// The codes a line read looks at one by one: 0 (skipped), LF and CR.
-constexpr std::array<bool, 256> kLineCodes = [] {
-  std::array<bool, 256> codes{};
-  codes[0] = codes[kLineFeed] = codes[kCarriageReturn] = true;
-  return codes;
-}();
+// How many of the count bytes at from come before the first code a line
+// read looks at one by one: 0 (skipped), LF or CR (count when there is
+// none). The bytes are looked at 16 at a time where the processor compares
+// that many at once (the last 16 end at from + count, so nothing past the
+// bytes is read); else each code is looked for with memchr, only as far as
+// the code found before it.
+std::size_t plainLength(const char* from, std::size_t count) {
+#if defined(__SSE2__)
+  constexpr std::size_t kStep = 16;
+  if (count >= kStep) {
+    const __m128i carriageReturns = _mm_set1_epi8(kCarriageReturn);
+    const __m128i lineFeeds = _mm_set1_epi8(kLineFeed);
+    const __m128i zeros = _mm_setzero_si128();
+    // One bit for each of the 16 bytes at the place that is a line code.
+    const auto codesAt = [&](const char* place) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(place));
+      const __m128i codes = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturns), _mm_cmpeq_epi8(bytes, lineFeeds)),
+          _mm_cmpeq_epi8(bytes, zeros));
+      return static_cast<unsigned>(_mm_movemask_epi8(codes));
+    };
+    std::size_t at = 0;
+    for (; at + kStep <= count; at += kStep) {
+      if (const unsigned codes = codesAt(from + at)) {
+        return at + static_cast<std::size_t>(std::countr_zero(codes));
+      }
+    }
+    if (at == count) return count;
+    // The last 16 bytes, of which those before at were looked at already.
+    const std::size_t back = count - kStep;
+    if (const unsigned codes = codesAt(from + back) >> (at - back)) {
+      return at + static_cast<std::size_t>(std::countr_zero(codes));
+    }
+    return count;
+  }
+#endif
+  for (const char code : {kCarriageReturn, kLineFeed, '\0'}) {
+    if (const void* at = std::memchr(from, code, count)) {
+      count = static_cast<std::size_t>(static_cast<const char*>(at) - from);
+    }
+  }
+  return count;
+}
 
 // Runs a read of the disk (a listing, an open for input, a block read, the
 // close of an input file).
@@ -56,6 +98,25 @@ auto readSide(Read read) -> decltype(read()) {
   } catch (const Error& error) {
     if (error.code() == ErrorCode::DiskFull) raise(ErrorCode::DiskMediaError);
     throw;
+  }
+}
+
+// memcpy of count bytes, with the short texts a file is mostly written in
+// (a DIF line is a few bytes) copied in two moves of a fixed size that
+// overlap, instead of a call.
+inline void copyBytes(char8_t* to, const char* from, std::size_t count) {
+  if (count > 16) {
+    std::memcpy(to, from, count);
+  } else if (count >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + count - 4, from + count - 4, 4);
+  } else if (count != 0) {
+    to[0] = static_cast<char8_t>(from[0]);
+    to[count / 2] = static_cast<char8_t>(from[count / 2]);
+    to[count - 1] = static_cast<char8_t>(from[count - 1]);
   }
 }
 
@@ -127,7 +188,9 @@ struct Files::State {
   };
 
   // A sequential output file: the record being filled, through which every
-  // byte passes: zeros at the open and never cleared between records. Its
+  // byte passes: zeros at the open and never cleared between records (a
+  // plain output's block is not cleared at all: only the bytes written into
+  // it are ever written out, so no byte of it shows unwritten). Its
   // bytes are char8_t, which unlike char is no type that may stand for any
   // other: a byte stored in it is known to change nothing else, so a loop
   // that writes byte after byte keeps what it reads in registers (the
@@ -138,14 +201,15 @@ struct Files::State {
   // output's blocks are large already, and gather nothing).
   struct OutputFile : OpenFile {
     static constexpr FileMode kMode = FileMode::Output;
-    OutputFile(FileName fileName, std::size_t size, bool gather)
+    OutputFile(FileName fileName, std::size_t size, bool zeroed, bool gather)
         : OpenFile(kMode, std::move(fileName)),
-          block(size, char8_t{0}),
+          block(zeroed ? std::make_unique<char8_t[]>(size)
+                       : std::make_unique_for_overwrite<char8_t[]>(size)),
           blockSize(size),
           gathers(gather && size < kGatheredWrite) {
       if (gathers) gathered.reserve(kGatheredWrite);
     }
-    std::vector<char8_t> block;
+    std::unique_ptr<char8_t[]> block;
     const std::size_t blockSize;
     std::size_t fill = 0;
     std::uint64_t recordsWritten = 0;
@@ -178,12 +242,29 @@ struct Files::State {
   // picks the same one; the listing shows the name once.
   std::optional<std::string> findHostName(const FileName& name) {
     std::optional<std::string> found;
+    const std::string text = name.text();
     for (std::string& hostName : readSide([&] { return folders.fileNames(name.drive); })) {
-      std::optional<FileName> parsed = hostFileName(hostName);
-      if (!parsed || parsed->stem != name.stem || parsed->extension != name.extension) continue;
+      if (!spellsName(hostName, name, text)) continue;
       if (!found || hostName < *found) found = std::move(hostName);
     }
     return found;
+  }
+
+  // Whether a host name is a spelling of the name (whose text() is text).
+  // A host name of printable ASCII is one exactly when it is the text in
+  // any case: that is what hostFileName takes (a name with nothing cut), and
+  // the text of a name holds no character a name may not hold.
+  static bool spellsName(std::string_view hostName, const FileName& name, std::string_view text) {
+    const bool printable =
+        std::all_of(hostName.begin(), hostName.end(), [](char c) { return c >= ' ' && c < 127; });
+    if (printable) {
+      return std::equal(hostName.begin(), hostName.end(), text.begin(), text.end(),
+                        [](char host, char wanted) {
+                          return (host >= 'a' && host <= 'z' ? host - 'a' + 'A' : host) == wanted;
+                        });
+    }
+    std::optional<FileName> parsed = hostFileName(hostName);
+    return parsed && parsed->stem == name.stem && parsed->extension == name.extension;
   }
 
   // Where record n (1-based) of a record-mode file begins. 0 is error 63, a
@@ -204,6 +285,12 @@ struct Files::State {
   // and fails only the read that asks for its block (folders.h).
   static std::size_t cover(ReadFile& open, std::uint64_t offset) {
     if (offset - open.seen.start < open.seen.span) return offset - open.seen.start;
+    return readAhead(open, offset);
+  }
+
+  // cover's host read: the window made anew from the block of offset. Kept
+  // out of line, so that a cover that needs no read costs only its test.
+  [[gnu::noinline]] static std::size_t readAhead(ReadFile& open, std::uint64_t offset) {
     if (!open.window) {
       open.window = std::make_unique_for_overwrite<char[]>(kReadAhead);
       open.seen.bytes = reinterpret_cast<const std::uint8_t*>(open.window.get());
@@ -226,8 +313,10 @@ struct Files::State {
     open.seen.held = got;
     if (open.mode == FileMode::Input) {
       const char* window = open.window.get();
+      const void* endMark = std::memchr(window, kEndMark, got);
       static_cast<InputFile&>(open).windowEndMark =
-          static_cast<std::size_t>(std::find(window, window + got, kEndMark) - window);
+          endMark != nullptr ? static_cast<std::size_t>(static_cast<const char*>(endMark) - window)
+                             : got;
     }
     return offset - start;
   }
@@ -264,7 +353,7 @@ struct Files::State {
   // once they are kGatheredWrite bytes.
   void writeRecord(int number, OutputFile& open) {
     if (open.gathers) {
-      const auto* bytes = reinterpret_cast<const char*>(open.block.data());
+      const auto* bytes = reinterpret_cast<const char*>(open.block.get());
       open.gathered.insert(open.gathered.end(), bytes, bytes + open.blockSize);
       ++open.recordsWritten;
       open.fill = 0;
@@ -274,7 +363,7 @@ struct Files::State {
     try {
       open.host->writeAt(
           open.recordsWritten * open.blockSize,
-          std::span(reinterpret_cast<const char*>(open.block.data()), open.blockSize));
+          std::span(reinterpret_cast<const char*>(open.block.get()), open.blockSize));
     } catch (const Error&) {
       open.host->cutTo(open.recordsWritten * open.blockSize);
       letGo(number);
@@ -307,7 +396,7 @@ struct Files::State {
     if (open.fill == 0) return;
     try {
       open.host->writeAt(open.recordsWritten * open.blockSize,
-                         std::span(reinterpret_cast<const char*>(open.block.data()), open.fill));
+                         std::span(reinterpret_cast<const char*>(open.block.get()), open.fill));
     } catch (const Error&) {
       open.host->cutTo(open.recordsWritten * open.blockSize);
       letGo(number);
@@ -320,10 +409,18 @@ struct Files::State {
     while (!bytes.empty()) {
       if (open.fill == open.blockSize) writeRecord(number, open);
       std::size_t take = std::min(bytes.size(), open.blockSize - open.fill);
-      std::memcpy(open.block.data() + open.fill, bytes.data(), take);
+      std::memcpy(open.block.get() + open.fill, bytes.data(), take);
       open.fill += take;
       bytes.remove_prefix(take);
     }
+  }
+
+  // writeText of a text that does not fit in the record being filled: kept
+  // out of writeText, so that the text that fits costs only its copy.
+  [[gnu::noinline]] void putAcross(int number, OutputFile& open, std::string_view text,
+                                   LineEnd end) {
+    put(number, open, text);
+    if (end == LineEnd::Yes) put(number, open, "\r\n");
   }
 
   // Takes the open file out of the table.
@@ -367,16 +464,18 @@ void Files::openFile(int number, std::string_view name, FileMode mode, int recor
         return state_->folders.openFile(fileName.drive, *hostName, platform::OpenMode::Read);
       });
       break;
-    case FileMode::Output:
-      // Zeros at the open (the padding of a record file of one record).
+    case FileMode::Output: {
+      // Records: zeros at the open (the padding of a file of one record).
+      const bool plain = state_->rules.output == FileRules::Output::Plain;
       open = std::make_unique<State::OutputFile>(
-          fileName, state_->rules.output == FileRules::Output::Plain ? kPlainBlockSize : kBlockSize,
+          fileName, plain ? kPlainBlockSize : kBlockSize, !plain,
           state_->rules.writes == FileRules::Writes::Gathered);
       // An existing file is replaced under its own spelling; a new one gets
       // the upper-case name, in UTF-8.
       open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.hostText()),
                                             platform::OpenMode::Replace);
       break;
+    }
     case FileMode::Record:
       open = std::make_unique<State::RecordFile>(fileName, static_cast<std::size_t>(recordLength));
       open->host = state_->folders.openFile(fileName.drive, hostName.value_or(fileName.hostText()),
@@ -428,18 +527,35 @@ void Files::closeAll() {
 
 std::string Files::readLine(int number) {
   State::InputFile& open = state_->file<State::InputFile>(number);
-  if (state_->peek(open) < 0) raise(ErrorCode::InputPastEnd);
+  std::string_view bytes = state_->available(open);
+  if (bytes.empty()) raise(ErrorCode::InputPastEnd);
+  // Mostly the whole line is at hand: plain characters, then its line end
+  // (CR, with a code 10 after it taken along, or under the rule of any line
+  // end a code 10), with no code 0 right after the CR.
+  {
+    const std::size_t plain = plainLength(bytes.data(), std::min(bytes.size(), kMaxLineLength));
+    if (plain + 1 < bytes.size() && (plain != 0 || !open.afterLineFeed)) {
+      const char code = bytes[plain];
+      const char next = bytes[plain + 1];
+      const bool lineFeedEnds =
+          code == kLineFeed && state_->rules.lineEnds == FileRules::LineEnds::Any;
+      if (lineFeedEnds || (code == kCarriageReturn && next != 0)) {
+        std::string line(bytes.data(), plain);
+        open.position += plain + (lineFeedEnds || next != kLineFeed ? 1 : 2);
+        open.afterLineFeed = false;
+        return line;
+      }
+    }
+  }
   std::string line;
   // Taken a window's bytes at a time; open.position moves past what is used.
-  for (std::string_view bytes = state_->available(open); !bytes.empty();
-       bytes = state_->available(open)) {
+  for (; !bytes.empty(); bytes = state_->available(open)) {
     std::size_t i = 0;
     while (i < bytes.size()) {
       // The bytes up to the next code 0, 10 or 13 (or to the cut) go into
       // the line as they are, in one piece.
       const std::size_t limit = std::min(bytes.size(), i + (kMaxLineLength - line.size()));
-      std::size_t plain = i;
-      while (plain < limit && !kLineCodes[static_cast<unsigned char>(bytes[plain])]) ++plain;
+      const std::size_t plain = i + plainLength(bytes.data() + i, limit - i);
       if (plain > i) {
         line.append(bytes.data() + i, plain - i);
         open.afterLineFeed = false;
@@ -458,6 +574,13 @@ std::string Files::readLine(int number) {
         return line;
       }
       if (byte == kCarriageReturn && !open.afterLineFeed) {
+        // Mostly the byte after the CR is at hand, and no code 0: a code 10
+        // there goes with the line end.
+        if (i + 1 < bytes.size() && bytes[i + 1] != 0) {
+          open.position += i + (bytes[i + 1] == kLineFeed ? 2 : 1);
+          open.afterLineFeed = false;
+          return line;
+        }
         open.position += i + 1;
         state_->skipZeros(open);
         if (state_->peek(open) == kLineFeed) ++open.position;
@@ -515,18 +638,18 @@ void Files::writeText(int number, std::string_view text, LineEnd end) {
   const std::size_t lineEnd = end == LineEnd::Yes ? 2 : 0;
   // Most texts fit in the record being filled (one that fills it exactly is
   // written when the next byte comes).
+  // The copy comes last, so that nothing waits on it.
   if (text.size() + lineEnd <= open.blockSize - open.fill) {
-    char8_t* at = open.block.data() + open.fill;
-    std::memcpy(at, text.data(), text.size());
+    char8_t* at = open.block.get() + open.fill;
+    open.fill += text.size() + lineEnd;
     if (lineEnd != 0) {
       at[text.size()] = static_cast<char8_t>(kCarriageReturn);
       at[text.size() + 1] = static_cast<char8_t>(kLineFeed);
     }
-    open.fill += text.size() + lineEnd;
+    copyBytes(at, text.data(), text.size());
     return;
   }
-  state_->put(number, open, text);
-  if (end == LineEnd::Yes) state_->put(number, open, "\r\n");
+  state_->putAcross(number, open, text, end);
 }
 
 void Files::writeByte(int number, char byte) {
@@ -550,7 +673,7 @@ HeldBytes FileBytes::heldAt(Files& files, int number, long recordNumber) {
 std::span<char8_t> FileBytes::roomOf(Files& files, int number) {
   Files::State::OutputFile& open = files.state_->file<Files::State::OutputFile>(number);
   if (open.fill == open.blockSize) files.state_->writeRecord(number, open);
-  return std::span(open.block).subspan(open.fill);
+  return std::span(open.block.get() + open.fill, open.blockSize - open.fill);
 }
 
 void FileBytes::filled(Files& files, int number, std::size_t count) {

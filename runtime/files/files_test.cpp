@@ -130,6 +130,46 @@ TEST_F(FilesTest, OpeningFindsCreatesAndReplacesByTheHostRules) {
   EXPECT_EQ(disk_.readFile("A/Quotes.Txt").size(), 128u);
 }
 
+// Which host file a name opens: one spelled as the name in any case, never
+// one whose name the 8.3 form would cut, and of several spellings the first
+// in byte order. A file holds its own host name, so the one read shows.
+TEST(FilesNames, TheHostFileANameOpensIsItsSpellingInAnyCase) {
+  const struct {
+    const char* what;
+    std::vector<std::string> hostNames;
+    const char* name;
+    std::string opens;  // the host name read, or "" for 53
+  } cases[] = {
+      {"another case", {"quotes.dif"}, "A:QUOTES.DIF", "quotes.dif"},
+      {"mixed case", {"QuOtEs.DiF"}, "A:quotes.dif", "QuOtEs.DiF"},
+      {"no extension", {"readme"}, "A:README", "readme"},
+      {"a stem that would be cut", {"LONGNAMES.TXT"}, "A:LONGNAME.TXT", ""},
+      {"an extension that would be cut", {"DATA.TEXT"}, "A:DATA.TEX", ""},
+      {"a dot and no extension", {"DATA."}, "A:DATA", ""},
+      {"a second extension", {"DATA.TXT.DIF"}, "A:DATA.TXT", ""},
+      {"a longer name with the name in it", {"XQUOTES.DIF", "QUOTES.DIFF"}, "A:QUOTES.DIF", ""},
+      {"several spellings", {"Mixed.Dat", "mixed.dat", "MIXED.DAT"}, "A:mixed.dat", "MIXED.DAT"},
+      {"signs", {"a-b_c~1.$$$"}, "A:A-B_C~1.$$$", "a-b_c~1.$$$"},
+      {"a code above 127 in UTF-8", {"caf\xC3\xA9.txt"}, "A:CAF\x82.TXT", "caf\xC3\xA9.txt"},
+      {"the same in ASCII is another name", {"cafe.txt"}, "A:CAF\x82.TXT", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::MemoryFolders disk;
+    disk.makeDrive('A');
+    for (const std::string& hostName : c.hostNames) disk.writeFile("A/" + hostName, hostName);
+    Files files(disk);
+    if (c.opens.empty()) {
+      EXPECT_EQ(errorOf([&] { files.openFile(1, c.name, FileMode::Input); }),
+                ErrorCode::FileNotFound);
+      continue;
+    }
+    files.openFile(1, c.name, FileMode::Input);
+    EXPECT_EQ(files.readLine(1), c.opens);
+    files.closeFile(1);
+  }
+}
+
 TEST_F(FilesTest, MissingDrivesAreNotReady) {
   struct Case {
     std::string name;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,7 +47,8 @@ using FailureNote = std::shared_ptr<std::optional<HostFailure>>;
 // A host file whose refusals are noted before they go on up.
 class NotedFile : public HostFile {
  public:
-  NotedFile(std::unique_ptr<HostFile> file, FailureNote note, std::filesystem::path path)
+  NotedFile(std::unique_ptr<HostFile> file, FailureNote note,
+            std::shared_ptr<const std::filesystem::path> path)
       : file_(std::move(file)), note_(std::move(note)), path_(std::move(path)) {}
 
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
@@ -66,14 +68,15 @@ class NotedFile : public HostFile {
     try {
       return step();
     } catch (const Error& error) {
-      if (error.hostError() != 0) *note_ = HostFailure{path_, error.hostError()};
+      if (error.hostError() != 0) *note_ = HostFailure{*path_, error.hostError()};
       throw;
     }
   }
 
   std::unique_ptr<HostFile> file_;
   FailureNote note_;
-  std::filesystem::path path_;
+  // The path as its folders have it, shared: no copy for each open.
+  std::shared_ptr<const std::filesystem::path> path_;
 };
 
 }  // namespace
@@ -211,14 +214,19 @@ class StreamOutput : public HostFile {
   bool owned_;
 };
 
+// By its text: "-" is one name, however the path splits.
 bool isStandardStream(const std::filesystem::path& path) {
-  return path == kStandardStream;
+  return path.native() == kStandardStream;
 }
 
-// The folder a path's file lives in: "." for a bare name.
-std::filesystem::path folderOf(const std::filesystem::path& path) {
-  std::filesystem::path folder = path.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
+// The folder a path's file lives in, as the host finds it: what comes before
+// its last '/' ("/" for a file in the root), or "." for a bare name. Cut from
+// the text, with no splitting of the path.
+std::string folderOf(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  const std::size_t slash = text.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return text.substr(0, slash == 0 ? 1 : slash);
 }
 
 // The file a path names with the symbolic links of its last name followed
@@ -289,27 +297,54 @@ bool linkUnnamed(int fd, const std::filesystem::path& name) {
 // The hidden name of a new file in a folder while it is not in place: short
 // whatever the output's name (".tv" and two numbers, never near NAME_MAX),
 // and tried afresh on every call.
-std::filesystem::path shortHiddenName(const std::filesystem::path& folder) {
+std::filesystem::path shortHiddenName(const std::string& folder) {
   // The process's number, learned once: a name taken all the same (by a
   // child that shares it) is met by the O_EXCL or link that tries it.
   static const std::string process = std::to_string(::getpid());
   static unsigned counter = 0;
-  return folder / (".tv" + process + "-" + std::to_string(++counter));
+  return std::filesystem::path(folder) / (".tv" + process + "-" + std::to_string(++counter));
 }
 
 // The replaced file's mode, owner and group, on the new file before it takes
 // the old one's place. Changing the owner is for root only and the group for
 // a member of it; what the host refuses stays the new file's own. The owner
 // goes first: a change of owner clears the set-user-ID and set-group-ID bits.
-// A file of this user's own and group needs no change of owner.
-void keepOwnerAndMode(int fd, std::uint32_t mode, uid_t owner, gid_t group) {
+// A file of this user's own and group needs no change of owner, and one
+// whose mode is the one the new file was made with (made, where that is
+// known) no change of mode.
+void keepOwnerAndMode(int fd, std::uint32_t mode, uid_t owner, gid_t group,
+                      std::optional<mode_t> made = std::nullopt) {
   // The programs never change their user or group: learned once.
   static const uid_t ownUser = ::geteuid();
   static const gid_t ownGroup = ::getegid();
   if (owner != ownUser || group != ownGroup) {
     if (::fchown(fd, owner, group) != 0) (void)::fchown(fd, uid_t(-1), group);
   }
+  if (made && (mode & 07777) == *made) return;
   (void)::fchmod(fd, mode & 07777);
+}
+
+// The mode a new file made with the mode 0666 gets in the folder: 0666 less
+// the umask, unless the folder has a default access list, which decides
+// instead (then, or when the host cannot tell, nothing). The programs never
+// change their umask, so it is learned once; so is the answer for the last
+// folder asked about (a run writes its outputs mostly into one folder).
+std::optional<mode_t> newFileMode(const std::string& folder) {
+  static const mode_t umaskBits = [] {
+    const mode_t bits = ::umask(0);
+    ::umask(bits);
+    return bits;
+  }();
+  static std::string lastFolder;
+  static bool lastHasNoDefaultList = false;
+  if (lastFolder.empty() || folder != lastFolder) {
+    const bool none = ::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) < 0 &&
+                      (errno == ENODATA || errno == ENOTSUP);
+    lastFolder = folder;
+    lastHasNoDefaultList = none;
+  }
+  if (!lastHasNoDefaultList) return std::nullopt;
+  return mode_t(0666) & ~umaskBits;
 }
 
 }  // namespace
@@ -324,8 +359,10 @@ bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b
 
 PathFolders::PathFolders(std::filesystem::path input, std::filesystem::path output,
                          NewOutput newOutput)
-    : input_(std::move(input)),
-      output_(std::move(output)),
+    : inputPath_(std::make_shared<const std::filesystem::path>(std::move(input))),
+      outputPath_(std::make_shared<const std::filesystem::path>(std::move(output))),
+      input_(*inputPath_),
+      output_(*outputPath_),
       newOutput_(newOutput),
       failure_(std::make_shared<std::optional<HostFailure>>()) {}
 
@@ -391,10 +428,10 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
   inputIdentity_ = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
   if (S_ISREG(info.st_mode)) {
     return std::make_unique<NotedFile>(hostFileOf(fd, std::uint64_t(info.st_size)), failure_,
-                                       input_);
+                                       inputPath_);
   }
   stream_ = std::make_shared<ForwardStream>(fd, true);
-  return std::make_unique<NotedFile>(std::make_unique<StreamInput>(stream_), failure_, input_);
+  return std::make_unique<NotedFile>(std::make_unique<StreamInput>(stream_), failure_, inputPath_);
 }
 
 void PathFolders::refuseOutput(ErrorCode code, int hostError) {
@@ -408,7 +445,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
     // Closed when the program started: writing there is a failure to say.
     if (standardStreamWasClosed(STDOUT_FILENO)) refuseOutput(errorFromHost(EBADF), EBADF);
     return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(STDOUT_FILENO, false),
-                                       failure_, output_);
+                                       failure_, outputPath_);
   }
   FoundFile found;
   target_ = followedLinks(output_, found);
@@ -434,7 +471,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
       if (fd < 0)
         refuseOutput(errno == ENXIO ? ErrorCode::DeviceUnavailable : errorFromHost(errno), errno);
       return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(fd, true), failure_,
-                                         output_);
+                                         outputPath_);
     }
     replaced_ = Replaced{existing.st_mode, existing.st_uid, existing.st_gid};
   } else if (found.failure != ENOENT) {
@@ -444,7 +481,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
 
   // The new file is made in the folder of the file it replaces, so that it
   // is put in place within one file system, in one step.
-  const std::filesystem::path folder = folderOf(target_);
+  const std::string folder = folderOf(target_);
   int fd = -1;
   if (newOutput_ == NewOutput::UnnamedWherePossible && unnamedFilesCanBeLinked()) {
     fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -468,7 +505,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   // name (a failure of that close is the commit's).
   newFd_ = fd;
   std::unique_ptr<HostFile> file = borrowedHostFileOf(fd);
-  return std::make_unique<NotedFile>(std::move(file), failure_, output_);
+  return std::make_unique<NotedFile>(std::move(file), failure_, outputPath_);
 }
 
 void PathFolders::commit() {
@@ -489,7 +526,10 @@ void PathFolders::commit() {
   };
   // Found at the open: a file that has come since is found by the link.
   const bool replacing = replaced_.has_value();
-  if (replacing) keepOwnerAndMode(newFd_, replaced_->mode, replaced_->owner, replaced_->group);
+  if (replacing) {
+    keepOwnerAndMode(newFd_, replaced_->mode, replaced_->owner, replaced_->group,
+                     newFileMode(folderOf(target_)));
+  }
   if (newName_.empty()) {
     // A new output is linked in place by itself. Where the name exists (or
     // has come since the open) the file is linked under a short hidden
@@ -526,8 +566,9 @@ void PathFolders::discard() noexcept {
   newFd_ = -1;
 }
 
-std::filesystem::path PathFolders::outputFile() const {
-  return newFd_ >= 0 ? target_ : std::filesystem::path();
+const std::filesystem::path& PathFolders::outputFile() const {
+  static const std::filesystem::path none;
+  return newFd_ >= 0 ? target_ : none;
 }
 
 std::optional<HostFailure> PathFolders::lastHostFailure() const {

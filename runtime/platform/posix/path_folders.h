@@ -112,8 +112,9 @@ class PathFolders : public Folders {
   void discard() noexcept;
   // The file commit() puts the new output in place as (the output with the
   // links of its last name followed); empty while there is none to put in
-  // place ("-", a FIFO or device, OUTPUT not opened, or let go of).
-  std::filesystem::path outputFile() const;
+  // place ("-", a FIFO or device, OUTPUT not opened, or let go of). Read it
+  // before OUTPUT is opened again or let go of, which change what it holds.
+  const std::filesystem::path& outputFile() const;
 
   // The last refusal of the host met in opening, reading, writing, closing
   // or committing either file, with the path it concerned (input or
@@ -127,8 +128,11 @@ class PathFolders : public Folders {
   // Raises the host's refusal of the output, noting it.
   [[noreturn]] void refuseOutput(ErrorCode code, int hostError);
 
-  std::filesystem::path input_;
-  std::filesystem::path output_;
+  // The two paths, shared with the host files that note their refusals.
+  std::shared_ptr<const std::filesystem::path> inputPath_;
+  std::shared_ptr<const std::filesystem::path> outputPath_;
+  const std::filesystem::path& input_;
+  const std::filesystem::path& output_;
   NewOutput newOutput_;
   // The output's file: output_ with the links of its last name followed.
   std::filesystem::path target_;

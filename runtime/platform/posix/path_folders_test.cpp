@@ -165,6 +165,28 @@ TEST(PathFolders, AReplacedOutputKeepsItsModeOwnerAndGroup) {
   EXPECT_EQ(statOf(folder.root() / "NEW.DIF").st_mode & 07777, 0640u);
 }
 
+// A new file is made 0666 less the umask, and a replaced file's mode is set
+// on it only where it differs from that: every mode is kept all the same,
+// the new file's own and those one bit away from it.
+TEST(PathFolders, AReplacedOutputWithTheModeOfANewFileKeepsItToo) {
+  const mode_t mask = ::umask(022);
+  for (const NewOutputCase& made : kNewOutputs) {
+    for (const mode_t mode : {0644u, 0666u, 0664u, 0645u, 0604u, 04644u}) {
+      SCOPED_TRACE(made.what);
+      SCOPED_TRACE(mode);
+      HostFolder folder;
+      folder.writeFile("IN.TXT", "x");
+      folder.writeFile("OUT.DIF", "old");
+      ASSERT_EQ(::chmod((folder.root() / "OUT.DIF").c_str(), mode), 0);
+      PathFolders folders(folder.root() / "IN.TXT", folder.root() / "OUT.DIF", made.kind);
+      writeOutput(folders, "new");
+      EXPECT_EQ(folder.readFile("OUT.DIF"), "new");
+      EXPECT_EQ(statOf(folder.root() / "OUT.DIF").st_mode & 07777, mode);
+    }
+  }
+  ::umask(mask);
+}
+
 TEST(PathFolders, AnOutputThatIsALinkIsWrittenThrough) {
   const struct {
     const char* what;
