@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -285,9 +286,23 @@ TEST(DifWriter, TheBytesInBlocksAreTheLinesWithTheirLineEnds) {
     many.push_back({M + "01/03/84", "    2" + std::to_string(r) + ".125", "  -0.25", "9E99",
                     std::to_string(r * 7)});
   }
+  // Cells of every length a line gives: texts, and numbers of 1 to 16
+  // digits with and without a point and a sign, so that each length of the
+  // parts a cell's lines are copied from is written once.
+  std::vector<Row> lengths;
+  for (std::size_t n = 0; n <= 70; ++n) {
+    std::string digits;
+    for (std::size_t d = 0; d < std::min<std::size_t>(n + 1, 16); ++d) digits += char('1' + d % 9);
+    const std::string fraction = digits.size() > 1 ? digits.substr(0, n % digits.size()) + "." +
+                                                         digits.substr(n % digits.size())
+                                                   : digits;
+    lengths.push_back({M + std::string(n, char('a' + n % 26)), std::string(n % 5, ' ') + digits,
+                       "-" + fraction, std::string(n, 'Q'), fraction + "   "});
+  }
   const std::vector<std::vector<Row>> tables = {
       {{M + "01/03/84", "  45.125", "  44.750", "0", "  1234"}},
       many,
+      lengths,
       {{"TITLE", "", "", "", ""}, {std::string(40000, 'x'), "1", "", "", ""}},
   };
   for (const std::vector<Row>& rows : tables) {
