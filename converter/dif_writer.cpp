@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "converter/short_copy.h"
 #include "runtime/numbers/number_text.h"
 
 namespace converter {
@@ -187,26 +188,6 @@ class Blocks {
       const std::size_t tailEnd = tail.find(kLineEnd);
       line(lead, middle, tail.substr(0, tailEnd));
       line(tail.substr(tailEnd + kLineEnd.size(), tail.size() - tailEnd - 2 * kLineEnd.size()));
-    }
-  }
-  // The bytes of a part of a cell, most often a few, copied in words with
-  // no call (two copies that may overlap cover any length up to twice the
-  // word).
-  static void copyShort(char* to, std::string_view part) {
-    const char* from = part.data();
-    const std::size_t size = part.size();
-    if (size >= 8 && size <= 16) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + size - 8, from + size - 8, 8);
-    } else if (size >= 4 && size < 8) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + size - 4, from + size - 4, 4);
-    } else if (size > 0 && size < 4) {
-      to[0] = from[0];
-      to[size / 2] = from[size / 2];
-      to[size - 1] = from[size - 1];
-    } else if (size > 16) {
-      std::memcpy(to, from, size);
     }
   }
   void writeAlone(std::string_view part) {

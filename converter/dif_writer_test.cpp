@@ -202,6 +202,24 @@ TEST(DifWriter, EveryFirstCharacterGivesTheLinesOfTheReading) {
   }
 }
 
+// Cells of eight characters and more, whose runs of blanks and digits are
+// told eight at a time: any code in any place of a number the line
+// conversion makes, and of longer ones, gives the lines of the reading.
+TEST(DifWriter, EveryCharacterInEveryPlaceOfALongCellGivesTheLinesOfTheReading) {
+  const std::string shapes[] = {"    23.125", "  -1234.50  ",     "1234567890123456", "        7",
+                                "12345678",   "       .5       ", "   -0.000000001"};
+  for (const std::string& shape : shapes) {
+    for (std::size_t place = 0; place < shape.size(); ++place) {
+      for (int code = 0; code < 256; ++code) {
+        std::string cell = shape;
+        cell[place] = static_cast<char>(code);
+        SCOPED_TRACE("[" + cell + "] " + std::to_string(code));
+        ASSERT_EQ(difValue(cell), difValueByReading(cell));
+      }
+    }
+  }
+}
+
 TEST(DifWriter, TheWorkedTableGivesItsFortyFourLines) {
   runtime::TextStorage storage;
   const QuoteTable table =
