@@ -1,6 +1,8 @@
 #include "converter/dif_writer.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -57,6 +59,26 @@ constexpr bool startsNoNumber(char c) {
   return letter && c != 'E' && c != 'e' && c != 'D' && c != 'd';
 }
 
+// The first character of a cell that is not a blank, or its end. The
+// line conversion's prices and volumes begin with a few blanks: a cell of
+// eight characters or more has its first eight looked at in one word (the
+// first in the lowest byte), where a byte not zero is a character that is
+// no blank.
+[[gnu::always_inline]] inline const char* skipLeadingBlanks(const char* at, const char* end) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (static_cast<std::size_t>(end - at) >= kWord) {
+      std::uint64_t word;
+      std::memcpy(&word, at, kWord);
+      const std::uint64_t others = word ^ (0x0101010101010101 * ' ');
+      if (others != 0) return at + std::countr_zero(others) / 8;
+      at += kWord;
+    }
+  }
+  while (at != end && *at == ' ') ++at;
+  return at;
+}
+
 // What cellAtSight answers, made inside the writer's loop over the cells.
 [[gnu::always_inline]] inline CellAtSight seeCell(std::string_view cell) {
   using Kind = CellAtSight::Kind;
@@ -67,7 +89,7 @@ constexpr bool startsNoNumber(char c) {
   }
   const char* at = cell.data();
   const char* const end = at + cell.size();
-  while (at != end && *at == ' ') ++at;
+  at = skipLeadingBlanks(at, end);
   if (at != end && *at == '-') {
     seen.negative = true;
     ++at;
