@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "converter/short_copy.h"
 #include "runtime/errors/errors.h"
 
 namespace converter {
@@ -35,13 +36,13 @@ void DifColumns::HeldCells::reserve(std::size_t needed) {
   room = larger;
 }
 
-void DifColumns::HeldCells::append(std::string_view cell) {
+[[gnu::always_inline]] inline void DifColumns::HeldCells::append(std::string_view cell) {
   const auto length = static_cast<std::uint16_t>(cell.size());
   reserve(size + kPrefixBytes + cell.size());
   char* const at = bytes.get() + size;
   at[0] = static_cast<char>(length & 0xFF);
   at[1] = static_cast<char>(length >> 8);
-  if (!cell.empty()) std::memcpy(at + kPrefixBytes, cell.data(), cell.size());
+  copyShort(at + kPrefixBytes, cell);
   size += kPrefixBytes + cell.size();
 }
 

@@ -1,12 +1,15 @@
 #include "converter/dif_writer.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "converter/short_copy.h"
 #include "runtime/numbers/number_text.h"
 
 namespace converter {
@@ -56,6 +59,26 @@ constexpr bool startsNoNumber(char c) {
   return letter && c != 'E' && c != 'e' && c != 'D' && c != 'd';
 }
 
+// The first character of a cell that is not a blank, or its end. The
+// line conversion's prices and volumes begin with a few blanks: a cell of
+// eight characters or more has its first eight looked at in one word (the
+// first in the lowest byte), where a byte not zero is a character that is
+// no blank.
+[[gnu::always_inline]] inline const char* skipLeadingBlanks(const char* at, const char* end) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (static_cast<std::size_t>(end - at) >= kWord) {
+      std::uint64_t word;
+      std::memcpy(&word, at, kWord);
+      const std::uint64_t others = word ^ (0x0101010101010101 * ' ');
+      if (others != 0) return at + std::countr_zero(others) / 8;
+      at += kWord;
+    }
+  }
+  while (at != end && *at == ' ') ++at;
+  return at;
+}
+
 // What cellAtSight answers, made inside the writer's loop over the cells.
 [[gnu::always_inline]] inline CellAtSight seeCell(std::string_view cell) {
   using Kind = CellAtSight::Kind;
@@ -66,7 +89,7 @@ constexpr bool startsNoNumber(char c) {
   }
   const char* at = cell.data();
   const char* const end = at + cell.size();
-  while (at != end && *at == ' ') ++at;
+  at = skipLeadingBlanks(at, end);
   if (at != end && *at == '-') {
     seen.negative = true;
     ++at;
@@ -151,6 +174,25 @@ class Blocks {
     (put(parts), ...);
     put(kLineEnd);
   }
+  // The two lines of a cell, "<lead><middle><tail>" with the line end
+  // between them inside the lead or the tail: one look at the room, and the
+  // fixed pieces copied by size known here. A cell too long for a block
+  // goes line by line, a longer line alone.
+  template <std::size_t LeadSize, std::size_t TailSize>
+  void cell(const char (&lead)[LeadSize], std::string_view middle, const char (&tail)[TailSize]) {
+    constexpr std::size_t fixed = LeadSize - 1 + TailSize - 1;
+    const std::size_t length = fixed + middle.size();
+    if (length > kDifBlockSize - fill_) {
+      if (length > kDifBlockSize) return cellLineByLine(lead, middle, tail);
+      flush();
+    }
+    char* at = bytes_.data() + fill_;
+    std::memcpy(at, lead, LeadSize - 1);
+    at += LeadSize - 1;
+    copyShort(at, middle);
+    std::memcpy(at + middle.size(), tail, TailSize - 1);
+    fill_ += length;
+  }
   void flush() {
     if (fill_ != 0) write_(std::string_view(bytes_.data(), fill_));
     fill_ = 0;
@@ -158,6 +200,18 @@ class Blocks {
 
  private:
   static constexpr std::string_view kLineEnd = "\r\n";
+  // The cell's text as its two lines, each cut at the line end it holds.
+  void cellLineByLine(std::string_view lead, std::string_view middle, std::string_view tail) {
+    const std::size_t leadEnd = lead.find(kLineEnd);
+    if (leadEnd != std::string_view::npos) {
+      line(lead.substr(0, leadEnd));
+      line(lead.substr(leadEnd + kLineEnd.size()), middle, tail.substr(0, tail.size() - 2));
+    } else {
+      const std::size_t tailEnd = tail.find(kLineEnd);
+      line(lead, middle, tail.substr(0, tailEnd));
+      line(tail.substr(tailEnd + kLineEnd.size(), tail.size() - tailEnd - 2 * kLineEnd.size()));
+    }
+  }
   void writeAlone(std::string_view part) {
     if (!part.empty()) write_(part);
   }
@@ -173,13 +227,34 @@ class Blocks {
   std::size_t fill_ = 0;
 };
 
+// The two lines of a text cell, "1,0" and the text between markers; of a
+// number cell whose item is the sign position, the digits and a blank, the
+// item and "V". Blocks writes each cell's two lines in one piece.
+static_assert(kTextMarker == '"');
+template <typename Out>
+void textLines(std::string_view text, Out& out) {
+  const std::string_view marker(&kTextMarker, 1);
+  out.line("1,0");
+  out.line(marker, text, marker);
+}
+void textLines(std::string_view text, Blocks& out) {
+  out.cell("1,0\r\n\"", text, "\"\r\n");
+}
+template <typename Out>
+void numberLines(bool negative, std::string_view digits, Out& out) {
+  out.line(negative ? "0,-" : "0, ", digits, " ");
+  out.line("V");
+}
+void numberLines(bool negative, std::string_view digits, Blocks& out) {
+  if (negative) return out.cell("0,-", digits, " \r\nV\r\n");
+  out.cell("0, ", digits, " \r\nV\r\n");
+}
+
 // The two lines of a text cell, without a leading text marker.
 template <typename Out>
 void writeText(std::string_view cell, Out& out) {
   if (!cell.empty() && cell.front() == kTextMarker) cell.remove_prefix(1);
-  const std::string_view marker(&kTextMarker, 1);
-  out.line("1,0");
-  out.line(marker, cell, marker);
+  textLines(cell, out);
 }
 
 // The two lines of a cell as difValueByReading gives them. A cell whose
@@ -200,9 +275,7 @@ void writeValue(std::string_view cell, Out& out) {
     case CellAtSight::Kind::Text:
       return writeText(cell, out);
     case CellAtSight::Kind::Number:
-      out.line(seen.negative ? "0,-" : "0, ", seen.digits, " ");
-      out.line("V");
-      return;
+      return numberLines(seen.negative, seen.digits, out);
     case CellAtSight::Kind::Unknown:
       return writeValueByReading(cell, out);
   }

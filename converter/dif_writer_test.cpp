@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <random>
@@ -201,6 +202,24 @@ TEST(DifWriter, EveryFirstCharacterGivesTheLinesOfTheReading) {
   }
 }
 
+// Cells of eight characters and more, whose runs of blanks and digits are
+// told eight at a time: any code in any place of a number the line
+// conversion makes, and of longer ones, gives the lines of the reading.
+TEST(DifWriter, EveryCharacterInEveryPlaceOfALongCellGivesTheLinesOfTheReading) {
+  const std::string shapes[] = {"    23.125", "  -1234.50  ",     "1234567890123456", "        7",
+                                "12345678",   "       .5       ", "   -0.000000001"};
+  for (const std::string& shape : shapes) {
+    for (std::size_t place = 0; place < shape.size(); ++place) {
+      for (int code = 0; code < 256; ++code) {
+        std::string cell = shape;
+        cell[place] = static_cast<char>(code);
+        SCOPED_TRACE("[" + cell + "] " + std::to_string(code));
+        ASSERT_EQ(difValue(cell), difValueByReading(cell));
+      }
+    }
+  }
+}
+
 TEST(DifWriter, TheWorkedTableGivesItsFortyFourLines) {
   runtime::TextStorage storage;
   const QuoteTable table =
@@ -285,9 +304,23 @@ TEST(DifWriter, TheBytesInBlocksAreTheLinesWithTheirLineEnds) {
     many.push_back({M + "01/03/84", "    2" + std::to_string(r) + ".125", "  -0.25", "9E99",
                     std::to_string(r * 7)});
   }
+  // Cells of every length a line gives: texts, and numbers of 1 to 16
+  // digits with and without a point and a sign, so that each length of the
+  // parts a cell's lines are copied from is written once.
+  std::vector<Row> lengths;
+  for (std::size_t n = 0; n <= 70; ++n) {
+    std::string digits;
+    for (std::size_t d = 0; d < std::min<std::size_t>(n + 1, 16); ++d) digits += char('1' + d % 9);
+    const std::string fraction = digits.size() > 1 ? digits.substr(0, n % digits.size()) + "." +
+                                                         digits.substr(n % digits.size())
+                                                   : digits;
+    lengths.push_back({M + std::string(n, char('a' + n % 26)), std::string(n % 5, ' ') + digits,
+                       "-" + fraction, std::string(n, 'Q'), fraction + "   "});
+  }
   const std::vector<std::vector<Row>> tables = {
       {{M + "01/03/84", "  45.125", "  44.750", "0", "  1234"}},
       many,
+      lengths,
       {{"TITLE", "", "", "", ""}, {std::string(40000, 'x'), "1", "", "", ""}},
   };
   for (const std::vector<Row>& rows : tables) {

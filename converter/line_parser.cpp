@@ -1,6 +1,7 @@
 #include "converter/line_parser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace converter {
@@ -69,6 +70,18 @@ namespace {
 // the marker.
 Row fieldsOf(std::string_view line, std::string_view dateMarker) {
   static_assert(kFieldCount == 5);
+  // A line that reaches the last column of its fields (most do) gives each
+  // its full width, copied by a size known here.
+  constexpr std::size_t kFullLine = kFieldStart[kFieldCount - 1] - 1 + kFieldWidth;
+  if (line.size() >= kFullLine && dateMarker.size() == 1) {
+    const auto field = [line](std::size_t f) {
+      return std::string(line.data() + kFieldStart[f] - 1, kFieldWidth);
+    };
+    char first[1 + kFieldWidth];
+    first[0] = dateMarker.front();
+    std::memcpy(first + 1, line.data(), kFieldWidth);
+    return {std::string(first, sizeof first), field(1), field(2), field(3), field(4)};
+  }
   const auto field = [line](std::size_t f) {
     return std::string(columns(line, kFieldStart[f], kFieldWidth));
   };

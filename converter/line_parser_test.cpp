@@ -87,6 +87,34 @@ TEST(LineParser, FieldsAreTheColumnsThatExist) {
   }
 }
 
+// Every length of a data line, from none to past the useful width, each
+// character telling its column, with a text marker of each length: the date
+// behind the marker, then the columns of each field that exist. (Column 14
+// holds a point: a line that reaches it keeps its prices as they are; on a
+// shorter one, no price ends in a fraction of the table, so each of four
+// characters or more loses its last four.)
+TEST(LineParser, DataRowFieldsAreTheColumnsOfLinesOfEveryLength) {
+  std::string columns;
+  for (int c = 0; c < 60; ++c) columns += static_cast<char>('A' + c % 26);
+  columns[13] = '.';
+  const std::size_t starts[] = {1, 9, 19, 29, 39};
+  for (const std::string marker : {"", "\"", "##"}) {
+    for (std::size_t length = 0; length <= columns.size(); ++length) {
+      const std::string line = columns.substr(0, length);
+      SCOPED_TRACE(marker + "[" + line + "]");
+      Row expected;
+      for (std::size_t f = 0; f < expected.size(); ++f) {
+        if (starts[f] <= length) expected[f] = line.substr(starts[f] - 1, 10);
+      }
+      expected[0] = marker + expected[0];
+      for (std::size_t price = 1; price <= 3 && length < 14; ++price) {
+        if (expected[price].size() >= 4) expected[price].resize(expected[price].size() - 4);
+      }
+      EXPECT_EQ(dataRow(line, marker), expected);
+    }
+  }
+}
+
 TEST(LineParser, FractionTableRewritesTheLastFourCharacters) {
   struct Case {
     std::string field;
