@@ -1,7 +1,6 @@
 #include "converter/dif_writer.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -19,11 +18,6 @@ namespace {
 // precision with D (1D+20), but spreadsheets read a D exponent as the end of
 // the number (1D+20 as 1) or as an error cell, so the file uses E.
 constexpr char kFileExponentLetter = 'E';
-
-// The digits double precision prints as they are written: a decimal of so
-// many digits comes back from the binary value with its own digits, in the
-// fixed form.
-constexpr std::size_t kDigitsAtSight = 16;
 
 const std::string kEmptyString(2, kTextMarker);
 
@@ -48,35 +42,11 @@ class TableCells : public DifCells {
   const QuoteTable& table_;
 };
 
-constexpr bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // A letter that no reading of a number begins with (E and D begin an
 // exponent of a number with no digits).
 constexpr bool startsNoNumber(char c) {
   const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   return letter && c != 'E' && c != 'e' && c != 'D' && c != 'd';
-}
-
-// The first character of a cell that is not a blank, or its end. The
-// line conversion's prices and volumes begin with a few blanks: a cell of
-// eight characters or more has its first eight looked at in one word (the
-// first in the lowest byte), where a byte not zero is a character that is
-// no blank.
-[[gnu::always_inline]] inline const char* skipLeadingBlanks(const char* at, const char* end) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  if constexpr (std::endian::native == std::endian::little) {
-    if (static_cast<std::size_t>(end - at) >= kWord) {
-      std::uint64_t word;
-      std::memcpy(&word, at, kWord);
-      const std::uint64_t others = word ^ (0x0101010101010101 * ' ');
-      if (others != 0) return at + std::countr_zero(others) / 8;
-      at += kWord;
-    }
-  }
-  while (at != end && *at == ' ') ++at;
-  return at;
 }
 
 // What cellAtSight answers, made inside the writer's loop over the cells.
@@ -87,50 +57,21 @@ constexpr bool startsNoNumber(char c) {
     seen.kind = Kind::Text;
     return seen;
   }
-  const char* at = cell.data();
-  const char* const end = at + cell.size();
-  at = skipLeadingBlanks(at, end);
-  if (at != end && *at == '-') {
-    seen.negative = true;
-    ++at;
+  const runtime::WrittenDecimal written = runtime::writtenDecimal(cell);
+  switch (written.kind) {
+    case runtime::WrittenDecimal::Kind::Other:
+      return seen;
+    case runtime::WrittenDecimal::Kind::Zero:
+      // Only the text "0" itself is the number zero.
+      seen.kind = cell == "0" ? Kind::Number : Kind::Text;
+      seen.digits = "0";
+      return seen;
+    case runtime::WrittenDecimal::Kind::Digits:
+      seen.kind = Kind::Number;
+      seen.negative = written.negative;
+      seen.digits = written.digits;
+      return seen;
   }
-  const char* const wholeFrom = at;
-  while (at != end && isDigit(*at)) ++at;
-  const char* const point = at;
-  const char* fractionEnd = at;
-  if (at != end && *at == '.') {
-    ++at;
-    while (at != end && isDigit(*at)) ++at;
-    fractionEnd = at;
-  }
-  const char* const digitsEnd = at;
-  while (at != end && *at == ' ') ++at;
-  // Anything else, or more digits than are printed as written, is read.
-  const auto written = static_cast<std::size_t>(digitsEnd - wholeFrom);
-  const bool pointWritten = point != fractionEnd;
-  if (at != end || written - (pointWritten ? 1 : 0) > kDigitsAtSight) return seen;
-  if (written == (pointWritten ? 1 : 0)) {
-    // A sign or a point with no digit is left to the reading; blanks only
-    // are the value 0, a text.
-    if (!seen.negative && !pointWritten) seen.kind = Kind::Text;
-    return seen;
-  }
-  const char* first = wholeFrom;
-  while (first != point && *first == '0') ++first;
-  const char* last = fractionEnd;
-  if (pointWritten) {
-    while (*(last - 1) == '0') --last;
-    // No fraction digit left: the point goes too.
-    if (last == point + 1) last = point;
-  }
-  if (first == last) {
-    // Zero: only the text "0" itself is the number zero.
-    seen.kind = cell == "0" ? Kind::Number : Kind::Text;
-    seen.digits = "0";
-    return seen;
-  }
-  seen.kind = Kind::Number;
-  seen.digits = std::string_view(first, static_cast<std::size_t>(last - first));
   return seen;
 }
 

@@ -43,14 +43,11 @@ DifValue difValue(std::string_view cell);
 DifValue difValueByReading(std::string_view cell);
 
 // A cell of the shapes the line conversion makes, told from its characters
-// without reading it as a number: blanks, an optional "-", digits with at
-// most one point (at most 16 digits in all, which double precision prints
-// as they are written), blanks; or a text to any reader (empty, the text
-// marker first, or a letter first that cannot begin a number). The number
-// item is the sign position, the digits, and a blank; the digits are the
-// cell's own from the first that is not a leading zero to the last that is
-// not a trailing zero after the point, without the point when no fraction
-// digit is left, and "0" for the number zero.
+// without reading it as a number: a decimal written plainly
+// (runtime/numbers/written_decimal.h), whose item is its own digits; or a
+// text to any reader (empty, the text marker first, a letter first that
+// cannot begin a number, or a zero other than the text "0": blanks only,
+// "0.000").
 //   "    23.125" -> Number " " "23.125";   "  -0.50" -> Number "-" ".5"
 //   "    23.000" -> Number " " "23";       "    0" -> Text;  "0" -> Number " " "0"
 //   "\"01/03/84" -> Text;  "1E20" -> Unknown;  "12345678901234567" -> Unknown

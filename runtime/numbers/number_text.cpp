@@ -289,52 +289,6 @@ NumberItemReading itemReading(bool zero, std::string_view item) {
 
 }  // namespace
 
-WrittenDecimal writtenDecimal(std::string_view text) {
-  using Kind = WrittenDecimal::Kind;
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  WrittenDecimal written;
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  while (at != end && *at == ' ') ++at;
-  if (at != end && *at == '-') {
-    written.negative = true;
-    ++at;
-  }
-  const char* const wholeFrom = at;
-  while (at != end && isDigit(*at)) ++at;
-  const char* const point = at;
-  const char* fractionEnd = at;
-  if (at != end && *at == '.') {
-    ++at;
-    while (at != end && isDigit(*at)) ++at;
-    fractionEnd = at;
-  }
-  const char* const digitsEnd = at;
-  while (at != end && *at == ' ') ++at;
-  const bool pointWritten = point != fractionEnd;
-  const auto digitCount = static_cast<std::size_t>(digitsEnd - wholeFrom) - (pointWritten ? 1 : 0);
-  if (at != end || digitCount > WrittenDecimal::kWrittenDigits) return written;
-  if (digitCount == 0) {
-    // Blanks only are 0; a sign or a point with no digit is for the reading.
-    if (!written.negative && !pointWritten) written.kind = Kind::Zero;
-    return written;
-  }
-  const char* first = wholeFrom;
-  while (first != point && *first == '0') ++first;
-  const char* last = fractionEnd;
-  if (pointWritten) {
-    while (*(last - 1) == '0') --last;
-    if (last == point + 1) last = point;  // no fraction digit left: nor the point
-  }
-  if (first == last) {
-    written.kind = Kind::Zero;
-    return written;
-  }
-  written.kind = Kind::Digits;
-  written.digits = std::string_view(first, static_cast<std::size_t>(last - first));
-  return written;
-}
-
 NumberItemReading readNumberItem(std::string_view text, char exponentLetter) {
   if (const WrittenDecimal written = writtenDecimal(text);
       written.kind != WrittenDecimal::Kind::Other) {

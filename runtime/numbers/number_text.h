@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "runtime/numbers/double.h"
+#include "runtime/numbers/written_decimal.h"
 
 namespace runtime {
 
@@ -58,7 +59,8 @@ std::string numberText(float value);
 std::string numberText(const Double& value, char exponentLetter = 'D');
 
 // readNumber and numberItem of its value in one step, for a caller that
-// prints each number it reads (a DIF cell). A text of at most 16 significant
+// prints each number it reads (a DIF cell). A decimal written plainly
+// (written_decimal.h) is its own digits; a text of at most 16 significant
 // digits well inside the range (10^-30 to 10^30) comes back from double
 // precision with its own digits, so they are printed as written, without the
 // way through binary and back; every other text takes that way. `item` is
@@ -80,28 +82,6 @@ struct NumberItemReading {
   std::string_view item() const { return {bytes.data(), size}; }
 };
 NumberItemReading readNumberItem(std::string_view text, char exponentLetter = 'D');
-
-// A decimal written plainly: blanks, an optional "-", at most
-// kWrittenDigits digits with at most one point among them, blanks. Double
-// precision holds it exactly and prints it with its own digits, so its number
-// item is the sign (a blank or "-"), `digits` and a blank, as readNumberItem
-// gives it, found without reading the text as a number. `digits` lies in the
-// text: from the first digit that is no leading zero to the last that is no
-// trailing zero after the point, without the point when no fraction digit is
-// left. Blanks only, or digits that are all zeros, are the value 0
-// (Kind::Zero); any other text is Kind::Other, for readNumberItem.
-//   writtenDecimal("    23.125") -> Digits, digits "23.125"
-//   writtenDecimal("  -0.50")    -> Digits, negative, digits ".5"
-//   writtenDecimal("    23.000") -> Digits, digits "23"
-//   writtenDecimal("  0"), ("")  -> Zero;  ("1E20"), ("-"), ("\t1") -> Other
-struct WrittenDecimal {
-  static constexpr std::size_t kWrittenDigits = 16;
-  enum class Kind : std::uint8_t { Other, Zero, Digits };
-  Kind kind = Kind::Other;
-  bool negative = false;
-  std::string_view digits;
-};
-WrittenDecimal writtenDecimal(std::string_view text);
 
 // The number item: numberText and one trailing blank.
 //   numberItem(0.0f) -> " 0 "     numberItem(parseNumber("-.25")) -> "-.25 "
