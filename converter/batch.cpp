@@ -495,8 +495,9 @@ void convertFile(runtime::System& system, const BatchRequest& request, const std
   }
 }
 
-// How many FILEs are converted at once: --jobs, else the processors the
-// process may use, at most kMostJobs and never more than the FILEs. One at
+// How many FILEs are converted at once: --jobs, else kDefaultJobs as far as
+// the processors the process may use allow, at most kMostJobs and never
+// more than the FILEs. One at
 // a time where their order could show: standard input or output is one
 // stream (and "-" FILEs read it in turn), and a FILE that is an output of
 // the call (by its name, or as a link to one) must be read as the FILEs
@@ -505,7 +506,7 @@ void convertFile(runtime::System& system, const BatchRequest& request, const std
 // that FILE's turn, which reads it again: runEach.)
 int jobsAtOnce(const BatchRequest& request, const std::vector<fs::path>& outputs,
                ResolvedPaths& resolvedPaths) {
-  const int asked = request.jobs.value_or(runtime::processorsAvailable());
+  const int asked = request.jobs.value_or(std::min(runtime::processorsAvailable(), kDefaultJobs));
   const int jobs = static_cast<int>(
       std::min(static_cast<std::size_t>(std::clamp(asked, 1, kMostJobs)), outputs.size()));
   if (jobs <= 1) return 1;
@@ -553,7 +554,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   const int jobs = jobsAtOnce(request, outputs, resolvedPaths);
   // Declared before the workers, which fill them, so that they outlive them:
   // a job left waiting (after a signal) lets go of its output as it goes.
-  std::vector<RanAhead> ahead(jobs > 1 ? 2 * static_cast<std::size_t>(jobs) : 0);
+  std::vector<RanAhead> ahead(jobs > 1 ? runtime::JobsInOrder::slotsFor(jobs) : 0);
   std::optional<runtime::JobsInOrder> workers;
   if (jobs > 1) {
     workers.emplace(request.files.size(), jobs, [&](std::size_t i) {

@@ -30,8 +30,8 @@
 // fails adds nothing to the table, which is put in place with the rows of
 // the others (status 1), unless no FILE gave a row or OUTPUT itself failed.
 // In one call an output is written once. FILEs with an output each are
-// converted several at once (--jobs, by default one per processor, at most
-// 16), what is seen and put in place coming in FILE order all the same;
+// converted several at once (--jobs, at most 16; by default two where the
+// processors allow), what is seen and put in place coming in FILE order all the same;
 // one at a time when a FILE or output is "-" or a FILE is an output of the
 // call. One line per
 // file goes to standard error (none for a file that went well with
@@ -84,8 +84,14 @@ inline constexpr runtime::OptionSpec kBatchOptionList[] = {
     {"quiet", 'q', false}, {"symbol", 0, false},  {"dates", 0, true},      {"jobs", 'j', true},
 };
 
-// The most FILEs converted at once, whatever --jobs or the processors say.
+// The most FILEs converted at once, whatever --jobs says.
 inline constexpr int kMostJobs = 16;
+// FILEs converted at once without --jobs, where the processors allow. Small
+// captures into one folder are mostly the file system's work (making,
+// naming and writing each file), which more threads only contend for:
+// two overlap the conversion with it, more make the call slower; larger
+// outputs (workbooks) gain up to about two as well.
+inline constexpr int kDefaultJobs = 2;
 inline constexpr std::span<const runtime::OptionSpec> kBatchOptions = kBatchOptionList;
 
 // The request the words make, once read by the usual rules.

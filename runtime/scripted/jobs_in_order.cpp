@@ -8,9 +8,9 @@ namespace runtime {
 JobsInOrder::JobsInOrder(std::size_t count, int workers,
                          std::function<void(std::size_t index)> body)
     : count_(count),
-      slots_(2 * static_cast<std::size_t>(std::max(workers, 1))),
+      slots_(slotsFor(workers)),
       body_(std::move(body)),
-      done_(slots_, 0),
+      done_(std::make_unique<std::atomic<unsigned char>[]>(slots_)),
       thrown_(slots_) {
   const std::size_t threads = std::min(static_cast<std::size_t>(std::max(workers, 1)), count);
   workers_.reserve(threads);
@@ -26,35 +26,63 @@ JobsInOrder::~JobsInOrder() {
   for (std::thread& worker : workers_) worker.join();
 }
 
+std::size_t JobsInOrder::takeable() const {
+  const std::size_t left = count_ - next_;
+  const std::size_t room = letGo_ + slots_ - next_;
+  // A whole run, or the last jobs there are.
+  const std::size_t wanted = std::min(kRun, left);
+  return room >= wanted ? wanted : 0;
+}
+
 void JobsInOrder::work() {
-  std::unique_lock held(lock_);
   for (;;) {
-    started_.wait(held, [&] { return stopping_ || next_ >= count_ || next_ < letGo_ + slots_; });
-    if (stopping_ || next_ >= count_) return;
-    const std::size_t index = next_++;
-    held.unlock();
-    std::exception_ptr thrown;
-    try {
-      body_(index);
-    } catch (...) {
-      thrown = std::current_exception();
+    std::size_t first = 0;
+    std::size_t end = 0;
+    {
+      std::unique_lock held(lock_);
+      ++idle_;
+      started_.wait(held, [&] { return stopping_ || next_ >= count_ || takeable() != 0; });
+      --idle_;
+      if (stopping_ || next_ >= count_) return;
+      first = next_;
+      end = next_ += takeable();
     }
-    held.lock();
-    done_[index % slots_] = 1;
-    thrown_[index % slots_] = std::move(thrown);
-    finished_.notify_one();
+    for (std::size_t index = first; index < end; ++index) {
+      std::exception_ptr thrown;
+      try {
+        body_(index);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      const std::size_t slot = index % slots_;
+      thrown_[slot] = std::move(thrown);
+      done_[slot].store(1);
+      // The caller, asleep for this job, is woken under the lock it waits
+      // with; while it is not, the lock is left alone.
+      if (awaited_.load() == index) {
+        const std::lock_guard held(lock_);
+        finished_.notify_one();
+      }
+    }
   }
 }
 
 void JobsInOrder::await(std::size_t index) {
-  std::unique_lock held(lock_);
-  if (index > letGo_) {
-    letGo_ = index;
-    started_.notify_all();
-  }
   const std::size_t slot = index % slots_;
-  finished_.wait(held, [&] { return done_[slot] != 0; });
-  done_[slot] = 0;
+  bool ended = done_[slot].load() != 0;
+  {
+    std::unique_lock held(lock_);
+    letGo_ = std::max(letGo_, index);
+    // Idle workers are woken when a run fits, or when the caller must
+    // sleep (so that it never waits for a job no one is taking).
+    if (idle_ != 0 && (!ended || takeable() != 0)) started_.notify_all();
+    if (!ended) {
+      awaited_.store(index);
+      finished_.wait(held, [&] { return done_[slot].load() != 0; });
+      awaited_.store(kNone);
+    }
+  }
+  done_[slot].store(0);
   if (std::exception_ptr thrown = std::exchange(thrown_[slot], nullptr)) {
     std::rethrow_exception(thrown);
   }

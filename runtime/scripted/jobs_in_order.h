@@ -6,21 +6,26 @@
 // The caller keeps a slot for each job in flight, job i in slot i % slots():
 // a worker runs body(i), which fills that slot, only once the caller has
 // let go of the job that had it (slots() earlier), so that at most slots()
-// jobs are ever held, running or waiting for their turn.
+// jobs are ever held, running or waiting for their turn. Workers take a few
+// jobs in a row at a time and are woken only when there is room for that
+// many: a small job costs a wake-up only now and then.
 //
-//   JobsInOrder jobs(files.size(), 4, [&](std::size_t i) { slot[i % jobs.slots()] = ...; });
+//   std::vector<Slot> slot(JobsInOrder::slotsFor(4));
+//   JobsInOrder jobs(files.size(), 4, [&](std::size_t i) { slot[i % slot.size()] = ...; });
 //   for (std::size_t i = 0; i < files.size(); ++i) {
 //     jobs.await(i);                   // body(i) has run; jobs before i let go of
-//     ... slot[i % jobs.slots()] ...   // the caller's until the next await
+//     ... slot[i % slot.size()] ...    // the caller's until the next await
 //   }
 //   // leaving early (a signal): the destructor starts no more bodies and
 //   // joins the workers once the running ones have ended
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -30,13 +35,19 @@ namespace runtime {
 class JobsInOrder {
  public:
   // Runs body(0) .. body(count - 1) on up to `workers` threads (at least 1,
-  // never more than count), at most 2 x workers jobs held at a time.
+  // never more than count), at most slots() jobs held at a time.
   JobsInOrder(std::size_t count, int workers, std::function<void(std::size_t index)> body);
   ~JobsInOrder();
   JobsInOrder(const JobsInOrder&) = delete;
   JobsInOrder& operator=(const JobsInOrder&) = delete;
 
-  // The slots the caller keeps (2 x workers).
+  // A worker takes this many jobs in a row at a time, so that a wake-up
+  // and a look at the shared state are spread over several small jobs.
+  static constexpr std::size_t kRun = 4;
+  // The slots the caller keeps: two runs of jobs for each worker.
+  static std::size_t slotsFor(int workers) {
+    return 2 * kRun * static_cast<std::size_t>(workers < 1 ? 1 : workers);
+  }
   std::size_t slots() const { return slots_; }
 
   // Waits until body(index) has ended, letting go of every job before index;
@@ -44,19 +55,29 @@ class JobsInOrder {
   void await(std::size_t index);
 
  private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   void work();
+  // The jobs a worker may take now, from next_ (0: none yet). Under lock_.
+  std::size_t takeable() const;
 
   const std::size_t count_;
   const std::size_t slots_;
   const std::function<void(std::size_t)> body_;
   std::mutex lock_;
-  std::condition_variable started_;   // a job may start: workers wait on it
-  std::condition_variable finished_;  // a body has ended: the caller waits on it
-  std::size_t next_ = 0;              // the next job to start
-  std::size_t letGo_ = 0;             // every job before it is the caller's no more
+  std::condition_variable started_;   // jobs may be taken: idle workers wait on it
+  std::condition_variable finished_;  // the awaited body has ended: the caller waits on it
+  // Under lock_: the next job to take, every job before letGo_ the
+  // caller's no more, the workers waiting for room.
+  std::size_t next_ = 0;
+  std::size_t letGo_ = 0;
+  int idle_ = 0;
   bool stopping_ = false;
-  std::vector<char> done_;  // by slot: its body has ended
+  // By slot: its body has ended (set by the worker, cleared by the caller),
+  // and what it threw. The job the caller sleeps for, or kNone: a worker
+  // that ends another takes no lock.
+  std::unique_ptr<std::atomic<unsigned char>[]> done_;
   std::vector<std::exception_ptr> thrown_;
+  std::atomic<std::size_t> awaited_ = kNone;
   std::vector<std::thread> workers_;
 };
 

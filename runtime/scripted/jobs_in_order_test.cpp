@@ -27,7 +27,7 @@ TEST(JobsInOrder, HandsEachJobBackInOrderWithinItsSlots) {
     std::vector<std::size_t> slot;
     std::atomic<std::size_t> ran = 0;
     std::optional<JobsInOrder> jobs;
-    slot.resize(2 * static_cast<std::size_t>(std::max(shape.workers, 1)));
+    slot.resize(JobsInOrder::slotsFor(shape.workers));
     jobs.emplace(shape.count, shape.workers, [&](std::size_t i) {
       if (i >= letGo.load() + slot.size()) overrun = true;
       slot[i % slot.size()] = i + 1000;
@@ -59,14 +59,17 @@ TEST(JobsInOrder, WhatABodyThrowsIsThrownInItsTurn) {
 // the workers are joined.
 TEST(JobsInOrder, LeftEarlyStartsNoMoreBodies) {
   std::atomic<std::size_t> ran = 0;
+  std::size_t slots = 0;
   {
     JobsInOrder jobs(1000, 2, [&](std::size_t) { ++ran; });
+    slots = jobs.slots();
     jobs.await(0);
     jobs.await(1);
   }
-  // Jobs 0 and 1 handed back, 1 let go of: at most 1 + 4 bodies could start.
+  // Jobs 0 and 1 handed back, 0 let go of: only jobs 1 .. slots could start.
   EXPECT_GE(ran.load(), 2u);
-  EXPECT_LE(ran.load(), 5u);
+  EXPECT_LE(ran.load(), 1 + slots);
+  EXPECT_LT(1 + slots, 1000u);
 }
 
 }  // namespace
