@@ -5,7 +5,7 @@
 # (the scripted default) into a fresh folder, against `cp` into a fresh
 # folder, so that every output is new for both. Each is timed as a whole
 # process, ROUNDS times, alternating; the medians and their ratios are
-# printed.
+# printed; the last lines give the DIF files with --jobs 1 and 4 as well.
 # Arguments: TALLYVERSE QUOTE_FILE [ROUNDS (default 21)] [FILES (default 2000)].
 set -euo pipefail
 tallyverse=$(realpath "$1")
@@ -76,3 +76,16 @@ awk -v c="$converter_median" -v p="$cp_median" -v n="$rounds" -v f="$files" 'BEG
 awk -v c="$dif_median" -v p="$fresh_cp_median" -v n="$rounds" -v f="$files" 'BEGIN {
   printf "%d files into a fresh folder, median of %d runs: tallyverse (DIF) %.1f ms, cp %.1f ms, ratio %.2f\n",
     f, n, c / 1e6, p / 1e6, c / p }'
+
+# The same into a fresh folder, one FILE at a time and with 4 at once, so
+# that what the jobs at once (the default) gain or lose shows beside it.
+for jobs in 1 4; do
+  jobs_times=()
+  for _ in $(seq "$rounds"); do
+    jobs_times+=("$(elapsed fresh "$tallyverse" --quiet --jobs "$jobs" --output-dir fresh in/*.TXT)")
+  done
+  jobs_median=$(printf '%s\n' "${jobs_times[@]}" | median)
+  awk -v c="$jobs_median" -v p="$fresh_cp_median" -v n="$rounds" -v f="$files" -v j="$jobs" 'BEGIN {
+    printf "%d files into a fresh folder, median of %d runs: tallyverse --jobs %d %.1f ms, cp %.1f ms, ratio %.2f\n",
+      f, n, j, c / 1e6, p / 1e6, c / p }'
+done

@@ -1,8 +1,10 @@
 #include "converter/batch.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "converter/capture_symbol.h"
@@ -14,6 +16,7 @@
 #include "converter/xlsx_writer.h"
 #include "runtime/command_line.h"
 #include "runtime/files/files.h"
+#include "runtime/scripted/jobs_in_order.h"
 #include "runtime/scripted/scripted_host.h"
 #include "runtime/system.h"
 
@@ -248,6 +251,19 @@ std::string isTheInput(const std::string& file, const fs::path& output) {
   return file + ": " + output.string() + " is the quote file itself";
 }
 
+// The value of --jobs: digits, 1 or more (a larger count than is ever used
+// stands for the most).
+//   "4" -> 4;  "0", "x", "-1", "" -> nothing
+std::optional<int> jobCountOf(const std::string& value) {
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::size_t first = value.find_first_not_of('0');
+  if (first == std::string::npos) return std::nullopt;
+  if (value.size() - first > 3) return kMostJobs;
+  return std::min(std::stoi(value.substr(first)), kMostJobs);
+}
+
 }  // namespace
 
 std::string groupedCount(long count) {
@@ -284,6 +300,12 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& wor
       request.records = true;
     } else if (option.name == "quiet") {
       request.quiet = true;
+    } else if (option.name == "jobs") {
+      const std::optional<int> jobs = jobCountOf(option.value);
+      if (!jobs) {
+        return refuse("--jobs takes a number of FILEs at once, 1 or more, not " + option.value);
+      }
+      request.jobs = jobs;
     }
   }
   request.files = words.operands;
@@ -449,35 +471,119 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
 
 }  // namespace
 
-int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
-  const auto read = requestOf(words, invokedName);
-  if (const auto* refusal = std::get_if<BatchRefusal>(&read)) {
-    runtime::printError(refusal->line);
-    return runtime::kUsageStatus;
+namespace {
+
+// The body of a FILE's job: the FILE converted to OUTPUT, failing by the
+// converter's own rules (no data line, lines not read).
+void convertFile(runtime::System& system, const BatchRequest& request, const std::string& file,
+                 const fs::path& output, Converted& converted) {
+  try {
+    converted = convertOne(system, request);
+  } catch (const runtime::Error& error) {
+    // Only the open of OUTPUT onto the open input is refused so.
+    if (error.code() == runtime::ErrorCode::FileAlreadyOpen && error.hostError() == 0) {
+      throw runtime::JobFailure{isTheInput(file, output)};
+    }
+    throw;
   }
-  const BatchRequest& request = std::get<BatchRequest>(read);
-  // A job's rules (its writes gathered), with plain output and any line end
-  // unless the dialogue's records are asked for.
-  runtime::FileRules rules = runtime::JobFiles{}.rules;
-  if (!request.records) {
-    rules.output = runtime::FileRules::Output::Plain;
-    rules.lineEnds = runtime::FileRules::LineEnds::Any;
+  if (converted.dataRows == 0) throw runtime::JobFailure{file + ": no data line"};
+  if (converted.linesNotRead) {
+    throw runtime::JobFailure{file + ": " + countOfLines(converted.lineCount) + " -> " +
+                                  output.string() + "; lines after " +
+                                  std::to_string(converted.lineCount) + " not read",
+                              true};
+  }
+}
+
+// How many FILEs are converted at once: --jobs, else kDefaultJobs as far as
+// the processors the process may use allow, at most kMostJobs and never
+// more than the FILEs. One at
+// a time where their order could show: standard input or output is one
+// stream (and "-" FILEs read it in turn), and a FILE that is an output of
+// the call (by its name, or as a link to one) must be read as the FILEs
+// before it left it. An output that is its own FILE is refused unread, so
+// it does not count. (An output that is a link to a later FILE is found in
+// that FILE's turn, which reads it again: runEach.)
+int jobsAtOnce(const BatchRequest& request, const std::vector<fs::path>& outputs,
+               ResolvedPaths& resolvedPaths) {
+  const int asked = request.jobs.value_or(std::min(runtime::processorsAvailable(), kDefaultJobs));
+  const int jobs = static_cast<int>(
+      std::min(static_cast<std::size_t>(std::clamp(asked, 1, kMostJobs)), outputs.size()));
+  if (jobs <= 1) return 1;
+  std::unordered_set<std::string> written;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::string& file = request.files[i];
+    if (file == kStandardStream || outputs[i] == kStandardStream) return 1;
+    if (!namesTheInput(file, outputs[i])) written.insert(resolvedPaths.of(outputs[i]).native());
+  }
+  for (const std::string& file : request.files) {
+    if (written.contains(resolvedPaths.of(file).native())) return 1;
+    // A FILE that is a link is the file it leads to, there or still to come.
+    std::error_code failure;
+    if (fs::is_symlink(fs::symlink_status(file, failure))) {
+      const fs::path link = fs::read_symlink(file, failure);
+      if (failure) return 1;
+      const fs::path leadsTo = link.is_absolute() ? link : fs::path(file).parent_path() / link;
+      if (written.contains(resolvedPaths.of(leadsTo).native())) return 1;
+    }
+  }
+  return jobs;
+}
+
+// A FILE's job as it runs ahead on a worker: its body's end and what it
+// converted, until its turn comes.
+struct RanAhead {
+  std::optional<runtime::RanBody> ran;
+  Converted converted;
+};
+
+// Each FILE to its own output. The bodies (open, read, convert, write the
+// new output) may run ahead on workers; everything after a body happens
+// here, in FILE order, as if they had run one after the other: whether the
+// output was written already in this call (a body that ran ahead for such
+// an output is let go of), putting it in place, the FILE's line.
+int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
+            const runtime::FileRules& rules) {
+  std::vector<fs::path> outputs;
+  outputs.reserve(request.files.size());
+  for (const std::string& file : request.files) {
+    outputs.push_back(request.output ? fs::path(*request.output)
+                                     : defaultOutputPath(file, request.format, request.outputDir));
+  }
+  ResolvedPaths resolvedPaths;
+  const int jobs = jobsAtOnce(request, outputs, resolvedPaths);
+  // Declared before the workers, which fill them, so that they outlive them:
+  // a job left waiting (after a signal) lets go of its output as it goes.
+  std::vector<RanAhead> ahead(jobs > 1 ? runtime::JobsInOrder::slotsFor(jobs) : 0);
+  std::optional<runtime::JobsInOrder> workers;
+  if (jobs > 1) {
+    workers.emplace(request.files.size(), jobs, [&](std::size_t i) {
+      const std::string& file = request.files[i];
+      if (namesTheInput(file, outputs[i])) return;
+      RanAhead& slot = ahead[i % ahead.size()];
+      slot.converted = {};
+      slot.ran = host.runBody({.input = file, .output = outputs[i], .rules = rules},
+                              [&](runtime::System& system) {
+                                convertFile(system, request, file, outputs[i], slot.converted);
+                              });
+    });
   }
 
-  runtime::ScriptedHost host(invokedName);
-  if (request.output && request.files.size() > 1) return runMerged(host, request, rules);
   // The outputs written so far, by the path they have once links and "."
   // and ".." are resolved, each with its FILE: in one call an output is
   // written once.
   // The paths are normal ones, so their texts tell them apart.
   std::unordered_map<std::string, std::string> written;
-  ResolvedPaths resolvedPaths;
   long rows = 0;
   int failed = 0;
-  for (const std::string& file : request.files) {
-    const fs::path output = request.output
-                                ? fs::path(*request.output)
-                                : defaultOutputPath(file, request.format, request.outputDir);
+  for (std::size_t i = 0; i < request.files.size(); ++i) {
+    const std::string& file = request.files[i];
+    const fs::path& output = outputs[i];
+    RanAhead* slot = nullptr;
+    if (workers) {
+      workers->await(i);
+      slot = &ahead[i % ahead.size()];
+    }
     const auto fail = [&](const std::string& text) {
       host.say(text);
       ++failed;
@@ -488,6 +594,7 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
     }
     const fs::path resolved = resolvedPaths.of(output);
     if (const auto earlier = written.find(resolved.native()); earlier != written.end()) {
+      if (slot) slot->ran.reset();
       fail(file + ": " + output.string() + " is already written, from " + earlier->second);
       continue;
     }
@@ -506,28 +613,25 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
       }
       return std::nullopt;
     };
+    const runtime::JobFiles files{
+        .input = file, .output = output, .rules = rules, .beforeInPlace = beforeInPlace};
 
-    Converted converted;
-    const runtime::JobEnd end = host.run(
-        {.input = file, .output = output, .rules = rules, .beforeInPlace = beforeInPlace},
-        [&](runtime::System& system) {
-          try {
-            converted = convertOne(system, request);
-          } catch (const runtime::Error& error) {
-            // Only the open of OUTPUT onto the open input is refused so.
-            if (error.code() == runtime::ErrorCode::FileAlreadyOpen && error.hostError() == 0) {
-              throw runtime::JobFailure{isTheInput(file, output)};
-            }
-            throw;
-          }
-          if (converted.dataRows == 0) throw runtime::JobFailure{file + ": no data line"};
-          if (converted.linesNotRead) {
-            throw runtime::JobFailure{file + ": " + countOfLines(converted.lineCount) + " -> " +
-                                          output.string() + "; lines after " +
-                                          std::to_string(converted.lineCount) + " not read",
-                                      true};
-          }
-        });
+    Converted here;
+    Converted& converted = slot ? slot->converted : here;
+    runtime::RanBody ran;
+    // A FILE that an earlier output was put in place as (through a link)
+    // may have been read before it was: it is read again, now.
+    if (slot && !written.contains(resolvedPaths.of(file).native())) {
+      ran = std::move(*slot->ran);
+    } else {
+      if (slot) slot->ran.reset();
+      converted = {};
+      ran = host.runBody(files, [&](runtime::System& system) {
+        convertFile(system, request, file, output, converted);
+      });
+    }
+    if (slot) slot->ran.reset();
+    const runtime::JobEnd end = host.finish(files, std::move(ran));
     if (end.signal != 0) return 128 + end.signal;
     const bool inPlace = !refused && (!end.failure || converted.linesNotRead);
     if (inPlace) {
@@ -545,6 +649,28 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
              countOf(rows, "row", "rows") + ", " + groupedCount(failed) + " failed");
   }
   return failed != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
+  const auto read = requestOf(words, invokedName);
+  if (const auto* refusal = std::get_if<BatchRefusal>(&read)) {
+    runtime::printError(refusal->line);
+    return runtime::kUsageStatus;
+  }
+  const BatchRequest& request = std::get<BatchRequest>(read);
+  // A job's rules (its writes gathered), with plain output and any line end
+  // unless the dialogue's records are asked for.
+  runtime::FileRules rules = runtime::JobFiles{}.rules;
+  if (!request.records) {
+    rules.output = runtime::FileRules::Output::Plain;
+    rules.lineEnds = runtime::FileRules::LineEnds::Any;
+  }
+
+  runtime::ScriptedHost host(invokedName);
+  if (request.output && request.files.size() > 1) return runMerged(host, request, rules);
+  return runEach(host, request, rules);
 }
 
 }  // namespace converter

@@ -2,7 +2,7 @@
 // converted with no screen and no questions, by the dialogue's own rules.
 //
 //   tallyverse [--format dif|csv|xlsx] [--records] [--symbol] [--dates=iso]
-//              [-o OUTPUT | --output-dir DIR] [--quiet] FILE...
+//              [-o OUTPUT | --output-dir DIR] [--quiet] [--jobs N] FILE...
 //
 // Each FILE (a host path, or "-" for standard input) is read whole, line by
 // line (quote_rows.h), by the dialogue's loading and parsing rules, with the
@@ -29,7 +29,11 @@
 // with its symbol, then each capture's sheet and chart sheet. A FILE that
 // fails adds nothing to the table, which is put in place with the rows of
 // the others (status 1), unless no FILE gave a row or OUTPUT itself failed.
-// In one call an output is written once. One line per
+// In one call an output is written once. FILEs with an output each are
+// converted several at once (--jobs, at most 16; by default two where the
+// processors allow), what is seen and put in place coming in FILE order all the same;
+// one at a time when a FILE or output is "-" or a FILE is an output of the
+// call. One line per
 // file goes to standard error (none for a file that went well with
 // --quiet), and with more than one FILE a last line sums up:
 //
@@ -65,6 +69,7 @@ struct BatchRequest {
   bool quiet = false;                    // --quiet: no line for a file that went well
   bool symbolColumn = false;             // --symbol: a first column Symbol (CSV, XLSX)
   bool isoDates = false;                 // --dates=iso: CSV dates as 1984-01-03
+  std::optional<int> jobs;               // --jobs: FILEs converted at once (1 or more)
   std::vector<std::string> files;
 };
 
@@ -76,8 +81,17 @@ using BatchRefusal = runtime::WordsRefusal;
 // The options of a scripted conversion.
 inline constexpr runtime::OptionSpec kBatchOptionList[] = {
     {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true}, {"records", 0, false},
-    {"quiet", 'q', false}, {"symbol", 0, false},  {"dates", 0, true},
+    {"quiet", 'q', false}, {"symbol", 0, false},  {"dates", 0, true},      {"jobs", 'j', true},
 };
+
+// The most FILEs converted at once, whatever --jobs says.
+inline constexpr int kMostJobs = 16;
+// FILEs converted at once without --jobs, where the processors allow. Small
+// captures into one folder are mostly the file system's work (making,
+// naming and writing each file), which more threads only contend for:
+// two overlap the conversion with it, more make the call slower; larger
+// outputs (workbooks) gain up to about two as well.
+inline constexpr int kDefaultJobs = 2;
 inline constexpr std::span<const runtime::OptionSpec> kBatchOptions = kBatchOptionList;
 
 // The request the words make, once read by the usual rules.

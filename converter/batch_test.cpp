@@ -7,12 +7,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <tuple>
 
@@ -608,6 +612,190 @@ TEST(ConverterBatch, AnOutputIsWrittenOnceInOneCall) {
   }
 }
 
+// Everything under a folder: each file's bytes, each link's target, each
+// folder, by path; a file left behind by a job shows here too.
+std::map<std::string, std::string> contentsOf(const fs::path& root) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().lexically_relative(root).string();
+    if (entry.is_symlink()) {
+      contents[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      contents[name] = "folder";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      contents[name] = bytes.str();
+    }
+  }
+  return contents;
+}
+
+// FILEs converted several at once show what one after another shows: the
+// same lines in the same order, status and outputs, whichever of them fail
+// and however; and the FILEs before a failure of the call's own rules (an
+// output written twice) are as they were.
+TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
+  // In FILE order: a good file; one not there; one with no data line; a
+  // second good one; one of 300 data lines (with --records more than 250
+  // lines); one whose output the first wrote; one whose output is a link to
+  // the second's; one in a folder that may not be written; one whose output
+  // is a link to a later FILE, which is then read as that output left it;
+  // and more good ones, so that every worker has work past the failures.
+  const std::vector<std::string> files = {
+      "a/Q1.TXT", "a/MISSING.TXT", "a/EMPTY.TXT", "a/Q2.TXT", "a/LONG.TXT", "a/Q1.txt",
+      "b/Q2.TXT", "locked/Q.TXT",  "c/X.TXT",     "a/Y.TXT",  "d/G1.TXT",   "d/G2.TXT",
+      "d/G3.TXT", "d/G4.TXT",      "d/G5.TXT",    "d/G6.TXT", "d/G7.TXT",   "d/G8.TXT"};
+  const auto prepare = [](const HostFolder& folder) {
+    folder.writeFile("a/Q1.TXT", longFile(3));
+    folder.writeFile("a/Q1.txt", longFile(4));
+    folder.writeFile("a/EMPTY.TXT", "");
+    folder.writeFile("a/Q2.TXT", longFile(5));
+    folder.writeFile("a/LONG.TXT", longFile(300));
+    folder.writeFile("b/Q2.TXT", longFile(6));
+    folder.writeFile("locked/Q.TXT", longFile(7));
+    folder.writeFile("c/X.TXT", longFile(8));
+    folder.writeFile("a/Y.TXT", longFile(9));
+    for (int g = 1; g <= 8; ++g) folder.writeFile("d/G" + std::to_string(g) + ".TXT", longFile(g));
+    fs::create_symlink("../a/Q2.DIF", folder.root() / "b/Q2.DIF");
+    fs::create_symlink("../a/Y.TXT", folder.root() / "c/X.DIF");
+    for (const char* writable : {"", "a", "b", "c", "d"}) {
+      fs::permissions(folder.root() / writable, fs::perms::all, fs::perm_options::add);
+    }
+    fs::permissions(folder.root() / "locked",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  };
+  const auto goodLines = [](int from, int to) {
+    std::string lines;
+    for (int g = from; g <= to; ++g) {
+      lines += "tallyverse: d/G" + std::to_string(g) + ".TXT: " + std::to_string(g + 4) +
+               " lines -> d/G" + std::to_string(g) + ".DIF\n";
+    }
+    return lines;
+  };
+  const std::string before =
+      "tallyverse: a/Q1.TXT: 7 lines -> a/Q1.DIF\n"
+      "tallyverse: a/MISSING.TXT: File not found\n"
+      "tallyverse: a/EMPTY.TXT: no data line\n"
+      "tallyverse: a/Q2.TXT: 9 lines -> a/Q2.DIF\n";
+  const std::string after =
+      "tallyverse: a/Q1.txt: a/Q1.DIF is already written, from a/Q1.TXT\n"
+      "tallyverse: b/Q2.TXT: b/Q2.DIF is already written, from a/Q2.TXT\n"
+      "tallyverse: locked/Q.DIF: Permission denied\n"
+      "tallyverse: c/X.TXT: 12 lines -> c/X.DIF\n"
+      // a/Y.TXT now holds c/X.TXT's DIF file, whose lines are read as they stand
+      "tallyverse: a/Y.TXT: 144 lines -> a/Y.DIF\n" +
+      goodLines(1, 8);
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {"plain DIF files",
+       {},
+       before + "tallyverse: a/LONG.TXT: 304 lines -> a/LONG.DIF\n" + after +
+           "tallyverse: 18 files, 492 rows, 5 failed\n"},
+      {"the dialogue's records",
+       {"--records"},
+       before + "tallyverse: a/LONG.TXT: 250 lines -> a/LONG.DIF; lines after 250 not read\n" +
+           after + "tallyverse: 18 files, 438 rows, 6 failed\n"},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::map<std::string, std::string>> oneAfterAnother;
+    for (const char* jobs : {"--jobs=1", "--jobs=4", "-j16"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + jobs);
+      HostFolder folder;
+      prepare(folder);
+      ChildStart start;
+      start.program = TALLYVERSE_PROGRAM;
+      start.arguments = c.options;
+      start.arguments.push_back(jobs);
+      start.arguments.insert(start.arguments.end(), files.begin(), files.end());
+      start.folder = folder.root();
+      start.unprivileged = true;
+      const ChildRun run = runChild(start);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, c.err);
+      const std::map<std::string, std::string> contents = contentsOf(folder.root());
+      if (!oneAfterAnother) {
+        oneAfterAnother = contents;
+        const std::string dialogue = dialogueOf(longFile(3)).dif;
+        EXPECT_EQ(contents.at("a/Q1.DIF"), c.options.empty() ? plainOf(dialogue) : dialogue);
+        EXPECT_EQ(contents.count("a/MISSING.DIF") + contents.count("a/EMPTY.DIF") +
+                      contents.count("locked/Q.DIF"),
+                  0u);
+        EXPECT_EQ(contents.at("b/Q2.DIF"), "link to ../a/Q2.DIF");
+      } else {
+        EXPECT_EQ(contents, *oneAfterAnother);
+      }
+    }
+  }
+}
+
+// The jobs the call's order could show in go one at a time: a FILE that is
+// a link to an output the call writes first is read as that output.
+TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
+  for (const char* jobs : {"--jobs=1", "--jobs=4"}) {
+    SCOPED_TRACE(jobs);
+    HostFolder folder;
+    folder.writeFile("A.TXT", longFile(3));
+    folder.writeFile("B.TXT", longFile(4));
+    fs::create_directory(folder.root() / "l");
+    fs::create_symlink("../A.DIF", folder.root() / "l/L.TXT");
+    const ChildRun run = runConverter(folder.root(), {jobs, "A.TXT", "B.TXT", "l/L.TXT"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "tallyverse: A.TXT: 7 lines -> A.DIF\n"
+              "tallyverse: B.TXT: 8 lines -> B.DIF\n"
+              "tallyverse: l/L.TXT: 94 lines -> l/L.DIF\n"
+              "tallyverse: 3 files, 97 rows, 0 failed\n");
+  }
+}
+
+// A terminating signal while FILEs run at once ends the call as it ends one
+// after another: the lines so far, 128 + the signal, and no output of a
+// FILE whose turn had not come, though its body had run ahead. The fourth
+// FILE is a FIFO that no one writes, where the call waits.
+TEST(ConverterBatch, ASignalWhileSeveralRunLeavesNothingBehind) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const char* jobs : {"--jobs=1", "--jobs=4"}) {
+      SCOPED_TRACE(std::string(jobs) + ", signal " + std::to_string(signal));
+      HostFolder folder;
+      std::vector<std::string> words = {jobs, "--output-dir=out"};
+      for (int f = 1; f <= 12; ++f) {
+        const std::string name = "F" + std::to_string(f) + ".TXT";
+        if (f == 4) {
+          ASSERT_EQ(::mkfifo((folder.root() / name).c_str(), 0600), 0);
+        } else {
+          folder.writeFile(name, longFile(f));
+        }
+        words.push_back(name);
+      }
+      fs::create_directory(folder.root() / "out");
+      const std::string sofar =
+          "tallyverse: F1.TXT: 5 lines -> out/F1.DIF\n"
+          "tallyverse: F2.TXT: 6 lines -> out/F2.DIF\n"
+          "tallyverse: F3.TXT: 7 lines -> out/F3.DIF\n";
+      ChildStart start;
+      start.program = TALLYVERSE_PROGRAM;
+      start.arguments = words;
+      start.folder = folder.root();
+      start.signal = signal;
+      start.timeout = std::chrono::seconds(20);
+      // Some looks after the third line, for the later FILEs to run ahead.
+      int looks = 0;
+      start.signalWhen = [&](const ChildRun& run) { return run.err == sofar && ++looks >= 20; };
+      const ChildRun run = runChild(start);
+      EXPECT_FALSE(run.timedOut);
+      EXPECT_EQ(run.status, 128 + signal);
+      EXPECT_EQ(run.err, sofar);
+      EXPECT_EQ(folder.namesIn("out"), (std::vector<std::string>{"F1.DIF", "F2.DIF", "F3.DIF"}));
+    }
+  }
+}
+
 TEST(ConverterBatch, TheUsualCommandLineForms) {
   // Each form of the options as getopt_long reads them, run on the example:
   // the output it names and the kind of file written there.
@@ -909,6 +1097,15 @@ TEST(ConverterBatch, WordsItDoesNotTake) {
        "tallyverse: --dates=iso is for CSV files; a workbook's dates are dates\n"},
       {{"--symbol=yes", "--format=csv", "QUOTES.TXT"},
        "tallyverse: option --symbol takes no value\n"},
+      {{"-j", "0", "QUOTES.TXT"},
+       "tallyverse: --jobs takes a number of FILEs at once, 1 or more, not 0\n"},
+      {{"-jx", "QUOTES.TXT"},
+       "tallyverse: --jobs takes a number of FILEs at once, 1 or more, not x\n"},
+      {{"--jobs=-2", "QUOTES.TXT"},
+       "tallyverse: --jobs takes a number of FILEs at once, 1 or more, not -2\n"},
+      {{"--jobs=", "QUOTES.TXT"},
+       "tallyverse: --jobs takes a number of FILEs at once, 1 or more, not \n"},
+      {{"QUOTES.TXT", "-j"}, "tallyverse: option -j needs a value\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));

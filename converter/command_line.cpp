@@ -9,7 +9,7 @@ namespace converter {
 const std::string_view kUsage =
     "Usage: tallyverse\n"
     "       tallyverse [--format dif|csv|xlsx] [--records] [--symbol] [--dates=iso]\n"
-    "                  [-o OUTPUT | --output-dir DIR] [--quiet] FILE...\n"
+    "                  [-o OUTPUT | --output-dir DIR] [--quiet] [-j N] FILE...\n"
     "       tallyverse --help | --version\n"
     "\n"
     "Converts text files of captured Daily Historical Quotes into spreadsheet\n"
@@ -44,6 +44,9 @@ const std::string_view kUsage =
     "                   next to its FILE, the extension replaced by .DIF, .csv\n"
     "                   or .xlsx\n"
     "  -q, --quiet      no line for a FILE that went well\n"
+    "  -j, --jobs=N     convert up to N FILEs at once (at most 16; by default\n"
+    "                   2, or 1 on one processor); the lines and outputs are\n"
+    "                   those of one FILE after another, in the same order\n"
     "  -                as FILE, standard input; as OUTPUT (or for FILE -),\n"
     "                   standard output\n"
     "  --               ends the options: every later word is a FILE\n"

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -365,7 +366,14 @@ std::string XlsxWorkbook::finish() {
   // workbook_close frees the workbook, whatever it answers.
   lxw_workbook* const book = std::exchange(s.book, nullptr);
   errno = 0;
-  check(workbook_close(book));
+  {
+    // The close dates the workbook by gmtime(), whose answer is one buffer
+    // of the whole process: workbooks made on several threads at once (a
+    // scripted run's jobs) are closed one at a time.
+    static std::mutex closing;
+    const std::lock_guard closed(closing);
+    check(workbook_close(book));
+  }
   return s.scratch.bytes();
 }
 

@@ -109,11 +109,12 @@ std::optional<std::string_view> environmentValue(const char* name) {
 
 }  // namespace
 
+// What the process holds while it lives: the standard descriptors and the
+// signal handlers (with their pipe), for every job. The screen and clock are
+// each job's own (run), so that jobs may run on threads of their own.
 struct CommandLineHost::State {
   StandardStreamsClaimed claimed;
   platform::SignalHandlers handlers;
-  NoScreen screen;
-  platform::PosixClock clock;
 };
 
 CommandLineHost::CommandLineHost() : state_(std::make_unique<State>()) {
@@ -122,8 +123,11 @@ CommandLineHost::CommandLineHost() : state_(std::make_unique<State>()) {
 
 CommandLineHost::~CommandLineHost() = default;
 
-void CommandLineHost::run(platform::Folders& folders, const ProgramBody& body, FileRules rules) {
-  platform::Host host{state_->screen, state_->clock, folders};
+void CommandLineHost::run(platform::Folders& folders, const ProgramBody& body,
+                          FileRules rules) const {
+  NoScreen screen;
+  platform::PosixClock clock;
+  platform::Host host{screen, clock, folders};
   System system(host, rules);
   body(system);
 }

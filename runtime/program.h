@@ -55,7 +55,9 @@ class CommandLineHost {
   // that nobody sees: the console draws nothing on it and no key ever comes
   // (a wait for a key would never end, so a body never waits for one). Errors and
   // Interrupted (a pending signal found by the console) leave by exception.
-  void run(platform::Folders& folders, const ProgramBody& body, FileRules rules = {});
+  // Each run has its own screen, clock and system: runs on several threads
+  // at once share only the signals.
+  void run(platform::Folders& folders, const ProgramBody& body, FileRules rules = {}) const;
 
   // The terminating signal that has arrived, or 0.
   int pendingSignal() const;

@@ -12,6 +12,7 @@
 //   TerminalChanges c = terminal.takeChanges();  // {.stop = true} after SIGTSTP
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -32,8 +33,28 @@ struct TerminalSize {
 // its signal handlers; count 0 hands out nothing, and raised is then not
 // looked at. Only the terminal knows what the word is; those it is handed on
 // to use it through hold() and take().
+// The word a budget watches: the host's attention word (a lock-free atomic,
+// raised by its handlers and polled by every thread that runs a job), or a
+// plain word of a terminal of the tests. "*raised" is its value now.
+class RaisedWord {
+ public:
+  RaisedWord() = default;
+  RaisedWord(std::nullptr_t) {}
+  RaisedWord(const std::atomic<std::sig_atomic_t>* word) : shared_(word) {}
+  RaisedWord(const volatile std::sig_atomic_t* word) : plain_(word) {}
+
+  std::sig_atomic_t operator*() const {
+    return shared_ != nullptr ? shared_->load(std::memory_order_relaxed) : *plain_;
+  }
+  bool operator==(std::nullptr_t) const { return shared_ == nullptr && plain_ == nullptr; }
+
+ private:
+  const std::atomic<std::sig_atomic_t>* shared_ = nullptr;
+  const volatile std::sig_atomic_t* plain_ = nullptr;
+};
+
 struct PollBudget {
-  const volatile std::sig_atomic_t* raised = nullptr;
+  RaisedWord raised;
   std::size_t count = 0;
 
   // Whether the next poll may take "no key" as said: one is left and the

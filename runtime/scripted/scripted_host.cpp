@@ -6,6 +6,7 @@
 #include "runtime/command_line.h"
 #include "runtime/errors/errors.h"
 #include "runtime/platform/posix/path_folders.h"
+#include "runtime/platform/posix/processors.h"
 
 namespace runtime {
 namespace {
@@ -32,22 +33,43 @@ ScriptedHost::ScriptedHost(std::string invokedName) : invokedName_(std::move(inv
 
 ScriptedHost::~ScriptedHost() = default;
 
+RanBody::RanBody() = default;
+RanBody::~RanBody() = default;
+RanBody::RanBody(RanBody&&) noexcept = default;
+RanBody& RanBody::operator=(RanBody&&) noexcept = default;
+
+void RanBody::discard() noexcept {
+  if (folders_) folders_->discard();
+}
+
 JobEnd ScriptedHost::run(const JobFiles& files, const std::function<void(System&)>& body) {
-  platform::PathFolders folders(files.input, files.output);
-  JobEnd end;
+  return finish(files, runBody(files, body));
+}
+
+RanBody ScriptedHost::runBody(const JobFiles& files,
+                              const std::function<void(System&)>& body) const {
+  RanBody ran;
+  ran.folders_ = std::make_unique<platform::PathFolders>(files.input, files.output);
+  platform::PathFolders& folders = *ran.folders_;
   try {
     host_.run(folders, body, files.rules);
   } catch (const JobFailure& failure) {
-    end.failure = failure.text;
+    ran.end_.failure = failure.text;
     if (!failure.keepOutput) folders.discard();
   } catch (const Error& error) {
-    end.failure = failureText(error, folders, files.input);
+    ran.end_.failure = failureText(error, folders, files.input);
     folders.discard();
   } catch (const Interrupted& interrupted) {
     folders.discard();
-    end.signal = interrupted.signal;
-    return end;
+    ran.end_.signal = interrupted.signal;
   }
+  return ran;
+}
+
+JobEnd ScriptedHost::finish(const JobFiles& files, RanBody ran) const {
+  JobEnd end = std::move(ran.end_);
+  if (end.signal != 0) return end;
+  platform::PathFolders& folders = *ran.folders_;
   // A signal that came while the output was written: it is not put in
   // place, however far it got.
   if (const int signal = host_.pendingSignal(); signal != 0) {
@@ -80,6 +102,10 @@ void ScriptedHost::say(std::string_view text) const {
 
 bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   return platform::sameHostFile(a, b);
+}
+
+int processorsAvailable() {
+  return platform::processorsAvailable();
 }
 
 }  // namespace runtime

@@ -63,6 +63,30 @@ struct JobEnd {
   int signal = 0;
 };
 
+namespace platform {
+class PathFolders;
+}
+
+// A job whose body has run (ScriptedHost::runBody), its output made but not
+// yet put in place: the finishing step (ScriptedHost::finish) puts it in
+// place or lets it go. Dropped unfinished, or discarded, it lets go of the
+// output, which never appears.
+class RanBody {
+ public:
+  RanBody();
+  ~RanBody();
+  RanBody(RanBody&&) noexcept;
+  RanBody& operator=(RanBody&&) noexcept;
+
+  // Lets go of the output now (a job found, in its turn, not to be written).
+  void discard() noexcept;
+
+ private:
+  friend class ScriptedHost;
+  std::unique_ptr<platform::PathFolders> folders_;
+  JobEnd end_;
+};
+
 class ScriptedHost {
  public:
   explicit ScriptedHost(std::string invokedName);
@@ -75,7 +99,18 @@ class ScriptedHost {
   // says). A refusal of the host becomes "PATH: reason", the path it
   // concerned (input or output) and the host's reason ("locked/OUT.DIF:
   // Permission denied"); another run-time error "INPUT: message".
+  // It is the two steps below, one after the other.
   JobEnd run(const JobFiles& files, const std::function<void(System&)>& body);
+
+  // The body on its own system and folders, its output made but not put in
+  // place; a run-time error, JobFailure or signal is noted, the output let go
+  // as run says. Safe on any thread, several at once: a job's body shares
+  // nothing with another's but the signals.
+  RanBody runBody(const JobFiles& files, const std::function<void(System&)>& body) const;
+  // The rest of run, on the thread that says what happened: a signal that
+  // has come discards the output, then beforeInPlace, then the output put in
+  // place. The files are those the body ran with.
+  JobEnd finish(const JobFiles& files, RanBody ran) const;
 
   // Writes "NAME: text" and a line end on standard error at once.
   void say(std::string_view text) const;
@@ -91,6 +126,10 @@ class ScriptedHost {
 // too; "-" names none): an output that is its input is refused before
 // anything is written.
 bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// How many processors the process may run on (its affinity, else the
+// host's), at least 1: how many jobs a run may run at once by default.
+int processorsAvailable();
 
 // The path that names standard input or output.
 inline constexpr std::string_view kStandardStream = "-";

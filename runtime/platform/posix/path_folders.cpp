@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -283,12 +284,13 @@ bool unnamedFilesCanBeLinked() {
 // only with CAP_DAC_READ_SEARCH), which spares a lookup through /proc; once
 // the host has refused that, always through /proc/self/fd.
 bool linkUnnamed(int fd, const std::filesystem::path& name) {
-  static bool direct = true;
-  if (direct) {
+  // Learned by any job of the process, on any thread.
+  static std::atomic<bool> direct = true;
+  if (direct.load(std::memory_order_relaxed)) {
     if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
     // Refusals of the name itself stand; any other is the host's way.
     if (errno == EEXIST || errno == ENOSPC || errno == EDQUOT || errno == EROFS) return false;
-    direct = false;
+    direct.store(false, std::memory_order_relaxed);
   }
   const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
   return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
@@ -301,7 +303,9 @@ std::filesystem::path shortHiddenName(const std::string& folder) {
   // The process's number, learned once: a name taken all the same (by a
   // child that shares it) is met by the O_EXCL or link that tries it.
   static const std::string process = std::to_string(::getpid());
-  static unsigned counter = 0;
+  // Counted for every job of the process, which may make its output on a
+  // thread of its own.
+  static std::atomic<unsigned> counter = 0;
   return std::filesystem::path(folder) / (".tv" + process + "-" + std::to_string(++counter));
 }
 
@@ -335,8 +339,9 @@ std::optional<mode_t> newFileMode(const std::string& folder) {
     ::umask(bits);
     return bits;
   }();
-  static std::string lastFolder;
-  static bool lastHasNoDefaultList = false;
+  // Each thread (the jobs of a scripted run may run on several) keeps its own.
+  thread_local std::string lastFolder;
+  thread_local bool lastHasNoDefaultList = false;
   if (lastFolder.empty() || folder != lastFolder) {
     const bool none = ::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) < 0 &&
                       (errno == ENODATA || errno == ENOTSUP);

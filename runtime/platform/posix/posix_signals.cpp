@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,8 +17,11 @@ namespace {
 constexpr std::array kTerminating{SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kCrashes{SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
 
-volatile std::sig_atomic_t gPending = 0;
-volatile std::sig_atomic_t gAttention = 0;
+// Read by every thread that polls (the jobs of a scripted run each run on a
+// worker), written by the handlers: lock-free atomics, safe in a handler.
+std::atomic<std::sig_atomic_t> gPending = 0;
+std::atomic<std::sig_atomic_t> gAttention = 0;
+static_assert(std::atomic<std::sig_atomic_t>::is_always_lock_free);
 int gWakeRead = -1;
 int gWakeWrite = -1;
 int gResizeRead = -1;
@@ -61,7 +65,8 @@ bool openWakePipe(int& readEnd, int& writeEnd) {
 
 extern "C" void onTerminating(int signal) {
   const int savedErrno = errno;
-  if (gPending == 0) gPending = signal;
+  std::sig_atomic_t none = 0;
+  gPending.compare_exchange_strong(none, signal);
   gAttention = 1;
   if (gWakeWrite >= 0) {
     const char byte = 1;
@@ -174,11 +179,14 @@ SignalHandlers::~SignalHandlers() {
 int pendingSignal() { return gPending; }
 
 void notePendingSignal(int signal) {
-  if (gPending == 0) gPending = signal;
+  std::sig_atomic_t none = 0;
+  gPending.compare_exchange_strong(none, signal);
   gAttention = 1;
 }
 
-const volatile std::sig_atomic_t* attentionWord() { return &gAttention; }
+const std::atomic<std::sig_atomic_t>* attentionWord() {
+  return &gAttention;
+}
 
 void raiseAttention() { gAttention = 1; }
 

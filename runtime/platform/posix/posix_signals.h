@@ -40,6 +40,7 @@
 //   lowerAttention(); ...look...; if (*attentionWord() != 0) ...look again...;
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <string_view>
 
@@ -72,8 +73,9 @@ int resizeWakeDescriptor();
 void takeResize();
 
 // The attention word: nonzero once a terminating signal, a resize or an
-// input notice has come since it was last lowered. One load, no system call.
-const volatile std::sig_atomic_t* attentionWord();
+// input notice has come since it was last lowered. One load, no system call;
+// a lock-free atomic, so that the workers of a scripted run may all poll it.
+const std::atomic<std::sig_atomic_t>* attentionWord();
 // Raises it; async-signal-safe (the input notice's handler calls it).
 void raiseAttention();
 // Lowers it, before a look at what has come; it stays up while a terminating
