@@ -175,7 +175,7 @@ class FakeCopyWindows {
   std::vector<std::uint8_t> padded_;
   std::u8string room_;
   std::size_t handed_ = 0;
-  volatile std::sig_atomic_t raised_ = 0;
+  runtime::platform::RaisedWord raised_ = 0;
 };
 static_assert(CopyWindows<FakeCopyWindows>);
 

@@ -261,7 +261,7 @@ class AnswersAheadTerminal final : public runtime::platform::Terminal {
 
  private:
   runtime::testing::FakeTerminal& inner_;
-  volatile std::sig_atomic_t never_ = 0;
+  runtime::platform::RaisedWord never_ = 0;
 };
 
 // Runs of passes, on a terminal that hands out answers in advance, write

@@ -348,7 +348,7 @@ class PollBudgetTerminal final : public platform::Terminal {
  private:
   testing::FakeTerminal& inner_;
   const unsigned count_;
-  volatile std::sig_atomic_t word_ = 0;
+  runtime::platform::RaisedWord word_ = 0;
 };
 
 TEST_F(ConsoleTest, PollBudgetsServePollsUntilAnythingHappens) {

@@ -33,35 +33,20 @@ struct TerminalSize {
 // its signal handlers; count 0 hands out nothing, and raised is then not
 // looked at. Only the terminal knows what the word is; those it is handed on
 // to use it through hold() and take().
-// The word a budget watches: the host's attention word (a lock-free atomic,
-// raised by its handlers and polled by every thread that runs a job), or a
-// plain word of a terminal of the tests. "*raised" is its value now.
-class RaisedWord {
- public:
-  RaisedWord() = default;
-  RaisedWord(std::nullptr_t) {}
-  RaisedWord(const std::atomic<std::sig_atomic_t>* word) : shared_(word) {}
-  RaisedWord(const volatile std::sig_atomic_t* word) : plain_(word) {}
-
-  std::sig_atomic_t operator*() const {
-    return shared_ != nullptr ? shared_->load(std::memory_order_relaxed) : *plain_;
-  }
-  bool operator==(std::nullptr_t) const { return shared_ == nullptr && plain_ == nullptr; }
-
- private:
-  const std::atomic<std::sig_atomic_t>* shared_ = nullptr;
-  const volatile std::sig_atomic_t* plain_ = nullptr;
-};
+// The word is a lock-free atomic: the host's attention word is raised by its
+// handlers and read by every thread that runs a job (a scripted run's jobs
+// may run on workers).
+using RaisedWord = std::atomic<std::sig_atomic_t>;
 
 struct PollBudget {
-  RaisedWord raised;
+  const RaisedWord* raised = nullptr;
   std::size_t count = 0;
 
   // Whether the next poll may take "no key" as said: one is left and the
   // word is still down.
-  bool hold() const { return count != 0 && *raised == 0; }
+  bool hold() const { return count != 0 && raised->load(std::memory_order_relaxed) == 0; }
   // Whether the word is still down (count polls left).
-  bool quiet() const { return *raised == 0; }
+  bool quiet() const { return raised->load(std::memory_order_relaxed) == 0; }
   // That poll, made: true ("no key") with one poll spent, or false, with
   // nothing done, when the poll must ask.
   bool take() {

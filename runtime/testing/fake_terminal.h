@@ -139,7 +139,7 @@ class FakeTerminal : public platform::Terminal {
   bool shown_ = true;
   std::size_t pollBudget_ = 0;
   // The word of the budgets handed out, never raised.
-  volatile std::sig_atomic_t quietWord_ = 0;
+  runtime::platform::RaisedWord quietWord_ = 0;
   bool stopAsked_ = false;
   bool redraw_ = false;
   // A change came since the last wait: the next wait ends at once.
