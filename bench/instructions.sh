@@ -16,8 +16,10 @@
 #                                  copies a file that long: one whose output
 #                                  is records stops at 32,767 bytes, and the
 #                                  figure says "skipped")
-#   tallyverse on 2,000 captures   beside  cp of the same files, per file;
-#                                  with strace at hand, syscalls per file too
+#   tallyverse on 2,000 captures   beside  cp of the same files, per file,
+#                                  one capture after another (--jobs=1); with
+#                                  strace at hand, syscalls per file too, also
+#                                  with the default jobs
 #
 # Then two measurements, each a run on a full input minus the same command on
 # a baseline input, so that what every run costs whatever its input (loading,
@@ -205,18 +207,24 @@ whole_figures() {
   local files=2000 i
   mkdir captures copies
   for i in $(seq -w 1 "$files"); do cp "$capture" "captures/Q$i.TXT"; done
-  whole convert-2000 "$tallyverse" --quiet captures/*.TXT
+  # One capture after another: the instructions a capture costs, without the
+  # hand-over of jobs between threads.
+  whole convert-2000 "$tallyverse" --quiet --jobs=1 captures/*.TXT
   [ "$(ls captures/*.DIF | wc -l)" = "$files" ] ||
     { echo "$0: the conversion did not write $files DIF files" >&2; exit 1; }
   whole cp-2000 cp captures/*.TXT copies/
-  beside "tallyverse, 2,000 captures" convert-2000 cp-2000 "cp" "$files" " a file"
+  beside "tallyverse --jobs=1, 2,000 captures" convert-2000 cp-2000 "cp" "$files" " a file"
   if command -v strace >/dev/null; then
+    # Into fresh folders, as the first run wrote them; then with the
+    # default jobs, whose threads add their hand-overs.
     rm captures/*.DIF copies/*
-    strace -f -c -o convert.strace "$tallyverse" --quiet captures/*.TXT 2>/dev/null
+    strace -f -c -o convert.strace "$tallyverse" --quiet --jobs=1 captures/*.TXT 2>/dev/null
+    rm captures/*.DIF
+    strace -f -c -o jobs.strace "$tallyverse" --quiet captures/*.TXT 2>/dev/null
     strace -f -c -o cp.strace cp captures/*.TXT copies/
     awk -v f="$files" 'FNR == 1 { n++ } /^100.00/ { c[n] = $4 }
-      END { printf "  %-34s %14.1f syscalls a file; cp %.1f\n", "", c[1] / f, c[2] / f }' \
-      convert.strace cp.strace
+      END { printf "  %-34s %14.1f syscalls a file (default jobs %.1f); cp %.1f\n", "",
+              c[1] / f, c[2] / f, c[3] / f }' convert.strace jobs.strace cp.strace
   else
     echo "  (syscalls a file: skipped, no strace)"
   fi
