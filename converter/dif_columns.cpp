@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "converter/short_copy.h"
+#include "runtime/short_copy.h"
 #include "runtime/errors/errors.h"
 
 namespace converter {
@@ -42,7 +42,7 @@ void DifColumns::HeldCells::reserve(std::size_t needed) {
   char* const at = bytes.get() + size;
   at[0] = static_cast<char>(length & 0xFF);
   at[1] = static_cast<char>(length >> 8);
-  copyShort(at + kPrefixBytes, cell);
+  runtime::copyShort(at + kPrefixBytes, cell);
   size += kPrefixBytes + cell.size();
 }
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "converter/short_copy.h"
+#include "runtime/short_copy.h"
 #include "runtime/numbers/number_text.h"
 
 namespace converter {
@@ -130,7 +130,7 @@ class Blocks {
     char* at = bytes_.data() + fill_;
     std::memcpy(at, lead, LeadSize - 1);
     at += LeadSize - 1;
-    copyShort(at, middle);
+    runtime::copyShort(at, middle);
     std::memcpy(at + middle.size(), tail, TailSize - 1);
     fill_ += length;
   }

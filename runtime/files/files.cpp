@@ -18,6 +18,7 @@
 #include "runtime/control_codes.h"
 #include "runtime/errors/errors.h"
 #include "runtime/files/file_bytes.h"
+#include "runtime/short_copy.h"
 #include "runtime/files/file_name.h"
 #include "runtime/platform/folders.h"
 
@@ -98,25 +99,6 @@ auto readSide(Read read) -> decltype(read()) {
   } catch (const Error& error) {
     if (error.code() == ErrorCode::DiskFull) raise(ErrorCode::DiskMediaError);
     throw;
-  }
-}
-
-// memcpy of count bytes, with the short texts a file is mostly written in
-// (a DIF line is a few bytes) copied in two moves of a fixed size that
-// overlap, instead of a call.
-inline void copyBytes(char8_t* to, const char* from, std::size_t count) {
-  if (count > 16) {
-    std::memcpy(to, from, count);
-  } else if (count >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + count - 8, from + count - 8, 8);
-  } else if (count >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + count - 4, from + count - 4, 4);
-  } else if (count != 0) {
-    to[0] = static_cast<char8_t>(from[0]);
-    to[count / 2] = static_cast<char8_t>(from[count / 2]);
-    to[count - 1] = static_cast<char8_t>(from[count - 1]);
   }
 }
 
@@ -646,7 +628,7 @@ void Files::writeText(int number, std::string_view text, LineEnd end) {
       at[text.size()] = static_cast<char8_t>(kCarriageReturn);
       at[text.size() + 1] = static_cast<char8_t>(kLineFeed);
     }
-    copyBytes(at, text.data(), text.size());
+    copyShort(at, text);
     return;
   }
   state_->putAcross(number, open, text, end);

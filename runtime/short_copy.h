@@ -1,4 +1,4 @@
-// Copies of the few bytes of a cell (a date, a price, a volume: most often
+// Copies of a few bytes (a DIF line, a cell of a quote line: most often
 // under 16), made in words with no call: two copies of a word that may
 // overlap cover any length from the word to twice the word. Longer runs go
 // to memcpy.
@@ -11,9 +11,12 @@
 #include <cstring>
 #include <string_view>
 
-namespace converter {
+namespace runtime {
 
-inline void copyShort(char* to, std::string_view bytes) {
+// To is char or char8_t.
+template <typename Byte>
+inline void copyShort(Byte* to, std::string_view bytes) {
+  static_assert(sizeof(Byte) == 1);
   const char* from = bytes.data();
   const std::size_t size = bytes.size();
   if (size >= 8 && size <= 16) {
@@ -23,12 +26,12 @@ inline void copyShort(char* to, std::string_view bytes) {
     std::memcpy(to, from, 4);
     std::memcpy(to + size - 4, from + size - 4, 4);
   } else if (size > 0 && size < 4) {
-    to[0] = from[0];
-    to[size / 2] = from[size / 2];
-    to[size - 1] = from[size - 1];
+    to[0] = static_cast<Byte>(from[0]);
+    to[size / 2] = static_cast<Byte>(from[size / 2]);
+    to[size - 1] = static_cast<Byte>(from[size - 1]);
   } else if (size > 16) {
     std::memcpy(to, from, size);
   }
 }
 
-}  // namespace converter
+}  // namespace runtime
