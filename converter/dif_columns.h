@@ -8,7 +8,7 @@
 //
 //   DifColumns columns;
 //   columns.add(row);  ...
-//   forEachDifLine(columns, writeLine);
+//   writeDifBytes(columns, write);
 #pragma once
 
 #include <array>
