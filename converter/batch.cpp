@@ -11,11 +11,13 @@
 #include "converter/csv_writer.h"
 #include "converter/dif_columns.h"
 #include "converter/dif_writer.h"
+#include "converter/output_paths.h"
 #include "converter/quote_rows.h"
 #include "converter/quote_table.h"
 #include "converter/xlsx_writer.h"
 #include "runtime/command_line.h"
 #include "runtime/files/files.h"
+#include "runtime/scripted/folder_listings.h"
 #include "runtime/scripted/jobs_in_order.h"
 #include "runtime/scripted/scripted_host.h"
 #include "runtime/system.h"
@@ -190,9 +192,9 @@ Converted convertOne(runtime::System& system, const BatchRequest& request) {
   return converted;
 }
 
-std::string reportText(const std::string& file, const Converted& converted, const fs::path& output,
-                       OutputFormat format) {
-  std::string text = file + ": " + countOfLines(converted.lineCount) + " -> " + output.string();
+std::string reportText(const std::string& file, const Converted& converted,
+                       const std::string& output, OutputFormat format) {
+  std::string text = file + ": " + countOfLines(converted.lineCount) + " -> " + output;
   if (format == OutputFormat::Csv) {
     text += ", " + countOfLines(converted.leftOut) + " left out";
     if (converted.firstDated != 0) {
@@ -202,53 +204,16 @@ std::string reportText(const std::string& file, const Converted& converted, cons
   return text;
 }
 
-// Paths as the host resolves them: absolute, the links of their folders
-// followed as far as they exist, "." and ".." gone, so that two spellings of
-// one output resolve alike. Its own name is taken as it stands: the output
-// with the links of its last name followed is known where it is put in
-// place. The working folder is learned once and each folder is resolved
-// once (a call converts many files of one folder), so a path costs the host
-// no look of its own.
-class ResolvedPaths {
- public:
-  fs::path of(const fs::path& path) {
-    const fs::path parent = absolute(path).parent_path();
-    auto [folder, added] = folders_.try_emplace(parent.native());
-    if (added) folder->second = resolved(parent);
-    return folder->second / path.filename();
-  }
-
- private:
-  fs::path absolute(const fs::path& path) {
-    if (path.is_absolute()) return path;
-    if (!workingFolder_) {
-      std::error_code failure;
-      workingFolder_ = fs::current_path(failure);
-    }
-    return *workingFolder_ / path;
-  }
-
-  static fs::path resolved(const fs::path& path) {
-    std::error_code failure;
-    fs::path resolved = fs::weakly_canonical(path, failure);
-    return failure ? path.lexically_normal() : resolved;
-  }
-
-  std::optional<fs::path> workingFolder_;
-  // By the folder's text: a call's paths mostly share one folder.
-  std::unordered_map<std::string, fs::path> folders_;
-};
-
 // Whether the output is the quote file: the same path, with no look at
 // the host. The same file under another path, or through a link, is found
 // where the output is opened, by the identity of the open input (the host
 // refuses it as a file already open), and said the same way.
-bool namesTheInput(const std::string& file, const fs::path& output) {
-  return file != kStandardStream && fs::path(file) == output;
+bool namesTheInput(const std::string& file, const std::string& output) {
+  return file != kStandardStream && samePath(file, output);
 }
 
-std::string isTheInput(const std::string& file, const fs::path& output) {
-  return file + ": " + output.string() + " is the quote file itself";
+std::string isTheInput(const std::string& file, const std::string& output) {
+  return file + ": " + output + " is the quote file itself";
 }
 
 // The value of --jobs: digits, 1 or more (a larger count than is ever used
@@ -340,15 +305,13 @@ std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::s
   return requestOf(std::get<runtime::ReadWords>(read), invokedName);
 }
 
-fs::path defaultOutputPath(const std::string& file, OutputFormat format,
-                           const std::optional<std::string>& folder) {
-  if (file == kStandardStream) return std::string(kStandardStream);
-  fs::path output(file);
-  output.replace_extension(format == OutputFormat::Dif   ? ".DIF"
-                           : format == OutputFormat::Csv ? ".csv"
-                                                         : ".xlsx");
-  if (folder) return fs::path(*folder) / output.filename();
-  return output;
+std::string defaultOutputPath(const std::string& file, OutputFormat format,
+                              const std::optional<std::string>& folder) {
+  if (file == kStandardStream) return file;
+  std::string output = withExtension(file, format == OutputFormat::Dif   ? ".DIF"
+                                           : format == OutputFormat::Csv ? ".csv"
+                                                                         : ".xlsx");
+  return folder ? inFolder(*folder, output) : output;
 }
 
 namespace {
@@ -364,7 +327,7 @@ namespace {
 // reading failed after some of its rows were written, ends it unwritten.
 int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
               const runtime::FileRules& rules) {
-  const fs::path output(*request.output);
+  const std::string& output = *request.output;
   const auto failureOf = [](const std::string& name, const runtime::Error& error) {
     return name + ": " + std::string(runtime::errorMessage(error.code()));
   };
@@ -383,7 +346,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           try {
             step();
           } catch (const runtime::Error& error) {
-            outputFailure = failureOf(output.string(), error);
+            outputFailure = failureOf(output, error);
             throw runtime::JobFailure{*outputFailure};
           }
         };
@@ -432,8 +395,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
             // A read that failed part way (a host error) left rows of the
             // FILE in the CSV table, which then holds half a capture.
             if (written != 0) {
-              throw runtime::JobFailure{output.string() + ": not written, it would hold part of " +
-                                        file};
+              throw runtime::JobFailure{output + ": not written, it would hold part of " + file};
             }
             continue;
           }
@@ -442,15 +404,14 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
               book->beginCapture(converted.symbol);
               for (const Row& row : kept) addCells(*book, row);
             } catch (const runtime::Error& error) {
-              throw runtime::JobFailure{failureOf(file, error) + "; " + output.string() +
-                                        " not written"};
+              throw runtime::JobFailure{failureOf(file, error) + "; " + output + " not written"};
             }
           }
           rows += converted.dataRows;
           if (!request.quiet) host.say(reportText(file, converted, output, request.format));
         }
         if (rows == 0) {
-          throw runtime::JobFailure{output.string() + ": no rows from any FILE; not written"};
+          throw runtime::JobFailure{output + ": no rows from any FILE; not written"};
         }
         table.where("while writing the table");
         if (book) {
@@ -476,7 +437,7 @@ namespace {
 // The body of a FILE's job: the FILE converted to OUTPUT, failing by the
 // converter's own rules (no data line, lines not read).
 void convertFile(runtime::System& system, const BatchRequest& request, const std::string& file,
-                 const fs::path& output, Converted& converted) {
+                 const std::string& output, Converted& converted) {
   try {
     converted = convertOne(system, request);
   } catch (const runtime::Error& error) {
@@ -488,23 +449,23 @@ void convertFile(runtime::System& system, const BatchRequest& request, const std
   }
   if (converted.dataRows == 0) throw runtime::JobFailure{file + ": no data line"};
   if (converted.linesNotRead) {
-    throw runtime::JobFailure{file + ": " + countOfLines(converted.lineCount) + " -> " +
-                                  output.string() + "; lines after " +
-                                  std::to_string(converted.lineCount) + " not read",
+    throw runtime::JobFailure{file + ": " + countOfLines(converted.lineCount) + " -> " + output +
+                                  "; lines after " + std::to_string(converted.lineCount) +
+                                  " not read",
                               true};
   }
 }
 
 // How many FILEs are converted at once: --jobs, else kDefaultJobs as far as
 // the processors the process may use allow, at most kMostJobs and never
-// more than the FILEs. One at
-// a time where their order could show: standard input or output is one
-// stream (and "-" FILEs read it in turn), and a FILE that is an output of
-// the call (by its name, or as a link to one) must be read as the FILEs
-// before it left it. An output that is its own FILE is refused unread, so
-// it does not count. (An output that is a link to a later FILE is found in
-// that FILE's turn, which reads it again: runEach.)
-int jobsAtOnce(const BatchRequest& request, const std::vector<fs::path>& outputs,
+// more than the FILEs. One at a time where their order could show: standard
+// input or output is one stream (and "-" FILEs read it in turn), and a FILE
+// that is by its name an output of the call must be read as the FILEs before
+// it left it. An output that is its own FILE is refused unread, so it does
+// not count. (A FILE that is a link to an output, or one that an output
+// leads to through a link, is found in its own turn, which reads it again:
+// runEach.)
+int jobsAtOnce(const BatchRequest& request, const std::vector<std::string>& outputs,
                ResolvedPaths& resolvedPaths) {
   const int asked = request.jobs.value_or(std::min(runtime::processorsAvailable(), kDefaultJobs));
   const int jobs = static_cast<int>(
@@ -514,28 +475,58 @@ int jobsAtOnce(const BatchRequest& request, const std::vector<fs::path>& outputs
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const std::string& file = request.files[i];
     if (file == kStandardStream || outputs[i] == kStandardStream) return 1;
-    if (!namesTheInput(file, outputs[i])) written.insert(resolvedPaths.of(outputs[i]).native());
+    if (!namesTheInput(file, outputs[i])) written.insert(resolvedPaths.of(outputs[i]));
   }
   for (const std::string& file : request.files) {
-    if (written.contains(resolvedPaths.of(file).native())) return 1;
-    // A FILE that is a link is the file it leads to, there or still to come.
-    std::error_code failure;
-    if (fs::is_symlink(fs::symlink_status(file, failure))) {
-      const fs::path link = fs::read_symlink(file, failure);
-      if (failure) return 1;
-      const fs::path leadsTo = link.is_absolute() ? link : fs::path(file).parent_path() / link;
-      if (written.contains(resolvedPaths.of(leadsTo).native())) return 1;
-    }
+    if (written.contains(resolvedPaths.of(file))) return 1;
   }
   return jobs;
 }
 
-// A FILE's job as it runs ahead on a worker: its body's end and what it
-// converted, until its turn comes.
+// A FILE's job as it runs ahead on a worker: its body's end, what it
+// converted and whether the FILE's name is a link, until its turn comes;
+// or, where the worker put its output in place too, how the job ended.
 struct RanAhead {
   std::optional<runtime::RanBody> ran;
+  std::optional<runtime::JobEnd> ended;
   Converted converted;
+  bool fileIsLink = false;
 };
+
+// Which outputs the workers may put in place themselves, each as soon as its
+// body ends, ahead of its turn. A new output that no other FILE's job can
+// reach goes where it would go in its turn, and nothing the call reads or
+// writes before its turn can tell it came early: so for an output that did
+// not exist when the call began (the folder's listing has no such name), that
+// is the first of the call's outputs to resolve to its path, in a call where
+// every FILE is an ordinary file or none (no FILE is a link, FIFO or the like,
+// which could lead to an output). Every other output is put in place in its
+// turn. A call whose FILEs or outputs are spread over too many folders to list
+// puts every output in place in its turn.
+struct PlacedAhead {
+  bool filesAreOrdinary = false;       // no FILE is a link, FIFO or the like
+  std::vector<unsigned char> outputs;  // by FILE: its output may be put in place ahead
+};
+
+PlacedAhead outputsToPlaceAhead(const BatchRequest& request,
+                                const std::vector<std::string>& outputs,
+                                ResolvedPaths& resolvedPaths) {
+  using Kind = runtime::FolderListings::Kind;
+  PlacedAhead ahead{.outputs = std::vector<unsigned char>(outputs.size(), 0)};
+  runtime::FolderListings listings;
+  for (const std::string& file : request.files) {
+    const Kind kind = listings.kindOf(file);
+    if (kind != Kind::File && kind != Kind::Absent) return ahead;
+  }
+  ahead.filesAreOrdinary = true;
+  std::unordered_set<std::string> seen;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const bool first = seen.insert(resolvedPaths.of(outputs[i])).second;
+    ahead.outputs[i] = first && !namesTheInput(request.files[i], outputs[i]) &&
+                       listings.kindOf(outputs[i]) == Kind::Absent;
+  }
+  return ahead;
+}
 
 // Each FILE to its own output. The bodies (open, read, convert, write the
 // new output) may run ahead on workers; everything after a body happens
@@ -544,10 +535,10 @@ struct RanAhead {
 // an output is let go of), putting it in place, the FILE's line.
 int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
             const runtime::FileRules& rules) {
-  std::vector<fs::path> outputs;
+  std::vector<std::string> outputs;
   outputs.reserve(request.files.size());
   for (const std::string& file : request.files) {
-    outputs.push_back(request.output ? fs::path(*request.output)
+    outputs.push_back(request.output ? *request.output
                                      : defaultOutputPath(file, request.format, request.outputDir));
   }
   ResolvedPaths resolvedPaths;
@@ -555,6 +546,11 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   // Declared before the workers, which fill them, so that they outlive them:
   // a job left waiting (after a signal) lets go of its output as it goes.
   std::vector<RanAhead> ahead(jobs > 1 ? runtime::JobsInOrder::slotsFor(jobs) : 0);
+  const PlacedAhead placeAhead =
+      jobs > 1 ? outputsToPlaceAhead(request, outputs, resolvedPaths) : PlacedAhead{};
+  // By FILE: its output was put in place ahead of its turn (set by the
+  // worker, read in the job's turn or once the workers have ended).
+  std::vector<unsigned char> placed(outputs.size(), 0);
   std::optional<runtime::JobsInOrder> workers;
   if (jobs > 1) {
     workers.emplace(request.files.size(), jobs, [&](std::size_t i) {
@@ -562,12 +558,30 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       if (namesTheInput(file, outputs[i])) return;
       RanAhead& slot = ahead[i % ahead.size()];
       slot.converted = {};
-      slot.ran = host.runBody({.input = file, .output = outputs[i], .rules = rules},
-                              [&](runtime::System& system) {
-                                convertFile(system, request, file, outputs[i], slot.converted);
-                              });
+      slot.ended.reset();
+      const runtime::JobFiles files{.input = file, .output = outputs[i], .rules = rules};
+      slot.ran = host.runBody(files, [&](runtime::System& system) {
+        convertFile(system, request, file, outputs[i], slot.converted);
+      });
+      if (placeAhead.outputs[i]) {
+        slot.ended = host.finish(files, std::move(*slot.ran));
+        slot.ran.reset();
+        placed[i] =
+            slot.ended->signal == 0 && (!slot.ended->failure || slot.converted.linesNotRead);
+      } else {
+        slot.fileIsLink = !placeAhead.filesAreOrdinary && isLink(file);
+      }
     });
   }
+  // A signal: the outputs put in place ahead of their turn, from the job in
+  // turn on, are taken away again, once the workers have ended.
+  const auto interrupted = [&](std::size_t turn, int signal) {
+    workers.reset();
+    for (std::size_t j = turn; j < placed.size(); ++j) {
+      if (placed[j]) removeFile(outputs[j]);
+    }
+    return 128 + signal;
+  };
 
   // The outputs written so far, by the path they have once links and "."
   // and ".." are resolved, each with its FILE: in one call an output is
@@ -578,7 +592,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   int failed = 0;
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
-    const fs::path& output = outputs[i];
+    const std::string& output = outputs[i];
     RanAhead* slot = nullptr;
     if (workers) {
       workers->await(i);
@@ -592,24 +606,23 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       fail(isTheInput(file, output));
       continue;
     }
-    const fs::path resolved = resolvedPaths.of(output);
-    if (const auto earlier = written.find(resolved.native()); earlier != written.end()) {
+    std::string resolved = resolvedPaths.of(output);
+    if (const auto earlier = written.find(resolved); earlier != written.end()) {
       if (slot) slot->ran.reset();
-      fail(file + ": " + output.string() + " is already written, from " + earlier->second);
+      fail(file + ": " + output + " is already written, from " + earlier->second);
       continue;
     }
 
     // An output whose name is a link is known by the file it leads to once
     // that file is found, before it is replaced.
-    std::optional<fs::path> writes;
     bool refused = false;
     const auto beforeInPlace = [&](const fs::path& target) -> std::optional<std::string> {
       // An output that is no link was looked for above.
-      if (target.native() == output.native()) return std::nullopt;
-      writes = resolvedPaths.of(target);
-      if (const auto earlier = written.find(writes->native()); earlier != written.end()) {
+      if (target.native() == output) return std::nullopt;
+      resolved = resolvedPaths.of(target.native());
+      if (const auto earlier = written.find(resolved); earlier != written.end()) {
         refused = true;
-        return file + ": " + output.string() + " is already written, from " + earlier->second;
+        return file + ": " + output + " is already written, from " + earlier->second;
       }
       return std::nullopt;
     };
@@ -618,25 +631,38 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
 
     Converted here;
     Converted& converted = slot ? slot->converted : here;
-    runtime::RanBody ran;
-    // A FILE that an earlier output was put in place as (through a link)
-    // may have been read before it was: it is read again, now.
-    if (slot && !written.contains(resolvedPaths.of(file).native())) {
-      ran = std::move(*slot->ran);
+    // A FILE that an earlier output was put in place as (by its name, or as
+    // the file its link leads to) may have been read before it was: it is
+    // read again, now (and its output, if it was put in place ahead, is
+    // replaced).
+    const bool readBefore =
+        slot && !written.contains(resolvedPaths.of(file)) &&
+        !(slot->fileIsLink && written.contains(resolvedPaths.throughLinks(file)));
+    runtime::JobEnd end;
+    if (readBefore && slot->ended) {
+      end = *slot->ended;
+      // A signal that came after the output was put in place ends the call
+      // here all the same.
+      if (end.signal == 0) end.signal = host.pendingSignal();
     } else {
+      runtime::RanBody ran;
+      if (readBefore) {
+        ran = std::move(*slot->ran);
+      } else {
+        if (slot) slot->ran.reset();
+        converted = {};
+        ran = host.runBody(files, [&](runtime::System& system) {
+          convertFile(system, request, file, output, converted);
+        });
+      }
       if (slot) slot->ran.reset();
-      converted = {};
-      ran = host.runBody(files, [&](runtime::System& system) {
-        convertFile(system, request, file, output, converted);
-      });
+      end = host.finish(files, std::move(ran));
     }
-    if (slot) slot->ran.reset();
-    const runtime::JobEnd end = host.finish(files, std::move(ran));
-    if (end.signal != 0) return 128 + end.signal;
+    if (end.signal != 0) return interrupted(i, end.signal);
     const bool inPlace = !refused && (!end.failure || converted.linesNotRead);
     if (inPlace) {
       rows += converted.dataRows;
-      if (output != kStandardStream) written.emplace(writes.value_or(resolved).native(), file);
+      if (output != kStandardStream) written.emplace(std::move(resolved), file);
     }
     if (end.failure) {
       fail(*end.failure);

@@ -113,8 +113,8 @@ std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::s
 // in the folder when one is given.
 //   ("data/QUOTES.TXT", Dif) -> "data/QUOTES.DIF";  ("ibm84", Csv) -> "ibm84.csv";  ("-", _) -> "-"
 //   ("data/QUOTES.TXT", Dif, "out") -> "out/QUOTES.DIF"
-std::filesystem::path defaultOutputPath(const std::string& file, OutputFormat format,
-                                        const std::optional<std::string>& folder = std::nullopt);
+std::string defaultOutputPath(const std::string& file, OutputFormat format,
+                              const std::optional<std::string>& folder = std::nullopt);
 
 // A count with its thousands grouped, as the summary line writes it.
 //   2418 -> "2,418";  999 -> "999";  1234567 -> "1,234,567"

@@ -734,23 +734,47 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
   }
 }
 
-// The jobs the call's order could show in go one at a time: a FILE that is
-// a link to an output the call writes first is read as that output.
+// A FILE that is a link to an output the call writes before it, through one
+// link or more, is read as that output, however many FILEs run at once;
+// one that leads to a later output is read as that file stood before it.
+// The first FILE is long, so that the links, a run of jobs later, are
+// taken by another worker while it is still being converted.
 TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
-  for (const char* jobs : {"--jobs=1", "--jobs=4"}) {
+  const std::vector<std::string> files = {"A.TXT",   "B1.TXT",  "B2.TXT",  "B3.TXT",
+                                          "l/L.TXT", "l/M.TXT", "l/N.TXT", "C.TXT"};
+  std::optional<std::string> oneAfterAnother;
+  for (const char* jobs : {"--jobs=1", "--jobs=4", "-j16"}) {
     SCOPED_TRACE(jobs);
     HostFolder folder;
-    folder.writeFile("A.TXT", longFile(3));
-    folder.writeFile("B.TXT", longFile(4));
+    folder.writeFile("A.TXT", longFile(2000));
+    for (int b = 1; b <= 3; ++b) folder.writeFile("B" + std::to_string(b) + ".TXT", longFile(b));
+    folder.writeFile("C.TXT", longFile(6));
+    folder.writeFile("C.DIF", longFile(5));
     fs::create_directory(folder.root() / "l");
     fs::create_symlink("../A.DIF", folder.root() / "l/L.TXT");
-    const ChildRun run = runConverter(folder.root(), {jobs, "A.TXT", "B.TXT", "l/L.TXT"});
+    fs::create_symlink("L.TXT", folder.root() / "l/M.TXT");
+    fs::create_symlink("../C.DIF", folder.root() / "l/N.TXT");
+    std::vector<std::string> words = {jobs};
+    words.insert(words.end(), files.begin(), files.end());
+    const ChildRun run = runConverter(folder.root(), words);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err,
-              "tallyverse: A.TXT: 7 lines -> A.DIF\n"
-              "tallyverse: B.TXT: 8 lines -> B.DIF\n"
-              "tallyverse: l/L.TXT: 94 lines -> l/L.DIF\n"
-              "tallyverse: 3 files, 97 rows, 0 failed\n");
+    if (!oneAfterAnother) {
+      // A.DIF's lines, as l/L.TXT and l/M.TXT have them.
+      const std::string dif = folder.readFile("A.DIF");
+      const std::string lines = groupedCount(std::count(dif.begin(), dif.end(), '\n'));
+      EXPECT_NE(run.err.find("tallyverse: l/L.TXT: " + lines +
+                             " lines -> l/L.DIF\n"
+                             "tallyverse: l/M.TXT: " +
+                             lines +
+                             " lines -> l/M.DIF\n"
+                             "tallyverse: l/N.TXT: 9 lines -> l/N.DIF\n"
+                             "tallyverse: C.TXT: 10 lines -> C.DIF\n"),
+                std::string::npos)
+          << run.err;
+      oneAfterAnother = run.err;
+    } else {
+      EXPECT_EQ(run.err, *oneAfterAnother);
+    }
   }
 }
 
@@ -793,6 +817,44 @@ TEST(ConverterBatch, ASignalWhileSeveralRunLeavesNothingBehind) {
       EXPECT_EQ(run.err, sofar);
       EXPECT_EQ(folder.namesIn("out"), (std::vector<std::string>{"F1.DIF", "F2.DIF", "F3.DIF"}));
     }
+  }
+}
+
+// Where the FILEs are ordinary files and the outputs new, a worker puts
+// each output in place as soon as it is made, ahead of its turn; a signal
+// takes those of the FILEs whose turn had not come away again. The fourth
+// FILE is long, so that the later ones are in place before its turn.
+TEST(ConverterBatch, ASignalTakesAwayTheOutputsPutInPlaceAhead) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    HostFolder folder;
+    std::vector<std::string> words = {"--jobs=2", "--output-dir=out"};
+    for (int f = 1; f <= 12; ++f) {
+      const std::string name = "F" + std::to_string(f) + ".TXT";
+      folder.writeFile(name, longFile(f == 4 ? 400000 : f));
+      words.push_back(name);
+    }
+    fs::create_directory(folder.root() / "out");
+    const std::string sofar =
+        "tallyverse: F1.TXT: 5 lines -> out/F1.DIF\n"
+        "tallyverse: F2.TXT: 6 lines -> out/F2.DIF\n"
+        "tallyverse: F3.TXT: 7 lines -> out/F3.DIF\n";
+    ChildStart start;
+    start.program = TALLYVERSE_PROGRAM;
+    start.arguments = words;
+    start.folder = folder.root();
+    start.signal = signal;
+    start.timeout = std::chrono::seconds(60);
+    bool lastWasThere = false;
+    start.signalWhen = [&](const ChildRun& run) {
+      lastWasThere = fs::exists(folder.root() / "out/F12.DIF");
+      return run.err == sofar && lastWasThere;
+    };
+    const ChildRun run = runChild(start);
+    EXPECT_TRUE(lastWasThere);
+    EXPECT_EQ(run.status, 128 + signal);
+    EXPECT_EQ(run.err, sofar);
+    EXPECT_EQ(folder.namesIn("out"), (std::vector<std::string>{"F1.DIF", "F2.DIF", "F3.DIF"}));
   }
 }
 
@@ -1163,11 +1225,10 @@ TEST(ConverterBatch, OptionsAndNames) {
   };
   for (const auto& n : names) {
     SCOPED_TRACE(n.file);
-    EXPECT_EQ(defaultOutputPath(n.file, n.format).string(), n.expected);
+    EXPECT_EQ(defaultOutputPath(n.file, n.format), n.expected);
   }
-  EXPECT_EQ(defaultOutputPath("data/QUOTES.TXT", OutputFormat::Dif, "out").string(),
-            "out/QUOTES.DIF");
-  EXPECT_EQ(defaultOutputPath("-", OutputFormat::Dif, "out").string(), "-");
+  EXPECT_EQ(defaultOutputPath("data/QUOTES.TXT", OutputFormat::Dif, "out"), "out/QUOTES.DIF");
+  EXPECT_EQ(defaultOutputPath("-", OutputFormat::Dif, "out"), "-");
   for (const auto& [count, text] : std::vector<std::pair<long, std::string>>{
            {0, "0"}, {999, "999"}, {1000, "1,000"}, {2418, "2,418"}, {1234567, "1,234,567"}}) {
     EXPECT_EQ(groupedCount(count), text);

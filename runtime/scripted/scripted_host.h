@@ -112,6 +112,9 @@ class ScriptedHost {
   // place. The files are those the body ran with.
   JobEnd finish(const JobFiles& files, RanBody ran) const;
 
+  // The terminating signal that has come (SIGINT, SIGTERM, SIGHUP), or 0.
+  int pendingSignal() const { return host_.pendingSignal(); }
+
   // Writes "NAME: text" and a line end on standard error at once.
   void say(std::string_view text) const;
 

@@ -1,0 +1,33 @@
+#include "runtime/scripted/folder_listings.h"
+
+namespace runtime {
+
+FolderListings::Kind FolderListings::kindOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::string_view name = path.substr(nameAt);
+  if (name.empty() || name == "." || name == "..") return Kind::Unknown;
+  auto found = folders_.find(std::string(path.substr(0, nameAt)));
+  if (found == folders_.end()) {
+    if (folders_.size() == kMostFolders) return Kind::Unknown;
+    const std::string folder(path.substr(0, nameAt));
+    found = folders_.emplace(folder, platform::namesInFolder(folder, kMostNames)).first;
+  }
+  const std::optional<Names>& names = found->second;
+  if (!names) return Kind::Unknown;
+  const auto named = names->find(std::string(name));
+  if (named == names->end()) return Kind::Absent;
+  switch (named->second) {
+    case platform::NameKind::File:
+      return Kind::File;
+    case platform::NameKind::Link:
+      return Kind::Link;
+    case platform::NameKind::Other:
+      return Kind::Other;
+    case platform::NameKind::Unknown:
+      return Kind::Unknown;
+  }
+  return Kind::Unknown;
+}
+
+}  // namespace runtime
