@@ -500,9 +500,11 @@ struct RanAhead {
 // not exist when the call began (the folder's listing has no such name), that
 // is the first of the call's outputs to resolve to its path, in a call where
 // every FILE is an ordinary file or none (no FILE is a link, FIFO or the like,
-// which could lead to an output). Every other output is put in place in its
-// turn. A call whose FILEs or outputs are spread over too many folders to list
-// puts every output in place in its turn.
+// which could lead to an output). Even then the worker only gives the new
+// file a name no file has: a name taken since (by an earlier output written
+// through a link) leaves the output to its turn. Every other output is put in
+// place in its turn. A call whose FILEs or outputs are spread over too many
+// folders to list puts every output in place in its turn.
 struct PlacedAhead {
   bool filesAreOrdinary = false;       // no FILE is a link, FIFO or the like
   std::vector<unsigned char> outputs;  // by FILE: its output may be put in place ahead
@@ -559,15 +561,17 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       RanAhead& slot = ahead[i % ahead.size()];
       slot.converted = {};
       slot.ended.reset();
-      const runtime::JobFiles files{.input = file, .output = outputs[i], .rules = rules};
+      const runtime::JobFiles files{.input = file,
+                                    .output = outputs[i],
+                                    .rules = rules,
+                                    .outputIsNew = placeAhead.outputs[i] != 0};
       slot.ran = host.runBody(files, [&](runtime::System& system) {
         convertFile(system, request, file, outputs[i], slot.converted);
       });
       if (placeAhead.outputs[i]) {
-        slot.ended = host.finish(files, std::move(*slot.ran));
-        slot.ran.reset();
-        placed[i] =
-            slot.ended->signal == 0 && (!slot.ended->failure || slot.converted.linesNotRead);
+        slot.ended = host.finishAhead(files, *slot.ran);
+        if (slot.ended) slot.ran.reset();
+        placed[i] = slot.ended && !slot.ended->failure;
       } else {
         slot.fileIsLink = !placeAhead.filesAreOrdinary && isLink(file);
       }

@@ -12,7 +12,8 @@ JobsInOrder::JobsInOrder(std::size_t count, int workers,
       body_(std::move(body)),
       done_(std::make_unique<std::atomic<unsigned char>[]>(slots_)),
       thrown_(slots_) {
-  const std::size_t threads = std::min(static_cast<std::size_t>(std::max(workers, 1)), count);
+  // The caller is one of the workers: it runs bodies while it would wait.
+  const std::size_t threads = std::min(static_cast<std::size_t>(std::max(workers, 1)) - 1, count);
   workers_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
@@ -34,6 +35,26 @@ std::size_t JobsInOrder::takeable() const {
   return room >= wanted ? wanted : 0;
 }
 
+void JobsInOrder::run(std::size_t first, std::size_t end) {
+  for (std::size_t index = first; index < end; ++index) {
+    std::exception_ptr thrown;
+    try {
+      body_(index);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    const std::size_t slot = index % slots_;
+    thrown_[slot] = std::move(thrown);
+    done_[slot].store(1);
+    // The caller, asleep for this job, is woken under the lock it waits
+    // with; while it is not, the lock is left alone.
+    if (awaited_.load() == index) {
+      const std::lock_guard held(lock_);
+      finished_.notify_one();
+    }
+  }
+}
+
 void JobsInOrder::work() {
   for (;;) {
     std::size_t first = 0;
@@ -47,40 +68,34 @@ void JobsInOrder::work() {
       first = next_;
       end = next_ += takeable();
     }
-    for (std::size_t index = first; index < end; ++index) {
-      std::exception_ptr thrown;
-      try {
-        body_(index);
-      } catch (...) {
-        thrown = std::current_exception();
-      }
-      const std::size_t slot = index % slots_;
-      thrown_[slot] = std::move(thrown);
-      done_[slot].store(1);
-      // The caller, asleep for this job, is woken under the lock it waits
-      // with; while it is not, the lock is left alone.
-      if (awaited_.load() == index) {
-        const std::lock_guard held(lock_);
-        finished_.notify_one();
-      }
-    }
+    run(first, end);
   }
 }
 
 void JobsInOrder::await(std::size_t index) {
   const std::size_t slot = index % slots_;
-  bool ended = done_[slot].load() != 0;
   {
     std::unique_lock held(lock_);
     letGo_ = std::max(letGo_, index);
-    // Idle workers are woken when a run fits, or when the caller must
-    // sleep (so that it never waits for a job no one is taking).
-    if (idle_ != 0 && (!ended || takeable() != 0)) started_.notify_all();
-    if (!ended) {
-      awaited_.store(index);
-      finished_.wait(held, [&] { return done_[slot].load() != 0; });
-      awaited_.store(kNone);
+    // Idle workers are woken when a run fits.
+    if (idle_ != 0 && takeable() != 0) started_.notify_all();
+  }
+  while (done_[slot].load() == 0) {
+    std::unique_lock held(lock_);
+    if (done_[slot].load() != 0) break;
+    // Rather than wait, the caller runs the next job itself, one at a time,
+    // so that the job it awaits is handed back soon after it ends (a run of
+    // its own would hold it back); it waits only when no job is left to take
+    // (its own among them: it never waits for a job no one is taking).
+    if (next_ < count_ && letGo_ + slots_ > next_) {
+      const std::size_t first = next_++;
+      held.unlock();
+      run(first, first + 1);
+      continue;
     }
+    awaited_.store(index);
+    finished_.wait(held, [&] { return done_[slot].load() != 0; });
+    awaited_.store(kNone);
   }
   done_[slot].store(0);
   if (std::exception_ptr thrown = std::exchange(thrown_[slot], nullptr)) {

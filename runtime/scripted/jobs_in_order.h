@@ -8,7 +8,9 @@
 // let go of the job that had it (slots() earlier), so that at most slots()
 // jobs are ever held, running or waiting for their turn. Workers take a few
 // jobs in a row at a time and are woken only when there is room for that
-// many: a small job costs a wake-up only now and then.
+// many: a small job costs a wake-up only now and then. The caller is one of
+// the workers: while the job it awaits is not done it takes jobs too, one at
+// a time, and sleeps only when none is left to take.
 //
 //   std::vector<Slot> slot(JobsInOrder::slotsFor(4));
 //   JobsInOrder jobs(files.size(), 4, [&](std::size_t i) { slot[i % slot.size()] = ...; });
@@ -35,7 +37,9 @@ namespace runtime {
 class JobsInOrder {
  public:
   // Runs body(0) .. body(count - 1) on up to `workers` threads (at least 1,
-  // never more than count), at most slots() jobs held at a time.
+  // never more than count), the caller's among them: it runs bodies in
+  // await while the job it awaits has not ended. At most slots() jobs are
+  // held at a time.
   JobsInOrder(std::size_t count, int workers, std::function<void(std::size_t index)> body);
   ~JobsInOrder();
   JobsInOrder(const JobsInOrder&) = delete;
@@ -51,12 +55,16 @@ class JobsInOrder {
   std::size_t slots() const { return slots_; }
 
   // Waits until body(index) has ended, letting go of every job before index;
-  // called with 0, 1, 2, ... in turn. What the body threw is thrown here.
+  // called with 0, 1, 2, ... in turn. Until then it runs the jobs no worker
+  // has taken, and sleeps only when there are none. What body(index) threw
+  // is thrown here.
   void await(std::size_t index);
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   void work();
+  // Runs the bodies of jobs first .. end - 1, taken by the calling thread.
+  void run(std::size_t first, std::size_t end);
   // The jobs a worker may take now, from next_ (0: none yet). Under lock_.
   std::size_t takeable() const;
 

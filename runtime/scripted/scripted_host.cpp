@@ -49,7 +49,8 @@ JobEnd ScriptedHost::run(const JobFiles& files, const std::function<void(System&
 RanBody ScriptedHost::runBody(const JobFiles& files,
                               const std::function<void(System&)>& body) const {
   RanBody ran;
-  ran.folders_ = std::make_unique<platform::PathFolders>(files.input, files.output);
+  ran.folders_ = std::make_unique<platform::PathFolders>(
+      files.input, files.output, platform::NewOutput::UnnamedWherePossible, files.outputIsNew);
   platform::PathFolders& folders = *ran.folders_;
   try {
     host_.run(folders, body, files.rules);
@@ -90,6 +91,21 @@ JobEnd ScriptedHost::finish(const JobFiles& files, RanBody ran) const {
     end.failure = failureText(error, folders, files.output);
   }
   return end;
+}
+
+std::optional<JobEnd> ScriptedHost::finishAhead(const JobFiles& files, RanBody& ran) const {
+  if (ran.end_.signal != 0 || ran.end_.failure || host_.pendingSignal() != 0) return std::nullopt;
+  platform::PathFolders& folders = *ran.folders_;
+  // An output whose name is a link is for beforeInPlace, in its turn.
+  if (files.beforeInPlace || folders.outputFile().native() != files.output.native()) {
+    return std::nullopt;
+  }
+  try {
+    if (!folders.commitIfNew()) return std::nullopt;
+  } catch (const Error& error) {
+    return JobEnd{.failure = failureText(error, folders, files.output)};
+  }
+  return JobEnd{};
 }
 
 void ScriptedHost::say(std::string_view text) const {

@@ -46,6 +46,9 @@ struct JobFiles {
   // text refuses it, as a JobFailure would ("out/Q.DIF is already written").
   std::function<std::optional<std::string>(const std::filesystem::path& file)> beforeInPlace =
       nullptr;
+  // The caller knows that no file has the output's name (it listed the
+  // folder): the name is not looked up before the new output is made.
+  bool outputIsNew = false;
 };
 
 // A body that fails by its own rules (not a run-time error) throws this:
@@ -111,6 +114,12 @@ class ScriptedHost {
   // has come discards the output, then beforeInPlace, then the output put in
   // place. The files are those the body ran with.
   JobEnd finish(const JobFiles& files, RanBody ran) const;
+  // finish ahead of the job's turn, for a body that ended well whose new
+  // output takes a name no file has: its end, once the output is in place.
+  // Nothing, with the body left as it was for finish in its turn, where
+  // there is more to do (a signal to see, a refusal to say, a file to
+  // replace, one that has come since the open, a link to follow).
+  std::optional<JobEnd> finishAhead(const JobFiles& files, RanBody& ran) const;
 
   // The terminating signal that has come (SIGINT, SIGTERM, SIGHUP), or 0.
   int pendingSignal() const { return host_.pendingSignal(); }

@@ -363,12 +363,13 @@ bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b
 }
 
 PathFolders::PathFolders(std::filesystem::path input, std::filesystem::path output,
-                         NewOutput newOutput)
+                         NewOutput newOutput, bool outputIsNew)
     : inputPath_(std::make_shared<const std::filesystem::path>(std::move(input))),
       outputPath_(std::make_shared<const std::filesystem::path>(std::move(output))),
       input_(*inputPath_),
       output_(*outputPath_),
       newOutput_(newOutput),
+      outputIsNew_(outputIsNew),
       failure_(std::make_shared<std::optional<HostFailure>>()) {}
 
 PathFolders::~PathFolders() {
@@ -453,7 +454,12 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
                                        failure_, outputPath_);
   }
   FoundFile found;
-  target_ = followedLinks(output_, found);
+  if (outputIsNew_) {
+    target_ = output_;
+    found = {.known = true, .failure = ENOENT};
+  } else {
+    target_ = followedLinks(output_, found);
+  }
   // The input is never replaced, whatever the name the output gives it: it
   // is open, and opening for output a file that is open is 55.
   replaced_.reset();
@@ -513,21 +519,29 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   return std::make_unique<NotedFile>(std::move(file), failure_, outputPath_);
 }
 
+// The file services have let go of the new file; its descriptor is closed
+// once the file has a name, which a failure of that close (some file
+// systems write back only then) takes back again.
+void PathFolders::closeNamed(const std::filesystem::path& name) {
+  if (::close(std::exchange(newFd_, -1)) == 0 || errno == EINTR) return;
+  const int failure = errno;
+  ::unlink(name.c_str());
+  newName_.clear();
+  refuseOutput(errorFromHost(failure), failure);
+}
+
+bool PathFolders::commitIfNew() {
+  if (newFd_ < 0 || !newName_.empty() || replaced_) return false;
+  if (!linkUnnamed(newFd_, target_)) return false;
+  closeNamed(target_);
+  return true;
+}
+
 void PathFolders::commit() {
   if (newFd_ < 0) return;
   const auto fail = [&](int failure) {
     discard();
     refuseOutput(errorFromHostCreate(failure), failure);
-  };
-  // The file services have let go of the new file; its descriptor is closed
-  // once the file has a name, which a failure of that close (some file
-  // systems write back only then) takes back again.
-  const auto closeNamed = [&](const std::filesystem::path& name) {
-    if (::close(std::exchange(newFd_, -1)) == 0 || errno == EINTR) return;
-    const int failure = errno;
-    ::unlink(name.c_str());
-    newName_.clear();
-    refuseOutput(errorFromHost(failure), failure);
   };
   // Found at the open: a file that has come since is found by the link.
   const bool replacing = replaced_.has_value();

@@ -89,8 +89,12 @@ class ForwardStream;
 
 class PathFolders : public Folders {
  public:
+  // outputIsNew: the caller knows that no file has the output's name (it
+  // listed the folder), so the name is not looked up before the new file is
+  // made in its folder; were one there after all, it is found where the new
+  // file is put in place, and replaced as it stands.
   PathFolders(std::filesystem::path input, std::filesystem::path output,
-              NewOutput newOutput = NewOutput::UnnamedWherePossible);
+              NewOutput newOutput = NewOutput::UnnamedWherePossible, bool outputIsNew = false);
   // Lets go of a new output that was never committed.
   ~PathFolders() override;
   PathFolders(const PathFolders&) = delete;
@@ -108,6 +112,12 @@ class PathFolders : public Folders {
   // one's mode, owner and group. Nothing for "-", or when OUTPUT was never
   // opened.
   void commit();
+  // Puts the new file in place as commit() would, but only where no file
+  // has the name: true once it is there. False, with nothing done, where it
+  // would replace a file (one there at the open, or come since), where it is
+  // not an unnamed file, or where the host refuses the link: commit() then
+  // does what is left, and says why the host refused.
+  bool commitIfNew();
   // Lets go of the new file now (a run that failed or was interrupted).
   void discard() noexcept;
   // The file commit() puts the new output in place as (the output with the
@@ -127,6 +137,9 @@ class PathFolders : public Folders {
   std::unique_ptr<HostFile> openOutput();
   // Raises the host's refusal of the output, noting it.
   [[noreturn]] void refuseOutput(ErrorCode code, int hostError);
+  // Closes the new file's descriptor once the file has that name; a
+  // failure of the close takes the name back and is raised.
+  void closeNamed(const std::filesystem::path& name);
 
   // The two paths, shared with the host files that note their refusals.
   std::shared_ptr<const std::filesystem::path> inputPath_;
@@ -134,6 +147,7 @@ class PathFolders : public Folders {
   const std::filesystem::path& input_;
   const std::filesystem::path& output_;
   NewOutput newOutput_;
+  bool outputIsNew_;
   // The output's file: output_ with the links of its last name followed.
   std::filesystem::path target_;
   // The input's identity once it is open (device and file number), so that
