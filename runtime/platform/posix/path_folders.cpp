@@ -328,17 +328,39 @@ void keepOwnerAndMode(int fd, std::uint32_t mode, uid_t owner, gid_t group,
   (void)::fchmod(fd, mode & 07777);
 }
 
+// The process's umask, read where the host shows it (Linux 4.7 on):
+// setting it to learn it, and back, would give a file that another job's
+// thread makes meanwhile the mode of umask 0.
+mode_t processUmask() {
+  const int status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (status >= 0) {
+    char text[4096];
+    const ssize_t got = ::read(status, text, sizeof text - 1);
+    ::close(status);
+    if (got > 0) {
+      const std::string_view lines(text, static_cast<std::size_t>(got));
+      if (const std::size_t at = lines.find("\nUmask:\t"); at != std::string_view::npos) {
+        mode_t bits = 0;
+        std::size_t digit = at + 8;
+        for (; digit < lines.size() && lines[digit] >= '0' && lines[digit] <= '7'; ++digit) {
+          bits = mode_t(bits * 8 + mode_t(lines[digit] - '0'));
+        }
+        if (digit > at + 8) return bits & 0777;
+      }
+    }
+  }
+  const mode_t bits = ::umask(0);
+  ::umask(bits);
+  return bits;
+}
+
 // The mode a new file made with the mode 0666 gets in the folder: 0666 less
 // the umask, unless the folder has a default access list, which decides
 // instead (then, or when the host cannot tell, nothing). The programs never
 // change their umask, so it is learned once; so is the answer for the last
 // folder asked about (a run writes its outputs mostly into one folder).
 std::optional<mode_t> newFileMode(const std::string& folder) {
-  static const mode_t umaskBits = [] {
-    const mode_t bits = ::umask(0);
-    ::umask(bits);
-    return bits;
-  }();
+  static const mode_t umaskBits = processUmask();
   // Each thread (the jobs of a scripted run may run on several) keeps its own.
   thread_local std::string lastFolder;
   thread_local bool lastHasNoDefaultList = false;
