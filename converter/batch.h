@@ -30,7 +30,7 @@
 // fails adds nothing to the table, which is put in place with the rows of
 // the others (status 1), unless no FILE gave a row or OUTPUT itself failed.
 // In one call an output is written once. FILEs with an output each are
-// converted several at once (--jobs, at most 16; by default two where the
+// converted several at once (--jobs, at most 16; by default four where the
 // processors allow), what is seen and put in place coming in FILE order all the same;
 // one at a time when a FILE or output is "-" or a FILE is an output of the
 // call. One line per
@@ -88,10 +88,10 @@ inline constexpr runtime::OptionSpec kBatchOptionList[] = {
 inline constexpr int kMostJobs = 16;
 // FILEs converted at once without --jobs, where the processors allow. Small
 // captures into one folder are mostly the file system's work (making,
-// naming and writing each file), which more threads only contend for:
-// two overlap the conversion with it, more make the call slower; larger
-// outputs (workbooks) gain up to about two as well.
-inline constexpr int kDefaultJobs = 2;
+// naming and writing each file), which four threads overlap with the
+// conversions and with each other; more only contend for the folder.
+// Workbooks, written out one at a time, gain from two.
+inline constexpr int kDefaultJobs = 4;
 inline constexpr std::span<const runtime::OptionSpec> kBatchOptions = kBatchOptionList;
 
 // The request the words make, once read by the usual rules.

@@ -45,7 +45,7 @@ const std::string_view kUsage =
     "                   or .xlsx\n"
     "  -q, --quiet      no line for a FILE that went well\n"
     "  -j, --jobs=N     convert up to N FILEs at once (at most 16; by default\n"
-    "                   2, or 1 on one processor); the lines and outputs are\n"
+    "                   4, or the processors if fewer); the lines and outputs are\n"
     "                   those of one FILE after another, in the same order\n"
     "  -                as FILE, standard input; as OUTPUT (or for FILE -),\n"
     "                   standard output\n"
