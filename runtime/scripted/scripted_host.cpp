@@ -16,13 +16,11 @@ namespace {
 // denied"), else the input and the code's message ("q.txt: Input past
 // end"). A host error that the folders did not see is the input's.
 std::string failureText(const Error& error, const platform::PathFolders& folders,
-                        const std::filesystem::path& input) {
-  if (error.hostError() == 0)
-    return input.string() + ": " + std::string(errorMessage(error.code()));
+                        const std::string& input) {
+  if (error.hostError() == 0) return input + ": " + std::string(errorMessage(error.code()));
   const std::optional<platform::HostFailure> met = folders.lastHostFailure();
-  const std::filesystem::path& path =
-      met && met->hostError == error.hostError() ? met->path : input;
-  return path.string() + ": " + std::strerror(error.hostError());
+  const std::string& path = met && met->hostError == error.hostError() ? met->path : input;
+  return path + ": " + std::strerror(error.hostError());
 }
 
 }  // namespace
@@ -77,8 +75,11 @@ JobEnd ScriptedHost::finish(const JobFiles& files, RanBody ran) const {
     end.signal = signal;
     return end;
   }
-  if (files.beforeInPlace && !folders.outputFile().empty()) {
-    if (std::optional<std::string> refusal = files.beforeInPlace(folders.outputFile())) {
+  // Only an output whose name leads elsewhere (a link) is asked about: its
+  // file is known only now.
+  if (const std::string& file = folders.outputFile();
+      files.beforeInPlace && !file.empty() && file != files.output) {
+    if (std::optional<std::string> refusal = files.beforeInPlace(file)) {
       folders.discard();
       end.failure = std::move(refusal);
       return end;

@@ -34,18 +34,21 @@ namespace runtime {
 inline constexpr std::string_view kJobInput = "INPUT";
 inline constexpr std::string_view kJobOutput = "OUTPUT";
 
+// The paths are texts, as the user gave them: a job never splits them into
+// parts (only the output's folder is cut from its text, where it is made).
 struct JobFiles {
-  std::filesystem::path input;
-  std::filesystem::path output;
+  std::string input;
+  std::string output;
   // The file services' rules for the job (plain output, line ends). A run
   // from the command line converts many files in a row, so its output's
   // records are gathered into large writes.
   FileRules rules = {.writes = FileRules::Writes::Gathered};
-  // Asked before a new output is put in place, with the file it replaces or
-  // makes (the output path with the links of its last name followed): a
-  // text refuses it, as a JobFailure would ("out/Q.DIF is already written").
-  std::function<std::optional<std::string>(const std::filesystem::path& file)> beforeInPlace =
-      nullptr;
+  // Asked before a new output whose name is a link is put in place, with
+  // the file it replaces or makes (the output path with the links of its
+  // last name followed, which only then is known): a text refuses it, as a
+  // JobFailure would ("out/Q.DIF is already written"). An output that is no
+  // link is put in place as its own name, and not asked about.
+  std::function<std::optional<std::string>(const std::string& file)> beforeInPlace = nullptr;
 };
 
 // A body that fails by its own rules (not a run-time error) throws this:

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,59 @@ TEST(ScriptedHost, AFailureNamesThePathItConcernedAndTheHostsReason) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.err, c.said);
     EXPECT_FALSE(fs::exists(folder.root() / "OUT.DIF"));
+  }
+}
+
+// The check before an output is put in place is asked only when the
+// output's name leads elsewhere (a link, also one that leads nowhere yet),
+// with the file it leads to; a refusal leaves that file as it was.
+TEST(ScriptedHost, OnlyAnOutputThatIsALinkIsAskedAboutBeforeItIsPutInPlace) {
+  const struct {
+    const char* what;
+    std::string output;
+    std::string said;
+    std::string file;     // the file written (or not) afterwards
+    const char* written;  // its bytes, or nullptr when it is not there
+  } cases[] = {
+      {"a new output", "OUT.DIF", "ok\n", "OUT.DIF", "a line\r\n"},
+      {"an output replaced", "OLD.DIF", "ok\n", "OLD.DIF", "a line\r\n"},
+      {"a link to a file", "LINK.DIF", "asked data/T.DIF\nok\n", "data/T.DIF", "a line\r\n"},
+      {"a link to no file yet", "DANGLING.DIF", "asked data/NEW.DIF\nok\n", "data/NEW.DIF",
+       "a line\r\n"},
+      {"a link refused", "REFUSED.DIF", "asked data/R.DIF\ntallyverse: no, not data/R.DIF\n",
+       "data/R.DIF", "the old one"},
+      {"a link to no file refused", "REFUSEDNEW.DIF",
+       "asked data/RNEW.DIF\ntallyverse: no, not data/RNEW.DIF\n", "data/RNEW.DIF", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    folder.writeFile("Q.TXT", "a line\r\n");
+    folder.writeFile("OLD.DIF", "the old one");
+    folder.writeFile("data/T.DIF", "the old one");
+    folder.writeFile("data/R.DIF", "the old one");
+    fs::create_symlink("data/T.DIF", folder.root() / "LINK.DIF");
+    fs::create_symlink("data/NEW.DIF", folder.root() / "DANGLING.DIF");
+    fs::create_symlink("data/R.DIF", folder.root() / "REFUSED.DIF");
+    fs::create_symlink("data/RNEW.DIF", folder.root() / "REFUSEDNEW.DIF");
+    JobFiles job = jobOf("Q.TXT", c.output);
+    job.beforeInPlace = [](const std::string& file) -> std::optional<std::string> {
+      std::fprintf(stderr, "asked %s\n", file.c_str());
+      if (file.find("/R") != std::string::npos) return "no, not " + file;
+      return std::nullopt;
+    };
+    const ChildRun run = runJob(folder, job);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.err, c.said);
+    if (c.written) {
+      EXPECT_EQ(folder.readFile(c.file), c.written);
+    } else {
+      EXPECT_FALSE(fs::exists(folder.root() / c.file));
+    }
+    // A link stays a link.
+    if (c.output != "OUT.DIF" && c.output != "OLD.DIF") {
+      EXPECT_TRUE(fs::is_symlink(folder.root() / c.output));
+    }
   }
 }
 

@@ -41,16 +41,26 @@ void waitUntilReady(int fd, short events) {
   }
 }
 
-// A refusal of the host noted with the path it concerned, as the host files
-// of one PathFolders meet them (PathFolders::lastHostFailure).
-using FailureNote = std::shared_ptr<std::optional<HostFailure>>;
+}  // namespace
 
-// A host file whose refusals are noted before they go on up.
+// What a PathFolders shares with the host files it opens: the two paths as
+// the user named them, and the last refusal of the host that either file met
+// (PathFolders::lastHostFailure). One piece, made once, that the files keep
+// alive for as long as any of them is open.
+struct PathFolders::Notes {
+  std::string input;
+  std::string output;
+  std::optional<HostFailure> failure;
+};
+
+namespace {
+
+// A host file whose refusals are noted, with its path, before they go on up.
 class NotedFile : public HostFile {
  public:
-  NotedFile(std::unique_ptr<HostFile> file, FailureNote note,
-            std::shared_ptr<const std::filesystem::path> path)
-      : file_(std::move(file)), note_(std::move(note)), path_(std::move(path)) {}
+  using Notes = std::shared_ptr<PathFolders::Notes>;
+  NotedFile(std::unique_ptr<HostFile> file, Notes notes, const std::string& path)
+      : file_(std::move(file)), notes_(std::move(notes)), path_(&path) {}
 
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
     return noted([&] { return file_->readAt(offset, buffer); });
@@ -69,15 +79,15 @@ class NotedFile : public HostFile {
     try {
       return step();
     } catch (const Error& error) {
-      if (error.hostError() != 0) *note_ = HostFailure{*path_, error.hostError()};
+      if (error.hostError() != 0) notes_->failure = HostFailure{*path_, error.hostError()};
       throw;
     }
   }
 
   std::unique_ptr<HostFile> file_;
-  FailureNote note_;
-  // The path as its folders have it, shared: no copy for each open.
-  std::shared_ptr<const std::filesystem::path> path_;
+  Notes notes_;
+  // The path as the notes hold it: no copy for each open.
+  const std::string* path_;
 };
 
 }  // namespace
@@ -216,15 +226,14 @@ class StreamOutput : public HostFile {
 };
 
 // By its text: "-" is one name, however the path splits.
-bool isStandardStream(const std::filesystem::path& path) {
-  return path.native() == kStandardStream;
+bool isStandardStream(std::string_view path) {
+  return path == kStandardStream;
 }
 
 // The folder a path's file lives in, as the host finds it: what comes before
 // its last '/' ("/" for a file in the root), or "." for a bare name. Cut from
 // the text, with no splitting of the path.
-std::string folderOf(const std::filesystem::path& path) {
-  const std::string& text = path.native();
+std::string folderOf(const std::string& text) {
   const std::size_t slash = text.rfind('/');
   if (slash == std::string::npos) return ".";
   return text.substr(0, slash == 0 ? 1 : slash);
@@ -243,7 +252,7 @@ struct FoundFile {
   struct stat info {};
 };
 
-std::filesystem::path followedLinks(std::filesystem::path path, FoundFile& found) {
+std::string followedLinks(std::string path, FoundFile& found) {
   // The host's own limit on links followed in one lookup (Linux: 40).
   constexpr int kMostLinks = 40;
   for (int followed = 0; followed < kMostLinks; ++followed) {
@@ -256,10 +265,13 @@ std::filesystem::path followedLinks(std::filesystem::path path, FoundFile& found
       found.known = true;
       return path;
     }
+    // Only here, for a link, is the path taken apart: what a relative link
+    // leads to is beside it.
     std::error_code error;
     const std::filesystem::path leadsTo = std::filesystem::read_symlink(path, error);
     if (error) return path;
-    path = leadsTo.is_absolute() ? leadsTo : path.parent_path() / leadsTo;
+    path = leadsTo.is_absolute() ? leadsTo.native()
+                                 : (std::filesystem::path(path).parent_path() / leadsTo).native();
   }
   return path;
 }
@@ -283,7 +295,7 @@ bool unnamedFilesCanBeLinked() {
 // (AT_EMPTY_PATH: recent kernels for a file the process opened, older ones
 // only with CAP_DAC_READ_SEARCH), which spares a lookup through /proc; once
 // the host has refused that, always through /proc/self/fd.
-bool linkUnnamed(int fd, const std::filesystem::path& name) {
+bool linkUnnamed(int fd, const std::string& name) {
   // Learned by any job of the process, on any thread.
   static std::atomic<bool> direct = true;
   if (direct.load(std::memory_order_relaxed)) {
@@ -299,14 +311,20 @@ bool linkUnnamed(int fd, const std::filesystem::path& name) {
 // The hidden name of a new file in a folder while it is not in place: short
 // whatever the output's name (".tv" and two numbers, never near NAME_MAX),
 // and tried afresh on every call.
-std::filesystem::path shortHiddenName(const std::string& folder) {
+std::string shortHiddenName(const std::string& folder) {
   // The process's number, learned once: a name taken all the same (by a
   // child that shares it) is met by the O_EXCL or link that tries it.
   static const std::string process = std::to_string(::getpid());
   // Counted for every job of the process, which may make its output on a
   // thread of its own.
   static std::atomic<unsigned> counter = 0;
-  return std::filesystem::path(folder) / (".tv" + process + "-" + std::to_string(++counter));
+  std::string name = folder;
+  if (name.back() != '/') name += '/';
+  name += ".tv";
+  name += process;
+  name += '-';
+  name += std::to_string(++counter);
+  return name;
 }
 
 // The replaced file's mode, owner and group, on the new file before it takes
@@ -352,24 +370,46 @@ std::optional<mode_t> newFileMode(const std::string& folder) {
   return mode_t(0666) & ~umaskBits;
 }
 
-}  // namespace
+// Whether two paths are one path by their parts, as std::filesystem::path
+// compares them: the same texts once each run of slashes is one slash
+// ("a//b" is "a/b"; "a/" is not "a", nor "./a" "a"). Compared on the texts,
+// with nothing split.
+bool sameSpelling(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i] != b[j]) return false;
+    const bool slash = a[i] == '/';
+    ++i;
+    ++j;
+    if (slash) {
+      while (i < a.size() && a[i] == '/') ++i;
+      while (j < b.size() && b[j] == '/') ++j;
+    }
+  }
+}
 
-bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+// sameHostFile on the paths' texts.
+bool sameFileByName(const std::string& a, const std::string& b) {
   if (isStandardStream(a) || isStandardStream(b)) return false;
   struct stat infoA {};
   struct stat infoB {};
-  if (::stat(a.c_str(), &infoA) != 0 || ::stat(b.c_str(), &infoB) != 0) return a == b;
+  if (::stat(a.c_str(), &infoA) != 0 || ::stat(b.c_str(), &infoB) != 0) return sameSpelling(a, b);
   return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
-PathFolders::PathFolders(std::filesystem::path input, std::filesystem::path output,
-                         NewOutput newOutput)
-    : inputPath_(std::make_shared<const std::filesystem::path>(std::move(input))),
-      outputPath_(std::make_shared<const std::filesystem::path>(std::move(output))),
-      input_(*inputPath_),
-      output_(*outputPath_),
-      newOutput_(newOutput),
-      failure_(std::make_shared<std::optional<HostFailure>>()) {}
+}  // namespace
+
+bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return sameFileByName(a.native(), b.native());
+}
+
+PathFolders::PathFolders(std::string input, std::string output, NewOutput newOutput)
+    : notes_(std::make_shared<Notes>(Notes{std::move(input), std::move(output), std::nullopt})),
+      input_(notes_->input),
+      output_(notes_->output),
+      newOutput_(newOutput) {}
 
 PathFolders::~PathFolders() {
   discard();
@@ -377,24 +417,29 @@ PathFolders::~PathFolders() {
 
 std::vector<std::string> PathFolders::fileNames(char drive) {
   if (drive != kNoDrive) raise(ErrorCode::DiskNotReady);
-  const std::vector<std::string> listed{std::string(kInputName)};
   // An input that has been opened is there: the listing needs no look.
-  if (isStandardStream(input_) || stream_ || inputIdentity_) return listed;
+  if (!isStandardStream(input_) && !stream_ && !inputIdentity_ && !openedForListing()) return {};
+  // Made in place and handed back as it is: one allocation, no copy.
+  std::vector<std::string> listed(1);
+  listed.front() = kInputName;
+  return listed;
+}
+
+bool PathFolders::openedForListing() {
   // The file services list the folder to open a name in it: the input is
   // opened here, once, and the open of INPUT that follows takes it. Only an
   // input that cannot be opened is looked up by name, to tell one that is
   // there (whose open then fails again, with the host's reason) from one
   // that is not.
-  const std::optional<HostFailure> noted = *failure_;
+  const std::optional<HostFailure> noted = notes_->failure;
   try {
     opened_ = openInput();
-    return listed;
+    return true;
   } catch (const Error&) {
-    *failure_ = noted;
+    notes_->failure = noted;
   }
   struct stat info {};
-  if (::stat(input_.c_str(), &info) == 0) return listed;
-  return {};
+  return ::stat(input_.c_str(), &info) == 0;
 }
 
 std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hostName, OpenMode) {
@@ -407,7 +452,7 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
 std::unique_ptr<HostFile> PathFolders::openInput() {
   if (opened_) return std::move(opened_);
   const auto refuse = [&](ErrorCode code, int hostError) {
-    *failure_ = HostFailure{input_, hostError};
+    notes_->failure = HostFailure{input_, hostError};
     raiseFromHost(code, hostError);
   };
   if (!stream_ && isStandardStream(input_)) {
@@ -432,15 +477,14 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
   }
   inputIdentity_ = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
   if (S_ISREG(info.st_mode)) {
-    return std::make_unique<NotedFile>(hostFileOf(fd, std::uint64_t(info.st_size)), failure_,
-                                       inputPath_);
+    return std::make_unique<NotedFile>(hostFileOf(fd, std::uint64_t(info.st_size)), notes_, input_);
   }
   stream_ = std::make_shared<ForwardStream>(fd, true);
-  return std::make_unique<NotedFile>(std::make_unique<StreamInput>(stream_), failure_, inputPath_);
+  return std::make_unique<NotedFile>(std::make_unique<StreamInput>(stream_), notes_, input_);
 }
 
 void PathFolders::refuseOutput(ErrorCode code, int hostError) {
-  *failure_ = HostFailure{output_, hostError};
+  notes_->failure = HostFailure{output_, hostError};
   raiseFromHost(code, hostError);
 }
 
@@ -449,8 +493,8 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   if (isStandardStream(output_)) {
     // Closed when the program started: writing there is a failure to say.
     if (standardStreamWasClosed(STDOUT_FILENO)) refuseOutput(errorFromHost(EBADF), EBADF);
-    return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(STDOUT_FILENO, false),
-                                       failure_, outputPath_);
+    return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(STDOUT_FILENO, false), notes_,
+                                       output_);
   }
   FoundFile found;
   target_ = followedLinks(output_, found);
@@ -463,7 +507,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   const bool isInput = inputIdentity_
                            ? exists && *inputIdentity_ == std::pair{std::uint64_t(existing.st_dev),
                                                                     std::uint64_t(existing.st_ino)}
-                           : sameHostFile(input_, target_);
+                           : sameFileByName(input_, target_);
   if (isInput) raise(ErrorCode::FileAlreadyOpen);
   if (exists) {
     if (S_ISDIR(existing.st_mode)) refuseOutput(errorFromHost(EISDIR), EISDIR);
@@ -475,8 +519,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
       const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
       if (fd < 0)
         refuseOutput(errno == ENXIO ? ErrorCode::DeviceUnavailable : errorFromHost(errno), errno);
-      return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(fd, true), failure_,
-                                         outputPath_);
+      return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(fd, true), notes_, output_);
     }
     replaced_ = Replaced{existing.st_mode, existing.st_uid, existing.st_gid};
   } else if (found.failure != ENOENT) {
@@ -497,7 +540,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
     }
   }
   while (fd < 0) {
-    std::filesystem::path candidate = shortHiddenName(folder);
+    std::string candidate = shortHiddenName(folder);
     fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       newName_ = std::move(candidate);
@@ -510,7 +553,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   // name (a failure of that close is the commit's).
   newFd_ = fd;
   std::unique_ptr<HostFile> file = borrowedHostFileOf(fd);
-  return std::make_unique<NotedFile>(std::move(file), failure_, outputPath_);
+  return std::make_unique<NotedFile>(std::move(file), notes_, output_);
 }
 
 void PathFolders::commit() {
@@ -522,7 +565,7 @@ void PathFolders::commit() {
   // The file services have let go of the new file; its descriptor is closed
   // once the file has a name, which a failure of that close (some file
   // systems write back only then) takes back again.
-  const auto closeNamed = [&](const std::filesystem::path& name) {
+  const auto closeNamed = [&](const std::string& name) {
     if (::close(std::exchange(newFd_, -1)) == 0 || errno == EINTR) return;
     const int failure = errno;
     ::unlink(name.c_str());
@@ -550,7 +593,7 @@ void PathFolders::commit() {
         keepOwnerAndMode(newFd_, old.st_mode, old.st_uid, old.st_gid);
     }
     for (;;) {
-      std::filesystem::path hidden = shortHiddenName(folderOf(target_));
+      std::string hidden = shortHiddenName(folderOf(target_));
       if (linkUnnamed(newFd_, hidden)) {
         newName_ = std::move(hidden);
         break;
@@ -571,13 +614,13 @@ void PathFolders::discard() noexcept {
   newFd_ = -1;
 }
 
-const std::filesystem::path& PathFolders::outputFile() const {
-  static const std::filesystem::path none;
+const std::string& PathFolders::outputFile() const {
+  static const std::string none;
   return newFd_ >= 0 ? target_ : none;
 }
 
 std::optional<HostFailure> PathFolders::lastHostFailure() const {
-  return *failure_;
+  return notes_->failure;
 }
 
 }  // namespace runtime::platform

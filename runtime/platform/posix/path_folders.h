@@ -80,7 +80,7 @@ enum class NewOutput { UnnamedWherePossible, Named };
 
 // A refusal of the host and the path it concerned, as the user named it.
 struct HostFailure {
-  std::filesystem::path path;
+  std::string path;
   int hostError = 0;
 };
 
@@ -89,7 +89,9 @@ class ForwardStream;
 
 class PathFolders : public Folders {
  public:
-  PathFolders(std::filesystem::path input, std::filesystem::path output,
+  // The paths are kept as the texts they are, never split into parts: only
+  // the output's folder is ever cut from its text, where a file is made.
+  PathFolders(std::string input, std::string output,
               NewOutput newOutput = NewOutput::UnnamedWherePossible);
   // Lets go of a new output that was never committed.
   ~PathFolders() override;
@@ -114,7 +116,7 @@ class PathFolders : public Folders {
   // links of its last name followed); empty while there is none to put in
   // place ("-", a FIFO or device, OUTPUT not opened, or let go of). Read it
   // before OUTPUT is opened again or let go of, which change what it holds.
-  const std::filesystem::path& outputFile() const;
+  const std::string& outputFile() const;
 
   // The last refusal of the host met in opening, reading, writing, closing
   // or committing either file, with the path it concerned (input or
@@ -122,20 +124,25 @@ class PathFolders : public Folders {
   //   output in a folder that may not be written -> {"locked/OUT.DIF", EACCES}
   std::optional<HostFailure> lastHostFailure() const;
 
+  // The two paths and the last refusal met, in one piece shared with the
+  // host files that note their refusals (path_folders.cpp).
+  struct Notes;
+
  private:
   std::unique_ptr<HostFile> openInput();
+  // Whether the input is there for the listing to hold, opening it for the
+  // open of INPUT that follows.
+  bool openedForListing();
   std::unique_ptr<HostFile> openOutput();
   // Raises the host's refusal of the output, noting it.
   [[noreturn]] void refuseOutput(ErrorCode code, int hostError);
 
-  // The two paths, shared with the host files that note their refusals.
-  std::shared_ptr<const std::filesystem::path> inputPath_;
-  std::shared_ptr<const std::filesystem::path> outputPath_;
-  const std::filesystem::path& input_;
-  const std::filesystem::path& output_;
+  std::shared_ptr<Notes> notes_;
+  const std::string& input_;
+  const std::string& output_;
   NewOutput newOutput_;
   // The output's file: output_ with the links of its last name followed.
-  std::filesystem::path target_;
+  std::string target_;
   // The input's identity once it is open (device and file number), so that
   // the output is checked against it without looking the input up again.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> inputIdentity_;
@@ -150,12 +157,11 @@ class PathFolders : public Folders {
   // services' close lets go of it; the commit closes it), and its name when
   // it has one.
   int newFd_ = -1;
-  std::filesystem::path newName_;
+  std::string newName_;
   // The input as the listing opened it, for the open of INPUT to take.
   std::unique_ptr<HostFile> opened_;
   // A non-seekable input, once opened.
   std::shared_ptr<ForwardStream> stream_;
-  std::shared_ptr<std::optional<HostFailure>> failure_;
 };
 
 }  // namespace runtime::platform

@@ -411,6 +411,41 @@ TEST(PathFolders, MissingFilesAndFolders) {
   EXPECT_FALSE(sameHostFile(folder.root() / "sub/NEW.TXT", folder.root() / "sub/OLD.TXT"));
 }
 
+// Paths of files not there are one file when they are one path by their
+// parts, as std::filesystem::path compares them: runs of slashes are one
+// slash, and nothing else is taken as the same (no "." or ".." folded, a
+// trailing slash kept). Compared on the texts, with nothing split.
+TEST(PathFolders, FilesNotThereAreOneFileWhenTheirPathsAreOnePath) {
+  HostFolder folder;
+  const std::string root = folder.root().native();
+  const struct {
+    std::string a;
+    std::string b;
+    bool same;
+  } cases[] = {
+      {"NEW.TXT", "NEW.TXT", true},
+      {"sub//NEW.TXT", "sub/NEW.TXT", true},
+      {"sub///NEW.TXT", "sub//NEW.TXT", true},
+      {"/sub/NEW.TXT", "//sub/NEW.TXT", true},
+      {"NEW.TXT", "new.txt", false},
+      {"NEW.TXT", "NEW.TXTX", false},
+      {"NEW.TXT", "NEW.TX", false},
+      {"./NEW.TXT", "NEW.TXT", false},
+      {"sub/NEW.TXT/", "sub/NEW.TXT", false},
+      {"sub/../NEW.TXT", "NEW.TXT", false},
+      {"subNEW.TXT", "sub/NEW.TXT", false},
+      {"sub/", "sub//", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a + " | " + c.b);
+    const std::string a = root + "/nowhere/" + c.a;
+    const std::string b = root + "/nowhere/" + c.b;
+    EXPECT_EQ(std::filesystem::path(a) == std::filesystem::path(b), c.same);
+    EXPECT_EQ(sameHostFile(a, b), c.same);
+    EXPECT_EQ(sameHostFile(b, a), c.same);
+  }
+}
+
 // The listing opens the input for the open that follows; an input it
 // cannot open is still listed while it is there, and its open then fails
 // with the host's reason.
