@@ -53,45 +53,6 @@ struct PathFolders::Notes {
   std::optional<HostFailure> failure;
 };
 
-namespace {
-
-// A host file whose refusals are noted, with its path, before they go on up.
-class NotedFile : public HostFile {
- public:
-  using Notes = std::shared_ptr<PathFolders::Notes>;
-  NotedFile(std::unique_ptr<HostFile> file, Notes notes, const std::string& path)
-      : file_(std::move(file)), notes_(std::move(notes)), path_(&path) {}
-
-  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-    return noted([&] { return file_->readAt(offset, buffer); });
-  }
-  void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
-    noted([&] { file_->writeAt(offset, bytes); });
-  }
-  void cutTo(std::uint64_t length) noexcept override { file_->cutTo(length); }
-  void close() override {
-    noted([&] { file_->close(); });
-  }
-
- private:
-  template <typename Step>
-  auto noted(Step step) -> decltype(step()) {
-    try {
-      return step();
-    } catch (const Error& error) {
-      if (error.hostError() != 0) notes_->failure = HostFailure{*path_, error.hostError()};
-      throw;
-    }
-  }
-
-  std::unique_ptr<HostFile> file_;
-  Notes notes_;
-  // The path as the notes hold it: no copy for each open.
-  const std::string* path_;
-};
-
-}  // namespace
-
 // Standard input, or an input that cannot be read at offsets (a pipe, a
 // terminal, a FIFO, a device): read front to back once, in large reads. The
 // file services read forward, a read ahead at a time from a block boundary,
@@ -225,6 +186,42 @@ class StreamOutput : public HostFile {
   bool owned_;
 };
 
+// A host file whose refusals are noted, with its path, before they go on
+// up: the file itself (File) and its notes in one piece, one allocation.
+template <class File>
+class Noted final : public File {
+ public:
+  using Notes = std::shared_ptr<PathFolders::Notes>;
+  template <class... Made>
+  Noted(Notes notes, const std::string& path, Made&&... made)
+      : File(std::forward<Made>(made)...), notes_(std::move(notes)), path_(&path) {}
+
+  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
+    return noted([&] { return File::readAt(offset, buffer); });
+  }
+  void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
+    noted([&] { File::writeAt(offset, bytes); });
+  }
+  void close() override {
+    noted([&] { File::close(); });
+  }
+
+ private:
+  template <typename Step>
+  auto noted(Step step) -> decltype(step()) {
+    try {
+      return step();
+    } catch (const Error& error) {
+      if (error.hostError() != 0) notes_->failure = HostFailure{*path_, error.hostError()};
+      throw;
+    }
+  }
+
+  Notes notes_;
+  // The path as the notes hold it: no copy for each open.
+  const std::string* path_;
+};
+
 // By its text: "-" is one name, however the path splits.
 bool isStandardStream(std::string_view path) {
   return path == kStandardStream;
@@ -239,9 +236,38 @@ std::string folderOf(const std::string& text) {
   return text.substr(0, slash == 0 ? 1 : slash);
 }
 
+// folderOf as a C string for the host, on the stack for any usual length:
+// no allocation for each new output.
+class FolderName {
+ public:
+  explicit FolderName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::size_t length = slash == 0 ? 1 : slash;
+    if (length < sizeof(short_)) {
+      std::copy_n(path.data(), length, short_);
+      short_[length] = '\0';
+      text_ = short_;
+    } else {
+      long_.assign(path, 0, length);
+      text_ = long_.c_str();
+    }
+  }
+  FolderName(const FolderName&) = delete;
+  FolderName& operator=(const FolderName&) = delete;
+
+  const char* c_str() const { return text_; }
+
+ private:
+  char short_[256];
+  std::string long_;
+  const char* text_ = ".";
+};
+
 // The file a path names with the symbolic links of its last name followed
 // (a link to a link too), so that the output is replaced where the file
-// is, and the link stays. A link that leads nowhere names the file it would
+// is, and the link stays; empty when the name is no link (it is its own
+// file: no copy of it is made). A link that leads nowhere names the file it would
 // lead to; a loop of links is left as it is, for the host to refuse. What
 // the host said of the file found (its lstat, which is its stat as it is no
 // link), or the host's refusal, goes to found: nothing more for the caller
@@ -252,12 +278,15 @@ struct FoundFile {
   struct stat info {};
 };
 
-std::string followedLinks(std::string path, FoundFile& found) {
+std::string followedLinks(const std::string& name, FoundFile& found) {
   // The host's own limit on links followed in one lookup (Linux: 40).
   constexpr int kMostLinks = 40;
+  // Empty while no link has been followed: the name is its own file.
+  std::string path;
   for (int followed = 0; followed < kMostLinks; ++followed) {
+    const std::string& now = path.empty() ? name : path;
     found = {};
-    if (::lstat(path.c_str(), &found.info) != 0) {
+    if (::lstat(now.c_str(), &found.info) != 0) {
       found = {.known = true, .failure = errno};
       return path;
     }
@@ -268,10 +297,10 @@ std::string followedLinks(std::string path, FoundFile& found) {
     // Only here, for a link, is the path taken apart: what a relative link
     // leads to is beside it.
     std::error_code error;
-    const std::filesystem::path leadsTo = std::filesystem::read_symlink(path, error);
+    const std::filesystem::path leadsTo = std::filesystem::read_symlink(now, error);
     if (error) return path;
     path = leadsTo.is_absolute() ? leadsTo.native()
-                                 : (std::filesystem::path(path).parent_path() / leadsTo).native();
+                                 : (std::filesystem::path(now).parent_path() / leadsTo).native();
   }
   return path;
 }
@@ -477,10 +506,11 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
   }
   inputIdentity_ = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
   if (S_ISREG(info.st_mode)) {
-    return std::make_unique<NotedFile>(hostFileOf(fd, std::uint64_t(info.st_size)), notes_, input_);
+    return std::make_unique<Noted<PosixHostFile>>(notes_, input_, fd, std::uint64_t(info.st_size),
+                                                  true);
   }
   stream_ = std::make_shared<ForwardStream>(fd, true);
-  return std::make_unique<NotedFile>(std::make_unique<StreamInput>(stream_), notes_, input_);
+  return std::make_unique<Noted<StreamInput>>(notes_, input_, stream_);
 }
 
 void PathFolders::refuseOutput(ErrorCode code, int hostError) {
@@ -493,21 +523,21 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   if (isStandardStream(output_)) {
     // Closed when the program started: writing there is a failure to say.
     if (standardStreamWasClosed(STDOUT_FILENO)) refuseOutput(errorFromHost(EBADF), EBADF);
-    return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(STDOUT_FILENO, false), notes_,
-                                       output_);
+    return std::make_unique<Noted<StreamOutput>>(notes_, output_, STDOUT_FILENO, false);
   }
   FoundFile found;
-  target_ = followedLinks(output_, found);
+  linkedTo_ = followedLinks(output_, found);
+  const std::string& target = this->target();
   // The input is never replaced, whatever the name the output gives it: it
   // is open, and opening for output a file that is open is 55.
   replaced_.reset();
-  if (!found.known && ::stat(target_.c_str(), &found.info) != 0) found.failure = errno;
+  if (!found.known && ::stat(target.c_str(), &found.info) != 0) found.failure = errno;
   const struct stat& existing = found.info;
   const bool exists = found.failure == 0;
   const bool isInput = inputIdentity_
                            ? exists && *inputIdentity_ == std::pair{std::uint64_t(existing.st_dev),
                                                                     std::uint64_t(existing.st_ino)}
-                           : sameFileByName(input_, target_);
+                           : sameFileByName(input_, target);
   if (isInput) raise(ErrorCode::FileAlreadyOpen);
   if (exists) {
     if (S_ISDIR(existing.st_mode)) refuseOutput(errorFromHost(EISDIR), EISDIR);
@@ -516,10 +546,10 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
     // /dev/null). Not waiting in the open for a FIFO's reader: the wait
     // could not be interrupted. No reader is a device that is not there.
     if (!S_ISREG(existing.st_mode)) {
-      const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+      const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
       if (fd < 0)
         refuseOutput(errno == ENXIO ? ErrorCode::DeviceUnavailable : errorFromHost(errno), errno);
-      return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(fd, true), notes_, output_);
+      return std::make_unique<Noted<StreamOutput>>(notes_, output_, fd, true);
     }
     replaced_ = Replaced{existing.st_mode, existing.st_uid, existing.st_gid};
   } else if (found.failure != ENOENT) {
@@ -529,10 +559,9 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
 
   // The new file is made in the folder of the file it replaces, so that it
   // is put in place within one file system, in one step.
-  const std::string folder = folderOf(target_);
   int fd = -1;
   if (newOutput_ == NewOutput::UnnamedWherePossible && unnamedFilesCanBeLinked()) {
-    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd = ::open(FolderName(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     // A file system without unnamed files refuses with EOPNOTSUPP (a kernel
     // that knows no O_TMPFILE with EISDIR); any other refusal is the folder's.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -540,7 +569,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
     }
   }
   while (fd < 0) {
-    std::string candidate = shortHiddenName(folder);
+    std::string candidate = shortHiddenName(folderOf(target));
     fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       newName_ = std::move(candidate);
@@ -552,8 +581,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   // the file lets go of it, and the commit closes it once the file has a
   // name (a failure of that close is the commit's).
   newFd_ = fd;
-  std::unique_ptr<HostFile> file = borrowedHostFileOf(fd);
-  return std::make_unique<NotedFile>(std::move(file), notes_, output_);
+  return std::make_unique<Noted<PosixHostFile>>(notes_, output_, fd, std::nullopt, false);
 }
 
 void PathFolders::commit() {
@@ -572,28 +600,29 @@ void PathFolders::commit() {
     newName_.clear();
     refuseOutput(errorFromHost(failure), failure);
   };
+  const std::string& target = this->target();
   // Found at the open: a file that has come since is found by the link.
   const bool replacing = replaced_.has_value();
   if (replacing) {
     keepOwnerAndMode(newFd_, replaced_->mode, replaced_->owner, replaced_->group,
-                     newFileMode(folderOf(target_)));
+                     newFileMode(folderOf(target)));
   }
   if (newName_.empty()) {
     // A new output is linked in place by itself. Where the name exists (or
     // has come since the open) the file is linked under a short hidden
     // name and renamed onto it, which replaces in one step.
     if (!replacing) {
-      if (linkUnnamed(newFd_, target_)) {
-        closeNamed(target_);
+      if (linkUnnamed(newFd_, target)) {
+        closeNamed(target);
         return;
       }
       if (errno != EEXIST) fail(errno);
       struct stat old {};
-      if (::stat(target_.c_str(), &old) == 0)
+      if (::stat(target.c_str(), &old) == 0)
         keepOwnerAndMode(newFd_, old.st_mode, old.st_uid, old.st_gid);
     }
     for (;;) {
-      std::string hidden = shortHiddenName(folderOf(target_));
+      std::string hidden = shortHiddenName(folderOf(target));
       if (linkUnnamed(newFd_, hidden)) {
         newName_ = std::move(hidden);
         break;
@@ -602,7 +631,7 @@ void PathFolders::commit() {
     }
   }
   closeNamed(newName_);
-  if (::rename(newName_.c_str(), target_.c_str()) != 0) fail(errno);
+  if (::rename(newName_.c_str(), target.c_str()) != 0) fail(errno);
   newName_.clear();
 }
 
@@ -616,7 +645,7 @@ void PathFolders::discard() noexcept {
 
 const std::string& PathFolders::outputFile() const {
   static const std::string none;
-  return newFd_ >= 0 ? target_ : none;
+  return newFd_ >= 0 ? target() : none;
 }
 
 std::optional<HostFailure> PathFolders::lastHostFailure() const {

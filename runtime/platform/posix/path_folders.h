@@ -141,8 +141,11 @@ class PathFolders : public Folders {
   const std::string& input_;
   const std::string& output_;
   NewOutput newOutput_;
-  // The output's file: output_ with the links of its last name followed.
-  std::string target_;
+  // The output's file: output_ with the links of its last name followed,
+  // which is output_ itself unless its name is a link (linkedTo_, the file
+  // it leads to).
+  const std::string& target() const { return linkedTo_.empty() ? output_ : linkedTo_; }
+  std::string linkedTo_;
   // The input's identity once it is open (device and file number), so that
   // the output is checked against it without looking the input up again.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> inputIdentity_;

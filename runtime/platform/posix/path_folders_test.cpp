@@ -301,6 +301,40 @@ TEST(PathFolders, OutputNamesUpToTheLongestTheHostTakes) {
   }
 }
 
+// The output's folder is cut from its path's text, whatever its length: a
+// short one, and one past the room kept for usual folders (255 bytes and
+// more), each named as a relative path, from the root, and as a bare name.
+TEST(PathFolders, OutputsInFoldersOfAnyPathLength) {
+  for (const NewOutputCase& made : kNewOutputs) {
+    for (const std::size_t depth : {1u, 5u, 6u, 12u}) {
+      SCOPED_TRACE(made.what);
+      SCOPED_TRACE(depth);
+      HostFolder folder;
+      folder.writeFile("IN.TXT", "x");
+      // Folders of 50 bytes each: 255 bytes of folder path from 6 on.
+      std::string sub;
+      for (std::size_t i = 0; i < depth; ++i) {
+        sub += (i ? "/" : "") + std::string(50, static_cast<char>('a' + i));
+      }
+      const std::string output = sub + "/OUT.DIF";
+      std::filesystem::create_directories(folder.root() / sub);
+      for (const std::string& named : {(folder.root() / output).native(), output}) {
+        SCOPED_TRACE(named.size());
+        ChildStart start;
+        start.folder = folder.root();
+        start.function = [&] {
+          PathFolders folders(folder.root() / "IN.TXT", named, made.kind);
+          writeOutput(folders, named);
+          return 0;
+        };
+        EXPECT_EQ(runChild(start).status, 0);
+        EXPECT_EQ(folder.readFile(output), named);
+        EXPECT_EQ(folder.namesIn(sub), (std::vector<std::string>{"OUT.DIF"}));
+      }
+    }
+  }
+}
+
 TEST(PathFolders, HostRefusalsCarryTheHostsReasonAndThePath) {
   HostFolder folder;
   folder.writeFile("IN.TXT", "x");
