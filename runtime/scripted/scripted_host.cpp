@@ -23,6 +23,85 @@ std::string failureText(const Error& error, const platform::PathFolders& folders
   return path + ": " + std::strerror(error.hostError());
 }
 
+static_assert(sizeof(FileRules) == sizeof(FileRules::Output) + sizeof(FileRules::LineEnds) +
+                                       sizeof(FileRules::Writes),
+              "every rule of FileRules is compared by sameRules");
+bool sameRules(const FileRules& a, const FileRules& b) {
+  return a.output == b.output && a.lineEnds == b.lineEnds && a.writes == b.writes;
+}
+
+// The file services of the jobs one thread runs one after another: made
+// once, over folders that hand every listing and open to the job's own
+// PathFolders, and kept from job to job for as long as each job leaves
+// none of its files there. They then hold nothing, and with the same rules
+// are as new ones: a run that converts many files makes and takes down no
+// table of 127 files for each. A job that leaves a file there (an error
+// in the middle) has them let go of as a job's own System would, and the
+// next job makes new ones.
+class ThreadFiles {
+ public:
+  // The calling thread's: the jobs of a run may run on several at once.
+  static ThreadFiles& mine() {
+    thread_local ThreadFiles files;
+    return files;
+  }
+
+  // While it lives, the thread's file services are the job's. A job that
+  // starts while another is under way on the thread gets services of its
+  // own.
+  class InUse {
+   public:
+    InUse(ThreadFiles& thread, platform::PathFolders& job, const FileRules& rules)
+        : thread_(thread), job_(job), busy_(thread.folders_.job != nullptr) {
+      if (busy_) {
+        own_.emplace(job, rules);
+        return;
+      }
+      thread_.folders_.job = &job;
+      if (!thread_.files_ || !sameRules(thread_.rules_, rules)) {
+        thread_.files_.reset();
+        thread_.files_.emplace(thread_.folders_, rules);
+        thread_.rules_ = rules;
+      }
+    }
+    ~InUse() {
+      if (busy_) return;
+      if (job_.anyFileThere()) thread_.files_.reset();
+      thread_.folders_.job = nullptr;
+    }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+    platform::Folders& folders() {
+      return busy_ ? static_cast<platform::Folders&>(job_) : thread_.folders_;
+    }
+    Files& files() { return busy_ ? *own_ : *thread_.files_; }
+
+   private:
+    ThreadFiles& thread_;
+    platform::PathFolders& job_;
+    const bool busy_;
+    std::optional<Files> own_;
+  };
+
+ private:
+  // The folders of the job under way, whichever it is.
+  class JobFolders : public platform::Folders {
+   public:
+    std::vector<std::string> fileNames(char drive) override { return job->fileNames(drive); }
+    std::unique_ptr<platform::HostFile> openFile(char drive, std::string_view hostName,
+                                                 platform::OpenMode mode) override {
+      return job->openFile(drive, hostName, mode);
+    }
+    platform::PathFolders* job = nullptr;
+  };
+
+  // Declared first, so that the files made over them go first.
+  JobFolders folders_;
+  std::optional<Files> files_;
+  FileRules rules_;
+};
+
 }  // namespace
 
 static_assert(kJobInput == platform::kInputName && kJobOutput == platform::kOutputName);
@@ -50,7 +129,8 @@ RanBody ScriptedHost::runBody(const JobFiles& files,
   ran.folders_ = std::make_unique<platform::PathFolders>(files.input, files.output);
   platform::PathFolders& folders = *ran.folders_;
   try {
-    host_.run(folders, body, files.rules);
+    ThreadFiles::InUse use(ThreadFiles::mine(), folders, files.rules);
+    host_.run(use.folders(), use.files(), body);
   } catch (const JobFailure& failure) {
     ran.end_.failure = failure.text;
     if (!failure.keepOutput) folders.discard();

@@ -171,6 +171,115 @@ TEST(ScriptedHost, OnlyAnOutputThatIsALinkIsAskedAboutBeforeItIsPutInPlace) {
   }
 }
 
+// The jobs one thread runs one after another share nothing a job can see:
+// a job that failed with its files open, or left them open, or ran by
+// other rules, or ran inside another job, leaves the next one its file
+// numbers free and its own rules.
+TEST(ScriptedHost, EachJobOnAThreadHasItsFilesToItself) {
+  enum class Body { CopyLine, FailReadingPastTheEnd, LeaveOpen, RunAnotherJobInside };
+  struct Job {
+    Body body;
+    std::string input;
+    std::string output;
+    FileRules::Output rules;
+  };
+  const auto plain = FileRules::Output::Plain;
+  const auto records = FileRules::Output::Records;
+  // A line copied in records is the line, CR LF, the end mark and zeros to 128 bytes.
+  const std::string recorded = "one\r\n\x1a" + std::string(128 - 6, '\0');
+  const struct {
+    const char* what;
+    std::vector<Job> jobs;
+    std::string said;
+    std::vector<std::pair<std::string, std::string>> written;  // output, its bytes ("" none)
+  } cases[] = {
+      {"one after another",
+       {{Body::CopyLine, "A.TXT", "A.OUT", plain}, {Body::CopyLine, "B.TXT", "B.OUT", plain}},
+       "ok\nok\n",
+       {{"A.OUT", "one\r\n"}, {"B.OUT", "two\r\n"}}},
+      {"after a job that failed with its input open",
+       {{Body::FailReadingPastTheEnd, "A.TXT", "A.OUT", plain},
+        {Body::CopyLine, "B.TXT", "B.OUT", plain}},
+       "tallyverse: A.TXT: Input past end\nok\n",
+       {{"A.OUT", ""}, {"B.OUT", "two\r\n"}}},
+      {"after a job that left its files open",
+       {{Body::LeaveOpen, "A.TXT", "A.OUT", plain}, {Body::CopyLine, "B.TXT", "B.OUT", plain}},
+       "ok\nok\n",
+       {{"B.OUT", "two\r\n"}}},
+      {"by other rules in turn",
+       {{Body::CopyLine, "A.TXT", "A.OUT", records},
+        {Body::CopyLine, "A.TXT", "B.OUT", plain},
+        {Body::CopyLine, "A.TXT", "C.OUT", records}},
+       "ok\nok\nok\n",
+       {{"A.OUT", recorded}, {"B.OUT", "one\r\n"}, {"C.OUT", recorded}}},
+      {"a job inside a job",
+       {{Body::RunAnotherJobInside, "A.TXT", "A.OUT", plain},
+        {Body::CopyLine, "B.TXT", "C.OUT", plain}},
+       "inner ok\nok\nok\n",
+       {{"A.OUT", "one\r\n"}, {"INNER.OUT", "two\r\n"}, {"C.OUT", "two\r\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    folder.writeFile("A.TXT", "one\r\n");
+    folder.writeFile("B.TXT", "two\r\n");
+    ChildStart start;
+    start.folder = folder.root();
+    start.timeout = std::chrono::seconds(10);
+    const std::vector<Job> jobs = c.jobs;
+    start.function = [jobs] {
+      ScriptedHost host("tallyverse");
+      const auto say = [&](const JobEnd& end, const char* well) {
+        if (end.failure) {
+          host.say(*end.failure);
+        } else {
+          std::fprintf(stderr, "%s", well);
+        }
+      };
+      for (const Job& job : jobs) {
+        JobFiles files = jobOf(job.input, job.output);
+        files.rules.output = job.rules;
+        const JobEnd end = host.run(files, [&](System& system) {
+          Files& f = system.files();
+          switch (job.body) {
+            case Body::CopyLine:
+              copyFirstLine(system);
+              break;
+            case Body::FailReadingPastTheEnd:
+              f.openFile(1, "INPUT", FileMode::Input);
+              f.openFile(2, "OUTPUT", FileMode::Output);
+              for (;;) f.readLine(1);
+            case Body::LeaveOpen:
+              f.openFile(1, "INPUT", FileMode::Input);
+              f.openFile(2, "OUTPUT", FileMode::Output);
+              break;
+            case Body::RunAnotherJobInside:
+              f.openFile(1, "INPUT", FileMode::Input);
+              say(host.run(jobOf("B.TXT", "INNER.OUT"), copyFirstLine), "inner ok\n");
+              f.openFile(2, "OUTPUT", FileMode::Output);
+              f.writeText(2, f.readLine(1), LineEnd::Yes);
+              f.closeAll();
+              break;
+          }
+        });
+        say(end, "ok\n");
+      }
+      return 0;
+    };
+    const ChildRun run = runChild(start);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.err, c.said);
+    for (const auto& [output, bytes] : c.written) {
+      SCOPED_TRACE(output);
+      if (bytes.empty()) {
+        EXPECT_FALSE(fs::exists(folder.root() / output));
+      } else {
+        EXPECT_EQ(folder.readFile(output), bytes);
+      }
+    }
+  }
+}
+
 TEST(ScriptedHost, AClosedStandardStreamNamedAsAFileIsABadDescriptor) {
   const struct {
     const char* what;

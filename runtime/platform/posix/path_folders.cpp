@@ -51,6 +51,8 @@ struct PathFolders::Notes {
   std::string input;
   std::string output;
   std::optional<HostFailure> failure;
+  // How many of the files opened are there still (not yet destroyed).
+  int filesThere = 0;
 };
 
 // Standard input, or an input that cannot be read at offsets (a pipe, a
@@ -194,7 +196,12 @@ class Noted final : public File {
   using Notes = std::shared_ptr<PathFolders::Notes>;
   template <class... Made>
   Noted(Notes notes, const std::string& path, Made&&... made)
-      : File(std::forward<Made>(made)...), notes_(std::move(notes)), path_(&path) {}
+      : File(std::forward<Made>(made)...), notes_(std::move(notes)), path_(&path) {
+    ++notes_->filesThere;
+  }
+  ~Noted() override { --notes_->filesThere; }
+  Noted(const Noted&) = delete;
+  Noted& operator=(const Noted&) = delete;
 
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
     return noted([&] { return File::readAt(offset, buffer); });
@@ -488,7 +495,7 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
     if (standardStreamWasClosed(STDIN_FILENO)) refuse(errorFromHost(EBADF), EBADF);
     stream_ = std::make_shared<ForwardStream>(STDIN_FILENO, false);
   }
-  if (stream_) return std::make_unique<StreamInput>(stream_);
+  if (stream_) return std::make_unique<Noted<StreamInput>>(notes_, input_, stream_);
   // Not waiting for a FIFO's writer here, where a signal could not end the
   // wait (the handlers restart an open): the first read waits in poll.
   const int fd = ::open(input_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -650,6 +657,10 @@ const std::string& PathFolders::outputFile() const {
 
 std::optional<HostFailure> PathFolders::lastHostFailure() const {
   return notes_->failure;
+}
+
+bool PathFolders::anyFileThere() const {
+  return notes_->filesThere != 0;
 }
 
 }  // namespace runtime::platform

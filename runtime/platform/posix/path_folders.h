@@ -124,6 +124,11 @@ class PathFolders : public Folders {
   //   output in a folder that may not be written -> {"locked/OUT.DIF", EACCES}
   std::optional<HostFailure> lastHostFailure() const;
 
+  // Whether a file it opened is there still, open or closed but not yet
+  // destroyed (the input the listing holds for the open that follows
+  // counts): when none is, whoever opened them holds none of them.
+  bool anyFileThere() const;
+
   // The two paths and the last refusal met, in one piece shared with the
   // host files that note their refusals (path_folders.cpp).
   struct Notes;
