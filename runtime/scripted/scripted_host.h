@@ -108,7 +108,9 @@ class ScriptedHost {
   // The body on its own system and folders, its output made but not put in
   // place; a run-time error, JobFailure or signal is noted, the output let go
   // as run says. Safe on any thread, several at once: a job's body shares
-  // nothing with another's but the signals.
+  // nothing with another's but the signals. (The jobs one thread runs in turn
+  // keep one Files, which a job always finds with nothing open and its own
+  // rules: nothing of an earlier job shows.)
   RanBody runBody(const JobFiles& files, const std::function<void(System&)>& body) const;
   // The rest of run, on the thread that says what happened: a signal that
   // has come discards the output, then beforeInPlace, then the output put in
