@@ -620,10 +620,8 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     // An output whose name is a link is known by the file it leads to once
     // that file is found, before it is replaced.
     bool refused = false;
-    const auto beforeInPlace = [&](const fs::path& target) -> std::optional<std::string> {
-      // An output that is no link was looked for above.
-      if (target.native() == output) return std::nullopt;
-      resolved = resolvedPaths.of(target.native());
+    const auto beforeInPlace = [&](const std::string& target) -> std::optional<std::string> {
+      resolved = resolvedPaths.of(target);
       if (const auto earlier = written.find(resolved); earlier != written.end()) {
         refused = true;
         return file + ": " + output + " is already written, from " + earlier->second;

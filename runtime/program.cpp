@@ -132,6 +132,14 @@ void CommandLineHost::run(platform::Folders& folders, const ProgramBody& body,
   body(system);
 }
 
+void CommandLineHost::run(platform::Folders& folders, Files& files, const ProgramBody& body) const {
+  NoScreen screen;
+  platform::PosixClock clock;
+  platform::Host host{screen, clock, folders};
+  System system(host, files);
+  body(system);
+}
+
 int CommandLineHost::pendingSignal() const {
   return platform::pendingSignal();
 }

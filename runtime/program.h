@@ -58,6 +58,9 @@ class CommandLineHost {
   // Each run has its own screen, clock and system: runs on several threads
   // at once share only the signals.
   void run(platform::Folders& folders, const ProgramBody& body, FileRules rules = {}) const;
+  // The same on file services made beforehand over the folders, with
+  // nothing open in them, which the run leaves as the body leaves them.
+  void run(platform::Folders& folders, Files& files, const ProgramBody& body) const;
 
   // The terminating signal that has arrived, or 0.
   int pendingSignal() const;

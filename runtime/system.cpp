@@ -12,7 +12,13 @@ namespace runtime {
 System::System(platform::Host& host, FileRules fileRules)
     : console_(host.terminal, host.clock,
                host.colour ? ColourMode::Colour : ColourMode::Monochrome),
-      files_(host.folders, fileRules) {}
+      ownFiles_(std::in_place, host.folders, fileRules),
+      files_(*ownFiles_) {}
+
+System::System(platform::Host& host, Files& files)
+    : console_(host.terminal, host.clock,
+               host.colour ? ColourMode::Colour : ColourMode::Monochrome),
+      files_(files) {}
 
 void System::listFiles(std::string_view pattern) {
   const std::vector<std::string> entries = files_.listEntries(pattern);

@@ -7,6 +7,7 @@
 //   system.endProgram();                // throws ProgramEnd{0}
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ class System {
  public:
   // The file rules are the dialogue's unless a scripted run sets others.
   explicit System(platform::Host& host, FileRules fileRules = {});
+  // On file services made beforehand, which outlive it, with nothing open
+  // in them: the jobs one thread of a scripted run runs one after another
+  // keep one Files (runtime/scripted/scripted_host.cpp).
+  System(platform::Host& host, Files& files);
 
   Console& console() { return console_; }
   Files& files() { return files_; }
@@ -57,7 +62,8 @@ class System {
   [[noreturn]] void end(int status);
 
   Console console_;
-  Files files_;
+  std::optional<Files> ownFiles_;
+  Files& files_;
   TextStorage textStorage_;
   ErrorTrap trap_;
   std::string position_;

@@ -42,15 +42,23 @@ std::optional<std::string> singleItem(std::string_view line) {
 
 struct Console::State {
   State(platform::Terminal& t, platform::Clock& c, ColourMode m, platform::PollBudget& q)
-      : terminal(t), clock(c), colourMode(m), unseen(!t.shown()), changed(!unseen), quiet(q) {}
+      : terminal(t), clock(c), colourMode(m), unseen(!t.shown()), changed(!unseen), quiet(q) {
+    if (!unseen) drawn = std::make_unique<Drawn>();
+  }
 
   platform::Terminal& terminal;
   platform::Clock& clock;
   const ColourMode colourMode;
   // Nobody sees the terminal: nothing is drawn, not even in the model.
   const bool unseen;
-  ScreenModel model;
-  ShownScreen shown;
+  // The model and what the terminal shows of it, made only for a terminal
+  // that someone sees: an unseen console has neither, nor their 8 KB to set
+  // up (a command-line run makes a console for every file it converts).
+  struct Drawn {
+    ScreenModel model;
+    ShownScreen shown;
+  };
+  std::unique_ptr<Drawn> drawn;
   platform::TerminalSize shownSize;
   bool started = false;
   // The terminal may show anything (it was resized, or continued after a
@@ -97,6 +105,8 @@ struct Console::State {
   void stop() {
     quiet.count = 0;
     if (started) {
+      ScreenModel& model = drawn->model;
+      ShownScreen& shown = drawn->shown;
       const platform::TerminalSize size = terminal.size();
       const int rows = std::min(size.rows, kRows);
       std::string bytes = lost ? renderStart() : std::string();
@@ -124,6 +134,8 @@ struct Console::State {
     }
     checkSignal();
     takeChanges();
+    ScreenModel& model = drawn->model;
+    ShownScreen& shown = drawn->shown;
     const platform::TerminalSize size = terminal.size();
     const int rows = std::min(size.rows, kRows);
     std::string bytes;
@@ -184,6 +196,8 @@ struct Console::State {
   void leave() noexcept {
     if (!started) return;
     try {
+      ScreenModel& model = drawn->model;
+      ShownScreen& shown = drawn->shown;
       const platform::TerminalSize size = terminal.size();
       std::string bytes;
       if (lost) {
@@ -202,7 +216,8 @@ struct Console::State {
 
 Console::Console(platform::Terminal& terminal, platform::Clock& clock, ColourMode colourMode)
     : state_(std::make_unique<State>(terminal, clock, colourMode, quiet_)) {
-  state_->lastFlush = clock.now();
+  // Only a console that draws refreshes by the clock.
+  if (!state_->unseen) state_->lastFlush = clock.now();
 }
 
 Console::~Console() {
@@ -216,7 +231,7 @@ void Console::selectTextScreen() {
 
 void Console::clearScreen() {
   if (state_->unseen) return;
-  state_->model.clear();
+  state_->drawn->model.clear();
   state_->modelChanged();
 }
 
@@ -225,7 +240,7 @@ void Console::setColor(int foreground, int background) {
     raise(ErrorCode::IllegalFunctionCall);
   }
   if (state_->unseen) return;
-  state_->model.setAttribute(attributeOf(foreground, background));
+  state_->drawn->model.setAttribute(attributeOf(foreground, background));
 }
 
 void Console::setKeyLine(bool on) {
@@ -233,21 +248,22 @@ void Console::setKeyLine(bool on) {
     state_->unseenKeyLine = on;
     return;
   }
-  state_->model.setKeyLine(on);
+  state_->drawn->model.setKeyLine(on);
   state_->modelChanged();
 }
 
 void Console::locate(std::optional<int> row, std::optional<int> column,
                      std::optional<bool> cursorShown) {
-  ScreenModel& m = state_->model;
-  const int newRow = row.value_or(m.cursorRow());
-  const int newColumn = column.value_or(m.cursorColumn());
-  const bool keyLineOn = state_->unseen ? state_->unseenKeyLine : m.keyLineOn();
+  const ScreenModel& now = screen();
+  const int newRow = row.value_or(now.cursorRow());
+  const int newColumn = column.value_or(now.cursorColumn());
+  const bool keyLineOn = state_->unseen ? state_->unseenKeyLine : now.keyLineOn();
   const int lastRow = keyLineOn ? kScrollRows : kRows;
   if (newRow < 1 || newRow > lastRow || newColumn < 1 || newColumn > kColumns) {
     raise(ErrorCode::IllegalFunctionCall);
   }
   if (state_->unseen) return;
+  ScreenModel& m = state_->drawn->model;
   m.moveCursor(newRow, newColumn);
   if (cursorShown) m.showCursor(*cursorShown);
   state_->modelChanged();
@@ -257,7 +273,7 @@ void Console::printText(std::string_view text, LineEnd end) {
   // Unseen, a print is still where a terminating signal is noticed, as at a
   // refresh.
   if (state_->unseen) return state_->checkSignal();
-  ScreenModel& m = state_->model;
+  ScreenModel& m = state_->drawn->model;
   m.fitLine(text.size());
   for (char c : text) {
     const auto code = static_cast<std::uint8_t>(c);
@@ -272,7 +288,7 @@ void Console::printText(std::string_view text, LineEnd end) {
 
 void Console::tabTo(int column) {
   if (state_->unseen) return state_->checkSignal();
-  state_->model.tabTo(column);
+  state_->drawn->model.tabTo(column);
   state_->modelChanged();
   state_->flushIfDue();
 }
@@ -307,7 +323,7 @@ std::string Console::lineInput(std::string_view prompt) {
   // Unseen, the line is edited on a screen of its own, which nobody sees
   // either: the console's stays as it is.
   ScreenModel unseenScreen;
-  ScreenModel& screen = s.unseen ? unseenScreen : s.model;
+  ScreenModel& screen = s.unseen ? unseenScreen : s.drawn->model;
   const bool wasShown = screen.cursorShown();
   screen.showCursor(true);
   LineEditor editor(screen);
@@ -379,7 +395,10 @@ void Console::flush() {
 }
 
 const ScreenModel& Console::screen() const {
-  return state_->model;
+  // Unseen, nothing is ever drawn: the screen stays as it starts, blank with
+  // the cursor at row 1, column 1.
+  static const ScreenModel blank;
+  return state_->drawn ? state_->drawn->model : blank;
 }
 
 }  // namespace runtime

@@ -34,18 +34,21 @@ namespace runtime {
 inline constexpr std::string_view kJobInput = "INPUT";
 inline constexpr std::string_view kJobOutput = "OUTPUT";
 
+// The paths are texts, as the user gave them: a job never splits them into
+// parts (only the output's folder is cut from its text, where it is made).
 struct JobFiles {
-  std::filesystem::path input;
-  std::filesystem::path output;
+  std::string input;
+  std::string output;
   // The file services' rules for the job (plain output, line ends). A run
   // from the command line converts many files in a row, so its output's
   // records are gathered into large writes.
   FileRules rules = {.writes = FileRules::Writes::Gathered};
-  // Asked before a new output is put in place, with the file it replaces or
-  // makes (the output path with the links of its last name followed): a
-  // text refuses it, as a JobFailure would ("out/Q.DIF is already written").
-  std::function<std::optional<std::string>(const std::filesystem::path& file)> beforeInPlace =
-      nullptr;
+  // Asked before a new output whose name is a link is put in place, with
+  // the file it replaces or makes (the output path with the links of its
+  // last name followed, which only then is known): a text refuses it, as a
+  // JobFailure would ("out/Q.DIF is already written"). An output that is no
+  // link is put in place as its own name, and not asked about.
+  std::function<std::optional<std::string>(const std::string& file)> beforeInPlace = nullptr;
   // The caller knows that no file has the output's name (it listed the
   // folder): the name is not looked up before the new output is made.
   bool outputIsNew = false;
@@ -108,7 +111,9 @@ class ScriptedHost {
   // The body on its own system and folders, its output made but not put in
   // place; a run-time error, JobFailure or signal is noted, the output let go
   // as run says. Safe on any thread, several at once: a job's body shares
-  // nothing with another's but the signals.
+  // nothing with another's but the signals. (The jobs one thread runs in turn
+  // keep one Files, which a job always finds with nothing open and its own
+  // rules: nothing of an earlier job shows.)
   RanBody runBody(const JobFiles& files, const std::function<void(System&)>& body) const;
   // The rest of run, on the thread that says what happened: a signal that
   // has come discards the output, then beforeInPlace, then the output put in

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,168 @@ TEST(ScriptedHost, AFailureNamesThePathItConcernedAndTheHostsReason) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.err, c.said);
     EXPECT_FALSE(fs::exists(folder.root() / "OUT.DIF"));
+  }
+}
+
+// The check before an output is put in place is asked only when the
+// output's name leads elsewhere (a link, also one that leads nowhere yet),
+// with the file it leads to; a refusal leaves that file as it was.
+TEST(ScriptedHost, OnlyAnOutputThatIsALinkIsAskedAboutBeforeItIsPutInPlace) {
+  const struct {
+    const char* what;
+    std::string output;
+    std::string said;
+    std::string file;     // the file written (or not) afterwards
+    const char* written;  // its bytes, or nullptr when it is not there
+  } cases[] = {
+      {"a new output", "OUT.DIF", "ok\n", "OUT.DIF", "a line\r\n"},
+      {"an output replaced", "OLD.DIF", "ok\n", "OLD.DIF", "a line\r\n"},
+      {"a link to a file", "LINK.DIF", "asked data/T.DIF\nok\n", "data/T.DIF", "a line\r\n"},
+      {"a link to no file yet", "DANGLING.DIF", "asked data/NEW.DIF\nok\n", "data/NEW.DIF",
+       "a line\r\n"},
+      {"a link refused", "REFUSED.DIF", "asked data/R.DIF\ntallyverse: no, not data/R.DIF\n",
+       "data/R.DIF", "the old one"},
+      {"a link to no file refused", "REFUSEDNEW.DIF",
+       "asked data/RNEW.DIF\ntallyverse: no, not data/RNEW.DIF\n", "data/RNEW.DIF", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    folder.writeFile("Q.TXT", "a line\r\n");
+    folder.writeFile("OLD.DIF", "the old one");
+    folder.writeFile("data/T.DIF", "the old one");
+    folder.writeFile("data/R.DIF", "the old one");
+    fs::create_symlink("data/T.DIF", folder.root() / "LINK.DIF");
+    fs::create_symlink("data/NEW.DIF", folder.root() / "DANGLING.DIF");
+    fs::create_symlink("data/R.DIF", folder.root() / "REFUSED.DIF");
+    fs::create_symlink("data/RNEW.DIF", folder.root() / "REFUSEDNEW.DIF");
+    JobFiles job = jobOf("Q.TXT", c.output);
+    job.beforeInPlace = [](const std::string& file) -> std::optional<std::string> {
+      std::fprintf(stderr, "asked %s\n", file.c_str());
+      if (file.find("/R") != std::string::npos) return "no, not " + file;
+      return std::nullopt;
+    };
+    const ChildRun run = runJob(folder, job);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.err, c.said);
+    if (c.written) {
+      EXPECT_EQ(folder.readFile(c.file), c.written);
+    } else {
+      EXPECT_FALSE(fs::exists(folder.root() / c.file));
+    }
+    // A link stays a link.
+    if (c.output != "OUT.DIF" && c.output != "OLD.DIF") {
+      EXPECT_TRUE(fs::is_symlink(folder.root() / c.output));
+    }
+  }
+}
+
+// The jobs one thread runs one after another share nothing a job can see:
+// a job that failed with its files open, or left them open, or ran by
+// other rules, or ran inside another job, leaves the next one its file
+// numbers free and its own rules.
+TEST(ScriptedHost, EachJobOnAThreadHasItsFilesToItself) {
+  enum class Body { CopyLine, FailReadingPastTheEnd, LeaveOpen, RunAnotherJobInside };
+  struct Job {
+    Body body;
+    std::string input;
+    std::string output;
+    FileRules::Output rules;
+  };
+  const auto plain = FileRules::Output::Plain;
+  const auto records = FileRules::Output::Records;
+  // A line copied in records is the line, CR LF, the end mark and zeros to 128 bytes.
+  const std::string recorded = "one\r\n\x1a" + std::string(128 - 6, '\0');
+  const struct {
+    const char* what;
+    std::vector<Job> jobs;
+    std::string said;
+    std::vector<std::pair<std::string, std::string>> written;  // output, its bytes ("" none)
+  } cases[] = {
+      {"one after another",
+       {{Body::CopyLine, "A.TXT", "A.OUT", plain}, {Body::CopyLine, "B.TXT", "B.OUT", plain}},
+       "ok\nok\n",
+       {{"A.OUT", "one\r\n"}, {"B.OUT", "two\r\n"}}},
+      {"after a job that failed with its input open",
+       {{Body::FailReadingPastTheEnd, "A.TXT", "A.OUT", plain},
+        {Body::CopyLine, "B.TXT", "B.OUT", plain}},
+       "tallyverse: A.TXT: Input past end\nok\n",
+       {{"A.OUT", ""}, {"B.OUT", "two\r\n"}}},
+      {"after a job that left its files open",
+       {{Body::LeaveOpen, "A.TXT", "A.OUT", plain}, {Body::CopyLine, "B.TXT", "B.OUT", plain}},
+       "ok\nok\n",
+       {{"B.OUT", "two\r\n"}}},
+      {"by other rules in turn",
+       {{Body::CopyLine, "A.TXT", "A.OUT", records},
+        {Body::CopyLine, "A.TXT", "B.OUT", plain},
+        {Body::CopyLine, "A.TXT", "C.OUT", records}},
+       "ok\nok\nok\n",
+       {{"A.OUT", recorded}, {"B.OUT", "one\r\n"}, {"C.OUT", recorded}}},
+      {"a job inside a job",
+       {{Body::RunAnotherJobInside, "A.TXT", "A.OUT", plain},
+        {Body::CopyLine, "B.TXT", "C.OUT", plain}},
+       "inner ok\nok\nok\n",
+       {{"A.OUT", "one\r\n"}, {"INNER.OUT", "two\r\n"}, {"C.OUT", "two\r\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    folder.writeFile("A.TXT", "one\r\n");
+    folder.writeFile("B.TXT", "two\r\n");
+    ChildStart start;
+    start.folder = folder.root();
+    start.timeout = std::chrono::seconds(10);
+    const std::vector<Job> jobs = c.jobs;
+    start.function = [jobs] {
+      ScriptedHost host("tallyverse");
+      const auto say = [&](const JobEnd& end, const char* well) {
+        if (end.failure) {
+          host.say(*end.failure);
+        } else {
+          std::fprintf(stderr, "%s", well);
+        }
+      };
+      for (const Job& job : jobs) {
+        JobFiles files = jobOf(job.input, job.output);
+        files.rules.output = job.rules;
+        const JobEnd end = host.run(files, [&](System& system) {
+          Files& f = system.files();
+          switch (job.body) {
+            case Body::CopyLine:
+              copyFirstLine(system);
+              break;
+            case Body::FailReadingPastTheEnd:
+              f.openFile(1, "INPUT", FileMode::Input);
+              f.openFile(2, "OUTPUT", FileMode::Output);
+              for (;;) f.readLine(1);
+            case Body::LeaveOpen:
+              f.openFile(1, "INPUT", FileMode::Input);
+              f.openFile(2, "OUTPUT", FileMode::Output);
+              break;
+            case Body::RunAnotherJobInside:
+              f.openFile(1, "INPUT", FileMode::Input);
+              say(host.run(jobOf("B.TXT", "INNER.OUT"), copyFirstLine), "inner ok\n");
+              f.openFile(2, "OUTPUT", FileMode::Output);
+              f.writeText(2, f.readLine(1), LineEnd::Yes);
+              f.closeAll();
+              break;
+          }
+        });
+        say(end, "ok\n");
+      }
+      return 0;
+    };
+    const ChildRun run = runChild(start);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.err, c.said);
+    for (const auto& [output, bytes] : c.written) {
+      SCOPED_TRACE(output);
+      if (bytes.empty()) {
+        EXPECT_FALSE(fs::exists(folder.root() / output));
+      } else {
+        EXPECT_EQ(folder.readFile(output), bytes);
+      }
+    }
   }
 }
 

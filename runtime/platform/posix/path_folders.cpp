@@ -41,46 +41,19 @@ void waitUntilReady(int fd, short events) {
   }
 }
 
-// A refusal of the host noted with the path it concerned, as the host files
-// of one PathFolders meet them (PathFolders::lastHostFailure).
-using FailureNote = std::shared_ptr<std::optional<HostFailure>>;
-
-// A host file whose refusals are noted before they go on up.
-class NotedFile : public HostFile {
- public:
-  NotedFile(std::unique_ptr<HostFile> file, FailureNote note,
-            std::shared_ptr<const std::filesystem::path> path)
-      : file_(std::move(file)), note_(std::move(note)), path_(std::move(path)) {}
-
-  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-    return noted([&] { return file_->readAt(offset, buffer); });
-  }
-  void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
-    noted([&] { file_->writeAt(offset, bytes); });
-  }
-  void cutTo(std::uint64_t length) noexcept override { file_->cutTo(length); }
-  void close() override {
-    noted([&] { file_->close(); });
-  }
-
- private:
-  template <typename Step>
-  auto noted(Step step) -> decltype(step()) {
-    try {
-      return step();
-    } catch (const Error& error) {
-      if (error.hostError() != 0) *note_ = HostFailure{*path_, error.hostError()};
-      throw;
-    }
-  }
-
-  std::unique_ptr<HostFile> file_;
-  FailureNote note_;
-  // The path as its folders have it, shared: no copy for each open.
-  std::shared_ptr<const std::filesystem::path> path_;
-};
-
 }  // namespace
+
+// What a PathFolders shares with the host files it opens: the two paths as
+// the user named them, and the last refusal of the host that either file met
+// (PathFolders::lastHostFailure). One piece, made once, that the files keep
+// alive for as long as any of them is open.
+struct PathFolders::Notes {
+  std::string input;
+  std::string output;
+  std::optional<HostFailure> failure;
+  // How many of the files opened are there still (not yet destroyed).
+  int filesThere = 0;
+};
 
 // Standard input, or an input that cannot be read at offsets (a pipe, a
 // terminal, a FIFO, a device): read front to back once, in large reads. The
@@ -215,24 +188,93 @@ class StreamOutput : public HostFile {
   bool owned_;
 };
 
+// A host file whose refusals are noted, with its path, before they go on
+// up: the file itself (File) and its notes in one piece, one allocation.
+template <class File>
+class Noted final : public File {
+ public:
+  using Notes = std::shared_ptr<PathFolders::Notes>;
+  template <class... Made>
+  Noted(Notes notes, const std::string& path, Made&&... made)
+      : File(std::forward<Made>(made)...), notes_(std::move(notes)), path_(&path) {
+    ++notes_->filesThere;
+  }
+  ~Noted() override { --notes_->filesThere; }
+  Noted(const Noted&) = delete;
+  Noted& operator=(const Noted&) = delete;
+
+  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
+    return noted([&] { return File::readAt(offset, buffer); });
+  }
+  void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
+    noted([&] { File::writeAt(offset, bytes); });
+  }
+  void close() override {
+    noted([&] { File::close(); });
+  }
+
+ private:
+  template <typename Step>
+  auto noted(Step step) -> decltype(step()) {
+    try {
+      return step();
+    } catch (const Error& error) {
+      if (error.hostError() != 0) notes_->failure = HostFailure{*path_, error.hostError()};
+      throw;
+    }
+  }
+
+  Notes notes_;
+  // The path as the notes hold it: no copy for each open.
+  const std::string* path_;
+};
+
 // By its text: "-" is one name, however the path splits.
-bool isStandardStream(const std::filesystem::path& path) {
-  return path.native() == kStandardStream;
+bool isStandardStream(std::string_view path) {
+  return path == kStandardStream;
 }
 
 // The folder a path's file lives in, as the host finds it: what comes before
 // its last '/' ("/" for a file in the root), or "." for a bare name. Cut from
 // the text, with no splitting of the path.
-std::string folderOf(const std::filesystem::path& path) {
-  const std::string& text = path.native();
+std::string folderOf(const std::string& text) {
   const std::size_t slash = text.rfind('/');
   if (slash == std::string::npos) return ".";
   return text.substr(0, slash == 0 ? 1 : slash);
 }
 
+// folderOf as a C string for the host, on the stack for any usual length:
+// no allocation for each new output.
+class FolderName {
+ public:
+  explicit FolderName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::size_t length = slash == 0 ? 1 : slash;
+    if (length < sizeof(short_)) {
+      std::copy_n(path.data(), length, short_);
+      short_[length] = '\0';
+      text_ = short_;
+    } else {
+      long_.assign(path, 0, length);
+      text_ = long_.c_str();
+    }
+  }
+  FolderName(const FolderName&) = delete;
+  FolderName& operator=(const FolderName&) = delete;
+
+  const char* c_str() const { return text_; }
+
+ private:
+  char short_[256];
+  std::string long_;
+  const char* text_ = ".";
+};
+
 // The file a path names with the symbolic links of its last name followed
 // (a link to a link too), so that the output is replaced where the file
-// is, and the link stays. A link that leads nowhere names the file it would
+// is, and the link stays; empty when the name is no link (it is its own
+// file: no copy of it is made). A link that leads nowhere names the file it would
 // lead to; a loop of links is left as it is, for the host to refuse. What
 // the host said of the file found (its lstat, which is its stat as it is no
 // link), or the host's refusal, goes to found: nothing more for the caller
@@ -243,12 +285,15 @@ struct FoundFile {
   struct stat info {};
 };
 
-std::filesystem::path followedLinks(std::filesystem::path path, FoundFile& found) {
+std::string followedLinks(const std::string& name, FoundFile& found) {
   // The host's own limit on links followed in one lookup (Linux: 40).
   constexpr int kMostLinks = 40;
+  // Empty while no link has been followed: the name is its own file.
+  std::string path;
   for (int followed = 0; followed < kMostLinks; ++followed) {
+    const std::string& now = path.empty() ? name : path;
     found = {};
-    if (::lstat(path.c_str(), &found.info) != 0) {
+    if (::lstat(now.c_str(), &found.info) != 0) {
       found = {.known = true, .failure = errno};
       return path;
     }
@@ -256,10 +301,13 @@ std::filesystem::path followedLinks(std::filesystem::path path, FoundFile& found
       found.known = true;
       return path;
     }
+    // Only here, for a link, is the path taken apart: what a relative link
+    // leads to is beside it.
     std::error_code error;
-    const std::filesystem::path leadsTo = std::filesystem::read_symlink(path, error);
+    const std::filesystem::path leadsTo = std::filesystem::read_symlink(now, error);
     if (error) return path;
-    path = leadsTo.is_absolute() ? leadsTo : path.parent_path() / leadsTo;
+    path = leadsTo.is_absolute() ? leadsTo.native()
+                                 : (std::filesystem::path(now).parent_path() / leadsTo).native();
   }
   return path;
 }
@@ -283,7 +331,7 @@ bool unnamedFilesCanBeLinked() {
 // (AT_EMPTY_PATH: recent kernels for a file the process opened, older ones
 // only with CAP_DAC_READ_SEARCH), which spares a lookup through /proc; once
 // the host has refused that, always through /proc/self/fd.
-bool linkUnnamed(int fd, const std::filesystem::path& name) {
+bool linkUnnamed(int fd, const std::string& name) {
   // Learned by any job of the process, on any thread.
   static std::atomic<bool> direct = true;
   if (direct.load(std::memory_order_relaxed)) {
@@ -299,14 +347,20 @@ bool linkUnnamed(int fd, const std::filesystem::path& name) {
 // The hidden name of a new file in a folder while it is not in place: short
 // whatever the output's name (".tv" and two numbers, never near NAME_MAX),
 // and tried afresh on every call.
-std::filesystem::path shortHiddenName(const std::string& folder) {
+std::string shortHiddenName(const std::string& folder) {
   // The process's number, learned once: a name taken all the same (by a
   // child that shares it) is met by the O_EXCL or link that tries it.
   static const std::string process = std::to_string(::getpid());
   // Counted for every job of the process, which may make its output on a
   // thread of its own.
   static std::atomic<unsigned> counter = 0;
-  return std::filesystem::path(folder) / (".tv" + process + "-" + std::to_string(++counter));
+  std::string name = folder;
+  if (name.back() != '/') name += '/';
+  name += ".tv";
+  name += process;
+  name += '-';
+  name += std::to_string(++counter);
+  return name;
 }
 
 // The replaced file's mode, owner and group, on the new file before it takes
@@ -374,25 +428,48 @@ std::optional<mode_t> newFileMode(const std::string& folder) {
   return mode_t(0666) & ~umaskBits;
 }
 
-}  // namespace
+// Whether two paths are one path by their parts, as std::filesystem::path
+// compares them: the same texts once each run of slashes is one slash
+// ("a//b" is "a/b"; "a/" is not "a", nor "./a" "a"). Compared on the texts,
+// with nothing split.
+bool sameSpelling(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  for (;;) {
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i] != b[j]) return false;
+    const bool slash = a[i] == '/';
+    ++i;
+    ++j;
+    if (slash) {
+      while (i < a.size() && a[i] == '/') ++i;
+      while (j < b.size() && b[j] == '/') ++j;
+    }
+  }
+}
 
-bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+// sameHostFile on the paths' texts.
+bool sameFileByName(const std::string& a, const std::string& b) {
   if (isStandardStream(a) || isStandardStream(b)) return false;
   struct stat infoA {};
   struct stat infoB {};
-  if (::stat(a.c_str(), &infoA) != 0 || ::stat(b.c_str(), &infoB) != 0) return a == b;
+  if (::stat(a.c_str(), &infoA) != 0 || ::stat(b.c_str(), &infoB) != 0) return sameSpelling(a, b);
   return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
-PathFolders::PathFolders(std::filesystem::path input, std::filesystem::path output,
-                         NewOutput newOutput, bool outputIsNew)
-    : inputPath_(std::make_shared<const std::filesystem::path>(std::move(input))),
-      outputPath_(std::make_shared<const std::filesystem::path>(std::move(output))),
-      input_(*inputPath_),
-      output_(*outputPath_),
+}  // namespace
+
+bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return sameFileByName(a.native(), b.native());
+}
+
+PathFolders::PathFolders(std::string input, std::string output, NewOutput newOutput,
+                         bool outputIsNew)
+    : notes_(std::make_shared<Notes>(Notes{std::move(input), std::move(output), std::nullopt})),
+      input_(notes_->input),
+      output_(notes_->output),
       newOutput_(newOutput),
-      outputIsNew_(outputIsNew),
-      failure_(std::make_shared<std::optional<HostFailure>>()) {}
+      outputIsNew_(outputIsNew) {}
 
 PathFolders::~PathFolders() {
   discard();
@@ -400,24 +477,29 @@ PathFolders::~PathFolders() {
 
 std::vector<std::string> PathFolders::fileNames(char drive) {
   if (drive != kNoDrive) raise(ErrorCode::DiskNotReady);
-  const std::vector<std::string> listed{std::string(kInputName)};
   // An input that has been opened is there: the listing needs no look.
-  if (isStandardStream(input_) || stream_ || inputIdentity_) return listed;
+  if (!isStandardStream(input_) && !stream_ && !inputIdentity_ && !openedForListing()) return {};
+  // Made in place and handed back as it is: one allocation, no copy.
+  std::vector<std::string> listed(1);
+  listed.front() = kInputName;
+  return listed;
+}
+
+bool PathFolders::openedForListing() {
   // The file services list the folder to open a name in it: the input is
   // opened here, once, and the open of INPUT that follows takes it. Only an
   // input that cannot be opened is looked up by name, to tell one that is
   // there (whose open then fails again, with the host's reason) from one
   // that is not.
-  const std::optional<HostFailure> noted = *failure_;
+  const std::optional<HostFailure> noted = notes_->failure;
   try {
     opened_ = openInput();
-    return listed;
+    return true;
   } catch (const Error&) {
-    *failure_ = noted;
+    notes_->failure = noted;
   }
   struct stat info {};
-  if (::stat(input_.c_str(), &info) == 0) return listed;
-  return {};
+  return ::stat(input_.c_str(), &info) == 0;
 }
 
 std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hostName, OpenMode) {
@@ -430,14 +512,14 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
 std::unique_ptr<HostFile> PathFolders::openInput() {
   if (opened_) return std::move(opened_);
   const auto refuse = [&](ErrorCode code, int hostError) {
-    *failure_ = HostFailure{input_, hostError};
+    notes_->failure = HostFailure{input_, hostError};
     raiseFromHost(code, hostError);
   };
   if (!stream_ && isStandardStream(input_)) {
     if (standardStreamWasClosed(STDIN_FILENO)) refuse(errorFromHost(EBADF), EBADF);
     stream_ = std::make_shared<ForwardStream>(STDIN_FILENO, false);
   }
-  if (stream_) return std::make_unique<StreamInput>(stream_);
+  if (stream_) return std::make_unique<Noted<StreamInput>>(notes_, input_, stream_);
   // Not waiting for a FIFO's writer here, where a signal could not end the
   // wait (the handlers restart an open): the first read waits in poll.
   const int fd = ::open(input_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -455,15 +537,15 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
   }
   inputIdentity_ = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
   if (S_ISREG(info.st_mode)) {
-    return std::make_unique<NotedFile>(hostFileOf(fd, std::uint64_t(info.st_size)), failure_,
-                                       inputPath_);
+    return std::make_unique<Noted<PosixHostFile>>(notes_, input_, fd, std::uint64_t(info.st_size),
+                                                  true);
   }
   stream_ = std::make_shared<ForwardStream>(fd, true);
-  return std::make_unique<NotedFile>(std::make_unique<StreamInput>(stream_), failure_, inputPath_);
+  return std::make_unique<Noted<StreamInput>>(notes_, input_, stream_);
 }
 
 void PathFolders::refuseOutput(ErrorCode code, int hostError) {
-  *failure_ = HostFailure{output_, hostError};
+  notes_->failure = HostFailure{output_, hostError};
   raiseFromHost(code, hostError);
 }
 
@@ -472,26 +554,26 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   if (isStandardStream(output_)) {
     // Closed when the program started: writing there is a failure to say.
     if (standardStreamWasClosed(STDOUT_FILENO)) refuseOutput(errorFromHost(EBADF), EBADF);
-    return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(STDOUT_FILENO, false),
-                                       failure_, outputPath_);
+    return std::make_unique<Noted<StreamOutput>>(notes_, output_, STDOUT_FILENO, false);
   }
   FoundFile found;
   if (outputIsNew_) {
-    target_ = output_;
+    linkedTo_.clear();
     found = {.known = true, .failure = ENOENT};
   } else {
-    target_ = followedLinks(output_, found);
+    linkedTo_ = followedLinks(output_, found);
   }
+  const std::string& target = this->target();
   // The input is never replaced, whatever the name the output gives it: it
   // is open, and opening for output a file that is open is 55.
   replaced_.reset();
-  if (!found.known && ::stat(target_.c_str(), &found.info) != 0) found.failure = errno;
+  if (!found.known && ::stat(target.c_str(), &found.info) != 0) found.failure = errno;
   const struct stat& existing = found.info;
   const bool exists = found.failure == 0;
   const bool isInput = inputIdentity_
                            ? exists && *inputIdentity_ == std::pair{std::uint64_t(existing.st_dev),
                                                                     std::uint64_t(existing.st_ino)}
-                           : sameHostFile(input_, target_);
+                           : sameFileByName(input_, target);
   if (isInput) raise(ErrorCode::FileAlreadyOpen);
   if (exists) {
     if (S_ISDIR(existing.st_mode)) refuseOutput(errorFromHost(EISDIR), EISDIR);
@@ -500,11 +582,10 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
     // /dev/null). Not waiting in the open for a FIFO's reader: the wait
     // could not be interrupted. No reader is a device that is not there.
     if (!S_ISREG(existing.st_mode)) {
-      const int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+      const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
       if (fd < 0)
         refuseOutput(errno == ENXIO ? ErrorCode::DeviceUnavailable : errorFromHost(errno), errno);
-      return std::make_unique<NotedFile>(std::make_unique<StreamOutput>(fd, true), failure_,
-                                         outputPath_);
+      return std::make_unique<Noted<StreamOutput>>(notes_, output_, fd, true);
     }
     replaced_ = Replaced{existing.st_mode, existing.st_uid, existing.st_gid};
   } else if (found.failure != ENOENT) {
@@ -514,10 +595,9 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
 
   // The new file is made in the folder of the file it replaces, so that it
   // is put in place within one file system, in one step.
-  const std::string folder = folderOf(target_);
   int fd = -1;
   if (newOutput_ == NewOutput::UnnamedWherePossible && unnamedFilesCanBeLinked()) {
-    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd = ::open(FolderName(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     // A file system without unnamed files refuses with EOPNOTSUPP (a kernel
     // that knows no O_TMPFILE with EISDIR); any other refusal is the folder's.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -525,7 +605,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
     }
   }
   while (fd < 0) {
-    std::filesystem::path candidate = shortHiddenName(folder);
+    std::string candidate = shortHiddenName(folderOf(target));
     fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       newName_ = std::move(candidate);
@@ -537,14 +617,13 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   // the file lets go of it, and the commit closes it once the file has a
   // name (a failure of that close is the commit's).
   newFd_ = fd;
-  std::unique_ptr<HostFile> file = borrowedHostFileOf(fd);
-  return std::make_unique<NotedFile>(std::move(file), failure_, outputPath_);
+  return std::make_unique<Noted<PosixHostFile>>(notes_, output_, fd, std::nullopt, false);
 }
 
 // The file services have let go of the new file; its descriptor is closed
 // once the file has a name, which a failure of that close (some file
 // systems write back only then) takes back again.
-void PathFolders::closeNamed(const std::filesystem::path& name) {
+void PathFolders::closeNamed(const std::string& name) {
   if (::close(std::exchange(newFd_, -1)) == 0 || errno == EINTR) return;
   const int failure = errno;
   ::unlink(name.c_str());
@@ -554,8 +633,8 @@ void PathFolders::closeNamed(const std::filesystem::path& name) {
 
 bool PathFolders::commitIfNew() {
   if (newFd_ < 0 || !newName_.empty() || replaced_) return false;
-  if (!linkUnnamed(newFd_, target_)) return false;
-  closeNamed(target_);
+  if (!linkUnnamed(newFd_, target())) return false;
+  closeNamed(target());
   return true;
 }
 
@@ -565,28 +644,29 @@ void PathFolders::commit() {
     discard();
     refuseOutput(errorFromHostCreate(failure), failure);
   };
+  const std::string& target = this->target();
   // Found at the open: a file that has come since is found by the link.
   const bool replacing = replaced_.has_value();
   if (replacing) {
     keepOwnerAndMode(newFd_, replaced_->mode, replaced_->owner, replaced_->group,
-                     newFileMode(folderOf(target_)));
+                     newFileMode(folderOf(target)));
   }
   if (newName_.empty()) {
     // A new output is linked in place by itself. Where the name exists (or
     // has come since the open) the file is linked under a short hidden
     // name and renamed onto it, which replaces in one step.
     if (!replacing) {
-      if (linkUnnamed(newFd_, target_)) {
-        closeNamed(target_);
+      if (linkUnnamed(newFd_, target)) {
+        closeNamed(target);
         return;
       }
       if (errno != EEXIST) fail(errno);
       struct stat old {};
-      if (::stat(target_.c_str(), &old) == 0)
+      if (::stat(target.c_str(), &old) == 0)
         keepOwnerAndMode(newFd_, old.st_mode, old.st_uid, old.st_gid);
     }
     for (;;) {
-      std::filesystem::path hidden = shortHiddenName(folderOf(target_));
+      std::string hidden = shortHiddenName(folderOf(target));
       if (linkUnnamed(newFd_, hidden)) {
         newName_ = std::move(hidden);
         break;
@@ -595,7 +675,7 @@ void PathFolders::commit() {
     }
   }
   closeNamed(newName_);
-  if (::rename(newName_.c_str(), target_.c_str()) != 0) fail(errno);
+  if (::rename(newName_.c_str(), target.c_str()) != 0) fail(errno);
   newName_.clear();
 }
 
@@ -607,13 +687,17 @@ void PathFolders::discard() noexcept {
   newFd_ = -1;
 }
 
-const std::filesystem::path& PathFolders::outputFile() const {
-  static const std::filesystem::path none;
-  return newFd_ >= 0 ? target_ : none;
+const std::string& PathFolders::outputFile() const {
+  static const std::string none;
+  return newFd_ >= 0 ? target() : none;
 }
 
 std::optional<HostFailure> PathFolders::lastHostFailure() const {
-  return *failure_;
+  return notes_->failure;
+}
+
+bool PathFolders::anyFileThere() const {
+  return notes_->filesThere != 0;
 }
 
 }  // namespace runtime::platform

@@ -80,7 +80,7 @@ enum class NewOutput { UnnamedWherePossible, Named };
 
 // A refusal of the host and the path it concerned, as the user named it.
 struct HostFailure {
-  std::filesystem::path path;
+  std::string path;
   int hostError = 0;
 };
 
@@ -89,11 +89,13 @@ class ForwardStream;
 
 class PathFolders : public Folders {
  public:
+  // The paths are kept as the texts they are, never split into parts: only
+  // the output's folder is ever cut from its text, where a file is made.
   // outputIsNew: the caller knows that no file has the output's name (it
   // listed the folder), so the name is not looked up before the new file is
   // made in its folder; were one there after all, it is found where the new
   // file is put in place, and replaced as it stands.
-  PathFolders(std::filesystem::path input, std::filesystem::path output,
+  PathFolders(std::string input, std::string output,
               NewOutput newOutput = NewOutput::UnnamedWherePossible, bool outputIsNew = false);
   // Lets go of a new output that was never committed.
   ~PathFolders() override;
@@ -124,7 +126,7 @@ class PathFolders : public Folders {
   // links of its last name followed); empty while there is none to put in
   // place ("-", a FIFO or device, OUTPUT not opened, or let go of). Read it
   // before OUTPUT is opened again or let go of, which change what it holds.
-  const std::filesystem::path& outputFile() const;
+  const std::string& outputFile() const;
 
   // The last refusal of the host met in opening, reading, writing, closing
   // or committing either file, with the path it concerned (input or
@@ -132,24 +134,37 @@ class PathFolders : public Folders {
   //   output in a folder that may not be written -> {"locked/OUT.DIF", EACCES}
   std::optional<HostFailure> lastHostFailure() const;
 
+  // Whether a file it opened is there still, open or closed but not yet
+  // destroyed (the input the listing holds for the open that follows
+  // counts): when none is, whoever opened them holds none of them.
+  bool anyFileThere() const;
+
+  // The two paths and the last refusal met, in one piece shared with the
+  // host files that note their refusals (path_folders.cpp).
+  struct Notes;
+
  private:
   std::unique_ptr<HostFile> openInput();
+  // Whether the input is there for the listing to hold, opening it for the
+  // open of INPUT that follows.
+  bool openedForListing();
   std::unique_ptr<HostFile> openOutput();
   // Raises the host's refusal of the output, noting it.
   [[noreturn]] void refuseOutput(ErrorCode code, int hostError);
   // Closes the new file's descriptor once the file has that name; a
   // failure of the close takes the name back and is raised.
-  void closeNamed(const std::filesystem::path& name);
+  void closeNamed(const std::string& name);
 
-  // The two paths, shared with the host files that note their refusals.
-  std::shared_ptr<const std::filesystem::path> inputPath_;
-  std::shared_ptr<const std::filesystem::path> outputPath_;
-  const std::filesystem::path& input_;
-  const std::filesystem::path& output_;
+  std::shared_ptr<Notes> notes_;
+  const std::string& input_;
+  const std::string& output_;
   NewOutput newOutput_;
   bool outputIsNew_;
-  // The output's file: output_ with the links of its last name followed.
-  std::filesystem::path target_;
+  // The output's file: output_ with the links of its last name followed,
+  // which is output_ itself unless its name is a link (linkedTo_, the file
+  // it leads to).
+  const std::string& target() const { return linkedTo_.empty() ? output_ : linkedTo_; }
+  std::string linkedTo_;
   // The input's identity once it is open (device and file number), so that
   // the output is checked against it without looking the input up again.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> inputIdentity_;
@@ -164,12 +179,11 @@ class PathFolders : public Folders {
   // services' close lets go of it; the commit closes it), and its name when
   // it has one.
   int newFd_ = -1;
-  std::filesystem::path newName_;
+  std::string newName_;
   // The input as the listing opened it, for the open of INPUT to take.
   std::unique_ptr<HostFile> opened_;
   // A non-seekable input, once opened.
   std::shared_ptr<ForwardStream> stream_;
-  std::shared_ptr<std::optional<HostFailure>> failure_;
 };
 
 }  // namespace runtime::platform

@@ -301,6 +301,40 @@ TEST(PathFolders, OutputNamesUpToTheLongestTheHostTakes) {
   }
 }
 
+// The output's folder is cut from its path's text, whatever its length: a
+// short one, and one past the room kept for usual folders (255 bytes and
+// more), each named as a relative path, from the root, and as a bare name.
+TEST(PathFolders, OutputsInFoldersOfAnyPathLength) {
+  for (const NewOutputCase& made : kNewOutputs) {
+    for (const std::size_t depth : {1u, 5u, 6u, 12u}) {
+      SCOPED_TRACE(made.what);
+      SCOPED_TRACE(depth);
+      HostFolder folder;
+      folder.writeFile("IN.TXT", "x");
+      // Folders of 50 bytes each: 255 bytes of folder path from 6 on.
+      std::string sub;
+      for (std::size_t i = 0; i < depth; ++i) {
+        sub += (i ? "/" : "") + std::string(50, static_cast<char>('a' + i));
+      }
+      const std::string output = sub + "/OUT.DIF";
+      std::filesystem::create_directories(folder.root() / sub);
+      for (const std::string& named : {(folder.root() / output).native(), output}) {
+        SCOPED_TRACE(named.size());
+        ChildStart start;
+        start.folder = folder.root();
+        start.function = [&] {
+          PathFolders folders(folder.root() / "IN.TXT", named, made.kind);
+          writeOutput(folders, named);
+          return 0;
+        };
+        EXPECT_EQ(runChild(start).status, 0);
+        EXPECT_EQ(folder.readFile(output), named);
+        EXPECT_EQ(folder.namesIn(sub), (std::vector<std::string>{"OUT.DIF"}));
+      }
+    }
+  }
+}
+
 TEST(PathFolders, HostRefusalsCarryTheHostsReasonAndThePath) {
   HostFolder folder;
   folder.writeFile("IN.TXT", "x");
@@ -409,6 +443,41 @@ TEST(PathFolders, MissingFilesAndFolders) {
   // A file not there yet is the same as itself, by its path.
   EXPECT_TRUE(sameHostFile(folder.root() / "sub/NEW.TXT", folder.root() / "sub/NEW.TXT"));
   EXPECT_FALSE(sameHostFile(folder.root() / "sub/NEW.TXT", folder.root() / "sub/OLD.TXT"));
+}
+
+// Paths of files not there are one file when they are one path by their
+// parts, as std::filesystem::path compares them: runs of slashes are one
+// slash, and nothing else is taken as the same (no "." or ".." folded, a
+// trailing slash kept). Compared on the texts, with nothing split.
+TEST(PathFolders, FilesNotThereAreOneFileWhenTheirPathsAreOnePath) {
+  HostFolder folder;
+  const std::string root = folder.root().native();
+  const struct {
+    std::string a;
+    std::string b;
+    bool same;
+  } cases[] = {
+      {"NEW.TXT", "NEW.TXT", true},
+      {"sub//NEW.TXT", "sub/NEW.TXT", true},
+      {"sub///NEW.TXT", "sub//NEW.TXT", true},
+      {"/sub/NEW.TXT", "//sub/NEW.TXT", true},
+      {"NEW.TXT", "new.txt", false},
+      {"NEW.TXT", "NEW.TXTX", false},
+      {"NEW.TXT", "NEW.TX", false},
+      {"./NEW.TXT", "NEW.TXT", false},
+      {"sub/NEW.TXT/", "sub/NEW.TXT", false},
+      {"sub/../NEW.TXT", "NEW.TXT", false},
+      {"subNEW.TXT", "sub/NEW.TXT", false},
+      {"sub/", "sub//", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a + " | " + c.b);
+    const std::string a = root + "/nowhere/" + c.a;
+    const std::string b = root + "/nowhere/" + c.b;
+    EXPECT_EQ(std::filesystem::path(a) == std::filesystem::path(b), c.same);
+    EXPECT_EQ(sameHostFile(a, b), c.same);
+    EXPECT_EQ(sameHostFile(b, a), c.same);
+  }
 }
 
 // The listing opens the input for the open that follows; an input it

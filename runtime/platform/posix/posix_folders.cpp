@@ -33,78 +33,66 @@ class Descriptor {
   int fd_;
 };
 
-class PosixHostFile : public HostFile {
- public:
-  PosixHostFile(int fd, std::optional<std::uint64_t> size, bool owned)
-      : fd_(fd), size_(size), owned_(owned) {}
-  ~PosixHostFile() override {
-    if (owned_ && fd_ >= 0) ::close(fd_);
-  }
-  PosixHostFile(const PosixHostFile&) = delete;
-  PosixHostFile& operator=(const PosixHostFile&) = delete;
-
-  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-      ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                            static_cast<off_t>(offset + done));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        // The blocks before the failure are the caller's; the read of the
-        // block it is in meets it again (folders.h).
-        if (done >= kReadBlock) return done / kReadBlock * kReadBlock;
-        raiseHostError(errno);
-      }
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-      // A short read that reaches the size the file had at its open is its
-      // end: no read that would only return 0. A file that has grown since
-      // fills the read, and one that has shrunk ends short of it.
-      if (done < buffer.size() && size_ && offset + done >= *size_) break;
-    }
-    return done;
-  }
-
-  void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                             static_cast<off_t>(offset + done));
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        raiseHostError(errno);
-      }
-      // A write that makes no progress and names no reason: the device gave up.
-      if (put == 0) raise(ErrorCode::DiskMediaError);
-      done += static_cast<std::size_t>(put);
-    }
-  }
-
-  void cutTo(std::uint64_t length) noexcept override {
-    // Best effort: this only takes back a partial record after a failed write;
-    // if the host refuses, the file keeps those bytes as well.
-    if (fd_ >= 0) (void)::ftruncate(fd_, static_cast<off_t>(length));
-  }
-
-  void close() override {
-    if (fd_ < 0) return;
-    if (!owned_) {
-      fd_ = -1;
-      return;
-    }
-    // On Linux the descriptor is gone after close() whatever it returns, so it
-    // is never closed twice; EINTR is not a failure of the file.
-    int result = ::close(std::exchange(fd_, -1));
-    if (result != 0 && errno != EINTR) raiseHostError(errno);
-  }
-
- private:
-  int fd_;
-  std::optional<std::uint64_t> size_;
-  bool owned_;
-};
-
 }  // namespace
+
+PosixHostFile::~PosixHostFile() {
+  if (owned_ && fd_ >= 0) ::close(fd_);
+}
+
+std::size_t PosixHostFile::readAt(std::uint64_t offset, std::span<char> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t got =
+        ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      // The blocks before the failure are the caller's; the read of the
+      // block it is in meets it again (folders.h).
+      if (done >= kReadBlock) return done / kReadBlock * kReadBlock;
+      raiseHostError(errno);
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+    // A short read that reaches the size the file had at its open is its
+    // end: no read that would only return 0. A file that has grown since
+    // fills the read, and one that has shrunk ends short of it.
+    if (done < buffer.size() && size_ && offset + done >= *size_) break;
+  }
+  return done;
+}
+
+void PosixHostFile::writeAt(std::uint64_t offset, std::span<const char> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put =
+        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      raiseHostError(errno);
+    }
+    // A write that makes no progress and names no reason: the device gave up.
+    if (put == 0) raise(ErrorCode::DiskMediaError);
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void PosixHostFile::cutTo(std::uint64_t length) noexcept {
+  // Best effort: this only takes back a partial record after a failed write;
+  // if the host refuses, the file keeps those bytes as well.
+  if (fd_ >= 0) (void)::ftruncate(fd_, static_cast<off_t>(length));
+}
+
+void PosixHostFile::close() {
+  if (fd_ < 0) return;
+  if (!owned_) {
+    fd_ = -1;
+    return;
+  }
+  // On Linux the descriptor is gone after close() whatever it returns, so it
+  // is never closed twice; EINTR is not a failure of the file.
+  int result = ::close(std::exchange(fd_, -1));
+  if (result != 0 && errno != EINTR) raiseHostError(errno);
+}
 
 std::unique_ptr<HostFile> hostFileOf(int fd, std::optional<std::uint64_t> size) {
   return std::make_unique<PosixHostFile>(fd, size, true);

@@ -45,6 +45,29 @@ ErrorCode errorFromHost(int errorNumber);
 // that reaches it ends there, without a read that would only return 0.
 std::unique_ptr<HostFile> hostFileOf(int fd, std::optional<std::uint64_t> size = std::nullopt);
 
+// The host file hostFileOf and borrowedHostFileOf make, for a host file
+// that is one and does more (the paths of a command-line run note the
+// refusals their files meet, path_folders.cpp), in one piece. Owned, the
+// descriptor is closed with it; borrowed, close() only lets go of it.
+class PosixHostFile : public HostFile {
+ public:
+  PosixHostFile(int fd, std::optional<std::uint64_t> size, bool owned)
+      : fd_(fd), size_(size), owned_(owned) {}
+  ~PosixHostFile() override;
+  PosixHostFile(const PosixHostFile&) = delete;
+  PosixHostFile& operator=(const PosixHostFile&) = delete;
+
+  std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override;
+  void writeAt(std::uint64_t offset, std::span<const char> bytes) override;
+  void cutTo(std::uint64_t length) noexcept override;
+  void close() override;
+
+ private:
+  int fd_;
+  std::optional<std::uint64_t> size_;
+  bool owned_;
+};
+
 // The same for a descriptor its caller keeps: close() lets go of it without
 // closing it, and the caller closes it (and learns of a failure then).
 std::unique_ptr<HostFile> borrowedHostFileOf(int fd);
