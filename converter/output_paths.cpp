@@ -103,8 +103,10 @@ std::string ResolvedPaths::of(std::string_view path) {
     return (fs::path(resolvedFolderOf(path)) / fs::path(path).filename()).native();
   }
   // Every path of one folder text has the same folder, found the first time.
-  auto [folder, added] = folders_.try_emplace(std::string(path.substr(0, nameAt)));
-  if (added) folder->second = resolvedFolderOf(path);
+  auto folder = folders_.find(path.substr(0, nameAt));
+  if (folder == folders_.end()) {
+    folder = folders_.emplace(path.substr(0, nameAt), resolvedFolderOf(path)).first;
+  }
   return joined(folder->second, name);
 }
 

@@ -15,7 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+
+#include "runtime/text_map.h"
 
 namespace converter {
 
@@ -60,7 +61,7 @@ class ResolvedPaths {
   std::optional<std::string> workingFolder_;
   // The resolved folder by the text a path names it with, up to and with
   // its last '/' ("" for the working folder).
-  std::unordered_map<std::string, std::string> folders_;
+  runtime::TextMap<std::string> folders_;
 };
 
 }  // namespace converter

@@ -7,7 +7,7 @@ FolderListings::Kind FolderListings::kindOf(std::string_view path) {
   const std::size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
   const std::string_view name = path.substr(nameAt);
   if (name.empty() || name == "." || name == "..") return Kind::Unknown;
-  auto found = folders_.find(std::string(path.substr(0, nameAt)));
+  auto found = folders_.find(path.substr(0, nameAt));
   if (found == folders_.end()) {
     if (folders_.size() == kMostFolders) return Kind::Unknown;
     const std::string folder(path.substr(0, nameAt));
@@ -15,7 +15,7 @@ FolderListings::Kind FolderListings::kindOf(std::string_view path) {
   }
   const std::optional<Names>& names = found->second;
   if (!names) return Kind::Unknown;
-  const auto named = names->find(std::string(name));
+  const auto named = names->find(name);
   if (named == names->end()) return Kind::Absent;
   switch (named->second) {
     case platform::NameKind::File:

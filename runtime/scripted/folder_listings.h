@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "runtime/platform/posix/folder_names.h"
+#include "runtime/text_map.h"
 
 namespace runtime {
 
@@ -33,10 +34,10 @@ class FolderListings {
   Kind kindOf(std::string_view path);
 
  private:
-  using Names = std::unordered_map<std::string, platform::NameKind>;
+  using Names = TextMap<platform::NameKind>;
   // By the folder's text, up to and with the path's last '/' ("" for the
   // working folder); nothing for a folder not listed.
-  std::unordered_map<std::string, std::optional<Names>> folders_;
+  TextMap<std::optional<Names>> folders_;
 };
 
 }  // namespace runtime

@@ -6,12 +6,11 @@
 
 namespace runtime::platform {
 
-std::optional<std::unordered_map<std::string, NameKind>> namesInFolder(const std::string& folder,
-                                                                       std::size_t most) {
+std::optional<TextMap<NameKind>> namesInFolder(const std::string& folder, std::size_t most) {
   const std::unique_ptr<DIR, int (*)(DIR*)> listing(
       ::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
   if (!listing) return std::nullopt;
-  std::unordered_map<std::string, NameKind> names;
+  TextMap<NameKind> names;
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <unordered_map>
+
+#include "runtime/text_map.h"
 
 namespace runtime::platform {
 
@@ -17,7 +18,6 @@ enum class NameKind { File, Link, Other, Unknown };
 
 // Every name of the folder but "." and "..", or nothing when the folder
 // cannot be read or holds more than `most` names.
-std::optional<std::unordered_map<std::string, NameKind>> namesInFolder(const std::string& folder,
-                                                                       std::size_t most);
+std::optional<TextMap<NameKind>> namesInFolder(const std::string& folder, std::size_t most);
 
 }  // namespace runtime::platform
