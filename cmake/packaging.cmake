@@ -53,6 +53,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TALLYVERSE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded while the converter runs, so not among the libraries it links.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${TALLYVERSE_XLSXWRITER_PACKAGE}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_staging.cmake)
 # For deb_staging.cmake, which CPack runs with its own variables only.

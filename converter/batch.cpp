@@ -14,6 +14,7 @@
 #include "converter/output_paths.h"
 #include "converter/quote_rows.h"
 #include "converter/quote_table.h"
+#include "converter/xlsx_library.h"
 #include "converter/xlsx_writer.h"
 #include "runtime/command_line.h"
 #include "runtime/files/files.h"
@@ -697,6 +698,11 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
   }
 
   runtime::ScriptedHost host(invokedName);
+  // Without the library no FILE can become a workbook: one line says why.
+  if (std::string why; request.format == OutputFormat::Xlsx && xlsxLibrary(&why) == nullptr) {
+    host.say("cannot write XLSX workbooks: " + why);
+    return 1;
+  }
   if (request.output && request.files.size() > 1) return runMerged(host, request, rules);
   return runEach(host, request, rules);
 }

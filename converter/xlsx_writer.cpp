@@ -1,7 +1,5 @@
 #include "converter/xlsx_writer.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -17,12 +15,22 @@
 #include <vector>
 
 #include "converter/quote_dates.h"
+#include "converter/xlsx_library.h"
 #include "runtime/errors/errors.h"
 #include "runtime/scripted/scratch_file.h"
 #include "runtime/text/cp437.h"
 
 namespace converter {
 namespace {
+
+// The library's functions. A workbook is begun only where the library could
+// be loaded (runBatch refuses --format xlsx otherwise); without it the
+// output fails as a device not there would.
+const XlsxLibrary& lxw() {
+  const XlsxLibrary* library = xlsxLibrary();
+  if (library == nullptr) runtime::raise(runtime::ErrorCode::DeviceUnavailable);
+  return *library;
+}
 
 // The UTF-8 of a code page 437 text.
 std::string utf8Of(std::string_view text) {
@@ -200,18 +208,19 @@ struct XlsxWorkbook::State {
   Sheet addSheet(std::string_view wanted, bool symbolColumn) {
     Sheet sheet;
     sheet.name = names.take(wanted);
-    check(workbook_validate_sheet_name(book, sheet.name.c_str()));
-    sheet.worksheet = made([&] { return workbook_add_worksheet(book, sheet.name.c_str()); });
+    check(lxw().workbook_validate_sheet_name(book, sheet.name.c_str()));
+    sheet.worksheet = made([&] { return lxw().workbook_add_worksheet(book, sheet.name.c_str()); });
     worksheets.push_back(sheet.worksheet);
     sheet.symbolColumn = symbolColumn;
     lxw_col_t column = 0;
     const auto header = [&](std::string_view text) {
-      check(worksheet_write_string(sheet.worksheet, 0, column++, std::string(text).c_str(), bold));
+      check(lxw().worksheet_write_string(sheet.worksheet, 0, column++, std::string(text).c_str(),
+                                         bold));
       sheet.widths.push_back(text.size());
     };
     if (symbolColumn) header(kSymbolHeader);
     for (const std::string_view text : kQuoteHeaders) header(text);
-    worksheet_freeze_panes(sheet.worksheet, 1, 0);
+    lxw().worksheet_freeze_panes(sheet.worksheet, 1, 0);
     return sheet;
   }
 
@@ -226,20 +235,21 @@ struct XlsxWorkbook::State {
     };
     const auto text = [&](std::string_view cell) {
       if (!cell.empty()) {
-        check(worksheet_write_string(sheet.worksheet, row, column, utf8Of(cell).c_str(), nullptr));
+        check(lxw().worksheet_write_string(sheet.worksheet, row, column, utf8Of(cell).c_str(),
+                                           nullptr));
       }
       note(cell.size());
     };
     if (sheet.symbolColumn) text(symbol);
     if (const std::optional<CalendarDate> day = quoteDate(cells.date)) {
-      check(worksheet_write_number(sheet.worksheet, row, column, serialDay(*day), date));
+      check(lxw().worksheet_write_number(sheet.worksheet, row, column, serialDay(*day), date));
       note(kDateFormat.size());
     } else {
       text(cells.date);
     }
     for (const std::string_view cell : {cells.high, cells.low, cells.close, cells.volume}) {
       if (const std::optional<double> value = cellNumber(cell)) {
-        check(worksheet_write_number(sheet.worksheet, row, column, *value, nullptr));
+        check(lxw().worksheet_write_number(sheet.worksheet, row, column, *value, nullptr));
         note(cell.size());
       } else {
         text(cell);
@@ -248,10 +258,10 @@ struct XlsxWorkbook::State {
   }
 
   void endSheet(const Sheet& sheet) {
-    check(worksheet_autofilter(sheet.worksheet, 0, 0, sheet.rows, sheet.lastColumn()));
+    check(lxw().worksheet_autofilter(sheet.worksheet, 0, 0, sheet.rows, sheet.lastColumn()));
     for (lxw_col_t column = 0; column <= sheet.lastColumn(); ++column) {
       const double width = static_cast<double>(sheet.widths[column]) + kFilterButtonWidth;
-      check(worksheet_set_column(sheet.worksheet, column, column, width, nullptr));
+      check(lxw().worksheet_set_column(sheet.worksheet, column, column, width, nullptr));
     }
   }
 
@@ -263,7 +273,7 @@ struct XlsxWorkbook::State {
   // and leaves a tick: libxlsxwriter 1.1.4 writes its dash markers as
   // "short_dash" and "long_dash", which are no marker of the XLSX format.
   void addChart(const Sheet& sheet) {
-    lxw_chart* chart = made([&] { return workbook_add_chart(book, LXW_CHART_LINE); });
+    lxw_chart* chart = made([&] { return lxw().workbook_add_chart(book, LXW_CHART_LINE); });
     const lxw_col_t dateColumn = sheet.dateColumn();
     const std::string dates = cellsReference(sheet.name, dateColumn, 1, sheet.rows);
     lxw_chart_line noLine{};
@@ -273,26 +283,27 @@ struct XlsxWorkbook::State {
       const std::string values = cellsReference(sheet.name, column, 1, sheet.rows);
       const std::string title = "=" + cellsReference(sheet.name, column, 0, 0);
       lxw_chart_series* series =
-          made([&] { return chart_add_series(chart, dates.c_str(), values.c_str()); });
-      chart_series_set_name(series, title.c_str());
-      chart_series_set_line(series, &noLine);
+          made([&] { return lxw().chart_add_series(chart, dates.c_str(), values.c_str()); });
+      lxw().chart_series_set_name(series, title.c_str());
+      lxw().chart_series_set_line(series, &noLine);
       const bool close = step == 3;
-      chart_series_set_marker_type(series, close ? LXW_CHART_MARKER_PLUS : LXW_CHART_MARKER_NONE);
-      if (close) chart_series_set_marker_size(series, kCloseMarkSize);
+      lxw().chart_series_set_marker_type(series,
+                                         close ? LXW_CHART_MARKER_PLUS : LXW_CHART_MARKER_NONE);
+      if (close) lxw().chart_series_set_marker_size(series, kCloseMarkSize);
     }
-    chart_set_high_low_lines(chart, nullptr);
+    lxw().chart_set_high_low_lines(chart, nullptr);
     // A title beginning with "=" would be read as a formula.
     if (!symbolUtf8.empty() && !symbolUtf8.starts_with('=')) {
-      chart_title_set_name(chart, symbolUtf8.c_str());
+      lxw().chart_title_set_name(chart, symbolUtf8.c_str());
     }
-    chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
-    chart_axis_set_num_format(chart->x_axis, std::string(kDateFormat).c_str());
+    lxw().chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
+    lxw().chart_axis_set_num_format(chart->x_axis, std::string(kDateFormat).c_str());
 
     const std::string base = symbol.empty() ? std::string(kUnnamedSheet) : symbol;
     const std::string chartName = names.take(options.allSheet ? base + " Chart" : "Chart");
     lxw_chartsheet* chartsheet =
-        made([&] { return workbook_add_chartsheet(book, chartName.c_str()); });
-    check(chartsheet_set_chart(chartsheet, chart));
+        made([&] { return lxw().workbook_add_chartsheet(book, chartName.c_str()); });
+    check(lxw().chartsheet_set_chart(chartsheet, chart));
   }
 
   void endCapture() {
@@ -310,14 +321,14 @@ XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>
   lxw_workbook_options bookOptions{};
   bookOptions.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
   bookOptions.tmpdir = s.temporaryFolder.data();
-  s.book = made([&] { return workbook_new_opt(s.scratch.path().c_str(), &bookOptions); });
+  s.book = made([&] { return lxw().workbook_new_opt(s.scratch.path().c_str(), &bookOptions); });
   lxw_doc_properties properties{};
   properties.created = kCreationTime;
-  check(workbook_set_properties(s.book, &properties));
-  s.bold = made([&] { return workbook_add_format(s.book); });
-  format_set_bold(s.bold);
-  s.date = made([&] { return workbook_add_format(s.book); });
-  format_set_num_format(s.date, std::string(kDateFormat).c_str());
+  check(lxw().workbook_set_properties(s.book, &properties));
+  s.bold = made([&] { return lxw().workbook_add_format(s.book); });
+  lxw().format_set_bold(s.bold);
+  s.date = made([&] { return lxw().workbook_add_format(s.book); });
+  lxw().format_set_num_format(s.date, std::string(kDateFormat).c_str());
   if (options.allSheet) s.all = s.addSheet("All", true);
 }
 
@@ -330,7 +341,7 @@ XlsxWorkbook::~XlsxWorkbook() {
     worksheet->optimize_tmpfile = nullptr;
     worksheet->file = nullptr;
   }
-  lxw_workbook_free(state_->book);
+  lxw().lxw_workbook_free(state_->book);
 }
 
 // The workbook's calls after finish() are faults of the caller.
@@ -372,7 +383,7 @@ std::string XlsxWorkbook::finish() {
     // scripted run's jobs) are closed one at a time.
     static std::mutex closing;
     const std::lock_guard closed(closing);
-    check(workbook_close(book));
+    check(lxw().workbook_close(book));
   }
   return s.scratch.bytes();
 }

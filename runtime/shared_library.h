@@ -1,0 +1,30 @@
+// A shared library loaded while the program runs, rather than by the
+// dynamic linker before it starts: for a library that only some runs use,
+// whose loading and relocation would otherwise be every run's start-up.
+//   std::string why;
+//   const std::optional<SharedLibrary> library = SharedLibrary::open("libz.so.1", why);
+//   auto* crc = reinterpret_cast<unsigned long (*)(unsigned long, const unsigned char*, unsigned)>(
+//       library->symbol("crc32"));                      // nullptr when it has none
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace runtime {
+
+class SharedLibrary {
+ public:
+  // The library by its file name (looked for where the dynamic linker
+  // looks), or nothing with why set to the host's reason. It stays loaded
+  // until the program ends.
+  static std::optional<SharedLibrary> open(const std::string& name, std::string& why);
+
+  // The address of the library's symbol, or nullptr where it has none.
+  void* symbol(const char* name) const;
+
+ private:
+  explicit SharedLibrary(void* handle) : handle_(handle) {}
+  void* handle_;
+};
+
+}  // namespace runtime
