@@ -781,80 +781,62 @@ TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
 // A terminating signal while FILEs run at once ends the call as it ends one
 // after another: the lines so far, 128 + the signal, and no output of a
 // FILE whose turn had not come, though its body had run ahead. The fourth
-// FILE is a FIFO that no one writes, where the call waits.
+// FILE is where the call stands when the signal comes: a FIFO that no one
+// writes, where it waits; or a long file, while the later FILEs, ordinary
+// files with new outputs, have their outputs put in place ahead of their
+// turn, which the signal takes away again.
 TEST(ConverterBatch, ASignalWhileSeveralRunLeavesNothingBehind) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    for (const char* jobs : {"--jobs=1", "--jobs=4"}) {
-      SCOPED_TRACE(std::string(jobs) + ", signal " + std::to_string(signal));
-      HostFolder folder;
-      std::vector<std::string> words = {jobs, "--output-dir=out"};
-      for (int f = 1; f <= 12; ++f) {
-        const std::string name = "F" + std::to_string(f) + ".TXT";
-        if (f == 4) {
-          ASSERT_EQ(::mkfifo((folder.root() / name).c_str(), 0600), 0);
-        } else {
-          folder.writeFile(name, longFile(f));
+  const struct {
+    const char* what;
+    bool fifo;
+    std::vector<const char*> jobs;
+    std::vector<int> signals;
+  } shapes[] = {
+      {"a FIFO", true, {"--jobs=1", "--jobs=4"}, {SIGINT, SIGTERM, SIGHUP}},
+      {"a long file", false, {"--jobs=2"}, {SIGINT, SIGTERM}},
+  };
+  for (const auto& shape : shapes) {
+    for (const int signal : shape.signals) {
+      for (const char* jobs : shape.jobs) {
+        SCOPED_TRACE(std::string(shape.what) + ", " + jobs + ", signal " + std::to_string(signal));
+        HostFolder folder;
+        std::vector<std::string> words = {jobs, "--output-dir=out"};
+        for (int f = 1; f <= 12; ++f) {
+          const std::string name = "F" + std::to_string(f) + ".TXT";
+          if (f == 4 && shape.fifo) {
+            ASSERT_EQ(::mkfifo((folder.root() / name).c_str(), 0600), 0);
+          } else {
+            folder.writeFile(name, longFile(f == 4 ? 400000 : f));
+          }
+          words.push_back(name);
         }
-        words.push_back(name);
+        fs::create_directory(folder.root() / "out");
+        const std::string sofar =
+            "tallyverse: F1.TXT: 5 lines -> out/F1.DIF\n"
+            "tallyverse: F2.TXT: 6 lines -> out/F2.DIF\n"
+            "tallyverse: F3.TXT: 7 lines -> out/F3.DIF\n";
+        ChildStart start;
+        start.program = TALLYVERSE_PROGRAM;
+        start.arguments = words;
+        start.folder = folder.root();
+        start.signal = signal;
+        start.timeout = std::chrono::seconds(60);
+        // For a FIFO, some looks after the third line, for the later FILEs
+        // to run ahead; for a long file, until the last output is in place.
+        int looks = 0;
+        bool lastWasThere = false;
+        start.signalWhen = [&](const ChildRun& run) {
+          lastWasThere = fs::exists(folder.root() / "out/F12.DIF");
+          return run.err == sofar && (shape.fifo ? ++looks >= 20 : lastWasThere);
+        };
+        const ChildRun run = runChild(start);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_TRUE(shape.fifo || lastWasThere);
+        EXPECT_EQ(run.status, 128 + signal);
+        EXPECT_EQ(run.err, sofar);
+        EXPECT_EQ(folder.namesIn("out"), (std::vector<std::string>{"F1.DIF", "F2.DIF", "F3.DIF"}));
       }
-      fs::create_directory(folder.root() / "out");
-      const std::string sofar =
-          "tallyverse: F1.TXT: 5 lines -> out/F1.DIF\n"
-          "tallyverse: F2.TXT: 6 lines -> out/F2.DIF\n"
-          "tallyverse: F3.TXT: 7 lines -> out/F3.DIF\n";
-      ChildStart start;
-      start.program = TALLYVERSE_PROGRAM;
-      start.arguments = words;
-      start.folder = folder.root();
-      start.signal = signal;
-      start.timeout = std::chrono::seconds(20);
-      // Some looks after the third line, for the later FILEs to run ahead.
-      int looks = 0;
-      start.signalWhen = [&](const ChildRun& run) { return run.err == sofar && ++looks >= 20; };
-      const ChildRun run = runChild(start);
-      EXPECT_FALSE(run.timedOut);
-      EXPECT_EQ(run.status, 128 + signal);
-      EXPECT_EQ(run.err, sofar);
-      EXPECT_EQ(folder.namesIn("out"), (std::vector<std::string>{"F1.DIF", "F2.DIF", "F3.DIF"}));
     }
-  }
-}
-
-// Where the FILEs are ordinary files and the outputs new, a worker puts
-// each output in place as soon as it is made, ahead of its turn; a signal
-// takes those of the FILEs whose turn had not come away again. The fourth
-// FILE is long, so that the later ones are in place before its turn.
-TEST(ConverterBatch, ASignalTakesAwayTheOutputsPutInPlaceAhead) {
-  for (const int signal : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE("signal " + std::to_string(signal));
-    HostFolder folder;
-    std::vector<std::string> words = {"--jobs=2", "--output-dir=out"};
-    for (int f = 1; f <= 12; ++f) {
-      const std::string name = "F" + std::to_string(f) + ".TXT";
-      folder.writeFile(name, longFile(f == 4 ? 400000 : f));
-      words.push_back(name);
-    }
-    fs::create_directory(folder.root() / "out");
-    const std::string sofar =
-        "tallyverse: F1.TXT: 5 lines -> out/F1.DIF\n"
-        "tallyverse: F2.TXT: 6 lines -> out/F2.DIF\n"
-        "tallyverse: F3.TXT: 7 lines -> out/F3.DIF\n";
-    ChildStart start;
-    start.program = TALLYVERSE_PROGRAM;
-    start.arguments = words;
-    start.folder = folder.root();
-    start.signal = signal;
-    start.timeout = std::chrono::seconds(60);
-    bool lastWasThere = false;
-    start.signalWhen = [&](const ChildRun& run) {
-      lastWasThere = fs::exists(folder.root() / "out/F12.DIF");
-      return run.err == sofar && lastWasThere;
-    };
-    const ChildRun run = runChild(start);
-    EXPECT_TRUE(lastWasThere);
-    EXPECT_EQ(run.status, 128 + signal);
-    EXPECT_EQ(run.err, sofar);
-    EXPECT_EQ(folder.namesIn("out"), (std::vector<std::string>{"F1.DIF", "F2.DIF", "F3.DIF"}));
   }
 }
 
