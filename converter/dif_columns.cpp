@@ -13,11 +13,11 @@
 namespace converter {
 namespace {
 
-// Each cell, in memory and in a temporary file, is its length in two bytes,
-// then its bytes (a cell is never longer than a line, 255 characters).
-constexpr std::size_t kPrefixBytes = 2;
 // What the fields of a capture take, kept from the start.
 constexpr std::size_t kFieldReserve = 1024;
+// A temporary file's cells are handed to the writer in runs of about so
+// many bytes.
+constexpr std::size_t kRunFromFile = 64 * 1024;
 
 [[noreturn]] void raiseFileFailure() {
   const int host = errno;
@@ -37,13 +37,8 @@ void DifColumns::HeldCells::reserve(std::size_t needed) {
 }
 
 [[gnu::always_inline]] inline void DifColumns::HeldCells::append(std::string_view cell) {
-  const auto length = static_cast<std::uint16_t>(cell.size());
-  reserve(size + kPrefixBytes + cell.size());
-  char* const at = bytes.get() + size;
-  at[0] = static_cast<char>(length & 0xFF);
-  at[1] = static_cast<char>(length >> 8);
-  runtime::copyShort(at + kPrefixBytes, cell);
-  size += kPrefixBytes + cell.size();
+  reserve(size + packedSize(cell));
+  size = static_cast<std::size_t>(packedCell(bytes.get() + size, cell) - bytes.get());
 }
 
 DifColumns::DifColumns(std::size_t memoryBudget) : budget_(memoryBudget) {
@@ -52,7 +47,7 @@ DifColumns::DifColumns(std::size_t memoryBudget) : budget_(memoryBudget) {
 
 DifColumns::~DifColumns() = default;
 
-void DifColumns::add(const Row& row) {
+void DifColumns::add(const RowView& row) {
   ++rowCount_;
   if (spilled()) {
     for (std::size_t field = 0; field < row.size(); ++field) put(spill_[field].get(), row[field]);
@@ -60,16 +55,21 @@ void DifColumns::add(const Row& row) {
   }
   for (std::size_t field = 0; field < row.size(); ++field) {
     memory_[field].append(row[field]);
-    held_ += row[field].size() + kPrefixBytes;
+    held_ += packedSize(row[field]);
   }
   if (held_ > budget_) spill();
 }
 
+void DifColumns::add(const Row& row) {
+  RowView cells;
+  for (std::size_t field = 0; field < row.size(); ++field) cells[field] = row[field];
+  add(cells);
+}
+
 void DifColumns::put(std::FILE* file, std::string_view cell) {
-  const auto length = static_cast<std::uint16_t>(cell.size());
-  const unsigned char prefix[kPrefixBytes] = {static_cast<unsigned char>(length & 0xFF),
-                                              static_cast<unsigned char>(length >> 8)};
-  if (std::fwrite(prefix, 1, kPrefixBytes, file) != kPrefixBytes ||
+  char length[kLongPackedLength];
+  const std::size_t lengthBytes = packLength(length, cell.size());
+  if (std::fwrite(length, 1, lengthBytes, file) != lengthBytes ||
       std::fwrite(cell.data(), 1, cell.size(), file) != cell.size()) {
     raiseFileFailure();
   }
@@ -88,29 +88,39 @@ void DifColumns::spill() {
   held_ = 0;
 }
 
-void DifColumns::forEachCell(int field, const std::function<void(std::string_view)>& each) const {
+void DifColumns::forEachRun(int field, const std::function<void(std::string_view)>& each) const {
   const auto index = static_cast<std::size_t>(field);
   if (!spilled()) {
-    const std::string_view cells = memory_[index].view();
-    for (std::size_t at = 0; at < cells.size();) {
-      const std::size_t length =
-          static_cast<unsigned char>(cells[at]) |
-          (static_cast<std::size_t>(static_cast<unsigned char>(cells[at + 1])) << 8);
-      each(cells.substr(at + kPrefixBytes, length));
-      at += kPrefixBytes + length;
-    }
+    if (memory_[index].size != 0) each(memory_[index].view());
     return;
   }
   std::FILE* file = spill_[index].get();
   if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) raiseFileFailure();
-  std::string cell;
+  // Read back cell by cell (each a length, then its bytes), packed as they
+  // are, and handed on a run at a time.
+  std::string run;
+  run.reserve(kRunFromFile);
+  const auto readInto = [&](std::size_t count) {
+    const std::size_t at = run.size();
+    run.resize(at + count);
+    if (std::fread(run.data() + at, 1, count, file) != count) raiseFileFailure();
+    return run.data() + at;
+  };
   for (long row = 0; row < rowCount_; ++row) {
-    unsigned char prefix[kPrefixBytes];
-    if (std::fread(prefix, 1, kPrefixBytes, file) != kPrefixBytes) raiseFileFailure();
-    cell.resize(static_cast<std::size_t>(prefix[0] | (prefix[1] << 8)));
-    if (std::fread(cell.data(), 1, cell.size(), file) != cell.size()) raiseFileFailure();
-    each(cell);
+    const std::size_t start = run.size();
+    if (static_cast<unsigned char>(readInto(kPackedLength)[0]) == 0xFF &&
+        static_cast<unsigned char>(run[start + 1]) == 0xFF) {
+      readInto(kLongPackedLength - kPackedLength);
+    }
+    // The length as the writer reads it (its bytes only are looked at).
+    const char* length = run.data() + start;
+    readInto(unpackedCell(length).size());
+    if (run.size() >= kRunFromFile) {
+      each(run);
+      run.clear();
+    }
   }
+  if (!run.empty()) each(run);
   // Back to the end, where the next rows go.
   if (std::fseek(file, 0, SEEK_END) != 0) raiseFileFailure();
 }

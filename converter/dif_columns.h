@@ -35,10 +35,11 @@ class DifColumns : public DifCells {
 
   // A failure of the temporary files raises: Disk full when there is no
   // room, else Device I/O Error.
+  void add(const RowView& row);
   void add(const Row& row);
 
   long rowCount() const override { return rowCount_; }
-  void forEachCell(int field, const std::function<void(std::string_view)>& each) const override;
+  void forEachRun(int field, const std::function<void(std::string_view)>& each) const override;
 
   // Whether the rows went past the budget into the temporary files.
   bool spilled() const { return spill_[0] != nullptr; }
@@ -55,10 +56,10 @@ class DifColumns : public DifCells {
   std::size_t budget_;
   std::size_t held_ = 0;
   long rowCount_ = 0;
-  // Every field's cells one after another, each as it goes into a temporary
-  // file (put), so that a spill writes them as they are. The room grows by
-  // doubling and is never cleared first: every byte of it is written before
-  // it is read.
+  // Every field's cells packed (dif_writer.h), as they also go into a
+  // temporary file (put), so that a spill writes them as they are. The room
+  // grows by doubling and is never cleared first: every byte of it is
+  // written before it is read.
   struct HeldCells {
     std::unique_ptr<char[]> bytes;
     std::size_t size = 0;

@@ -1,5 +1,6 @@
 #include "converter/dif_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -34,8 +35,15 @@ class TableCells : public DifCells {
  public:
   explicit TableCells(const QuoteTable& table) : table_(table) {}
   long rowCount() const override { return table_.rowCount(); }
-  void forEachCell(int field, const std::function<void(std::string_view)>& each) const override {
-    for (const StoredRow& row : table_.rows) each(row[static_cast<std::size_t>(field)]);
+  // A field's cells in one run.
+  void forEachRun(int field, const std::function<void(std::string_view)>& each) const override {
+    const auto index = static_cast<std::size_t>(field);
+    std::size_t size = 0;
+    for (const StoredRow& row : table_.rows) size += packedSize(row[index].text());
+    std::string run(size, '\0');
+    char* at = run.data();
+    for (const StoredRow& row : table_.rows) at = packedCell(at, row[index].text());
+    each(run);
   }
 
  private:
@@ -239,7 +247,10 @@ void writeLines(const DifCells& cells, Out& out) {
   for (int field = 0; field < kFieldCount; ++field) {
     out.line("-1,0");
     out.line("BOT");
-    cells.forEachCell(field, [&](std::string_view cell) { writeValue(cell, out); });
+    cells.forEachRun(field, [&](std::string_view run) {
+      const char* const end = run.data() + run.size();
+      for (const char* at = run.data(); at != end;) writeValue(unpackedCell(at), out);
+    });
   }
   out.line("-1,0");
   out.line("EOD");

@@ -1,6 +1,7 @@
 #include "converter/line_parser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -66,36 +67,35 @@ void cutLine(std::string& line, bool headerLine) {
 
 namespace {
 
-// The five fields of the line, each made in one piece, the first behind
-// the marker.
-Row fieldsOf(std::string_view line, std::string_view dateMarker) {
-  static_assert(kFieldCount == 5);
-  // A line that reaches the last column of its fields (most do) gives each
-  // its full width, copied by a size known here.
-  constexpr std::size_t kFullLine = kFieldStart[kFieldCount - 1] - 1 + kFieldWidth;
-  if (line.size() >= kFullLine && dateMarker.size() == 1) {
-    const auto field = [line](std::size_t f) {
-      return std::string(line.data() + kFieldStart[f] - 1, kFieldWidth);
-    };
-    char first[1 + kFieldWidth];
-    first[0] = dateMarker.front();
-    std::memcpy(first + 1, line.data(), kFieldWidth);
-    return {std::string(first, sizeof first), field(1), field(2), field(3), field(4)};
+// What rewriteFraction does to a field at `field` of `size` characters, in
+// place: the field's new length.
+std::size_t rewriteFractionAt(char* field, std::size_t size) {
+  if (size < kFractionWidth) return size;
+  char* const ending = field + size - kFractionWidth;
+  // Every ending of the table begins with a blank.
+  if (ending[0] != ' ') return size - kFractionWidth;
+  std::uint32_t word;
+  std::memcpy(&word, ending, kFractionWidth);
+  for (const FractionRow& row : kFractionTable) {
+    std::uint32_t eighths;
+    std::memcpy(&eighths, row.eighths.data(), kFractionWidth);
+    if (word == eighths) {
+      // Four characters for four: the field keeps its length.
+      std::memcpy(ending, row.decimal.data(), kFractionWidth);
+      return size;
+    }
   }
-  const auto field = [line](std::size_t f) {
-    return std::string(columns(line, kFieldStart[f], kFieldWidth));
-  };
-  const std::string_view date = columns(line, kFieldStart[0], kFieldWidth);
-  std::string first(dateMarker.size() + date.size(), ' ');
-  std::copy(date.begin(), date.end(),
-            std::copy(dateMarker.begin(), dateMarker.end(), first.begin()));
-  return {std::move(first), field(1), field(2), field(3), field(4)};
+  return size - kFractionWidth;
 }
 
 }  // namespace
 
 Row cutFields(std::string_view line) {
-  return fieldsOf(line, {});
+  Row row;
+  for (std::size_t f = 0; f < row.size(); ++f) {
+    row[f] = columns(line, kFieldStart[f], kFieldWidth);
+  }
+  return row;
 }
 
 bool hasDecimalPoint(std::string_view firstPrice) {
@@ -105,30 +105,81 @@ bool hasDecimalPoint(std::string_view firstPrice) {
 }
 
 void rewriteFraction(std::string& priceField) {
-  if (priceField.size() < kFractionWidth) return;
-  const std::string_view ending =
-      std::string_view(priceField).substr(priceField.size() - kFractionWidth);
-  // Every ending of the table begins with a blank.
-  const auto match =
-      ending.front() != ' '
-          ? kFractionTable.end()
-          : std::find_if(kFractionTable.begin(), kFractionTable.end(), [&](const FractionRow& row) {
-              return std::equal(ending.begin(), ending.end(), row.eighths.begin());
-            });
-  if (match == kFractionTable.end()) {
-    priceField.resize(priceField.size() - kFractionWidth);
+  priceField.resize(rewriteFractionAt(priceField.data(), priceField.size()));
+}
+
+void LineCells::fillData(std::string_view line, std::string_view textMarker) {
+  static_assert(kFieldCount == 5);
+  // The date behind the marker, then the four other fields one after the
+  // other; each cell a view of its part, its fraction rewritten there.
+  const std::size_t marker = textMarker.size();
+  const std::size_t room = marker + kFieldCount * kFieldWidth;
+  if (data_.size() < room) data_.resize(room);
+  char* const out = data_.data();
+  if (marker == 1) {
+    out[0] = textMarker.front();
+  } else if (marker != 0) {
+    std::memcpy(out, textMarker.data(), marker);
+  }
+  char* const rest = out + marker + kFieldWidth;
+  // A line that reaches the last column of its fields (most do) gives each
+  // its full width: columns 1-10, then 9-48 in one piece.
+  constexpr std::size_t kFullLine = kFieldStart[kFieldCount - 1] - 1 + kFieldWidth;
+  std::array<std::size_t, kFieldCount> sizes;
+  if (line.size() >= kFullLine) {
+    std::memcpy(out + marker, line.data(), kFieldWidth);
+    std::memcpy(rest, line.data() + kFieldStart[1] - 1, kFullLine - (kFieldStart[1] - 1));
+    sizes.fill(kFieldWidth);
   } else {
-    // Four characters for four: the field keeps its length.
-    std::copy(match->decimal.begin(), match->decimal.end(), priceField.end() - kFractionWidth);
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      const std::string_view field = columns(line, kFieldStart[f], kFieldWidth);
+      sizes[f] = field.size();
+      if (!field.empty()) {
+        std::memcpy(f == 0 ? out + marker : rest + (f - 1) * kFieldWidth, field.data(),
+                    field.size());
+      }
+    }
+  }
+  cells_[0] = std::string_view(out, marker + sizes[0]);
+  for (std::size_t f = 1; f < kFieldCount; ++f) {
+    cells_[f] = std::string_view(rest + (f - 1) * kFieldWidth, sizes[f]);
+  }
+  if (hasDecimalPoint(cells_[1])) return;
+  for (std::size_t price = 1; price <= 3; ++price) {
+    char* const field = rest + (price - 1) * kFieldWidth;
+    cells_[price] = std::string_view(field, rewriteFractionAt(field, sizes[price]));
   }
 }
 
-Row dataRow(std::string_view cutDataLine, std::string_view textMarker) {
-  Row row = fieldsOf(cutDataLine, textMarker);
-  if (!hasDecimalPoint(row[1])) {
-    for (std::size_t price = 1; price <= 3; ++price) rewriteFraction(row[price]);
+void LineCells::fill(std::string_view line, int lineNumber, std::string_view textMarker) {
+  // A tab past the last expanded position stays, so a line with no tab
+  // before it is its own expansion.
+  std::string_view text = line;
+  if (std::memchr(line.data(), '\t', std::min(line.size(), kLastExpandedTab)) != nullptr) {
+    expanded_.assign(line);
+    expandTabs(expanded_);
+    text = expanded_;
   }
+  const bool headerLine = lineNumber <= kHeaderLineCount;
+  text = text.substr(0, headerLine ? kHeaderWidth : kDataWidth);
+  if (!headerLine) return fillData(text, textMarker);
+  cells_ = {};
+  if (lineNumber != kEmptyHeaderLine) {
+    header_.assign(text);
+    cells_[0] = header_;
+  }
+}
+
+Row LineCells::row() const {
+  Row row;
+  for (std::size_t f = 0; f < row.size(); ++f) row[f] = cells_[f];
   return row;
+}
+
+Row dataRow(std::string_view cutDataLine, std::string_view textMarker) {
+  LineCells cells;
+  cells.fillData(cutDataLine, textMarker);
+  return cells.row();
 }
 
 Row rowOfLine(std::string& line, int lineNumber, std::string_view textMarker) {
