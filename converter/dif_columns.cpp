@@ -49,13 +49,22 @@ DifColumns::~DifColumns() = default;
 
 void DifColumns::add(const RowView& row) {
   ++rowCount_;
-  if (spilled()) {
+  if (spilled()) [[unlikely]] {
     for (std::size_t field = 0; field < row.size(); ++field) put(spill_[field].get(), row[field]);
     return;
   }
   for (std::size_t field = 0; field < row.size(); ++field) {
-    memory_[field].append(row[field]);
-    held_ += packedSize(row[field]);
+    HeldCells& cells = memory_[field];
+    const std::string_view cell = row[field];
+    // Room for the longest length there is, so that one look will do.
+    if (cells.size + kLongPackedLength + cell.size() > cells.room) [[unlikely]] {
+      cells.reserve(cells.size + kLongPackedLength + cell.size());
+    }
+    char* const at = cells.bytes.get() + cells.size;
+    const std::size_t packed =
+        static_cast<std::size_t>(packedCell(at, cell) - at);
+    cells.size += packed;
+    held_ += packed;
   }
   if (held_ > budget_) spill();
 }

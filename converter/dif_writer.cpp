@@ -186,7 +186,7 @@ void textLines(std::string_view text, Out& out) {
   out.line("1,0");
   out.line(marker, text, marker);
 }
-void textLines(std::string_view text, Blocks& out) {
+[[gnu::always_inline]] inline void textLines(std::string_view text, Blocks& out) {
   out.cell("1,0\r\n\"", text, "\"\r\n");
 }
 template <typename Out>
@@ -201,7 +201,7 @@ void numberLines(bool negative, std::string_view digits, Blocks& out) {
 
 // The two lines of a text cell, without a leading text marker.
 template <typename Out>
-void writeText(std::string_view cell, Out& out) {
+[[gnu::always_inline]] inline void writeText(std::string_view cell, Out& out) {
   if (!cell.empty() && cell.front() == kTextMarker) cell.remove_prefix(1);
   textLines(cell, out);
 }

@@ -99,9 +99,13 @@ Row cutFields(std::string_view line) {
 }
 
 bool hasDecimalPoint(std::string_view firstPrice) {
-  // Positions 4 to 9 of the field, as far as the field reaches.
-  if (firstPrice.size() < 4) return false;
-  return firstPrice.substr(3, 6).find('.') != std::string_view::npos;
+  // Positions 4 to 9 of the field, as far as the field reaches: a few
+  // characters, looked at with no call.
+  const std::size_t end = std::min<std::size_t>(firstPrice.size(), 9);
+  for (std::size_t at = 3; at < end; ++at) {
+    if (firstPrice[at] == '.') return true;
+  }
+  return false;
 }
 
 void rewriteFraction(std::string& priceField) {
