@@ -2,22 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
-#include <memory>
+#include <string>
 #include <utility>
 
-#include "runtime/short_copy.h"
 #include "runtime/errors/errors.h"
 
 namespace converter {
 namespace {
 
 // What the fields of a capture take, kept from the start.
-constexpr std::size_t kFieldReserve = 1024;
-// A temporary file's cells are handed to the writer in runs of about so
-// many bytes.
-constexpr std::size_t kRunFromFile = 64 * 1024;
+constexpr std::size_t kFieldReserve = 2048;
+// A temporary file's lines are read back so many bytes at a time.
+constexpr std::size_t kReadBack = 64 * 1024;
 
 [[noreturn]] void raiseFileFailure() {
   const int host = errno;
@@ -27,46 +23,18 @@ constexpr std::size_t kRunFromFile = 64 * 1024;
 
 }  // namespace
 
-void DifColumns::HeldCells::reserve(std::size_t needed) {
-  if (needed <= room) return;
-  const std::size_t larger = std::max(needed, 2 * room);
-  auto more = std::make_unique_for_overwrite<char[]>(larger);
-  if (size != 0) std::memcpy(more.get(), bytes.get(), size);
-  bytes = std::move(more);
-  room = larger;
-}
-
-[[gnu::always_inline]] inline void DifColumns::HeldCells::append(std::string_view cell) {
-  reserve(size + packedSize(cell));
-  size = static_cast<std::size_t>(packedCell(bytes.get() + size, cell) - bytes.get());
-}
-
 DifColumns::DifColumns(std::size_t memoryBudget) : budget_(memoryBudget) {
-  for (HeldCells& cells : memory_) cells.reserve(std::min(kFieldReserve, budget_ + 1));
+  for (DifValueLines& lines : memory_) lines = DifValueLines(std::min(kFieldReserve, budget_ + 1));
 }
 
 DifColumns::~DifColumns() = default;
 
 void DifColumns::add(const RowView& row) {
   ++rowCount_;
-  if (spilled()) [[unlikely]] {
-    for (std::size_t field = 0; field < row.size(); ++field) put(spill_[field].get(), row[field]);
-    return;
-  }
-  for (std::size_t field = 0; field < row.size(); ++field) {
-    HeldCells& cells = memory_[field];
-    const std::string_view cell = row[field];
-    // Room for the longest length there is, so that one look will do.
-    if (cells.size + kLongPackedLength + cell.size() > cells.room) [[unlikely]] {
-      cells.reserve(cells.size + kLongPackedLength + cell.size());
-    }
-    char* const at = cells.bytes.get() + cells.size;
-    const std::size_t packed =
-        static_cast<std::size_t>(packedCell(at, cell) - at);
-    cells.size += packed;
-    held_ += packed;
-  }
-  if (held_ > budget_) spill();
+  DifValueLines::addRow(row, memory_);
+  std::size_t held = 0;
+  for (const DifValueLines& lines : memory_) held += lines.bytes().size();
+  if (held > budget_) [[unlikely]] spill();
 }
 
 void DifColumns::add(const Row& row) {
@@ -75,63 +43,50 @@ void DifColumns::add(const Row& row) {
   add(cells);
 }
 
-void DifColumns::put(std::FILE* file, std::string_view cell) {
-  char length[kLongPackedLength];
-  const std::size_t lengthBytes = packLength(length, cell.size());
-  if (std::fwrite(length, 1, lengthBytes, file) != lengthBytes ||
-      std::fwrite(cell.data(), 1, cell.size(), file) != cell.size()) {
-    raiseFileFailure();
-  }
-}
-
 void DifColumns::spill() {
   for (std::size_t field = 0; field < spill_.size(); ++field) {
+    if (!spill_[field]) {
+      errno = 0;
+      File file(std::tmpfile());
+      if (!file) raiseFileFailure();
+      spill_[field] = std::move(file);
+    }
+    const std::string_view lines = memory_[field].bytes();
     errno = 0;
-    File file(std::tmpfile());
-    if (!file) raiseFileFailure();
-    const std::string_view cells = memory_[field].view();
-    if (std::fwrite(cells.data(), 1, cells.size(), file.get()) != cells.size()) raiseFileFailure();
-    spill_[field] = std::move(file);
-    memory_[field] = HeldCells{};
+    if (std::fwrite(lines.data(), 1, lines.size(), spill_[field].get()) != lines.size()) {
+      raiseFileFailure();
+    }
+    memory_[field].clear();
   }
-  held_ = 0;
 }
 
 void DifColumns::forEachRun(int field, const std::function<void(std::string_view)>& each) const {
   const auto index = static_cast<std::size_t>(field);
-  if (!spilled()) {
-    if (memory_[index].size != 0) each(memory_[index].view());
-    return;
-  }
-  std::FILE* file = spill_[index].get();
-  if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) raiseFileFailure();
-  // Read back cell by cell (each a length, then its bytes), packed as they
-  // are, and handed on a run at a time.
-  std::string run;
-  run.reserve(kRunFromFile);
-  const auto readInto = [&](std::size_t count) {
-    const std::size_t at = run.size();
-    run.resize(at + count);
-    if (std::fread(run.data() + at, 1, count, file) != count) raiseFileFailure();
-    return run.data() + at;
-  };
-  for (long row = 0; row < rowCount_; ++row) {
-    const std::size_t start = run.size();
-    if (static_cast<unsigned char>(readInto(kPackedLength)[0]) == 0xFF &&
-        static_cast<unsigned char>(run[start + 1]) == 0xFF) {
-      readInto(kLongPackedLength - kPackedLength);
+  if (std::FILE* file = spill_[index].get()) {
+    errno = 0;
+    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) raiseFileFailure();
+    std::string run(kReadBack, '\0');
+    for (;;) {
+      const std::size_t got = std::fread(run.data(), 1, run.size(), file);
+      if (got != 0) each(std::string_view(run.data(), got));
+      if (got < run.size()) break;
     }
-    // The length as the writer reads it (its bytes only are looked at).
-    const char* length = run.data() + start;
-    readInto(unpackedCell(length).size());
-    if (run.size() >= kRunFromFile) {
-      each(run);
-      run.clear();
-    }
+    if (std::ferror(file) != 0) raiseFileFailure();
+    // Back to the end, where the next rows go.
+    if (std::fseek(file, 0, SEEK_END) != 0) raiseFileFailure();
   }
-  if (!run.empty()) each(run);
-  // Back to the end, where the next rows go.
-  if (std::fseek(file, 0, SEEK_END) != 0) raiseFileFailure();
+  const std::string_view lines = memory_[index].bytes();
+  if (!lines.empty()) each(lines);
+}
+
+void writeDifBytes(const DifColumns& columns,
+                   const std::function<void(std::string_view)>& write) {
+  writeDifBytes(
+      columns.rowCount(),
+      [&](int field, const std::function<void(std::string_view)>& run) {
+        columns.forEachRun(field, run);
+      },
+      write);
 }
 
 }  // namespace converter

@@ -14,14 +14,15 @@
 //   difValue("1E20")       -> {"0, 1E+20 ", "V"}        (E, which spreadsheets read)
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "converter/quote_table.h"
-#include "runtime/short_copy.h"
 
 namespace converter {
 
@@ -60,63 +61,61 @@ struct CellAtSight {
 };
 CellAtSight cellAtSight(std::string_view cell);
 
-// Cells packed one after another, each its length and then its bytes: the
-// length in two bytes, the low byte first, or for a cell of 65,535 bytes or
-// more the two bytes 0xFF 0xFF and then the length in four. So the cells of
-// a field are kept aside (dif_columns.h) and handed to the writer, which
-// reads through them with no call per cell.
-//   packedCell(at, "ab") stores "\x02\x00ab" at `at`
-inline constexpr std::size_t kPackedLength = 2;
-inline constexpr std::size_t kLongPackedLength = kPackedLength + 4;
-inline constexpr std::size_t kLongCell = 0xFFFF;
-constexpr std::size_t packedSize(std::string_view cell) {
-  return cell.size() + (cell.size() < kLongCell ? kPackedLength : kLongPackedLength);
-}
-// Stores the length of a cell of `length` bytes at `at`, which has room for
-// kLongPackedLength, and returns how many bytes it took.
-[[gnu::always_inline]] inline std::size_t packLength(char* at, std::size_t length) {
-  const std::size_t shortLength = length < kLongCell ? length : kLongCell;
-  at[0] = static_cast<char>(shortLength & 0xFF);
-  at[1] = static_cast<char>(shortLength >> 8);
-  if (length < kLongCell) return kPackedLength;
-  for (std::size_t i = 0; i < 4; ++i) {
-    at[kPackedLength + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
-  }
-  return kLongPackedLength;
-}
-// Stores the cell at `at`, which has room for packedSize(cell) bytes, and
-// returns where the next one goes.
-[[gnu::always_inline]] inline char* packedCell(char* at, std::string_view cell) {
-  at += packLength(at, cell.size());
-  runtime::copyShort(at, cell);
-  return at + cell.size();
-}
-// The cell at `at` (of cells packed so), `at` moved on to the next.
-[[gnu::always_inline]] inline std::string_view unpackedCell(const char*& at) {
-  std::size_t length = static_cast<unsigned char>(at[0]) |
-                       (static_cast<std::size_t>(static_cast<unsigned char>(at[1])) << 8);
-  at += kPackedLength;
-  if (length == kLongCell) [[unlikely]] {
-    length = 0;
-    for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(at[i]);
-    at += kLongPackedLength - kPackedLength;
-  }
-  const std::string_view cell(at, length);
-  at += length;
-  return cell;
-}
-
 // The cells a DIF file is written from, field by field: a quote table, or
 // the rows of a long file kept aside (dif_columns.h).
 class DifCells {
  public:
   virtual ~DifCells() = default;
   virtual long rowCount() const = 0;
-  // Calls each with the cells of the field (0-based), row after row, packed
-  // in one run of them or more.
-  virtual void forEachRun(int field,
-                          const std::function<void(std::string_view packed)>& each) const = 0;
+  // Calls each with the cells of the field (0-based), row after row.
+  virtual void forEachCell(int field,
+                           const std::function<void(std::string_view cell)>& each) const = 0;
 };
+
+// The lines of cells made ahead of their file, one cell's two lines after
+// another, each with its line end (CR LF), in a room that grows by doubling
+// and is never cleared first: how the fields of a long file are kept
+// (dif_columns.h) until its row count is known, then written as they stand.
+//   DifValueLines lines;
+//   lines.add("    23.125");  lines.add("\"01/03/84");
+//   lines.bytes() -> "0, 23.125 \r\nV\r\n1,0\r\n\"01/03/84\"\r\n"
+class DifValueLines {
+ public:
+  DifValueLines() = default;
+  explicit DifValueLines(std::size_t room) { reserve(room); }
+
+  // The two lines of the cell as difValue gives them.
+  void add(std::string_view cell);
+  // add of each cell of a row, each to the lines of its field.
+  static void addRow(const std::array<std::string_view, kFieldCount>& row,
+                     std::array<DifValueLines, kFieldCount>& fields);
+
+  std::string_view bytes() const { return {bytes_.get(), size_}; }
+  // No bytes; the room stays.
+  void clear() { size_ = 0; }
+
+  // What the writer puts in: a line in parts, and a cell's two lines as
+  // "<lead><middle><tail>" with the line ends inside lead and tail.
+  template <typename... Parts>
+  void line(const Parts&... parts);
+  template <std::size_t LeadSize, std::size_t TailSize>
+  void cell(const char (&lead)[LeadSize], std::string_view middle, const char (&tail)[TailSize]);
+
+ private:
+  void reserve(std::size_t needed);
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
+};
+
+// The bytes of the DIF file of rowCount rows whose fields' lines are made
+// (DifValueLines), in blocks as writeDifBytes hands them: eachField(field,
+// run) hands the lines of each field (0-based) to run, in one piece or more.
+void writeDifBytes(
+    long rowCount,
+    const std::function<void(int field, const std::function<void(std::string_view)>& run)>&
+        eachField,
+    const std::function<void(std::string_view bytes)>& write);
 
 // Calls writeLine with each line of the DIF file of the cells, in order,
 // without line ends.
