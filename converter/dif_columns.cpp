@@ -34,7 +34,9 @@ void DifColumns::add(const RowView& row) {
   DifValueLines::addRow(row, memory_);
   std::size_t held = 0;
   for (const DifValueLines& lines : memory_) held += lines.bytes().size();
-  if (held > budget_) [[unlikely]] spill();
+  if (held > budget_) [[unlikely]] {
+    spill();
+  }
 }
 
 void DifColumns::add(const Row& row) {
@@ -79,8 +81,7 @@ void DifColumns::forEachRun(int field, const std::function<void(std::string_view
   if (!lines.empty()) each(lines);
 }
 
-void writeDifBytes(const DifColumns& columns,
-                   const std::function<void(std::string_view)>& write) {
+void writeDifBytes(const DifColumns& columns, const std::function<void(std::string_view)>& write) {
   writeDifBytes(
       columns.rowCount(),
       [&](int field, const std::function<void(std::string_view)>& run) {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/short_copy.h"
 #include "runtime/numbers/number_text.h"
+#include "runtime/short_copy.h"
 
 namespace converter {
 namespace {
@@ -185,7 +185,9 @@ class Blocks {
 // cell's two lines are put in one piece.
 static_assert(kTextMarker == '"');
 template <typename Out>
-concept TakesCells = requires(Out& out) { out.cell("1", std::string_view(), "2"); };
+concept TakesCells = requires(Out& out) {
+  out.cell("1", std::string_view(), "2");
+};
 
 template <typename Out>
 [[gnu::always_inline]] inline void textLines(std::string_view text, Out& out) {
@@ -313,7 +315,9 @@ template <std::size_t LeadSize, std::size_t TailSize>
                                                        const char (&tail)[TailSize]) {
   constexpr std::size_t fixed = LeadSize - 1 + TailSize - 1;
   const std::size_t length = fixed + middle.size();
-  if (size_ + length > room_) [[unlikely]] reserve(size_ + length);
+  if (size_ + length > room_) [[unlikely]] {
+    reserve(size_ + length);
+  }
   char* at = bytes_.get() + size_;
   std::memcpy(at, lead, LeadSize - 1);
   at += LeadSize - 1;
@@ -326,8 +330,7 @@ void DifValueLines::add(std::string_view cell) {
   writeValue(cell, *this);
 }
 
-void DifValueLines::addRow(const std::array<std::string_view, kFieldCount>& row,
-                           std::array<DifValueLines, kFieldCount>& fields) {
+void DifValueLines::addRow(const RowView& row, std::array<DifValueLines, kFieldCount>& fields) {
   for (std::size_t field = 0; field < kFieldCount; ++field) writeValue(row[field], fields[field]);
 }
 

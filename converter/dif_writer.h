@@ -87,8 +87,7 @@ class DifValueLines {
   // The two lines of the cell as difValue gives them.
   void add(std::string_view cell);
   // add of each cell of a row, each to the lines of its field.
-  static void addRow(const std::array<std::string_view, kFieldCount>& row,
-                     std::array<DifValueLines, kFieldCount>& fields);
+  static void addRow(const RowView& row, std::array<DifValueLines, kFieldCount>& fields);
 
   std::string_view bytes() const { return {bytes_.get(), size_}; }
   // No bytes; the room stays.

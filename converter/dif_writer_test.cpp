@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/testing/tables.h"
 #include "converter/dif_columns.h"
+#include "converter/testing/tables.h"
 
 namespace converter {
 namespace {
@@ -276,9 +276,21 @@ TEST(DifWriter, WritingLeavesTheTableAsItWas) {
 // a cell far longer than the room the lines start with, and rows given to
 // the fields in turn.
 TEST(DifValueLines, AreTheLinesOfEachCellOneAfterTheOther) {
-  const std::string cells[] = {"    23.125", "  -0.25", "0", "    0", "", M + "01/03/84  ", M,
-                               "n/a", "1E20", "12345678901234567", "9E99", "&H10000",
-                               std::string(5000, 'x'), "    23.000", "7"};
+  const std::string cells[] = {"    23.125",
+                               "  -0.25",
+                               "0",
+                               "    0",
+                               "",
+                               M + "01/03/84  ",
+                               M,
+                               "n/a",
+                               "1E20",
+                               "12345678901234567",
+                               "9E99",
+                               "&H10000",
+                               std::string(5000, 'x'),
+                               "    23.000",
+                               "7"};
   const auto linesOf = [](std::string_view cell) {
     const DifValue value = difValue(cell);
     return value.typeLine + "\r\n" + value.valueLine + "\r\n";
