@@ -18,7 +18,7 @@ struct FractionRow {
   std::string_view decimal;
 };
 
-// Compared exactly, all four characters, first match wins.
+// Compared exactly, all four characters (no two rows alike).
 constexpr std::array<FractionRow, 8> kFractionTable{{
     {" 1/8", ".125"},
     {" 1/4", ".250"},
@@ -30,9 +30,39 @@ constexpr std::array<FractionRow, 8> kFractionTable{{
     {"    ", ".000"},
 }};
 constexpr std::size_t kFractionWidth = 4;
-// What rewriteFraction looks at first.
-static_assert(std::all_of(kFractionTable.begin(), kFractionTable.end(),
-                          [](const FractionRow& row) { return row.eighths.front() == ' '; }));
+
+// The four characters of an ending as one word, the first in the low byte.
+constexpr std::uint32_t wordOf(const char* four) {
+  std::uint32_t word = 0;
+  for (std::size_t i = kFractionWidth; i-- > 0;) {
+    word = word << 8 | static_cast<unsigned char>(four[i]);
+  }
+  return word;
+}
+
+// Each ending of the table has a place of its own among eight, which a
+// multiplying hash of its word gives, so that one comparison tells whether
+// four characters are an ending and which: the table rows by their places.
+constexpr std::uint32_t kFractionHash = 0xA44684F1;
+constexpr int kFractionPlaceBits = 3;
+constexpr std::size_t placeOf(std::uint32_t word) {
+  return (word * kFractionHash) >> (32 - kFractionPlaceBits);
+}
+struct FractionPlace {
+  std::uint32_t eighths = 0;
+  std::string_view decimal;
+};
+constexpr std::array<FractionPlace, std::size_t{1} << kFractionPlaceBits> kFractionPlaces = [] {
+  std::array<FractionPlace, std::size_t{1} << kFractionPlaceBits> places{};
+  for (const FractionRow& row : kFractionTable) {
+    places[placeOf(wordOf(row.eighths.data()))] = {wordOf(row.eighths.data()), row.decimal};
+  }
+  return places;
+}();
+static_assert(std::all_of(kFractionTable.begin(), kFractionTable.end(), [](const FractionRow& row) {
+  return kFractionPlaces[placeOf(wordOf(row.eighths.data()))].eighths ==
+         wordOf(row.eighths.data());
+}));
 
 // 1-based first column of each field.
 constexpr std::array<std::size_t, kFieldCount> kFieldStart{1, 9, 19, 29, 39};
@@ -72,20 +102,12 @@ namespace {
 std::size_t rewriteFractionAt(char* field, std::size_t size) {
   if (size < kFractionWidth) return size;
   char* const ending = field + size - kFractionWidth;
-  // Every ending of the table begins with a blank.
-  if (ending[0] != ' ') return size - kFractionWidth;
-  std::uint32_t word;
-  std::memcpy(&word, ending, kFractionWidth);
-  for (const FractionRow& row : kFractionTable) {
-    std::uint32_t eighths;
-    std::memcpy(&eighths, row.eighths.data(), kFractionWidth);
-    if (word == eighths) {
-      // Four characters for four: the field keeps its length.
-      std::memcpy(ending, row.decimal.data(), kFractionWidth);
-      return size;
-    }
-  }
-  return size - kFractionWidth;
+  const std::uint32_t word = wordOf(ending);
+  const FractionPlace& place = kFractionPlaces[placeOf(word)];
+  if (place.eighths != word) return size - kFractionWidth;
+  // Four characters for four: the field keeps its length.
+  std::memcpy(ending, place.decimal.data(), kFractionWidth);
+  return size;
 }
 
 }  // namespace
