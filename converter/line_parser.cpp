@@ -60,8 +60,7 @@ constexpr std::array<FractionPlace, std::size_t{1} << kFractionPlaceBits> kFract
   return places;
 }();
 static_assert(std::all_of(kFractionTable.begin(), kFractionTable.end(), [](const FractionRow& row) {
-  return kFractionPlaces[placeOf(wordOf(row.eighths.data()))].eighths ==
-         wordOf(row.eighths.data());
+  return kFractionPlaces[placeOf(wordOf(row.eighths.data()))].eighths == wordOf(row.eighths.data());
 }));
 
 // 1-based first column of each field.
