@@ -80,7 +80,14 @@ struct RowTaker {
   std::function<void(std::string_view line)> csvRow = nullptr;
   // XLSX: a row of a trading day, with the capture's symbol.
   std::function<void(const Row& row, std::string_view symbol)> dataRow = nullptr;
-  std::function<void(const Row& row)> anyRow = nullptr;  // DIF: every row, headers too
+  DifColumns* difColumns = nullptr;  // DIF: every row, headers too
+};
+
+// INPUT's lines, each a view of the file services' bytes.
+struct InputLines {
+  runtime::Files& files;
+  std::string_view readLine() { return files.readLineView(kInputFile); }
+  bool atEnd() { return files.atEnd(kInputFile); }
 };
 
 // INPUT read whole by the rules, each row given to the taker as the format
@@ -92,21 +99,28 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
   runtime::Files& files = system.files();
   system.where("while converting the quote file");
   files.openFile(kInputFile, runtime::kJobInput, runtime::FileMode::Input);
-  const LineSource source{[&] { return files.readLine(kInputFile); },
-                          [&] { return files.atEnd(kInputFile); }};
+  InputLines source{files};
   const ConversionRules rules{.lineCapacity = request.records ? kDialogueLineCapacity : kWholeFile,
                               .textMarker = kTextMarkerText};
   const CsvColumns columns{.symbol = request.symbolColumn, .isoDates = request.isoDates};
   PollingProgress progress(system.console());
 
   Converted converted;
-  const ConversionEnd end = readQuoteRows(
+  // The cells as texts, for the rules that take a row of them; its strings
+  // keep their room from row to row.
+  Row row;
+  const auto fillRow = [&](const RowView& cells) {
+    for (std::size_t field = 0; field < row.size(); ++field) row[field] = cells[field];
+  };
+  const ConversionEnd end = readQuoteRowsOf(
       source, rules,
-      [&](int number, const Row& row) {
-        if (number == 1) converted.symbol = captureSymbol(row[0]);
-        if (take.anyRow) take.anyRow(row);
+      [&](int number, const LineCells& lineCells) {
+        const RowView& cells = lineCells.view();
+        if (number == 1) converted.symbol = captureSymbol(cells[0]);
+        if (take.difColumns) take.difColumns->add(cells);
         if (number <= kHeaderLineCount) return;
         if (take.csvRow) {
+          fillRow(cells);
           if (const std::optional<std::string> line = csvRow(row, columns, converted.symbol)) {
             ++converted.dataRows;
             take.csvRow(*line);
@@ -114,9 +128,19 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
             ++converted.leftOut;
             if (converted.firstDated == 0 && beginsAsDataLine(row)) converted.firstDated = number;
           }
-        } else if (beginsAsDataLine(row) || csvRow(row)) {
-          ++converted.dataRows;
-          if (take.dataRow) take.dataRow(row, converted.symbol);
+          return;
+        }
+        // Most rows of trading days are known by their first cell.
+        bool counts = beginsAsDataLine(cells[0]);
+        if (!counts) {
+          fillRow(cells);
+          counts = csvRow(row).has_value();
+        }
+        if (!counts) return;
+        ++converted.dataRows;
+        if (take.dataRow) {
+          fillRow(cells);
+          take.dataRow(row, converted.symbol);
         }
       },
       &progress);
@@ -181,8 +205,7 @@ Converted convertOne(runtime::System& system, const BatchRequest& request) {
     }
     case OutputFormat::Dif: {
       DifColumns columns;
-      converted =
-          readCapture(system, request, {.anyRow = [&](const Row& row) { columns.add(row); }});
+      converted = readCapture(system, request, {.difColumns = &columns});
       system.where("while writing the DIF file");
       files.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
       writeDifBytes(columns, [&](std::string_view bytes) { files.writeText(kOutputFile, bytes); });

@@ -74,7 +74,11 @@ std::array<std::string, kFieldCount> shownCells(const Row& row) {
 }
 
 bool beginsAsDataLine(const Row& row) {
-  const std::string_view date = dateText(row[0]);
+  return beginsAsDataLine(row[0]);
+}
+
+bool beginsAsDataLine(std::string_view firstCell) {
+  const std::string_view date = dateText(firstCell);
   return !date.empty() && date.front() != ' ';
 }
 

@@ -70,6 +70,8 @@ std::array<std::string, kFieldCount> shownCells(const Row& row);
 // figures followed: with something other than a blank (a date).
 //   {"\"01/11/84  ", "    23.125", "", "", ""} -> true;  {"\"   23 1/8", ...} -> false
 bool beginsAsDataLine(const Row& row);
+// The same, told from the row's first cell alone.
+bool beginsAsDataLine(std::string_view firstCell);
 
 // One field as RFC 4180 writes it.
 //   csvField("01/03/84") -> "01/03/84";  csvField("a,\"b\"") -> "\"a,\"\"b\"\"\""

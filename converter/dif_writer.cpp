@@ -1,5 +1,6 @@
 #include "converter/dif_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -8,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/short_copy.h"
 #include "runtime/numbers/number_text.h"
+#include "runtime/short_copy.h"
 
 namespace converter {
 namespace {
@@ -138,6 +139,16 @@ class Blocks {
     if (fill_ != 0) write_(std::string_view(bytes_.data(), fill_));
     fill_ = 0;
   }
+  // Lines made already, put on as they are, a block at a time.
+  void bytes(std::string_view run) {
+    while (!run.empty()) {
+      if (fill_ == kDifBlockSize) flush();
+      const std::size_t take = std::min(run.size(), kDifBlockSize - fill_);
+      std::memcpy(bytes_.data() + fill_, run.data(), take);
+      fill_ += take;
+      run.remove_prefix(take);
+    }
+  }
 
  private:
   static constexpr std::string_view kLineEnd = "\r\n";
@@ -170,30 +181,38 @@ class Blocks {
 
 // The two lines of a text cell, "1,0" and the text between markers; of a
 // number cell whose item is the sign position, the digits and a blank, the
-// item and "V". Blocks writes each cell's two lines in one piece.
+// item and "V". Where the lines go to bytes (Blocks, DifValueLines), each
+// cell's two lines are put in one piece.
 static_assert(kTextMarker == '"');
 template <typename Out>
-void textLines(std::string_view text, Out& out) {
-  const std::string_view marker(&kTextMarker, 1);
-  out.line("1,0");
-  out.line(marker, text, marker);
-}
-void textLines(std::string_view text, Blocks& out) {
-  out.cell("1,0\r\n\"", text, "\"\r\n");
+concept TakesCells = requires(Out& out) {
+  out.cell("1", std::string_view(), "2");
+};
+
+template <typename Out>
+[[gnu::always_inline]] inline void textLines(std::string_view text, Out& out) {
+  if constexpr (TakesCells<Out>) {
+    out.cell("1,0\r\n\"", text, "\"\r\n");
+  } else {
+    const std::string_view marker(&kTextMarker, 1);
+    out.line("1,0");
+    out.line(marker, text, marker);
+  }
 }
 template <typename Out>
-void numberLines(bool negative, std::string_view digits, Out& out) {
-  out.line(negative ? "0,-" : "0, ", digits, " ");
-  out.line("V");
-}
-void numberLines(bool negative, std::string_view digits, Blocks& out) {
-  if (negative) return out.cell("0,-", digits, " \r\nV\r\n");
-  out.cell("0, ", digits, " \r\nV\r\n");
+[[gnu::always_inline]] inline void numberLines(bool negative, std::string_view digits, Out& out) {
+  if constexpr (TakesCells<Out>) {
+    if (negative) return out.cell("0,-", digits, " \r\nV\r\n");
+    out.cell("0, ", digits, " \r\nV\r\n");
+  } else {
+    out.line(negative ? "0,-" : "0, ", digits, " ");
+    out.line("V");
+  }
 }
 
 // The two lines of a text cell, without a leading text marker.
 template <typename Out>
-void writeText(std::string_view cell, Out& out) {
+[[gnu::always_inline]] inline void writeText(std::string_view cell, Out& out) {
   if (!cell.empty() && cell.front() == kTextMarker) cell.remove_prefix(1);
   textLines(cell, out);
 }
@@ -210,7 +229,7 @@ void writeValueByReading(std::string_view cell, Out& out) {
 
 // The two lines of a cell as difValue gives them.
 template <typename Out>
-void writeValue(std::string_view cell, Out& out) {
+[[gnu::always_inline]] inline void writeValue(std::string_view cell, Out& out) {
   const CellAtSight seen = seeCell(cell);
   switch (seen.kind) {
     case CellAtSight::Kind::Text:
@@ -222,13 +241,15 @@ void writeValue(std::string_view cell, Out& out) {
   }
 }
 
-template <typename Out>
-void writeLines(const DifCells& cells, Out& out) {
+// The lines before the fields, and each field's (its lines between), and
+// after them.
+template <typename Out, typename Fields>
+void writeLines(long rowCount, Out& out, const Fields& eachField) {
   out.line("TABLE");
   out.line("0,1");
   out.line(kEmptyString);
   out.line("VECTORS");
-  out.line("0,", countItem(cells.rowCount()));
+  out.line("0,", countItem(rowCount));
   out.line(kEmptyString);
   out.line("TUPLES");
   out.line("0,", runtime::numberItem(static_cast<float>(kFieldCount)));
@@ -239,10 +260,17 @@ void writeLines(const DifCells& cells, Out& out) {
   for (int field = 0; field < kFieldCount; ++field) {
     out.line("-1,0");
     out.line("BOT");
-    cells.forEachCell(field, [&](std::string_view cell) { writeValue(cell, out); });
+    eachField(field);
   }
   out.line("-1,0");
   out.line("EOD");
+}
+
+template <typename Out>
+void writeLines(const DifCells& cells, Out& out) {
+  writeLines(cells.rowCount(), out, [&](int field) {
+    cells.forEachCell(field, [&](std::string_view cell) { writeValue(cell, out); });
+  });
 }
 
 // The two lines an Out was given, as a DifValue.
@@ -260,6 +288,64 @@ class ValueLines {
 };
 
 }  // namespace
+
+void DifValueLines::reserve(std::size_t needed) {
+  if (needed <= room_) return;
+  const std::size_t larger = std::max(needed, 2 * room_);
+  auto more = std::make_unique_for_overwrite<char[]>(larger);
+  if (size_ != 0) std::memcpy(more.get(), bytes_.get(), size_);
+  bytes_ = std::move(more);
+  room_ = larger;
+}
+
+template <typename... Parts>
+void DifValueLines::line(const Parts&... parts) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  reserve(size_ + (std::string_view(parts).size() + ...) + kLineEnd.size());
+  for (const std::string_view part : {std::string_view(parts)..., kLineEnd}) {
+    if (part.empty()) continue;
+    std::memcpy(bytes_.get() + size_, part.data(), part.size());
+    size_ += part.size();
+  }
+}
+
+template <std::size_t LeadSize, std::size_t TailSize>
+[[gnu::always_inline]] inline void DifValueLines::cell(const char (&lead)[LeadSize],
+                                                       std::string_view middle,
+                                                       const char (&tail)[TailSize]) {
+  constexpr std::size_t fixed = LeadSize - 1 + TailSize - 1;
+  const std::size_t length = fixed + middle.size();
+  if (size_ + length > room_) [[unlikely]] {
+    reserve(size_ + length);
+  }
+  char* at = bytes_.get() + size_;
+  std::memcpy(at, lead, LeadSize - 1);
+  at += LeadSize - 1;
+  runtime::copyShort(at, middle);
+  std::memcpy(at + middle.size(), tail, TailSize - 1);
+  size_ += length;
+}
+
+void DifValueLines::add(std::string_view cell) {
+  writeValue(cell, *this);
+}
+
+void DifValueLines::addRow(const RowView& row, std::array<DifValueLines, kFieldCount>& fields) {
+  for (std::size_t field = 0; field < kFieldCount; ++field) writeValue(row[field], fields[field]);
+}
+
+void writeDifBytes(
+    long rowCount,
+    const std::function<void(int field, const std::function<void(std::string_view)>& run)>&
+        eachField,
+    const std::function<void(std::string_view)>& write) {
+  const auto out = std::make_unique<Blocks>(write);
+  const std::function<void(std::string_view)> run = [&](std::string_view bytes) {
+    out->bytes(bytes);
+  };
+  writeLines(rowCount, *out, [&](int field) { eachField(field, run); });
+  out->flush();
+}
 
 CellAtSight cellAtSight(std::string_view cell) {
   return seeCell(cell);

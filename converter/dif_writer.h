@@ -14,8 +14,10 @@
 //   difValue("1E20")       -> {"0, 1E+20 ", "V"}        (E, which spreadsheets read)
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +71,50 @@ class DifCells {
   virtual void forEachCell(int field,
                            const std::function<void(std::string_view cell)>& each) const = 0;
 };
+
+// The lines of cells made ahead of their file, one cell's two lines after
+// another, each with its line end (CR LF), in a room that grows by doubling
+// and is never cleared first: how the fields of a long file are kept
+// (dif_columns.h) until its row count is known, then written as they stand.
+//   DifValueLines lines;
+//   lines.add("    23.125");  lines.add("\"01/03/84");
+//   lines.bytes() -> "0, 23.125 \r\nV\r\n1,0\r\n\"01/03/84\"\r\n"
+class DifValueLines {
+ public:
+  DifValueLines() = default;
+  explicit DifValueLines(std::size_t room) { reserve(room); }
+
+  // The two lines of the cell as difValue gives them.
+  void add(std::string_view cell);
+  // add of each cell of a row, each to the lines of its field.
+  static void addRow(const RowView& row, std::array<DifValueLines, kFieldCount>& fields);
+
+  std::string_view bytes() const { return {bytes_.get(), size_}; }
+  // No bytes; the room stays.
+  void clear() { size_ = 0; }
+
+  // What the writer puts in: a line in parts, and a cell's two lines as
+  // "<lead><middle><tail>" with the line ends inside lead and tail.
+  template <typename... Parts>
+  void line(const Parts&... parts);
+  template <std::size_t LeadSize, std::size_t TailSize>
+  void cell(const char (&lead)[LeadSize], std::string_view middle, const char (&tail)[TailSize]);
+
+ private:
+  void reserve(std::size_t needed);
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;
+};
+
+// The bytes of the DIF file of rowCount rows whose fields' lines are made
+// (DifValueLines), in blocks as writeDifBytes hands them: eachField(field,
+// run) hands the lines of each field (0-based) to run, in one piece or more.
+void writeDifBytes(
+    long rowCount,
+    const std::function<void(int field, const std::function<void(std::string_view)>& run)>&
+        eachField,
+    const std::function<void(std::string_view bytes)>& write);
 
 // Calls writeLine with each line of the DIF file of the cells, in order,
 // without line ends.

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "converter/testing/tables.h"
 #include "converter/dif_columns.h"
+#include "converter/testing/tables.h"
 
 namespace converter {
 namespace {
@@ -269,8 +270,63 @@ TEST(DifWriter, WritingLeavesTheTableAsItWas) {
   EXPECT_EQ(first.size(), 12u + 5u * 4u + 2u);
 }
 
+// The lines made ahead of their file are each cell's two lines as difValue
+// gives them, each with CR LF, one cell after the other: cells of every
+// kind (told at sight, read, too large, texts with and without the marker),
+// a cell far longer than the room the lines start with, and rows given to
+// the fields in turn.
+TEST(DifValueLines, AreTheLinesOfEachCellOneAfterTheOther) {
+  const std::string cells[] = {"    23.125",
+                               "  -0.25",
+                               "0",
+                               "    0",
+                               "",
+                               M + "01/03/84  ",
+                               M,
+                               "n/a",
+                               "1E20",
+                               "12345678901234567",
+                               "9E99",
+                               "&H10000",
+                               std::string(5000, 'x'),
+                               "    23.000",
+                               "7"};
+  const auto linesOf = [](std::string_view cell) {
+    const DifValue value = difValue(cell);
+    return value.typeLine + "\r\n" + value.valueLine + "\r\n";
+  };
+  for (const std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{64}}) {
+    SCOPED_TRACE(room);
+    DifValueLines lines(room);
+    std::string expected;
+    for (const std::string& cell : cells) {
+      lines.add(cell);
+      expected += linesOf(cell);
+      ASSERT_EQ(lines.bytes(), expected) << cell.substr(0, 20);
+    }
+    lines.clear();
+    EXPECT_EQ(lines.bytes(), "");
+    lines.add("1");
+    EXPECT_EQ(lines.bytes(), linesOf("1"));
+  }
+  std::array<DifValueLines, kFieldCount> fields;
+  std::array<std::string, kFieldCount> expected;
+  for (std::size_t row = 0; row < 3; ++row) {
+    RowView cells5;
+    for (std::size_t field = 0; field < kFieldCount; ++field) {
+      cells5[field] = cells[(row * kFieldCount + field) % std::size(cells)];
+      expected[field] += linesOf(cells5[field]);
+    }
+    DifValueLines::addRow(cells5, fields);
+  }
+  for (std::size_t field = 0; field < kFieldCount; ++field) {
+    EXPECT_EQ(fields[field].bytes(), expected[field]) << "field " << field;
+  }
+}
+
 // Rows kept aside for a long file give the DIF file the table gives, held
-// in memory or, past the budget, in the temporary files.
+// in memory or, past the budget, in the temporary files: the same bytes,
+// each line with its line end.
 TEST(DifColumns, GiveTheLinesOfTheTable) {
   std::vector<Row> rows;
   for (int r = 0; r < 300; ++r) {
@@ -279,19 +335,20 @@ TEST(DifColumns, GiveTheLinesOfTheTable) {
                     std::string(static_cast<std::size_t>(r % 200), 'x'), "0"});
   }
   runtime::TextStorage storage;
-  const std::vector<std::string> expected = difLines(tableOf(storage, rows));
+  std::string expected;
+  for (const std::string& line : difLines(tableOf(storage, rows))) expected += line + "\r\n";
   for (const std::size_t budget : {std::size_t{0}, std::size_t{5000}, DifColumns::kMemoryBudget}) {
     SCOPED_TRACE(budget);
     DifColumns columns(budget);
     for (const Row& row : rows) columns.add(row);
     EXPECT_EQ(columns.spilled(), budget != DifColumns::kMemoryBudget);
-    std::vector<std::string> lines;
-    forEachDifLine(columns, [&](std::string_view line) { lines.emplace_back(line); });
-    EXPECT_EQ(lines, expected);
+    std::string bytes;
+    writeDifBytes(columns, [&](std::string_view block) { bytes += block; });
+    EXPECT_EQ(bytes, expected);
     // Written twice, the same (the temporary files are read from the start).
-    lines.clear();
-    forEachDifLine(columns, [&](std::string_view line) { lines.emplace_back(line); });
-    EXPECT_EQ(lines, expected);
+    bytes.clear();
+    writeDifBytes(columns, [&](std::string_view block) { bytes += block; });
+    EXPECT_EQ(bytes, expected);
   }
 }
 

@@ -41,6 +41,8 @@ inline constexpr std::size_t kFieldWidth = 10;
 
 // One row of the quote table: five cell texts.
 using Row = std::array<std::string, kFieldCount>;
+// The same five cells as views of texts kept elsewhere.
+using RowView = std::array<std::string_view, kFieldCount>;
 
 // Replaces the tab at 1-based position `position` of the line by blanks up to
 // the next of the stops 9, 17, 25, 33, 41, 49, so that the character behind
@@ -86,5 +88,35 @@ Row dataRow(std::string_view cutDataLine, std::string_view textMarker);
 //   ("QVX\tQUOTES", 1, "\"") -> {"QVX     QUOTES", "", "", "", ""}; line "QVX\tQUOTES" expanded
 //   ("01/03/84    23 1/8", 5, "\"") -> {"\"01/03/84  ", "    23.125", "", "", ""}
 Row rowOfLine(std::string& line, int lineNumber, std::string_view textMarker);
+
+// The cells of one line kept in buffers of their own, as views of them: what
+// a reader that converts line after line fills anew for each line, with no
+// allocation once the buffers have grown. The cells are those of rowOfLine
+// and dataRow, which are made from them; the line itself is left as it is.
+//   LineCells cells;
+//   cells.fill("01/03/84    23 1/8", 5, "\"");
+//   cells.view() -> {"\"01/03/84  ", "    23.125", "", "", ""}
+class LineCells {
+ public:
+  LineCells() = default;
+  // The views are of the buffers of this one.
+  LineCells(const LineCells&) = delete;
+  LineCells& operator=(const LineCells&) = delete;
+
+  // The cells of line `lineNumber` (1-based), as rowOfLine gives them.
+  void fill(std::string_view line, int lineNumber, std::string_view textMarker);
+  // The cells of a cut data line, as dataRow gives them.
+  void fillData(std::string_view cutDataLine, std::string_view textMarker);
+
+  // Good until the next fill.
+  const RowView& view() const { return cells_; }
+  Row row() const;
+
+ private:
+  std::string expanded_;  // a line with its tabs expanded
+  std::string header_;    // the cell of a header line
+  std::string data_;      // the cells of a data line, one after the other
+  RowView cells_;
+};
 
 }  // namespace converter

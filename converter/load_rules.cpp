@@ -1,26 +1,6 @@
 #include "converter/load_rules.h"
 
 namespace converter {
-namespace {
-
-// An escape-led line ends the captured data only after this many empty or
-// blank-led lines: the trailing lines of a capture. Fewer means the escape
-// came inside the data and reading goes on.
-constexpr int kBlankLinesBeforeEnd = 3;
-
-}  // namespace
-
-LineLoad::Verdict LineLoad::take(std::string_view line, bool atEnd) {
-  if (atEnd) return Verdict::Last;
-  if (line.empty() || line.front() == ' ') {
-    ++blankCount_;
-    return Verdict::More;
-  }
-  if (blankCount_ >= kBlankLinesBeforeEnd && line.front() == runtime::kEscape) {
-    return Verdict::DropLastTwo;
-  }
-  return Verdict::More;
-}
 
 int loadQuoteLines(const std::function<runtime::StoredText()>& readLine,
                    const std::function<bool()>& atEnd, int capacity,

@@ -36,9 +36,24 @@ class LineLoad {
     DropLastTwo,  // the end of the captured data: neither it nor the line before counts
   };
   // The line just read, and whether nothing is left to read after it.
-  Verdict take(std::string_view line, bool atEnd);
+  // Inline: a script's conversion asks it of every line.
+  Verdict take(std::string_view line, bool atEnd) {
+    if (atEnd) return Verdict::Last;
+    if (line.empty() || line.front() == ' ') {
+      ++blankCount_;
+      return Verdict::More;
+    }
+    if (blankCount_ >= kBlankLinesBeforeEnd && line.front() == runtime::kEscape) {
+      return Verdict::DropLastTwo;
+    }
+    return Verdict::More;
+  }
 
  private:
+  // An escape-led line ends the captured data only after this many empty or
+  // blank-led lines: the trailing lines of a capture. Fewer means the escape
+  // came inside the data and reading goes on.
+  static constexpr int kBlankLinesBeforeEnd = 3;
   int blankCount_ = 0;
 };
 

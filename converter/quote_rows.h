@@ -15,10 +15,18 @@
 //   readQuoteRows({readLine, atEnd}, {.lineCapacity = kWholeFile},
 //                 [&](int number, const Row& row) { ... }, &progress);
 //
+// readQuoteRowsOf is the same reading for a source and a taker of any type,
+// with no call through a std::function: a line may be a view of the
+// source's own bytes, and each row is given as views of cells made in
+// buffers used again for every line (LineCells), so a long file goes
+// through with no allocation per line.
+//
 // An escape-led end drops the line before it too, so readQuoteRows holds
-// the line read last back until the next one shows that it counts.
+// the row of the line read last back until the next one shows that it
+// counts.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <string>
@@ -26,6 +34,7 @@
 #include <vector>
 
 #include "converter/line_parser.h"
+#include "converter/load_rules.h"
 #include "converter/quote_table.h"
 #include "runtime/text_storage.h"
 
@@ -79,5 +88,39 @@ void convertStoredLines(std::vector<runtime::StoredText>& lines, int lineCount,
 ConversionEnd readQuoteRows(const LineSource& source, const ConversionRules& rules,
                             const std::function<void(int number, const Row& row)>& takeRow,
                             ConversionProgress* progress = nullptr);
+
+// readQuoteRows on a source with readLine() (the next line: a text, or a
+// view good until the next readLine, which atEnd leaves as it is) and
+// atEnd(); takeRow(number, cells) gets each row as LineCells, good until it
+// returns.
+template <typename Source, typename TakeRow>
+ConversionEnd readQuoteRowsOf(Source& source, const ConversionRules& rules, TakeRow&& takeRow,
+                              ConversionProgress* progress = nullptr) {
+  ConversionEnd end;
+  if (source.atEnd()) return end;
+  LineLoad load;
+  // The cells of the line just read and of the one before it, held back:
+  // an escape-led end would drop it.
+  std::array<LineCells, 2> rows;
+  for (int number = 1;; ++number) {
+    const auto& line = source.readLine();
+    if (progress) progress->lineRead(number);
+    const LineLoad::Verdict verdict = load.take(line, source.atEnd());
+    if (verdict == LineLoad::Verdict::DropLastTwo) {
+      end.lineCount = number - 2;
+      return end;
+    }
+    const auto index = static_cast<std::size_t>(number % 2);
+    LineCells& cells = rows[index];
+    cells.fill(line, number, rules.textMarker);
+    if (number > 1) takeRow(number - 1, static_cast<const LineCells&>(rows[1 - index]));
+    if (verdict == LineLoad::Verdict::Last || number == rules.lineCapacity) {
+      takeRow(number, static_cast<const LineCells&>(cells));
+      end.lineCount = number;
+      end.linesNotRead = verdict != LineLoad::Verdict::Last;
+      return end;
+    }
+  }
+}
 
 }  // namespace converter

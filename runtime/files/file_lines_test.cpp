@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -231,6 +232,78 @@ TEST_F(FilesTest, AnEmptyFileIsAtItsEndAtOnce) {
     EXPECT_TRUE(files_.atEnd(1));
     EXPECT_EQ(errorOf([&] { files_.readLine(1); }), ErrorCode::InputPastEnd);
     files_.closeFile(1);
+  }
+}
+
+// readLineView hands out the same lines as readLine, each as it is read, a
+// view of the read-ahead where the whole line is there and of the file's own
+// copy where it is not: a line across the end of the 64 KB read ahead, a
+// line end split by it (CR there, LF in the next), a line ending on its very
+// last byte, a last line with no line end, zeros and the cut. What atEnd
+// reads ahead never disturbs the line last handed out.
+TEST_F(FilesTest, ReadLineViewGivesTheLinesAsReadLineDoesAcrossTheReadAhead) {
+  constexpr std::size_t kReadAhead = 64 * 1024;
+  const std::string pad = sample(200);
+  // Bytes that bring the file up to `at`, in lines of the pad.
+  const auto upTo = [&](std::size_t at) {
+    std::string bytes;
+    while (bytes.size() + pad.size() + 2 < at) bytes += pad + "\r\n";
+    bytes += std::string(at - bytes.size() - 2, 'f') + "\r\n";
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::size_t lineAt;  // where the line of interest begins
+    std::string line;    // its bytes, line end and what follows included
+    FileRules::LineEnds ends;
+  };
+  const Case cases[] = {
+      {"a line across the end of the read-ahead", kReadAhead - 10, sample(30) + "\r\nnext\r\n",
+       FileRules::LineEnds::Dialogue},
+      {"CR at the end, LF in the next", kReadAhead - 21, sample(20) + "\r\nnext\r\n",
+       FileRules::LineEnds::Dialogue},
+      {"CR LF the last two bytes", kReadAhead - 22, sample(20) + "\r\nnext\r\n",
+       FileRules::LineEnds::Dialogue},
+      {"LF the last byte", kReadAhead - 21, sample(20) + "\nnext\n", FileRules::LineEnds::Any},
+      {"a line ending where the read-ahead does", kReadAhead - 20, sample(20) + "\r\nnext\r\n",
+       FileRules::LineEnds::Dialogue},
+      {"a last line without a line end", 300, sample(40), FileRules::LineEnds::Dialogue},
+      {"zeros and a cut", kReadAhead - 100, "a\0b"s + std::string(300, 'c') + "\r\nz\r\n",
+       FileRules::LineEnds::Dialogue},
+      {"the end mark after a line", kReadAhead - 30, sample(20) + "\r\n\x1A" + "rest",
+       FileRules::LineEnds::Any},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Another read-ahead's worth of lines after it, all different bytes,
+    // which a read ahead puts where the line was.
+    std::string after;
+    if (c.line.ends_with('\n')) {
+      while (after.size() < kReadAhead + 1000) after += sample(90, 'A') + "\r\n";
+    }
+    disk_.writeFile("A/LINES.TXT", upTo(c.lineAt) + c.line + after);
+    std::vector<std::string> expected;
+    {
+      Files copies(disk_, {.lineEnds = c.ends});
+      copies.openFile(1, "A:LINES.TXT", FileMode::Input);
+      while (!copies.atEnd(1)) expected.push_back(copies.readLine(1));
+      copies.closeFile(1);
+    }
+    ASSERT_GT(expected.size(), c.lineAt / (pad.size() + 2));
+    Files views(disk_, {.lineEnds = c.ends});
+    views.openFile(1, "A:LINES.TXT", FileMode::Input);
+    std::size_t i = 0;
+    while (!views.atEnd(1)) {
+      ASSERT_LT(i, expected.size());
+      const std::string_view line = views.readLineView(1);
+      const bool more = !views.atEnd(1);
+      EXPECT_EQ(line, expected[i]) << "line " << i + 1;
+      if (!more) break;
+      ++i;
+    }
+    EXPECT_EQ(i + 1, expected.size());
+    EXPECT_EQ(errorOf([&] { views.readLineView(1); }), ErrorCode::InputPastEnd);
+    views.closeFile(1);
   }
 }
 

@@ -154,6 +154,11 @@ struct Files::State {
     // The last character stored was a lone code 10, so a code 13 right after
     // it belongs to the line (also across a cut at 255 characters).
     bool afterLineFeed = false;
+    // A line that readLineView could not hand out from the window: one that
+    // goes on past it, holds a code 0, is cut, or ends where the window does
+    // (a read of the next byte would make the window anew). Its room stays
+    // from line to line.
+    std::string line;
   };
 
   // A file of records of recordLength bytes. Records past lastRecordIndex
@@ -508,12 +513,17 @@ void Files::closeAll() {
 }
 
 std::string Files::readLine(int number) {
+  return std::string(readLineView(number));
+}
+
+std::string_view Files::readLineView(int number) {
   State::InputFile& open = state_->file<State::InputFile>(number);
   std::string_view bytes = state_->available(open);
   if (bytes.empty()) raise(ErrorCode::InputPastEnd);
   // Mostly the whole line is at hand: plain characters, then its line end
   // (CR, with a code 10 after it taken along, or under the rule of any line
-  // end a code 10), with no code 0 right after the CR.
+  // end a code 10), with no code 0 right after the CR, and a byte of the
+  // window after it all, so that the next look (atEnd) reads nothing anew.
   {
     const std::size_t plain = plainLength(bytes.data(), std::min(bytes.size(), kMaxLineLength));
     if (plain + 1 < bytes.size() && (plain != 0 || !open.afterLineFeed)) {
@@ -522,14 +532,17 @@ std::string Files::readLine(int number) {
       const bool lineFeedEnds =
           code == kLineFeed && state_->rules.lineEnds == FileRules::LineEnds::Any;
       if (lineFeedEnds || (code == kCarriageReturn && next != 0)) {
-        std::string line(bytes.data(), plain);
-        open.position += plain + (lineFeedEnds || next != kLineFeed ? 1 : 2);
-        open.afterLineFeed = false;
-        return line;
+        const std::size_t used = plain + (lineFeedEnds || next != kLineFeed ? 1 : 2);
+        if (used < bytes.size()) {
+          open.position += used;
+          open.afterLineFeed = false;
+          return bytes.substr(0, plain);
+        }
       }
     }
   }
-  std::string line;
+  std::string& line = open.line;
+  line.clear();
   // Taken a window's bytes at a time; open.position moves past what is used.
   for (; !bytes.empty(); bytes = state_->available(open)) {
     std::size_t i = 0;

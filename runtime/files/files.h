@@ -100,6 +100,13 @@ class Files {
   // Line ends as FileRules::lineEnds says:
   //   "a\r\nb\nc\rd", Dialogue -> "a", "b\nc", "d";  Any -> "a", "b", "c", "d"
   std::string readLine(int number);
+  // The same line without a copy of its own: the bytes where the file's
+  // read-ahead holds them, or where the file keeps a line that is not whole
+  // there. Good until the next read of the file or its close; atEnd leaves
+  // it as it is.
+  //   std::string_view line = files.readLineView(1);
+  //   if (!files.atEnd(1)) use(line);  // still the line
+  std::string_view readLineView(int number);
   // True when nothing is left to read or the next byte is code 26.
   bool atEnd(int number);
   // The bytes of record n (1-based) of a record-mode file; past the end: zeros.
