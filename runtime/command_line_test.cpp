@@ -66,8 +66,8 @@ TEST(CommandLine, WordsAreReadByTheUsualRules) {
 }
 
 TEST(CommandLine, VersionLineCarriesTheProjectRelease) {
-  EXPECT_EQ(kVersion, "1.2.0");
-  EXPECT_EQ(versionLine("filter"), "filter 1.2.0\n");
+  EXPECT_EQ(kVersion, "1.3.0");
+  EXPECT_EQ(versionLine("filter"), "filter 1.3.0\n");
 }
 
 TEST(CommandLine, InvokedNameDropsTheFolder) {
