@@ -101,6 +101,17 @@ class EachLine {
   std::string line_;
 };
 
+// The two lines of a cell, "<lead><middle><tail>", at `at`, which has room
+// for them: the fixed pieces copied by their sizes known here.
+template <std::size_t LeadSize, std::size_t TailSize>
+[[gnu::always_inline]] inline void putCell(char* at, const char (&lead)[LeadSize],
+                                           std::string_view middle, const char (&tail)[TailSize]) {
+  std::memcpy(at, lead, LeadSize - 1);
+  at += LeadSize - 1;
+  runtime::copyShort(at, middle);
+  std::memcpy(at + middle.size(), tail, TailSize - 1);
+}
+
 class Blocks {
  public:
   explicit Blocks(const std::function<void(std::string_view)>& write) : write_(write) {}
@@ -128,11 +139,7 @@ class Blocks {
       if (length > kDifBlockSize) return cellLineByLine(lead, middle, tail);
       flush();
     }
-    char* at = bytes_.data() + fill_;
-    std::memcpy(at, lead, LeadSize - 1);
-    at += LeadSize - 1;
-    runtime::copyShort(at, middle);
-    std::memcpy(at + middle.size(), tail, TailSize - 1);
+    putCell(bytes_.data() + fill_, lead, middle, tail);
     fill_ += length;
   }
   void flush() {
@@ -318,11 +325,7 @@ template <std::size_t LeadSize, std::size_t TailSize>
   if (size_ + length > room_) [[unlikely]] {
     reserve(size_ + length);
   }
-  char* at = bytes_.get() + size_;
-  std::memcpy(at, lead, LeadSize - 1);
-  at += LeadSize - 1;
-  runtime::copyShort(at, middle);
-  std::memcpy(at + middle.size(), tail, TailSize - 1);
+  putCell(bytes_.get() + size_, lead, middle, tail);
   size_ += length;
 }
 
