@@ -707,11 +707,9 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
 
 int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
   const auto read = requestOf(words, invokedName);
-  if (const auto* refusal = std::get_if<BatchRefusal>(&read)) {
-    runtime::printError(refusal->line);
-    return runtime::kUsageStatus;
-  }
-  const BatchRequest& request = std::get<BatchRequest>(read);
+  const BatchRequest* asked = runtime::requestOrRefused(read);
+  if (asked == nullptr) return runtime::kUsageStatus;
+  const BatchRequest& request = *asked;
   // A job's rules (its writes gathered), with plain output and any line end
   // unless the dialogue's records are asked for.
   runtime::FileRules rules = runtime::JobFiles{}.rules;

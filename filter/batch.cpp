@@ -81,11 +81,9 @@ std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::s
 
 int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
   const auto read = requestOf(words, invokedName);
-  if (const auto* refusal = std::get_if<BatchRefusal>(&read)) {
-    runtime::printError(refusal->line);
-    return runtime::kUsageStatus;
-  }
-  const BatchRequest& request = std::get<BatchRequest>(read);
+  const BatchRequest* asked = runtime::requestOrRefused(read);
+  if (asked == nullptr) return runtime::kUsageStatus;
+  const BatchRequest& request = *asked;
   runtime::ScriptedHost host(invokedName);
   if (runtime::sameHostFile(request.source, request.output)) {
     host.say(request.output + " is the source file itself");

@@ -84,6 +84,20 @@ std::string refusalLine(std::string_view invokedName, std::string_view word);
 // come as they happen, in order with anything else the run prints).
 void printError(std::string_view text);
 
+// A program's request read from its words, or nothing once its refusal has
+// been written on standard error (the program then ends with kUsageStatus).
+//   const auto read = requestOf(words, invokedName);
+//   const BatchRequest* request = runtime::requestOrRefused(read);
+//   if (request == nullptr) return runtime::kUsageStatus;
+template <typename Request>
+const Request* requestOrRefused(const std::variant<Request, WordsRefusal>& read) {
+  if (const auto* refusal = std::get_if<WordsRefusal>(&read)) {
+    printError(refusal->line);
+    return nullptr;
+  }
+  return &std::get<Request>(read);
+}
+
 // The name the program was started by, without its folder ("program" when
 // the system gave none).
 //   "/usr/bin/tallyverse" -> "tallyverse"
