@@ -592,12 +592,11 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       slot.ran = host.runBody(files, [&](runtime::System& system) {
         convertFile(system, request, file, outputs[i], slot.converted);
       });
+      slot.fileIsLink = !placeAhead.filesAreOrdinary && isLink(file);
       if (placeAhead.outputs[i]) {
         slot.ended = host.finishAhead(files, *slot.ran);
         if (slot.ended) slot.ran.reset();
         placed[i] = slot.ended && !slot.ended->failure;
-      } else {
-        slot.fileIsLink = !placeAhead.filesAreOrdinary && isLink(file);
       }
     });
   }
