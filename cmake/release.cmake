@@ -2,7 +2,9 @@
 # is the release being built: its version must be project(VERSION), and its
 # date is the release date that the manual pages' .TH lines carry
 # (TALLYVERSE_RELEASE_DATE). The Debian changelog is written from the same
-# entries (tallyverse_debian_changelog below), so the news is told once.
+# entries (tallyverse_debian_changelog below), so the news is told once. A
+# second release on one day gives its time of day too, "YYYY-MM-DD HH:MM"
+# (UTC), so that its changelog entry comes after the first's.
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md)
 
@@ -13,7 +15,8 @@ string(ASCII 26 news_semicolon)
 string(REPLACE ";" "${news_semicolon}" news_text "${news_text}")
 string(REPLACE "\n" ";" news_lines "${news_text}")
 
-set(news_heading "^## ([0-9]+\\.[0-9]+\\.[0-9]+) — ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+set(news_heading
+    "^## ([0-9]+\\.[0-9]+\\.[0-9]+) — ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])( ([0-2][0-9]:[0-5][0-9]))?$")
 set(TALLYVERSE_RELEASE_DATE "")
 foreach(line IN LISTS news_lines)
   if(line MATCHES "${news_heading}")
@@ -29,9 +32,10 @@ if(NOT TALLYVERSE_RELEASE_DATE)
   message(FATAL_ERROR "NEWS.md has no entry \"## ${PROJECT_VERSION} — YYYY-MM-DD\"")
 endif()
 
-# "Fri, 25 Dec 2026 00:00:00 +0000" for YEAR MONTH DAY (the weekday by
-# Zeller's congruence, 0 = Saturday).
-function(news_rfc2822_date year month day out)
+# "Fri, 25 Dec 2026 00:00:00 +0000" for YEAR MONTH DAY and the time of day
+# HH:MM, or midnight where it is empty (the weekday by Zeller's congruence,
+# 0 = Saturday).
+function(news_rfc2822_date year month day time out)
   math(EXPR m "${month}")
   math(EXPR y "${year}")
   math(EXPR d "${day}")
@@ -45,7 +49,10 @@ function(news_rfc2822_date year month day out)
   math(EXPR month_index "${month} - 1")
   set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
   list(GET months ${month_index} month_name)
-  set(${out} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+  if(NOT time)
+    set(time "00:00")
+  endif()
+  set(${out} "${weekday_name}, ${day} ${month_name} ${year} ${time}:00 +0000" PARENT_SCOPE)
 endfunction()
 
 # tallyverse_debian_changelog(PACKAGE MAINTAINER FILE): every entry of
@@ -62,7 +69,7 @@ function(tallyverse_debian_changelog package maintainer file)
         string(APPEND changelog "\n\n -- ${maintainer}  ${date}\n\n")
       endif()
       set(in_entry TRUE)
-      news_rfc2822_date(${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} date)
+      news_rfc2822_date(${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} "${CMAKE_MATCH_6}" date)
       string(APPEND changelog "${package} (${CMAKE_MATCH_1}) unstable; urgency=medium\n")
       set(item_open FALSE)
     elseif(NOT in_entry)
