@@ -17,8 +17,9 @@ version=$(sed -n 's/^project(tallyverse VERSION \([0-9.]*\) .*/\1/p' "$source_di
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "no project(tallyverse VERSION ...) in CMakeLists.txt"; exit 1; }
 
 top=$(grep -m1 '^## ' "$source_dir/NEWS.md")
-if [[ ! $top =~ ^"## "([0-9.]+)" — "([0-9]{4}-[0-9]{2}-[0-9]{2})$ ]]; then
-  echo "NEWS.md's top entry is not \"## VERSION — YYYY-MM-DD\": $top"
+# A second release on one day gives its time of day too (" HH:MM").
+if [[ ! $top =~ ^"## "([0-9.]+)" — "([0-9]{4}-[0-9]{2}-[0-9]{2})(" "[0-2][0-9]:[0-5][0-9])?$ ]]; then
+  echo "NEWS.md's top entry is not \"## VERSION — YYYY-MM-DD [HH:MM]\": $top"
   exit 1
 fi
 news_version=${BASH_REMATCH[1]}
