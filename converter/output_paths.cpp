@@ -3,22 +3,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "runtime/path_text.h"
+
 namespace converter {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Where the last name of a path begins: after its last '/'.
-std::size_t lastNameAt(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? 0 : slash + 1;
-}
-
-// A last name that names a file of its folder: not empty (a path ending in
-// '/'), not "." or "..".
-bool isFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != "..";
-}
+using runtime::isFileName;
+using runtime::lastNameAt;
 
 // The folder joined with a name, one '/' between them where the folder does
 // not end in one ("" is the name itself).

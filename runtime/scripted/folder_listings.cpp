@@ -1,12 +1,13 @@
 #include "runtime/scripted/folder_listings.h"
 
+#include "runtime/path_text.h"
+
 namespace runtime {
 
 FolderListings::Kind FolderListings::kindOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t nameAt = lastNameAt(path);
   const std::string_view name = path.substr(nameAt);
-  if (name.empty() || name == "." || name == "..") return Kind::Unknown;
+  if (!isFileName(name)) return Kind::Unknown;
   auto found = folders_.find(path.substr(0, nameAt));
   if (found == folders_.end()) {
     if (folders_.size() == kMostFolders) return Kind::Unknown;
