@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "converter/conversion.h"
-#include "converter/dif_writer.h"
-#include "converter/program.h"
-#include "converter/screens.h"
+#include "converter/dialogue/conversion.h"
+#include "converter/writers/dif_writer.h"
+#include "converter/dialogue/program.h"
+#include "converter/dialogue/screens.h"
 #include "runtime/testing/child_process.h"
 #include "runtime/testing/test_host.h"
 

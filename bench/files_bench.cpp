@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "runtime/control_codes.h"
+#include "runtime/text/control_codes.h"
 #include "runtime/files/files.h"
 #include "runtime/testing/child_process.h"
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "filter/filter.h"
-#include "runtime/control_codes.h"
+#include "runtime/text/control_codes.h"
 #include "runtime/files/files.h"
 #include "runtime/program.h"
 #include "runtime/testing/child_process.h"

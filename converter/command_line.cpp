@@ -1,7 +1,7 @@
 #include "converter/command_line.h"
 
-#include "converter/batch.h"
-#include "converter/program.h"
+#include "converter/scripted/batch.h"
+#include "converter/dialogue/program.h"
 #include "runtime/command_line.h"
 
 namespace converter {

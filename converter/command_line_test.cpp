@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "converter/batch.h"
+#include "converter/scripted/batch.h"
 #include "runtime/testing/child_process.h"
 
 namespace converter {

@@ -33,7 +33,7 @@
 //   Plain, no options: source "ab" 26 "c" -> written "ab";  "ab" -> "ab"
 //
 // Steps 2 to 6 are one table per copy (PassTable). The loop runs on a copy
-// window (runtime/copy_window.h): the source bytes it holds, the room in the
+// window (filter/copy_window.h): the source bytes it holds, the room in the
 // output and the keyboard polls known to find no key, which the loop uses
 // with no call; one call (serve) makes the window hold what the next step
 // needs. With the echo off, the loop makes as many passes at once as the
@@ -52,8 +52,8 @@
 #include <string_view>
 
 #include "filter/filter_options.h"
-#include "runtime/control_codes.h"
-#include "runtime/copy_window.h"
+#include "runtime/text/control_codes.h"
+#include "filter/copy_window.h"
 #include "runtime/errors/errors.h"
 
 namespace filter {
@@ -121,13 +121,13 @@ class PassTable {
   bool highCarriageReturn_ = false;
 };
 
-// What the loop runs on: copy windows (runtime/copy_window.h), made to hold
+// What the loop runs on: copy windows (filter/copy_window.h), made to hold
 // what it needs by one call, and the echo. The program's are the open files
-// and the console (runtime::FileCopyWindows); the tests' are a source in
+// and the console (filter::FileCopyWindows); the tests' are a source in
 // memory.
 template <class Windows>
-concept CopyWindows = requires(Windows& windows, runtime::CopyWindow& window,
-                               runtime::CopyNeed need, std::string_view text) {
+concept CopyWindows = requires(Windows& windows, filter::CopyWindow& window,
+                               filter::CopyNeed need, std::string_view text) {
   { windows.serve(window, need) } -> std::same_as<bool>;
   // Shows the text on the screen, with no line end; the window's polls end.
   windows.echo(window, text);
@@ -226,7 +226,7 @@ enum class Step : std::uint8_t {
 // added to it; and the step to go on with.
 struct Loop {
   static constexpr std::int16_t kNoText = -1;
-  runtime::CopyWindow window;
+  filter::CopyWindow window;
   const std::uint8_t* end = nullptr;
   std::intptr_t bias = 0;
   std::int16_t code = kNoText;
@@ -243,7 +243,7 @@ struct Loop {
 // CopyNeed::Nothing). Each step is written once; the loop's variables are
 // locals here, in registers, and go back to `loop` when it returns.
 template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
-[[gnu::noinline]] runtime::CopyNeed steps(const PassTable& table, const OneForOne& oneForOne,
+[[gnu::noinline]] filter::CopyNeed steps(const PassTable& table, const OneForOne& oneForOne,
                                           bool expandCr, bool compressCrLf, Loop& loop) {
   const std::uint8_t* next = loop.window.source;
   const std::uint8_t* end = loop.end;
@@ -252,7 +252,7 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
   runtime::platform::PollBudget polls = loop.window.polls;
   std::int16_t code = loop.code;
   bool expanded = kLookAheads && loop.expanded;
-  runtime::CopyNeed need = runtime::CopyNeed::Nothing;
+  filter::CopyNeed need = filter::CopyNeed::Nothing;
   Step step = Step::StopTest;
   std::int16_t taken = code;
   bool lineFeed = false;
@@ -376,12 +376,12 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
     // stops the copy (the call's caller ends it then). Only a text of one
     // character can be code 26: an added LF follows a CR.
     if (!polls.take()) {
-      need = runtime::CopyNeed::Poll;
+      need = filter::CopyNeed::Poll;
       step = Step::StopTest;
       break;
     }
     if (code == runtime::kEndMark) {
-      need = runtime::CopyNeed::Nothing;
+      need = filter::CopyNeed::Nothing;
       break;
     }
 
@@ -390,7 +390,7 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
     // only runs between written passes.
     do {
       if (next == end) [[unlikely]] {
-        need = runtime::CopyNeed::Source;
+        need = filter::CopyNeed::Source;
         step = Step::Pass;
         goto leave;
       }
@@ -404,7 +404,7 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
     lookAhead:
       // The look-ahead sees the stored byte, before any translation.
       if (next == end) [[unlikely]] {
-        need = runtime::CopyNeed::Source;
+        need = filter::CopyNeed::Source;
         step = Step::LookAhead;
         goto leave;
       }
@@ -420,7 +420,7 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
       // The echo, a call; on the screen both CR and LF start a new row, so
       // the expanded pair is echoed as its CR alone: one line break, as in
       // the source.
-      need = runtime::CopyNeed::Nothing;
+      need = filter::CopyNeed::Nothing;
       step = Step::Store;
       goto leave;
     }
@@ -428,7 +428,7 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
   store:
     if (kPlain && taken == runtime::kEndMark) continue;
     if (out == roomEnd) [[unlikely]] {
-      need = runtime::CopyNeed::Room;
+      need = filter::CopyNeed::Room;
       step = Step::Store;
       break;
     }
@@ -436,7 +436,7 @@ template <bool kLookAheads, bool kBursts, bool kPlain, bool kDisplay>
   storeLineFeed:
     if (kLookAheads && expanded) {
       if (out == roomEnd) [[unlikely]] {
-        need = runtime::CopyNeed::Room;
+        need = filter::CopyNeed::Room;
         step = Step::StoreLineFeed;
         break;
       }
@@ -468,33 +468,33 @@ void copySteps(const PassTable& table, const OneForOne& oneForOne, const FilterO
   constexpr std::int64_t lastPosition =
       kPlain ? std::numeric_limits<std::int64_t>::max() : std::int64_t{kLastPosition};
   for (;;) {
-    const runtime::CopyNeed need = steps<kLookAheads, kBursts, kPlain, kDisplay>(
+    const filter::CopyNeed need = steps<kLookAheads, kBursts, kPlain, kDisplay>(
         table, oneForOne, options.expandCr, options.compressCrLf, loop);
     switch (need) {
-      case runtime::CopyNeed::Nothing:
+      case filter::CopyNeed::Nothing:
         if (kDisplay && loop.step == Step::Store) {
           windows.echo(loop.window, oneCharacter(static_cast<std::uint8_t>(loop.code)));
           break;
         }
         // A code 26 at the stop test, its poll made.
-        call(runtime::CopyNeed::Nothing);
+        call(filter::CopyNeed::Nothing);
         return;
-      case runtime::CopyNeed::Poll:
-        if (call(runtime::CopyNeed::Poll) || loop.code == runtime::kEndMark) {
-          call(runtime::CopyNeed::Nothing);
+      case filter::CopyNeed::Poll:
+        if (call(filter::CopyNeed::Poll) || loop.code == runtime::kEndMark) {
+          call(filter::CopyNeed::Nothing);
           return;
         }
         loop.step = Step::Pass;
         break;
-      case runtime::CopyNeed::Source: {
+      case filter::CopyNeed::Source: {
         // The dialogue's count is a 16-bit signed number: a read beyond
         // 32767 would need a position that no longer fits, which is error 5.
         const std::int64_t at = loop.position();
         if (at >= lastPosition) {
-          call(runtime::CopyNeed::Nothing);
+          call(filter::CopyNeed::Nothing);
           runtime::raise(runtime::ErrorCode::IllegalFunctionCall);
         }
-        const bool held = call(runtime::CopyNeed::Source);
+        const bool held = call(filter::CopyNeed::Source);
         loop.bias =
             static_cast<std::intptr_t>(at) - reinterpret_cast<std::intptr_t>(loop.window.source);
         loop.end = kPlain ? loop.window.heldEnd : loop.window.sourceEnd;
@@ -505,15 +505,15 @@ void copySteps(const PassTable& table, const OneForOne& oneForOne, const FilterO
         // taken; a look-ahead there sees no LF.
         if (kPlain && !held) {
           if (loop.step == Step::Pass) {
-            call(runtime::CopyNeed::Nothing);
+            call(filter::CopyNeed::Nothing);
             return;
           }
           loop.step = Step::LookAheadAtEnd;
         }
         break;
       }
-      case runtime::CopyNeed::Room:
-        call(runtime::CopyNeed::Room);
+      case filter::CopyNeed::Room:
+        call(filter::CopyNeed::Room);
         break;
     }
   }
@@ -526,7 +526,7 @@ void copyPasses(const FilterOptions& options, const OneForOne& oneForOne, Window
   const PassTable table(options);
   Loop loop;
   loop.bias = static_cast<std::intptr_t>(state.position);
-  const auto call = [&](runtime::CopyNeed need) {
+  const auto call = [&](filter::CopyNeed need) {
     loop.window.position = loop.position();
     return windows.serve(loop.window, need);
   };

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/fake_copy_windows.h"
+#include "filter/testing/fake_copy_windows.h"
 #include "runtime/errors/errors.h"
 #include "runtime/keys/pc_keys.h"
 

@@ -1,6 +1,6 @@
 #include "filter/filter.h"
 
-#include "runtime/copy_window.h"
+#include "filter/copy_window.h"
 #include "runtime/system.h"
 
 namespace filter {
@@ -10,7 +10,7 @@ using runtime::FileMode;
 using runtime::LineEnd;
 using runtime::System;
 
-static_assert(CopyWindows<runtime::FileCopyWindows>);
+static_assert(CopyWindows<filter::FileCopyWindows>);
 
 void showTitle(System& system) {
   system.where("at the title");
@@ -80,7 +80,7 @@ CopyState copyOpenFiles(System& system, const FilterOptions& options, CopyForm f
   // copy starts. That also leaves the polls of a copy without echo nothing
   // to bring up to date, so they never read the clock.
   system.console().flush();
-  runtime::FileCopyWindows windows(system, kSourceFile, kOutputFile);
+  filter::FileCopyWindows windows(system, kSourceFile, kOutputFile);
   CopyState state;
   copyLoop(options, windows, state, form);
   return state;

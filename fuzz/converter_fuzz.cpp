@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "converter/program.h"
+#include "converter/dialogue/program.h"
 #include "fuzz/fuzz_input.h"
 #include "runtime/testing/test_host.h"
 

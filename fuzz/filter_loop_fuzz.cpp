@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "filter/copy_loop.h"
-#include "filter/fake_copy_windows.h"
+#include "filter/testing/fake_copy_windows.h"
 #include "filter/filter_options.h"
 #include "fuzz/fuzz_input.h"
 #include "runtime/errors/errors.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/line_end.h"
+#include "runtime/text/line_end.h"
 #include "runtime/screen/screen_model.h"
 
 namespace runtime {

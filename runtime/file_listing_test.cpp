@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/line_end.h"
+#include "runtime/text/line_end.h"
 
 namespace runtime {
 namespace {

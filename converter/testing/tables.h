@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "converter/quote_table.h"
+#include "converter/capture/quote_table.h"
 
 namespace converter {
 

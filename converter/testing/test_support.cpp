@@ -1,6 +1,6 @@
 #include "converter/testing/test_support.h"
 
-#include "converter/screens.h"
+#include "converter/dialogue/screens.h"
 #include "runtime/system.h"
 
 namespace converter::testing {

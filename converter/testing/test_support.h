@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/program.h"
-#include "converter/quote_table.h"
+#include "converter/dialogue/program.h"
+#include "converter/capture/quote_table.h"
 #include "converter/testing/tables.h"
 #include "runtime/testing/program_harness.h"
 #include "runtime/testing/test_host.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/control_codes.h"
+#include "runtime/text/control_codes.h"
 #include "runtime/errors/errors.h"
 #include "runtime/keys/key_decoder.h"
 #include "runtime/keys/line_editor.h"

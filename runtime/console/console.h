@@ -38,7 +38,7 @@
 #include <string_view>
 #include <utility>
 
-#include "runtime/line_end.h"
+#include "runtime/text/line_end.h"
 #include "runtime/platform/terminal.h"
 #include "runtime/render/renderer.h"
 #include "runtime/screen/screen_model.h"

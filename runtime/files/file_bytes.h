@@ -1,5 +1,5 @@
 // A copy's own way into two open files, for a copy that reads and stores
-// bytes itself between calls (the copy window, runtime/copy_window.h): the
+// bytes itself between calls (the copy window, filter/copy_window.h): the
 // bytes of a file of 1-byte records as they were read ahead, and the room in
 // the record (in plain output, the block) an output file is filling.
 //

@@ -10,7 +10,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/files/files_test_fixture.h"
+#include "runtime/testing/files_fixture.h"
 #include "runtime/testing/error_of.h"
 
 namespace runtime {

@@ -15,10 +15,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "runtime/control_codes.h"
+#include "runtime/text/control_codes.h"
 #include "runtime/errors/errors.h"
 #include "runtime/files/file_bytes.h"
-#include "runtime/short_copy.h"
+#include "runtime/text/short_copy.h"
 #include "runtime/files/file_name.h"
 #include "runtime/platform/folders.h"
 

@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/line_end.h"
+#include "runtime/text/line_end.h"
 
 namespace runtime {
 

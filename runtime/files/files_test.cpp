@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/files/files_test_fixture.h"
+#include "runtime/testing/files_fixture.h"
 #include "runtime/testing/error_of.h"
 
 namespace runtime {

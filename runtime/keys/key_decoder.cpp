@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "runtime/control_codes.h"
+#include "runtime/text/control_codes.h"
 #include "runtime/keys/pc_keys.h"
 #include "runtime/text/cp437.h"
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/control_codes.h"
+#include "runtime/text/control_codes.h"
 #include "runtime/keys/pc_keys.h"
 #include "runtime/screen/screen_model.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "runtime/control_codes.h"
+#include "runtime/text/control_codes.h"
 #include "runtime/text/cp437.h"
 
 namespace runtime {

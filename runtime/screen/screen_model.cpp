@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "runtime/control_codes.h"
+#include "runtime/text/control_codes.h"
 
 namespace runtime {
 namespace {

@@ -6,7 +6,7 @@
 #include "runtime/command_line.h"
 #include "runtime/errors/errors.h"
 #include "runtime/platform/posix/path_folders.h"
-#include "runtime/platform/posix/processors.h"
+#include "runtime/platform/processors.h"
 
 namespace runtime {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/program.h"
+#include "converter/dialogue/program.h"
 #include "filter/filter.h"
 #include "runtime/testing/test_host.h"
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/program.h"
+#include "converter/dialogue/program.h"
 #include "filter/filter.h"
 #include "runtime/testing/test_host.h"
 #include "tools/screens/svg_screen.h"

@@ -1,4 +1,4 @@
-#include "runtime/platform/posix/processors.h"
+#include "runtime/platform/processors.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/scripted/scratch_file.h"
+#include "runtime/platform/scratch_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "runtime/scripted/scratch_file.h"
+#include "runtime/platform/scratch_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "runtime/shared_library.h"
+#include "runtime/platform/shared_library.h"
 
 #include <dlfcn.h>
 

@@ -1,0 +1,1239 @@
+// The converter run from the command line, as a script runs it: the built
+// program in a child process with no terminal, on files in a folder of the
+// test's own. Its DIF files are compared byte for byte with what the
+// dialogue writes for the same quote file on the in-memory terminal.
+#include "converter/scripted/batch.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <tuple>
+
+#include "converter/testing/test_support.h"
+#include "runtime/testing/child_process.h"
+
+namespace converter {
+namespace {
+
+namespace fs = std::filesystem;
+using runtime::testing::ChildRun;
+using runtime::testing::ChildStart;
+using runtime::testing::HostFolder;
+using runtime::testing::runChild;
+using testing::fileOf;
+
+const std::string kEsc(1, '\x1b');
+
+std::string exampleQuotes() {
+  const char* source = std::getenv("TALLYVERSE_SOURCE_DIR");
+  std::ifstream in(fs::path(source ? source : ".") / "examples/A/QUOTES.TXT", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string dataLine(int day) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%02d/%02d/84    %2d 1/8    %2d 3/4    %2d        %6d",
+                day % 12 + 1, day % 28 + 1, 20 + day % 7, 19 + day % 5, 20 + day % 3, 1000 + day);
+  return line;
+}
+
+std::vector<std::string> header() {
+  return {"QVX  QUILLVALE EXPRESS CORP  DAILY HISTORICAL QUOTES", "",
+          "DATE        HIGH      LOW       CLOSE     VOLUME (100S)",
+          " --------  --------  --------  --------  --------"};
+}
+
+std::string longFile(int dataLines) {
+  std::vector<std::string> lines = header();
+  for (int day = 0; day < dataLines; ++day) lines.push_back(dataLine(day));
+  return fileOf(lines);
+}
+
+// The DIF file and the "File contains" row the dialogue shows for a quote
+// file: notice, title, drive A, the file name, Enter for the default name.
+struct DialogueResult {
+  std::string dif;
+  std::string lineCountRow;
+};
+
+DialogueResult dialogueOf(const std::string& quoteBytes) {
+  testing::ProgramHarness h;
+  h.host().makeDrive('A');
+  h.host().writeFile("A/QUOTES.TXT", quoteBytes);
+  h.answers({"x", "A", "QUOTES.TXT\r", "\r", "n"});
+  EXPECT_EQ(h.run(), 0);
+  return {h.host().readFile("A/QUOTES.DIF"), h.first("File contains").row(20)};
+}
+
+// A DIF file of the dialogue as a script writes it by default: its lines,
+// nothing after them (no end mark, no rest of a record).
+std::string plainOf(const std::string& recordsDif) {
+  return recordsDif.substr(0, recordsDif.find('\x1a'));
+}
+
+// The lines of a text, each ended by `lineEnd`.
+std::string withLineEnds(const std::string& crlfText, const std::string& lineEnd) {
+  std::string text;
+  for (std::size_t at = 0; at < crlfText.size();) {
+    const std::size_t end = crlfText.find("\r\n", at);
+    if (end == std::string::npos) return text + crlfText.substr(at);
+    text += crlfText.substr(at, end - at) + lineEnd;
+    at = end + 2;
+  }
+  return text;
+}
+
+// The CSV row that dataLine(day) gives, worked out from its figures.
+std::string csvRowOf(int day) {
+  char row[64];
+  std::snprintf(row, sizeof row, "%02d/%02d/84,%d.125,%d.75,%d,%d", day % 12 + 1, day % 28 + 1,
+                20 + day % 7, 19 + day % 5, 20 + day % 3, 1000 + day);
+  return row;
+}
+
+ChildRun runConverter(const fs::path& folder, std::vector<std::string> arguments,
+                      std::string input = "") {
+  ChildStart start;
+  start.program = TALLYVERSE_PROGRAM;
+  start.arguments = std::move(arguments);
+  start.folder = folder;
+  start.input = std::move(input);
+  return runChild(start);
+}
+
+TEST(ConverterBatch, DifIsTheDialoguesFileByteForByte) {
+  // With --records the DIF file is the dialogue's, byte for byte; without,
+  // it is the same lines with nothing after them. A capture longer than
+  // 250 lines is cut there with --records, and said to be (status 1).
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool past250 = false;
+  } cases[] = {
+      {"the example file", exampleQuotes()},
+      {"clean", longFile(3)},
+      {"tabs", fileOf({"TITLE\tLINE", "", "HEAD\tINGS", "\t-----", "01/03/84\t23 1/8\t22 3/4\t23",
+                       "01/04/84\t\t23 3/8    22 7/8\t  23 1/4     98765"})},
+      {"the decimal line",
+       fileOf({"T", "", "H", " -", "01/05/84  23.125    22.75     23.00         4321",
+               "01/06/84    23 1/2    22.50     23 1/4      1000"})},
+      {"the escape-led end", fileOf({"T", "", "H", " -", dataLine(1), dataLine(2), "", "",
+                                     kEsc + "[0m  END OF QUOTES", "NO CARRIER"})},
+      {"250 lines of 300", longFile(296), true},
+      {"exactly 250 lines", longFile(246)},
+      {"no line end at the end", longFile(2) + dataLine(9)},
+      {"end mark inside", longFile(2) + "\x1a" + dataLine(9) + "\r\n"},
+      {"short and empty data lines", fileOf({"T", "", "H", " -", "01/03/84", "", dataLine(4)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DialogueResult dialogue = dialogueOf(c.bytes);
+    ASSERT_FALSE(dialogue.dif.empty());
+
+    // Any folder and any name: lower case, blanks, longer than 8.3.
+    HostFolder folder;
+    folder.writeFile("daily captures/qvx quotes 1984.txt", c.bytes);
+    const ChildRun run =
+        runConverter(folder.root(), {"--records", "daily captures/qvx quotes 1984.txt"});
+    EXPECT_EQ(folder.readFile("daily captures/qvx quotes 1984.DIF"), dialogue.dif);
+    EXPECT_EQ(folder.readFile("daily captures/qvx quotes 1984.txt"), c.bytes);
+    EXPECT_EQ(run.out, "");
+
+    // The count is the one the dialogue shows: "File contains  39  lines of data."
+    const std::string count = dialogue.lineCountRow.substr(
+        std::string("           File contains  ").size(),
+        dialogue.lineCountRow.find("  lines") - std::string("           File contains  ").size());
+    const std::string report = "tallyverse: daily captures/qvx quotes 1984.txt: " + count +
+                               (count == "1" ? " line" : " lines") +
+                               " -> daily captures/qvx quotes 1984.DIF";
+    EXPECT_EQ(run.status, c.past250 ? 1 : 0) << run.err;
+    EXPECT_EQ(run.err, report + (c.past250 ? "; lines after 250 not read\n" : "\n"));
+
+    if (c.past250) continue;  // the whole file is longer: WholeFilesEveryRow
+    const ChildRun plain =
+        runConverter(folder.root(), {"-o", "-", "daily captures/qvx quotes 1984.txt"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, plainOf(dialogue.dif));
+    EXPECT_EQ(plain.out.find('\x1a'), std::string::npos);
+  }
+}
+
+TEST(ConverterBatch, WholeFilesEveryRowWhateverTheLineEnds) {
+  // A 300-day capture, its trailing lines after the data (ended by the
+  // escape-led line), and the example: read whole, every trading day a row,
+  // the same from a capture with LF or lone CR line ends as with CR LF.
+  std::vector<std::string> yearLines = header();
+  std::string yearCsv = "Date,High,Low,Close,Volume\r\n";
+  for (int day = 0; day < 300; ++day) {
+    yearLines.push_back(dataLine(day));
+    yearCsv += csvRowOf(day) + "\r\n";
+  }
+  for (const char* trailer : {"", " ", ""}) yearLines.push_back(trailer);
+  yearLines.push_back(kEsc + "[0m  END OF QUOTES");
+  yearLines.push_back("NO CARRIER");
+  const struct {
+    const char* what;
+    std::string crlf;
+    int lineCount;
+    int dataRows;
+  } files[] = {{"300 days", fileOf(yearLines), 306, 300}, {"the example", exampleQuotes(), 39, 34}};
+  for (const auto& f : files) {
+    // The CR LF capture's outputs, to which its twins are compared.
+    HostFolder reference;
+    reference.writeFile("Q.TXT", f.crlf);
+    const ChildRun csv = runConverter(reference.root(), {"--format", "csv", "-o", "-", "Q.TXT"});
+    const ChildRun dif = runConverter(reference.root(), {"-o", "-", "Q.TXT"});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    ASSERT_EQ(dif.status, 0) << dif.err;
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), f.dataRows + 1);
+    EXPECT_NE(dif.out.find("VECTORS\r\n0, " + std::to_string(f.lineCount) + " \r\n"),
+              std::string::npos);
+    if (f.lineCount == 306) {
+      EXPECT_EQ(csv.out, yearCsv);
+      // The last day is in every tuple: its date, its high ... its volume.
+      for (const std::string value : {"\"12/20/84  \"", " 25.125 ", " 23.75 ", " 22 ", " 1299 "}) {
+        EXPECT_NE(dif.out.find(value), std::string::npos) << value;
+      }
+    }
+
+    for (const std::string lineEnd : {"\r\n", "\n", "\r"}) {
+      SCOPED_TRACE(std::string(f.what) + (lineEnd == "\n"   ? ", LF"
+                                          : lineEnd == "\r" ? ", CR"
+                                                            : ""));
+      HostFolder folder;
+      folder.writeFile("q.txt", withLineEnds(f.crlf, lineEnd));
+      const ChildRun run = runConverter(folder.root(), {"q.txt"});
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(folder.readFile("q.DIF"), dif.out);
+      const ChildRun runCsv = runConverter(folder.root(), {"--format=csv", "q.txt"});
+      EXPECT_EQ(runCsv.status, 0) << runCsv.err;
+      EXPECT_EQ(folder.readFile("q.csv"), csv.out);
+      EXPECT_EQ(run.err, "tallyverse: q.txt: " + std::to_string(f.lineCount) + " lines -> q.DIF\n");
+    }
+  }
+}
+
+TEST(ConverterBatch, AFileWithNoDataLineFails) {
+  // A DIF file or a workbook needs a line after the header lines that
+  // begins with a date; a CSV file a line that has all four figures too. A
+  // file without is a failure, and no output is left.
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool difFails;
+  } cases[] = {
+      {"an empty file", "", true},
+      {"an end mark first", "\x1a" + longFile(2), true},
+      {"the header lines only", fileOf(header()), true},
+      {"blank-led lines", fileOf({"T", "", "H", " -", "", "   23 1/8    22 3/4", "  "}), true},
+      {"short lines", fileOf({"T", "", "H", " -", "01/03/84    23 1/8", "", "01/04/84"}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--format=csv"},
+                                                    {"--format=dif"},
+                                                    {"--records"},
+                                                    {"--format=xlsx"}}) {
+      SCOPED_TRACE(options.front());
+      const bool fails = options.front() == "--format=csv" || c.difFails;
+      HostFolder folder;
+      folder.writeFile("NODATA.TXT", c.bytes);
+      std::vector<std::string> words = options;
+      words.push_back("NODATA.TXT");
+      const ChildRun run = runConverter(folder.root(), words);
+      EXPECT_EQ(run.status, fails ? 1 : 0);
+      if (fails) {
+        EXPECT_EQ(run.err, "tallyverse: NODATA.TXT: no data line\n");
+        EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"NODATA.TXT"});
+      }
+    }
+  }
+}
+
+TEST(ConverterBatch, StandardInputAndOutput) {
+  const std::string quotes = exampleQuotes();
+  const std::string expected = plainOf(dialogueOf(quotes).dif);
+  HostFolder folder;
+  folder.writeFile("QUOTES.TXT", quotes);
+
+  const ChildRun piped = runConverter(folder.root(), {"-"}, quotes);
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, expected);
+  EXPECT_EQ(piped.err, "tallyverse: -: 39 lines -> -\n");
+
+  const ChildRun toFile = runConverter(folder.root(), {"-o", "from stdin.dif", "-"}, quotes);
+  EXPECT_EQ(toFile.status, 0);
+  EXPECT_EQ(folder.readFile("from stdin.dif"), expected);
+
+  const ChildRun fromFile = runConverter(folder.root(), {"-o", "-", "QUOTES.TXT"});
+  EXPECT_EQ(fromFile.status, 0);
+  EXPECT_EQ(fromFile.out, expected);
+  EXPECT_EQ(fromFile.err, "tallyverse: QUOTES.TXT: 39 lines -> -\n");
+  EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"QUOTES.TXT", "from stdin.dif"}));
+}
+
+TEST(ConverterBatch, ExampleCsvRowByRow) {
+  HostFolder folder;
+  folder.writeFile("QUOTES.TXT", exampleQuotes());
+  const ChildRun run = runConverter(folder.root(), {"--format", "csv", "QUOTES.TXT"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "tallyverse: QUOTES.TXT: 39 lines -> QUOTES.csv, 1 line left out\n");
+  const std::string csv = folder.readFile("QUOTES.csv");
+  std::vector<std::string> rows;
+  for (std::size_t at = 0; at < csv.size();) {
+    const std::size_t end = csv.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "every row ends in CR LF";
+    rows.push_back(csv.substr(at, end - at));
+    at = end + 2;
+  }
+  // The header row, then the 34 trading days of the capture (lines 5 to
+  // 38); line 39, the empty line before the end, is left out.
+  ASSERT_EQ(rows.size(), 35u);
+  EXPECT_EQ(rows[0], "Date,High,Low,Close,Volume");
+  EXPECT_EQ(rows[1], "01/03/84,23.5,22.75,23,6214");
+  EXPECT_EQ(rows[2], "01/04/84,23.375,22.625,22.625,5198");
+  EXPECT_EQ(rows[10], "01/16/84,24.125,23,23.5,9785");
+  // The decimal line is taken as it stands.
+  EXPECT_EQ(rows[18], "01/26/84,25.25,24.625,24.625,8791");
+  EXPECT_EQ(rows[34], "02/17/84,24.625,23.75,24.625,9443");
+}
+
+TEST(ConverterBatch, CsvOfDatesAndFractions) {
+  // Quote lines as captured, each with the CSV row it gives ("" for a line
+  // left out); the columns are those of the capture (date 1-10, prices
+  // 9-18, 19-28, 29-38, volume 39-48).
+  const struct {
+    std::string line;
+    std::string row;
+  } cases[] = {
+      {"01/03/84    23 1/8    22 1/4    23 3/8      6214", "01/03/84,23.125,22.25,23.375,6214"},
+      {"01/04/84    23 1/2    22 5/8    22 3/4      5198", "01/04/84,23.5,22.625,22.75,5198"},
+      {"01/05/84    23 7/8    22        23            40", "01/05/84,23.875,22,23,40"},
+      // An eighth the table does not have loses its four columns.
+      {"01/06/84    23 1/3    22 2/8    23 1/2         7", "01/06/84,23,22,23.5,7"},
+      // Under one, and the decimal line taken as it stands.
+      {"01/09/84       5/8       1/2       3/4         1", "01/09/84,.625,.5,.75,1"},
+      {"01/10/84  23.125    22.75     23.00         4321", "01/10/84,23.125,22.75,23,4321"},
+      // Dates are text, however they are written; only trailing blanks go.
+      {"1/3/84      23        22        23          6214", "1/3/84,23,22,23,6214"},
+      {"JAN 3,84    23        22        23          6214", "\"JAN 3,84\",23,22,23,6214"},
+      // Columns 9 and 10 belong to the date and to the first price: a date
+      // that fills them gives its digits to the price too (blanks inside a
+      // number do not count), as in the DIF file.
+      {"  84-01-03  23        22        23          6214", "  84-01-03,323,22,23,6214"},
+      // No data lines.
+      {"01/11/84    23 1/8    22 1/4", ""},
+      {"", ""},
+      {"          23        22        23          6214", ""},
+  };
+  std::vector<std::string> lines = header();
+  std::string expected = "Date,High,Low,Close,Volume\r\n";
+  int leftOut = 0;
+  for (const auto& c : cases) {
+    lines.push_back(c.line);
+    if (c.row.empty()) {
+      ++leftOut;
+    } else {
+      expected += c.row + "\r\n";
+    }
+  }
+  HostFolder folder;
+  folder.writeFile("QUOTES.TXT", fileOf(lines));
+  const ChildRun run = runConverter(folder.root(), {"--format", "csv", "-o", "-", "QUOTES.TXT"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, expected);
+  // The first line left out that began as a data line does is named: the
+  // short line, line 14 (after the header lines and the nine rows).
+  EXPECT_EQ(run.err, "tallyverse: QUOTES.TXT: 16 lines -> -, " + std::to_string(leftOut) +
+                         " lines left out (first: line 14)\n");
+}
+
+TEST(ConverterBatch, CsvDatesAsTheyStandOrIso) {
+  // Each date text of a data line, with the CSV date it gives by default
+  // and with --dates=iso ("" for a line left out: a blank date is no data
+  // line). Two-digit years: 69-99 are 19xx, 00-68 are 20xx.
+  const struct {
+    std::string date;
+    std::string text;
+    std::string iso;
+  } cases[] = {
+      {"01/03/84", "01/03/84", "1984-01-03"},
+      {"12/31/99", "12/31/99", "1999-12-31"},
+      {"01/01/69", "01/01/69", "1969-01-01"},
+      {"12/31/68", "12/31/68", "2068-12-31"},
+      {"01/01/00", "01/01/00", "2000-01-01"},
+      // 29 February: leap years (2000 too), and common years, left as text.
+      {"02/29/84", "02/29/84", "1984-02-29"},
+      {"02/29/00", "02/29/00", "2000-02-29"},
+      {"02/29/83", "02/29/83", "02/29/83"},
+      {"02/29/70", "02/29/70", "02/29/70"},
+      {"04/31/84", "04/31/84", "04/31/84"},
+      {"13/01/84", "13/01/84", "13/01/84"},
+      {"00/10/84", "00/10/84", "00/10/84"},
+      {"01/00/84", "01/00/84", "01/00/84"},
+      {"1/3/84", "1/3/84", "1/3/84"},
+      {"01-03-84", "01-03-84", "01-03-84"},
+      {"JAN 3,84", "\"JAN 3,84\"", "\"JAN 3,84\""},
+      {"        ", "", ""},
+  };
+  std::vector<std::string> lines = header();
+  std::string text = "Date,High,Low,Close,Volume\r\n";
+  std::string iso = text;
+  std::string withSymbol = "Symbol," + text;
+  for (const auto& c : cases) {
+    lines.push_back(c.date + std::string(10 - c.date.size(), ' ') + "23        22        23    " +
+                    "      6214");
+    if (c.text.empty()) continue;
+    text += c.text + ",23,22,23,6214\r\n";
+    iso += c.iso + ",23,22,23,6214\r\n";
+    withSymbol += "QVX," + c.iso + ",23,22,23,6214\r\n";
+  }
+  HostFolder folder;
+  folder.writeFile("QUOTES.TXT", fileOf(lines));
+  const struct {
+    std::vector<std::string> options;
+    const std::string& csv;
+  } runs[] = {
+      {{}, text},
+      {{"--dates=iso"}, iso},
+      {{"--dates", "iso", "--symbol"}, withSymbol},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(::testing::PrintToString(r.options));
+    std::vector<std::string> words = {"--format=csv", "-o", "-", "QUOTES.TXT"};
+    words.insert(words.begin(), r.options.begin(), r.options.end());
+    const ChildRun run = runConverter(folder.root(), words);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, r.csv);
+  }
+}
+
+TEST(ConverterBatch, TheSymbolIsTheFirstWordOfTheFirstLine) {
+  const struct {
+    std::string firstLine;
+    std::string symbol;  // as the CSV field holds it
+  } cases[] = {
+      {"QVX  QUILLVALE EXPRESS CORP  DAILY HISTORICAL QUOTES", "QVX"},
+      {"   IBM\tINTL BUSINESS MACHINES", "IBM"},
+      {"A,B CORP", "\"A,B\""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.firstLine);
+    std::vector<std::string> lines = header();
+    lines[0] = c.firstLine;
+    lines.push_back(dataLine(0));
+    HostFolder folder;
+    folder.writeFile("Q.TXT", fileOf(lines));
+    const ChildRun run = runConverter(folder.root(), {"--format=csv", "--symbol", "-o-", "Q.TXT"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "Symbol,Date,High,Low,Close,Volume\r\n" + c.symbol + "," + csvRowOf(0) + "\r\n");
+  }
+}
+
+// A capture of the given symbol with these days' data lines (dataLine).
+std::string captureOf(const std::string& symbol, int firstDay, int days) {
+  std::vector<std::string> lines = header();
+  lines[0] = symbol + "  " + symbol + " HOLDINGS  DAILY HISTORICAL QUOTES";
+  for (int day = firstDay; day < firstDay + days; ++day) lines.push_back(dataLine(day));
+  return fileOf(lines);
+}
+
+TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
+  // The rows of every capture in the order given, each with its symbol;
+  // files that fail (not there, no data line, the table itself) add
+  // nothing, the others are still written (status 1).
+  for (const bool iso : {false, true}) {
+    SCOPED_TRACE(iso ? "--dates=iso" : "");
+    HostFolder folder;
+    folder.writeFile("C.TXT", captureOf("CCC", 0, 3));
+    folder.writeFile("A.TXT", captureOf("AAA", 10, 2));
+    folder.writeFile("EMPTY.TXT", fileOf(header()));
+    folder.writeFile("B.TXT", captureOf("BBB", 20, 4));
+    std::vector<std::string> words = {"--format",  "csv",   "-o",        "ALL.csv", "C.TXT",
+                                      "IBM84.TXT", "A.TXT", "EMPTY.TXT", "ALL.csv", "B.TXT"};
+    if (iso) words.push_back("--dates=iso");
+    const ChildRun run = runConverter(folder.root(), words);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "tallyverse: C.TXT: 7 lines -> ALL.csv, 0 lines left out\n"
+              "tallyverse: IBM84.TXT: File not found\n"
+              "tallyverse: A.TXT: 6 lines -> ALL.csv, 0 lines left out\n"
+              "tallyverse: EMPTY.TXT: no data line\n"
+              "tallyverse: ALL.csv: ALL.csv is the quote file itself\n"
+              "tallyverse: B.TXT: 8 lines -> ALL.csv, 0 lines left out\n"
+              "tallyverse: 6 files, 9 rows, 3 failed\n");
+    std::string expected = "Symbol,Date,High,Low,Close,Volume\r\n";
+    for (const auto& [symbol, first, days] : std::vector<std::tuple<std::string, int, int>>{
+             {"CCC", 0, 3}, {"AAA", 10, 2}, {"BBB", 20, 4}}) {
+      for (int day = first; day < first + days; ++day) {
+        std::string row = csvRowOf(day);
+        if (iso) row = "1984-" + row.substr(0, 2) + "-" + row.substr(3, 2) + row.substr(8);
+        expected += symbol + "," + row + "\r\n";
+      }
+    }
+    EXPECT_EQ(folder.readFile("ALL.csv"), expected);
+    EXPECT_EQ(folder.namesIn(),
+              (std::vector<std::string>{"A.TXT", "ALL.csv", "B.TXT", "C.TXT", "EMPTY.TXT"}));
+  }
+  // When no file gives a row, there is no table.
+  HostFolder folder;
+  folder.writeFile("EMPTY.TXT", fileOf(header()));
+  const ChildRun run =
+      runConverter(folder.root(), {"--format=csv", "-o", "ALL.csv", "IBM84.TXT", "EMPTY.TXT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tallyverse: IBM84.TXT: File not found\n"
+            "tallyverse: EMPTY.TXT: no data line\n"
+            "tallyverse: ALL.csv: no rows from any FILE; not written\n"
+            "tallyverse: 2 files, 0 rows, 2 failed\n");
+  EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"EMPTY.TXT"});
+}
+
+TEST(ConverterBatch, ManyCapturesIntoOneWorkbook) {
+  // One workbook: a file that fails adds no sheet, the others are written.
+  // (The sheets themselves are read back in xlsx_writer_readback.)
+  HostFolder folder;
+  folder.writeFile("A.TXT", captureOf("AAA", 0, 3));
+  folder.writeFile("B.TXT", captureOf("BBB", 5, 2));
+  const ChildRun run = runConverter(
+      folder.root(), {"--format=xlsx", "-q", "-o", "ALL.xlsx", "A.TXT", "IBM84.TXT", "B.TXT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tallyverse: IBM84.TXT: File not found\n"
+            "tallyverse: 3 files, 5 rows, 1 failed\n");
+  const std::string book = folder.readFile("ALL.xlsx");
+  EXPECT_TRUE(book.starts_with("PK\x03\x04")) << "a ZIP archive";
+  // All and a sheet and a chart sheet for each of A.TXT and B.TXT.
+  EXPECT_NE(book.find("xl/worksheets/sheet3.xml"), std::string::npos);
+  EXPECT_NE(book.find("xl/chartsheets/sheet2.xml"), std::string::npos);
+  EXPECT_EQ(book.find("xl/worksheets/sheet4.xml"), std::string::npos) << "a sheet of IBM84.TXT";
+  EXPECT_EQ(book.find("xl/chartsheets/sheet3.xml"), std::string::npos) << "a chart of IBM84.TXT";
+  // One capture to its own workbook, named like the other outputs.
+  const ChildRun one = runConverter(folder.root(), {"--format", "xlsx", "A.TXT"});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.err, "tallyverse: A.TXT: 7 lines -> A.xlsx\n");
+  EXPECT_TRUE(folder.readFile("A.xlsx").starts_with("PK\x03\x04"));
+}
+
+TEST(ConverterBatch, AFailingFileAmongOthers) {
+  // Each file its line, and a last line that sums up; --quiet leaves out
+  // the lines of the files that went well.
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "--quiet" : "");
+    HostFolder folder;
+    folder.writeFile("A.TXT", longFile(3));
+    folder.writeFile("C.TXT", longFile(4));
+    std::vector<std::string> words = {"A.TXT", "IBM84.TXT", "C.TXT"};
+    if (quiet) words.push_back("-q");
+    const ChildRun run = runConverter(folder.root(), words);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string(quiet ? "" : "tallyverse: A.TXT: 7 lines -> A.DIF\n") +
+                           "tallyverse: IBM84.TXT: File not found\n" +
+                           (quiet ? "" : "tallyverse: C.TXT: 8 lines -> C.DIF\n") +
+                           "tallyverse: 3 files, 7 rows, 1 failed\n");
+    EXPECT_EQ(folder.readFile("A.DIF"), plainOf(dialogueOf(longFile(3)).dif));
+    EXPECT_EQ(folder.readFile("C.DIF"), plainOf(dialogueOf(longFile(4)).dif));
+    EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"A.DIF", "A.TXT", "C.DIF", "C.TXT"}));
+  }
+  // A single file has no summary, and --quiet then says nothing at all.
+  HostFolder folder;
+  folder.writeFile("A.TXT", longFile(3));
+  const ChildRun quietly = runConverter(folder.root(), {"--quiet", "A.TXT"});
+  EXPECT_EQ(quietly.status, 0);
+  EXPECT_EQ(quietly.err, "");
+}
+
+TEST(ConverterBatch, AnOutputIsWrittenOnceInOneCall) {
+  // Two inputs whose outputs are one file: the later one fails and names
+  // both; the first output stays as it was written.
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+    std::string output;
+    std::string err;
+    int kept = 3;  // the lines of trading days in the output that stays
+  } cases[] = {
+      {"names differing in case",
+       {"two/Q.TXT", "two/Q.txt"},
+       "two/Q.DIF",
+       "tallyverse: two/Q.TXT: 7 lines -> two/Q.DIF\n"
+       "tallyverse: two/Q.txt: two/Q.DIF is already written, from two/Q.TXT\n"},
+      {"one output folder",
+       {"--output-dir=out", "two/Q.TXT", "one/Q.TXT"},
+       "out/Q.DIF",
+       "tallyverse: two/Q.TXT: 7 lines -> out/Q.DIF\n"
+       "tallyverse: one/Q.TXT: out/Q.DIF is already written, from two/Q.TXT\n"},
+      {"the same file twice",
+       {"two/Q.TXT", "./two/Q.TXT"},
+       "two/Q.DIF",
+       "tallyverse: two/Q.TXT: 7 lines -> two/Q.DIF\n"
+       "tallyverse: ./two/Q.TXT: ./two/Q.DIF is already written, from two/Q.TXT\n"},
+      {"the later output a link to the first",
+       {"two/Q.TXT", "one/Q.TXT"},
+       "two/Q.DIF",
+       "tallyverse: two/Q.TXT: 7 lines -> two/Q.DIF\n"
+       "tallyverse: one/Q.TXT: one/Q.DIF is already written, from two/Q.TXT\n"},
+      {"the first output a link to the later",
+       {"one/Q.TXT", "two/Q.TXT"},
+       "two/Q.DIF",
+       "tallyverse: one/Q.TXT: 10 lines -> one/Q.DIF\n"
+       "tallyverse: two/Q.TXT: two/Q.DIF is already written, from one/Q.TXT\n",
+       6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    folder.writeFile("two/Q.TXT", longFile(3));
+    folder.writeFile("two/Q.txt", longFile(5));
+    folder.writeFile("one/Q.TXT", longFile(6));
+    std::filesystem::create_symlink("../two/Q.DIF", folder.root() / "one/Q.DIF");
+    std::filesystem::create_directory(folder.root() / "out");
+    const ChildRun run = runConverter(folder.root(), c.words);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              c.err + "tallyverse: 2 files, " + std::to_string(c.kept) + " rows, 1 failed\n");
+    EXPECT_EQ(folder.readFile(c.output), plainOf(dialogueOf(longFile(c.kept)).dif));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.root() / "one/Q.DIF"));
+  }
+}
+
+// Everything under a folder: each file's bytes, each link's target, each
+// folder, by path; a file left behind by a job shows here too.
+std::map<std::string, std::string> contentsOf(const fs::path& root) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().lexically_relative(root).string();
+    if (entry.is_symlink()) {
+      contents[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      contents[name] = "folder";
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      contents[name] = bytes.str();
+    }
+  }
+  return contents;
+}
+
+// FILEs converted several at once show what one after another shows: the
+// same lines in the same order, status and outputs, whichever of them fail
+// and however; and the FILEs before a failure of the call's own rules (an
+// output written twice) are as they were.
+TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
+  // In FILE order: a good file; one not there; one with no data line; a
+  // second good one; one of 300 data lines (with --records more than 250
+  // lines); one whose output the first wrote; one whose output is a link to
+  // the second's; one in a folder that may not be written; one whose output
+  // is a link to a later FILE, which is then read as that output left it;
+  // and more good ones, so that every worker has work past the failures.
+  const std::vector<std::string> files = {
+      "a/Q1.TXT", "a/MISSING.TXT", "a/EMPTY.TXT", "a/Q2.TXT", "a/LONG.TXT", "a/Q1.txt",
+      "b/Q2.TXT", "locked/Q.TXT",  "c/X.TXT",     "a/Y.TXT",  "d/G1.TXT",   "d/G2.TXT",
+      "d/G3.TXT", "d/G4.TXT",      "d/G5.TXT",    "d/G6.TXT", "d/G7.TXT",   "d/G8.TXT"};
+  const auto prepare = [](const HostFolder& folder) {
+    folder.writeFile("a/Q1.TXT", longFile(3));
+    folder.writeFile("a/Q1.txt", longFile(4));
+    folder.writeFile("a/EMPTY.TXT", "");
+    folder.writeFile("a/Q2.TXT", longFile(5));
+    folder.writeFile("a/LONG.TXT", longFile(300));
+    folder.writeFile("b/Q2.TXT", longFile(6));
+    folder.writeFile("locked/Q.TXT", longFile(7));
+    folder.writeFile("c/X.TXT", longFile(8));
+    folder.writeFile("a/Y.TXT", longFile(9));
+    for (int g = 1; g <= 8; ++g) folder.writeFile("d/G" + std::to_string(g) + ".TXT", longFile(g));
+    fs::create_symlink("../a/Q2.DIF", folder.root() / "b/Q2.DIF");
+    fs::create_symlink("../a/Y.TXT", folder.root() / "c/X.DIF");
+    for (const char* writable : {"", "a", "b", "c", "d"}) {
+      fs::permissions(folder.root() / writable, fs::perms::all, fs::perm_options::add);
+    }
+    fs::permissions(folder.root() / "locked",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  };
+  const auto goodLines = [](int from, int to) {
+    std::string lines;
+    for (int g = from; g <= to; ++g) {
+      lines += "tallyverse: d/G" + std::to_string(g) + ".TXT: " + std::to_string(g + 4) +
+               " lines -> d/G" + std::to_string(g) + ".DIF\n";
+    }
+    return lines;
+  };
+  const std::string before =
+      "tallyverse: a/Q1.TXT: 7 lines -> a/Q1.DIF\n"
+      "tallyverse: a/MISSING.TXT: File not found\n"
+      "tallyverse: a/EMPTY.TXT: no data line\n"
+      "tallyverse: a/Q2.TXT: 9 lines -> a/Q2.DIF\n";
+  const std::string after =
+      "tallyverse: a/Q1.txt: a/Q1.DIF is already written, from a/Q1.TXT\n"
+      "tallyverse: b/Q2.TXT: b/Q2.DIF is already written, from a/Q2.TXT\n"
+      "tallyverse: locked/Q.DIF: Permission denied\n"
+      "tallyverse: c/X.TXT: 12 lines -> c/X.DIF\n"
+      // a/Y.TXT now holds c/X.TXT's DIF file, whose lines are read as they stand
+      "tallyverse: a/Y.TXT: 144 lines -> a/Y.DIF\n" +
+      goodLines(1, 8);
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {"plain DIF files",
+       {},
+       before + "tallyverse: a/LONG.TXT: 304 lines -> a/LONG.DIF\n" + after +
+           "tallyverse: 18 files, 492 rows, 5 failed\n"},
+      {"the dialogue's records",
+       {"--records"},
+       before + "tallyverse: a/LONG.TXT: 250 lines -> a/LONG.DIF; lines after 250 not read\n" +
+           after + "tallyverse: 18 files, 438 rows, 6 failed\n"},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::map<std::string, std::string>> oneAfterAnother;
+    for (const char* jobs : {"--jobs=1", "--jobs=4", "-j16"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + jobs);
+      HostFolder folder;
+      prepare(folder);
+      ChildStart start;
+      start.program = TALLYVERSE_PROGRAM;
+      start.arguments = c.options;
+      start.arguments.push_back(jobs);
+      start.arguments.insert(start.arguments.end(), files.begin(), files.end());
+      start.folder = folder.root();
+      start.unprivileged = true;
+      const ChildRun run = runChild(start);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, c.err);
+      const std::map<std::string, std::string> contents = contentsOf(folder.root());
+      if (!oneAfterAnother) {
+        oneAfterAnother = contents;
+        const std::string dialogue = dialogueOf(longFile(3)).dif;
+        EXPECT_EQ(contents.at("a/Q1.DIF"), c.options.empty() ? plainOf(dialogue) : dialogue);
+        EXPECT_EQ(contents.count("a/MISSING.DIF") + contents.count("a/EMPTY.DIF") +
+                      contents.count("locked/Q.DIF"),
+                  0u);
+        EXPECT_EQ(contents.at("b/Q2.DIF"), "link to ../a/Q2.DIF");
+      } else {
+        EXPECT_EQ(contents, *oneAfterAnother);
+      }
+    }
+  }
+}
+
+// A FILE that is a link to an output the call writes before it, through one
+// link or more, is read as that output, however many FILEs run at once;
+// one that leads to a later output is read as that file stood before it.
+// The first FILE is long, so that the links, a run of jobs later, are
+// taken by another worker while it is still being converted.
+TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
+  const std::vector<std::string> files = {"A.TXT",   "B1.TXT",  "B2.TXT",  "B3.TXT",
+                                          "l/L.TXT", "l/M.TXT", "l/N.TXT", "C.TXT"};
+  std::optional<std::string> oneAfterAnother;
+  for (const char* jobs : {"--jobs=1", "--jobs=4", "-j16"}) {
+    SCOPED_TRACE(jobs);
+    HostFolder folder;
+    folder.writeFile("A.TXT", longFile(2000));
+    for (int b = 1; b <= 3; ++b) folder.writeFile("B" + std::to_string(b) + ".TXT", longFile(b));
+    folder.writeFile("C.TXT", longFile(6));
+    folder.writeFile("C.DIF", longFile(5));
+    fs::create_directory(folder.root() / "l");
+    fs::create_symlink("../A.DIF", folder.root() / "l/L.TXT");
+    fs::create_symlink("L.TXT", folder.root() / "l/M.TXT");
+    fs::create_symlink("../C.DIF", folder.root() / "l/N.TXT");
+    std::vector<std::string> words = {jobs};
+    words.insert(words.end(), files.begin(), files.end());
+    const ChildRun run = runConverter(folder.root(), words);
+    EXPECT_EQ(run.status, 0);
+    if (!oneAfterAnother) {
+      // A.DIF's lines, as l/L.TXT and l/M.TXT have them.
+      const std::string dif = folder.readFile("A.DIF");
+      const std::string lines = groupedCount(std::count(dif.begin(), dif.end(), '\n'));
+      EXPECT_NE(run.err.find("tallyverse: l/L.TXT: " + lines +
+                             " lines -> l/L.DIF\n"
+                             "tallyverse: l/M.TXT: " +
+                             lines +
+                             " lines -> l/M.DIF\n"
+                             "tallyverse: l/N.TXT: 9 lines -> l/N.DIF\n"
+                             "tallyverse: C.TXT: 10 lines -> C.DIF\n"),
+                std::string::npos)
+          << run.err;
+      oneAfterAnother = run.err;
+    } else {
+      EXPECT_EQ(run.err, *oneAfterAnother);
+    }
+  }
+}
+
+// A terminating signal while FILEs run at once ends the call as it ends one
+// after another: the lines so far, 128 + the signal, and no output of a
+// FILE whose turn had not come, though its body had run ahead. The fourth
+// FILE is where the call stands when the signal comes: a FIFO that no one
+// writes, where it waits; or a long file, while the later FILEs, ordinary
+// files with new outputs, have their outputs put in place ahead of their
+// turn, which the signal takes away again.
+TEST(ConverterBatch, ASignalWhileSeveralRunLeavesNothingBehind) {
+  const struct {
+    const char* what;
+    bool fifo;
+    std::vector<const char*> jobs;
+    std::vector<int> signals;
+  } shapes[] = {
+      {"a FIFO", true, {"--jobs=1", "--jobs=4"}, {SIGINT, SIGTERM, SIGHUP}},
+      {"a long file", false, {"--jobs=2"}, {SIGINT, SIGTERM}},
+  };
+  for (const auto& shape : shapes) {
+    for (const int signal : shape.signals) {
+      for (const char* jobs : shape.jobs) {
+        SCOPED_TRACE(std::string(shape.what) + ", " + jobs + ", signal " + std::to_string(signal));
+        HostFolder folder;
+        std::vector<std::string> words = {jobs, "--output-dir=out"};
+        for (int f = 1; f <= 12; ++f) {
+          const std::string name = "F" + std::to_string(f) + ".TXT";
+          if (f == 4 && shape.fifo) {
+            ASSERT_EQ(::mkfifo((folder.root() / name).c_str(), 0600), 0);
+          } else {
+            folder.writeFile(name, longFile(f == 4 ? 400000 : f));
+          }
+          words.push_back(name);
+        }
+        fs::create_directory(folder.root() / "out");
+        const std::string sofar =
+            "tallyverse: F1.TXT: 5 lines -> out/F1.DIF\n"
+            "tallyverse: F2.TXT: 6 lines -> out/F2.DIF\n"
+            "tallyverse: F3.TXT: 7 lines -> out/F3.DIF\n";
+        ChildStart start;
+        start.program = TALLYVERSE_PROGRAM;
+        start.arguments = words;
+        start.folder = folder.root();
+        start.signal = signal;
+        start.timeout = std::chrono::seconds(60);
+        // For a FIFO, some looks after the third line, for the later FILEs
+        // to run ahead; for a long file, until the last output is in place.
+        int looks = 0;
+        bool lastWasThere = false;
+        start.signalWhen = [&](const ChildRun& run) {
+          lastWasThere = fs::exists(folder.root() / "out/F12.DIF");
+          return run.err == sofar && (shape.fifo ? ++looks >= 20 : lastWasThere);
+        };
+        const ChildRun run = runChild(start);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_TRUE(shape.fifo || lastWasThere);
+        EXPECT_EQ(run.status, 128 + signal);
+        EXPECT_EQ(run.err, sofar);
+        EXPECT_EQ(folder.namesIn("out"), (std::vector<std::string>{"F1.DIF", "F2.DIF", "F3.DIF"}));
+      }
+    }
+  }
+}
+
+TEST(ConverterBatch, TheUsualCommandLineForms) {
+  // Each form of the options as getopt_long reads them, run on the example:
+  // the output it names and the kind of file written there.
+  enum Kind { Plain, Records, Csv };
+  const struct {
+    std::vector<std::string> words;
+    std::string output;  // "-": standard output
+    Kind kind;
+    bool quiet = false;
+  } cases[] = {
+      {{"Q.TXT"}, "Q.DIF", Plain},
+      {{"--format=csv", "Q.TXT"}, "Q.csv", Csv},
+      {{"--form", "csv", "Q.TXT"}, "Q.csv", Csv},
+      {{"Q.TXT", "--format", "dif"}, "Q.DIF", Plain},
+      {{"-oOUT.DIF", "Q.TXT"}, "OUT.DIF", Plain},
+      {{"-o", "OUT.DIF", "Q.TXT"}, "OUT.DIF", Plain},
+      {{"--output=OUT.DIF", "Q.TXT"}, "OUT.DIF", Plain},
+      {{"--output", "OUT.DIF", "Q.TXT"}, "OUT.DIF", Plain},
+      {{"--output-dir=out", "Q.TXT"}, "out/Q.DIF", Plain},
+      {{"--output-dir", "out", "--format=csv", "Q.TXT"}, "out/Q.csv", Csv},
+      {{"--output-d=out", "Q.TXT"}, "out/Q.DIF", Plain},
+      {{"Q.TXT", "--records"}, "Q.DIF", Records},
+      {{"--rec", "-oOUT.DIF", "Q.TXT"}, "OUT.DIF", Records},
+      {{"-q", "Q.TXT"}, "Q.DIF", Plain, true},
+      {{"-qoOUT.DIF", "Q.TXT"}, "OUT.DIF", Plain, true},
+      {{"--qui", "--format=csv", "Q.TXT"}, "Q.csv", Csv, true},
+      {{"--", "-q.TXT"}, "-q.DIF", Plain},
+      {{"--output=-", "Q.TXT"}, "-", Plain},
+      {{"-o-", "--format=csv", "Q.TXT"}, "-", Csv},
+      {{"-"}, "-", Plain},
+      {{"-", "--output-dir=out"}, "-", Plain},
+  };
+  const DialogueResult dialogue = dialogueOf(exampleQuotes());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    HostFolder folder;
+    folder.writeFile("Q.TXT", exampleQuotes());
+    folder.writeFile("-q.TXT", exampleQuotes());
+    std::filesystem::create_directory(folder.root() / "out");
+    const bool fromInput = c.words.front() == "-";
+    const ChildRun run = runConverter(folder.root(), c.words, fromInput ? exampleQuotes() : "");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string file = *std::find_if(
+        c.words.begin(), c.words.end(),
+        [](const std::string& w) { return w == "Q.TXT" || w == "-q.TXT" || w == "-"; });
+    EXPECT_EQ(run.err, c.quiet ? ""
+                               : "tallyverse: " + file + ": 39 lines -> " + c.output +
+                                     (c.kind == Csv ? ", 1 line left out\n" : "\n"));
+    const std::string bytes = c.output == "-" ? run.out : folder.readFile(c.output);
+    if (c.output != "-") {
+      EXPECT_EQ(run.out, "");
+    }
+    switch (c.kind) {
+      case Plain:
+        EXPECT_EQ(bytes, plainOf(dialogue.dif));
+        break;
+      case Records:
+        EXPECT_EQ(bytes, dialogue.dif);
+        break;
+      case Csv:
+        EXPECT_TRUE(
+            bytes.starts_with("Date,High,Low,Close,Volume\r\n01/03/84,23.5,22.75,23,6214\r\n"))
+            << bytes.substr(0, 80);
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 35);
+        break;
+    }
+  }
+}
+
+TEST(ConverterBatch, RecordsStopsAt250LinesAndSaysSo) {
+  // The dialogue's limit, asked for: the first 250 lines as the dialogue
+  // writes them, the output kept, and status 1 for what was not read.
+  HostFolder folder;
+  folder.writeFile("YEAR.TXT", longFile(296));
+  const ChildRun run = runConverter(folder.root(), {"--records", "YEAR.TXT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tallyverse: YEAR.TXT: 250 lines -> YEAR.DIF; lines after 250 not read\n");
+  EXPECT_EQ(folder.readFile("YEAR.DIF"), dialogueOf(longFile(296)).dif);
+  // Without it, every line.
+  const ChildRun whole = runConverter(folder.root(), {"YEAR.TXT"});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.err, "tallyverse: YEAR.TXT: 300 lines -> YEAR.DIF\n");
+}
+
+TEST(ConverterBatch, ALargeFileRunsInAFewMegabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves far more address space than any limit allows";
+#else
+  // 10 MB of capture (200,000 days) in a child that may map 16 MB in all:
+  // neither the input nor the output is ever held whole.
+  constexpr int kDays = 200'000;
+  std::string capture = longFile(0);
+  capture.reserve(std::size_t{kDays} * 52);
+  for (int day = 0; day < kDays; ++day) capture += dataLine(day % 1000) + "\r\n";
+  ASSERT_GT(capture.size(), 10'000'000u);
+  HostFolder folder;
+  folder.writeFile("BIG.TXT", capture);
+  capture = {};
+  for (const char* format : {"dif", "csv"}) {
+    SCOPED_TRACE(format);
+    ChildStart start;
+    start.program = TALLYVERSE_PROGRAM;
+    start.arguments = {"--format", format, "BIG.TXT"};
+    start.folder = folder.root();
+    start.addressSpaceLimit = 16L << 20;
+    const ChildRun run = runChild(start);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string output = std::string("BIG.") + (std::string(format) == "dif" ? "DIF" : "csv");
+    EXPECT_EQ(run.err, "tallyverse: BIG.TXT: 200,004 lines -> " + output +
+                           (std::string(format) == "csv" ? ", 0 lines left out\n" : "\n"));
+    const std::string bytes = folder.readFile(output);
+    const std::string last =
+        std::string(format) == "dif" ? " 1999 \r\nV\r\n-1,0\r\nEOD\r\n" : csvRowOf(999) + "\r\n";
+    EXPECT_TRUE(bytes.ends_with(last)) << bytes.substr(bytes.size() - 40);
+  }
+  // A CSV table of three of them, 30 MB of captures, in the same room.
+  ChildStart start;
+  start.program = TALLYVERSE_PROGRAM;
+  start.arguments = {"--format=csv", "-q", "-o", "ALL.csv", "BIG.TXT", "BIG.TXT", "BIG.TXT"};
+  start.folder = folder.root();
+  start.addressSpaceLimit = 16L << 20;
+  const ChildRun run = runChild(start);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "tallyverse: 3 files, 600,000 rows, 0 failed\n");
+  const std::string table = folder.readFile("ALL.csv");
+  EXPECT_TRUE(table.ends_with("\r\nQVX," + csvRowOf(999) + "\r\n"));
+  EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 600'001);
+#endif
+}
+
+TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
+  const struct {
+    const char* what;
+    std::vector<std::string> words;
+    std::optional<long> fileSizeLimit;
+    bool unprivileged;
+    std::string err;
+  } cases[] = {
+      {"output names the input",
+       {"QUOTES.DIF"},
+       {},
+       false,
+       "tallyverse: QUOTES.DIF: QUOTES.DIF is the quote file itself\n"},
+      {"-o names the input",
+       {"-o", "./in/../QUOTES.TXT", "QUOTES.TXT"},
+       {},
+       false,
+       "tallyverse: QUOTES.TXT: ./in/../QUOTES.TXT is the quote file itself\n"},
+      {"-o names the input through a link",
+       {"-o", "LINK.DIF", "QUOTES.TXT"},
+       {},
+       false,
+       "tallyverse: QUOTES.TXT: LINK.DIF is the quote file itself\n"},
+      {"-o names the input through a link, the output opened first",
+       {"--format", "csv", "-o", "LINK.DIF", "QUOTES.TXT"},
+       {},
+       false,
+       "tallyverse: QUOTES.TXT: LINK.DIF is the quote file itself\n"},
+      {"a full disk", {"QUOTES.TXT"}, 1024, false, "tallyverse: QUOTES.DIF: File too large\n"},
+      {"a folder that is not there",
+       {"-o", "nowhere/OUT.DIF", "QUOTES.TXT"},
+       {},
+       false,
+       "tallyverse: nowhere/OUT.DIF: No such file or directory\n"},
+      {"a read-only folder",
+       {"-o", "locked/OUT.DIF", "QUOTES.TXT"},
+       {},
+       true,
+       "tallyverse: locked/OUT.DIF: Permission denied\n"},
+      {"an empty quote file",
+       {"-o", "OUT.DIF", "EMPTY.TXT"},
+       {},
+       false,
+       "tallyverse: EMPTY.TXT: no data line\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    const std::string quotes = longFile(200);  // a DIF file of far more than 1024 bytes
+    folder.writeFile("QUOTES.TXT", quotes);
+    folder.writeFile("QUOTES.DIF", quotes);
+    folder.writeFile("EMPTY.TXT", "");
+    fs::create_directory(folder.root() / "in");
+    fs::create_directory(folder.root() / "locked");
+    fs::create_symlink("QUOTES.TXT", folder.root() / "LINK.DIF");
+    fs::permissions(folder.root(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(folder.root() / "locked",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::vector<std::string> before = folder.namesIn();
+
+    ChildStart start;
+    start.program = TALLYVERSE_PROGRAM;
+    start.arguments = c.words;
+    start.folder = folder.root();
+    start.fileSizeLimit = c.fileSizeLimit;
+    start.unprivileged = c.unprivileged;
+    const ChildRun run = runChild(start);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(folder.namesIn(), before);
+    EXPECT_TRUE(fs::is_empty(folder.root() / "locked"));
+    EXPECT_EQ(folder.readFile("QUOTES.TXT"), quotes);
+    EXPECT_EQ(folder.readFile("QUOTES.DIF"), quotes);
+    EXPECT_TRUE(fs::is_symlink(folder.root() / "LINK.DIF"));
+  }
+}
+
+TEST(ConverterBatch, ATableWhoseOutputFailsIsNotPutInPlace) {
+  // The files were read, but the table did not fit: nothing is left, and
+  // the summary counts no row.
+  for (const std::string format : {"csv", "xlsx"}) {
+    SCOPED_TRACE(format);
+    HostFolder folder;
+    folder.writeFile("A.TXT", longFile(200));
+    folder.writeFile("B.TXT", longFile(200));
+    const std::vector<std::string> before = folder.namesIn();
+    ChildStart start;
+    start.program = TALLYVERSE_PROGRAM;
+    start.arguments = {"--format", format, "-q", "-o", "ALL." + format, "A.TXT", "B.TXT"};
+    start.folder = folder.root();
+    start.fileSizeLimit = 1024;
+    const ChildRun run = runChild(start);
+    EXPECT_EQ(run.status, 1);
+    // (libxlsxwriter says on its own lines what failed it.)
+    EXPECT_TRUE(run.err.ends_with("tallyverse: ALL." + format +
+                                  ": Disk full\ntallyverse: 2 files, 0 rows, 0 failed\n"))
+        << run.err;
+    EXPECT_EQ(folder.namesIn(), before);
+  }
+}
+
+TEST(ConverterBatch, AnOutputThatIsNoFileIsWrittenNotReplaced) {
+  // A FIFO (as /dev/null is a device) stays what it is: the DIF goes
+  // through it, and no file is put in its place.
+  HostFolder folder;
+  folder.writeFile("QUOTES.TXT", longFile(2));
+  const fs::path fifo = folder.root() / "listener";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const ChildRun run = runConverter(folder.root(), {"-o", "listener", "QUOTES.TXT"});
+  std::string received(8192, '\0');
+  const ssize_t got = ::read(reader, received.data(), received.size());
+  ::close(reader);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(received.substr(0, got > 0 ? std::size_t(got) : 0),
+            plainOf(dialogueOf(longFile(2)).dif));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"QUOTES.TXT", "listener"}));
+
+  // With no reader there is no one to write to.
+  const ChildRun unread = runConverter(folder.root(), {"-o", "listener", "QUOTES.TXT"});
+  EXPECT_EQ(unread.status, 1);
+  EXPECT_EQ(unread.err, "tallyverse: listener: No such device or address\n");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST(ConverterBatch, AnExistingOutputIsReplaced) {
+  HostFolder folder;
+  folder.writeFile("QUOTES.TXT", longFile(2));
+  folder.writeFile("QUOTES.DIF", std::string(5000, 'x'));
+  const ChildRun run = runConverter(folder.root(), {"QUOTES.TXT"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(folder.readFile("QUOTES.DIF"), plainOf(dialogueOf(longFile(2)).dif));
+}
+
+TEST(ConverterBatch, WordsItDoesNotTake) {
+  const auto refusal = [](const std::string& word) {
+    return "tallyverse: unknown option " + word + "; tallyverse --help lists the options\n";
+  };
+  const struct {
+    std::vector<std::string> words;
+    std::string err;
+  } cases[] = {
+      {{"--upper", "QUOTES.TXT"}, refusal("--upper")},
+      {{"-x"}, refusal("-x")},
+      {{"--format", "xls", "QUOTES.TXT"}, "tallyverse: --format takes dif, csv or xlsx, not xls\n"},
+      {{"QUOTES.TXT", "--format"}, "tallyverse: option --format needs a value\n"},
+      {{"QUOTES.TXT", "-o"}, "tallyverse: option -o needs a value\n"},
+      {{"-o", "X.DIF", "A.TXT", "B.TXT"},
+       "tallyverse: -o names the output of one FILE, or with --format csv or xlsx one table\n"},
+      {{"--format", "csv"}, "tallyverse: no FILE to convert\n"},
+      {{"--out=X.DIF", "QUOTES.TXT"},
+       "tallyverse: option --out=X.DIF is ambiguous (--output, --output-dir)\n"},
+      {{"-o", "X.DIF", "--output-dir", "out", "QUOTES.TXT"},
+       "tallyverse: -o and --output-dir name one output two ways\n"},
+      {{"--records", "--format=csv", "QUOTES.TXT"},
+       "tallyverse: --records is for DIF files; a CSV file has no records\n"},
+      {{"--quiet=yes", "QUOTES.TXT"}, "tallyverse: option --quiet takes no value\n"},
+      {{"--records", "--format=xlsx", "QUOTES.TXT"},
+       "tallyverse: --records is for DIF files; a workbook has no records\n"},
+      {{"--symbol", "QUOTES.TXT"}, "tallyverse: --symbol is for CSV and XLSX files\n"},
+      {{"--format=csv", "--dates=us", "QUOTES.TXT"}, "tallyverse: --dates takes iso, not us\n"},
+      {{"--format=csv", "--dates", "QUOTES.TXT"},
+       "tallyverse: --dates takes iso, not QUOTES.TXT\n"},
+      {{"--dates=iso", "QUOTES.TXT"}, "tallyverse: --dates=iso is for CSV files\n"},
+      {{"--format=xlsx", "--dates=iso", "QUOTES.TXT"},
+       "tallyverse: --dates=iso is for CSV files; a workbook's dates are dates\n"},
+      {{"--symbol=yes", "--format=csv", "QUOTES.TXT"},
+       "tallyverse: option --symbol takes no value\n"},
+      {{"-j", "0", "QUOTES.TXT"},
+       "tallyverse: --jobs takes a number of FILEs at once, 1 or more, not 0\n"},
+      {{"-jx", "QUOTES.TXT"},
+       "tallyverse: --jobs takes a number of FILEs at once, 1 or more, not x\n"},
+      {{"--jobs=-2", "QUOTES.TXT"},
+       "tallyverse: --jobs takes a number of FILEs at once, 1 or more, not -2\n"},
+      {{"--jobs=", "QUOTES.TXT"},
+       "tallyverse: --jobs takes a number of FILEs at once, 1 or more, not \n"},
+      {{"QUOTES.TXT", "-j"}, "tallyverse: option -j needs a value\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    HostFolder folder;
+    folder.writeFile("QUOTES.TXT", longFile(2));
+    const ChildRun run = runConverter(folder.root(), c.words);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"QUOTES.TXT"});
+  }
+}
+
+TEST(ConverterBatch, OptionsAndNames) {
+  const struct {
+    std::vector<std::string> words;
+    OutputFormat format;
+    std::optional<std::string> output;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"a.txt"}, OutputFormat::Dif, {}, {"a.txt"}},
+      {{"--format", "csv", "a", "b"}, OutputFormat::Csv, {}, {"a", "b"}},
+      {{"a", "--format", "csv", "--format", "dif"}, OutputFormat::Dif, {}, {"a"}},
+      {{"-o", "-", "-"}, OutputFormat::Dif, "-", {"-"}},
+      {{"--", "-o", "--format"}, OutputFormat::Dif, {}, {"-o", "--format"}},
+      {{"--format=csv", "-oX", "a"}, OutputFormat::Csv, "X", {"a"}},
+      {{"--", "--help"}, OutputFormat::Dif, {}, {"--help"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const auto read = readBatchWords(c.words, "tallyverse");
+    ASSERT_TRUE(std::holds_alternative<BatchRequest>(read));
+    const BatchRequest& request = std::get<BatchRequest>(read);
+    EXPECT_EQ(request.format, c.format);
+    EXPECT_EQ(request.output, c.output);
+    EXPECT_EQ(request.files, c.files);
+  }
+  const auto flags = std::get<BatchRequest>(
+      readBatchWords({"--rec", "-q", "--output-dir", "out", "a"}, "tallyverse"));
+  EXPECT_TRUE(flags.records);
+  EXPECT_TRUE(flags.quiet);
+  EXPECT_EQ(flags.outputDir, "out");
+  EXPECT_FALSE(std::get<BatchRequest>(readBatchWords({"a"}, "tallyverse")).records);
+
+  const struct {
+    std::string file;
+    OutputFormat format;
+    std::string expected;
+  } names[] = {
+      {"QUOTES.TXT", OutputFormat::Dif, "QUOTES.DIF"},
+      {"data/qvx quotes.txt", OutputFormat::Csv, "data/qvx quotes.csv"},
+      {"ibm84", OutputFormat::Dif, "ibm84.DIF"},
+      {"a.b.txt", OutputFormat::Dif, "a.b.DIF"},
+      {"../x/QUOTES.DIF", OutputFormat::Dif, "../x/QUOTES.DIF"},
+      {"-", OutputFormat::Csv, "-"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.file);
+    EXPECT_EQ(defaultOutputPath(n.file, n.format), n.expected);
+  }
+  EXPECT_EQ(defaultOutputPath("data/QUOTES.TXT", OutputFormat::Dif, "out"), "out/QUOTES.DIF");
+  EXPECT_EQ(defaultOutputPath("-", OutputFormat::Dif, "out"), "-");
+  for (const auto& [count, text] : std::vector<std::pair<long, std::string>>{
+           {0, "0"}, {999, "999"}, {1000, "1,000"}, {2418, "2,418"}, {1234567, "1,234,567"}}) {
+    EXPECT_EQ(groupedCount(count), text);
+  }
+}
+
+TEST(ConverterBatch, InterruptedWhileReadingEndsWith130AndLeavesNoFile) {
+  // The first file is converted; the second is standard input, which stays
+  // open, so the run waits there until Ctrl-C.
+  HostFolder folder;
+  folder.writeFile("A.TXT", longFile(2));
+  ChildStart start;
+  start.program = TALLYVERSE_PROGRAM;
+  start.arguments = {"A.TXT", "-"};
+  start.folder = folder.root();
+  start.input = longFile(1);
+  start.signalWhen = [](const ChildRun& sofar) { return !sofar.err.empty(); };
+  const ChildRun run = runChild(start);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.err, "tallyverse: A.TXT: 6 lines -> A.DIF\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"A.DIF", "A.TXT"}));
+}
+
+}  // namespace
+}  // namespace converter

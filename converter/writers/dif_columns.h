@@ -1,0 +1,70 @@
+// The rows of a quote file kept for its DIF file, which is written field by
+// field (every date, then every high, ...) after the number of rows: the
+// whole file has to be read before the first tuple is written. Each cell is
+// kept as the two lines it becomes (DifValueLines), so that the file is
+// then written as the lines stand. Rows are kept in memory up to a budget;
+// past it, every field's lines go on in a temporary file of their own
+// (unnamed, so nothing is left by any end of the program), read back once
+// each when the file is written. So a file of any length is converted in the
+// same small memory.
+//
+//   DifColumns columns;
+//   columns.add(row);  ...
+//   writeDifBytes(columns, write);
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "converter/writers/dif_writer.h"
+#include "converter/capture/line_parser.h"
+
+namespace converter {
+
+class DifColumns {
+ public:
+  // The bytes of lines held in memory before they go to the temporary files.
+  static constexpr std::size_t kMemoryBudget = 1 << 20;
+
+  explicit DifColumns(std::size_t memoryBudget = kMemoryBudget);
+  ~DifColumns();
+  DifColumns(const DifColumns&) = delete;
+  DifColumns& operator=(const DifColumns&) = delete;
+
+  // A failure of the temporary files raises: Disk full when there is no
+  // room, else Device I/O Error.
+  void add(const RowView& row);
+  void add(const Row& row);
+
+  long rowCount() const { return rowCount_; }
+  // Calls each with the lines of the field (0-based), row after row, in one
+  // piece or more.
+  void forEachRun(int field, const std::function<void(std::string_view lines)>& each) const;
+
+  // Whether the rows went past the budget into the temporary files.
+  bool spilled() const { return spill_[0] != nullptr; }
+
+ private:
+  struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  using File = std::unique_ptr<std::FILE, CloseFile>;
+
+  void spill();
+
+  std::size_t budget_;
+  long rowCount_ = 0;
+  // The lines of every field not yet in its temporary file.
+  std::array<DifValueLines, kFieldCount> memory_;
+  std::array<File, kFieldCount> spill_;
+};
+
+// The DIF file of the rows, as writeDifBytes writes a table's.
+void writeDifBytes(const DifColumns& columns,
+                   const std::function<void(std::string_view bytes)>& write);
+
+}  // namespace converter

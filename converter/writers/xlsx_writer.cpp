@@ -1,0 +1,391 @@
+#include "converter/writers/xlsx_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "converter/capture/quote_dates.h"
+#include "converter/writers/xlsx_library.h"
+#include "runtime/errors/errors.h"
+#include "runtime/platform/scratch_file.h"
+#include "runtime/text/cp437.h"
+
+namespace converter {
+namespace {
+
+// The library's functions. A workbook is begun only where the library could
+// be loaded (runBatch refuses --format xlsx otherwise); without it the
+// output fails as a device not there would.
+const XlsxLibrary& lxw() {
+  const XlsxLibrary* library = xlsxLibrary();
+  if (library == nullptr) runtime::raise(runtime::ErrorCode::DeviceUnavailable);
+  return *library;
+}
+
+// The UTF-8 of a code page 437 text.
+std::string utf8Of(std::string_view text) {
+  std::string utf8;
+  utf8.reserve(text.size());
+  for (const char c : text) utf8 += runtime::glyphUtf8(static_cast<std::uint8_t>(c));
+  return utf8;
+}
+
+// Excel's limits on a sheet name, and the name it keeps for itself. Excel
+// forbids an apostrophe only at either end of a name; here it is replaced
+// everywhere, because libxlsxwriter 1.1.4 cannot find a sheet with one in
+// its name when it fills a chart's values (it warns on standard error).
+constexpr std::size_t kSheetNameLimit = 31;
+constexpr std::string_view kSheetNameForbidden = ":\\/?*[]'";
+constexpr std::string_view kReservedSheetName = "HISTORY";
+constexpr std::string_view kUnnamedSheet = "Sheet";
+
+// The case pairs of code page 437 (capital, small) besides A-Z/a-z, so that
+// names that Excel holds equal are held equal here.
+constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 9> kCasePairs = {{
+    {128, 135},  // Ç ç
+    {154, 129},  // Ü ü
+    {144, 130},  // É é
+    {142, 132},  // Ä ä
+    {143, 134},  // Å å
+    {146, 145},  // Æ æ
+    {153, 148},  // Ö ö
+    {165, 164},  // Ñ ñ
+    {228, 229},  // Σ σ
+}};
+
+std::string folded(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    const auto code = static_cast<std::uint8_t>(c);
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const auto& [capital, small] : kCasePairs) {
+      if (code == small) c = static_cast<char>(capital);
+    }
+  }
+  return upper;
+}
+
+// The header row's texts, in the order of the columns.
+constexpr std::string_view kSymbolHeader = "Symbol";
+constexpr std::array<std::string_view, 5> kQuoteHeaders = {"Date", "High", "Low", "Close",
+                                                           "Volume"};
+
+// No time of the run reaches the workbook: its creation time is the start
+// of 1980, the earliest time a ZIP entry can hold (1980-01-01T00:00:00Z).
+constexpr time_t kCreationTime = 315532800;
+
+constexpr std::string_view kDateFormat = "yyyy-mm-dd";
+// Room in a header cell for the autofilter's button, beside the longest entry.
+constexpr double kFilterButtonWidth = 3;
+
+// The close's mark, in points: as wide as a price tick on a printed chart.
+constexpr std::uint8_t kCloseMarkSize = 5;
+
+// A sheet holds LXW_ROW_MAX rows, the header row among them.
+constexpr lxw_row_t kDataRowLimit = LXW_ROW_MAX - 1;
+
+// libxlsxwriter's answers as the system's errors: the temporary and zip
+// files are the host's (with the errno the C library left), a full memory
+// is error 7, and anything else is a call this writer should never make.
+void check(lxw_error error) {
+  switch (error) {
+    case LXW_NO_ERROR:
+      return;
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+      runtime::raise(runtime::ErrorCode::OutOfMemory);
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+      runtime::raiseHostError(errno != 0 ? errno : EIO);
+    default:
+      runtime::raise(runtime::ErrorCode::InternalError);
+  }
+}
+
+// The object a libxlsxwriter call makes. Its "no object" means a full
+// memory or, for a sheet in constant_memory mode and for the workbook, a
+// temporary file the host refused (the errno it left says which).
+template <typename Make>
+auto made(Make make) {
+  errno = 0;
+  auto* const object = make();
+  if (object != nullptr) return object;
+  if (errno != 0 && errno != ENOMEM) runtime::raiseHostError(errno);
+  runtime::raise(runtime::ErrorCode::OutOfMemory);
+}
+
+// The cells of a column, rows first to last (0 is the header row), as a
+// chart's series refers to them: "'QVX'!$B$2:$B$35", or "'QVX'!$B$1" for
+// one cell. The sheet's name is always quoted (its apostrophes doubled):
+// libxlsxwriter 1.1.4 leaves a name that looks like a cell (IBM1, R1C1)
+// bare, and Excel then reads the reference as a cell's.
+std::string cellsReference(std::string_view sheet, lxw_col_t column, lxw_row_t first,
+                           lxw_row_t last) {
+  std::string letters;
+  for (unsigned n = column + 1u; n > 0; n = (n - 1) / 26) {
+    letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+  }
+  std::string reference = "'";
+  for (const char c : sheet) {
+    if (c == '\'') reference += '\'';
+    reference += c;
+  }
+  reference += "'!";
+  const auto cell = [&](lxw_row_t row) { return "$" + letters + "$" + std::to_string(row + 1); };
+  reference += cell(first);
+  if (last != first) reference += ":" + cell(last);
+  return reference;
+}
+
+}  // namespace
+
+std::optional<double> cellNumber(std::string_view text) {
+  double value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, failure] = std::from_chars(text.data(), end, value);
+  if (failure != std::errc{} || stop != end || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::string SheetNames::take(std::string_view wanted) {
+  std::string name;
+  for (const char c : wanted) {
+    name += kSheetNameForbidden.find(c) == std::string_view::npos ? c : '_';
+  }
+  if (name.size() > kSheetNameLimit) name.resize(kSheetNameLimit);
+  if (name.empty()) name = kUnnamedSheet;
+
+  std::string candidate = name;
+  for (int n = 2; taken_.contains(folded(candidate)) || folded(candidate) == kReservedSheetName;
+       ++n) {
+    const std::string suffix = " (" + std::to_string(n) + ")";
+    candidate = name.substr(0, kSheetNameLimit - suffix.size()) + suffix;
+  }
+  taken_.insert(folded(candidate));
+  return utf8Of(candidate);
+}
+
+// One sheet of rows under a header row, and what its ending needs: the
+// number of rows, the longest entry of each column.
+struct Sheet {
+  lxw_worksheet* worksheet = nullptr;
+  std::string name;  // UTF-8
+  bool symbolColumn = false;
+  lxw_row_t rows = 0;  // data rows, below the header row
+  std::vector<std::size_t> widths;
+
+  lxw_col_t dateColumn() const { return symbolColumn ? 1 : 0; }
+  lxw_col_t lastColumn() const { return static_cast<lxw_col_t>(dateColumn() + 4); }
+};
+
+struct XlsxWorkbook::State {
+  XlsxOptions options;
+  runtime::ScratchFile scratch;
+  std::string temporaryFolder;
+  lxw_workbook* book = nullptr;
+  lxw_format* bold = nullptr;
+  lxw_format* date = nullptr;
+  SheetNames names;
+  std::vector<lxw_worksheet*> worksheets;  // every one added, for a workbook dropped
+  std::optional<Sheet> all;
+  std::optional<Sheet> capture;
+  std::string symbol;  // the capture's, in code page 437
+  std::string symbolUtf8;
+
+  Sheet addSheet(std::string_view wanted, bool symbolColumn) {
+    Sheet sheet;
+    sheet.name = names.take(wanted);
+    check(lxw().workbook_validate_sheet_name(book, sheet.name.c_str()));
+    sheet.worksheet = made([&] { return lxw().workbook_add_worksheet(book, sheet.name.c_str()); });
+    worksheets.push_back(sheet.worksheet);
+    sheet.symbolColumn = symbolColumn;
+    lxw_col_t column = 0;
+    const auto header = [&](std::string_view text) {
+      check(lxw().worksheet_write_string(sheet.worksheet, 0, column++, std::string(text).c_str(),
+                                         bold));
+      sheet.widths.push_back(text.size());
+    };
+    if (symbolColumn) header(kSymbolHeader);
+    for (const std::string_view text : kQuoteHeaders) header(text);
+    lxw().worksheet_freeze_panes(sheet.worksheet, 1, 0);
+    return sheet;
+  }
+
+  void writeRow(Sheet& sheet, const QuoteCells& cells) {
+    if (sheet.rows >= kDataRowLimit) runtime::raise(runtime::ErrorCode::SubscriptOutOfRange);
+    const lxw_row_t row = ++sheet.rows;
+    lxw_col_t column = 0;
+    const auto note = [&](std::size_t width) {
+      std::size_t& widest = sheet.widths[column];
+      widest = std::max(widest, width);
+      ++column;
+    };
+    const auto text = [&](std::string_view cell) {
+      if (!cell.empty()) {
+        check(lxw().worksheet_write_string(sheet.worksheet, row, column, utf8Of(cell).c_str(),
+                                           nullptr));
+      }
+      note(cell.size());
+    };
+    if (sheet.symbolColumn) text(symbol);
+    if (const std::optional<CalendarDate> day = quoteDate(cells.date)) {
+      check(lxw().worksheet_write_number(sheet.worksheet, row, column, serialDay(*day), date));
+      note(kDateFormat.size());
+    } else {
+      text(cells.date);
+    }
+    for (const std::string_view cell : {cells.high, cells.low, cells.close, cells.volume}) {
+      if (const std::optional<double> value = cellNumber(cell)) {
+        check(lxw().worksheet_write_number(sheet.worksheet, row, column, *value, nullptr));
+        note(cell.size());
+      } else {
+        text(cell);
+      }
+    }
+  }
+
+  void endSheet(const Sheet& sheet) {
+    check(lxw().worksheet_autofilter(sheet.worksheet, 0, 0, sheet.rows, sheet.lastColumn()));
+    for (lxw_col_t column = 0; column <= sheet.lastColumn(); ++column) {
+      const double width = static_cast<double>(sheet.widths[column]) + kFilterButtonWidth;
+      check(lxw().worksheet_set_column(sheet.worksheet, column, column, width, nullptr));
+    }
+  }
+
+  // A high-low-close chart of every row of the capture's sheet, on a chart
+  // sheet of its own. libxlsxwriter has no stock chart type; this is the
+  // form Excel draws one in: a line chart of the three series without their
+  // lines, a high-low line joining each day's High and Low, and a mark at
+  // each Close. The mark is a plus, whose upright lies on the high-low line
+  // and leaves a tick: libxlsxwriter 1.1.4 writes its dash markers as
+  // "short_dash" and "long_dash", which are no marker of the XLSX format.
+  void addChart(const Sheet& sheet) {
+    lxw_chart* chart = made([&] { return lxw().workbook_add_chart(book, LXW_CHART_LINE); });
+    const lxw_col_t dateColumn = sheet.dateColumn();
+    const std::string dates = cellsReference(sheet.name, dateColumn, 1, sheet.rows);
+    lxw_chart_line noLine{};
+    noLine.none = LXW_TRUE;
+    for (lxw_col_t step = 1; step <= 3; ++step) {
+      const auto column = static_cast<lxw_col_t>(dateColumn + step);
+      const std::string values = cellsReference(sheet.name, column, 1, sheet.rows);
+      const std::string title = "=" + cellsReference(sheet.name, column, 0, 0);
+      lxw_chart_series* series =
+          made([&] { return lxw().chart_add_series(chart, dates.c_str(), values.c_str()); });
+      lxw().chart_series_set_name(series, title.c_str());
+      lxw().chart_series_set_line(series, &noLine);
+      const bool close = step == 3;
+      lxw().chart_series_set_marker_type(series,
+                                         close ? LXW_CHART_MARKER_PLUS : LXW_CHART_MARKER_NONE);
+      if (close) lxw().chart_series_set_marker_size(series, kCloseMarkSize);
+    }
+    lxw().chart_set_high_low_lines(chart, nullptr);
+    // A title beginning with "=" would be read as a formula.
+    if (!symbolUtf8.empty() && !symbolUtf8.starts_with('=')) {
+      lxw().chart_title_set_name(chart, symbolUtf8.c_str());
+    }
+    lxw().chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
+    lxw().chart_axis_set_num_format(chart->x_axis, std::string(kDateFormat).c_str());
+
+    const std::string base = symbol.empty() ? std::string(kUnnamedSheet) : symbol;
+    const std::string chartName = names.take(options.allSheet ? base + " Chart" : "Chart");
+    lxw_chartsheet* chartsheet =
+        made([&] { return lxw().workbook_add_chartsheet(book, chartName.c_str()); });
+    check(lxw().chartsheet_set_chart(chartsheet, chart));
+  }
+
+  void endCapture() {
+    if (!capture) return;
+    endSheet(*capture);
+    if (capture->rows > 0) addChart(*capture);
+    capture.reset();
+  }
+};
+
+XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.options = options;
+  s.temporaryFolder = s.scratch.path().parent_path().string();
+  lxw_workbook_options bookOptions{};
+  bookOptions.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
+  bookOptions.tmpdir = s.temporaryFolder.data();
+  s.book = made([&] { return lxw().workbook_new_opt(s.scratch.path().c_str(), &bookOptions); });
+  lxw_doc_properties properties{};
+  properties.created = kCreationTime;
+  check(lxw().workbook_set_properties(s.book, &properties));
+  s.bold = made([&] { return lxw().workbook_add_format(s.book); });
+  lxw().format_set_bold(s.bold);
+  s.date = made([&] { return lxw().workbook_add_format(s.book); });
+  lxw().format_set_num_format(s.date, std::string(kDateFormat).c_str());
+  if (options.allSheet) s.all = s.addSheet("All", true);
+}
+
+XlsxWorkbook::~XlsxWorkbook() {
+  if (!state_ || state_->book == nullptr) return;
+  // lxw_workbook_free leaves the temporary file of each constant_memory
+  // sheet open (workbook_close is what closes them).
+  for (lxw_worksheet* worksheet : state_->worksheets) {
+    if (worksheet->optimize_tmpfile != nullptr) std::fclose(worksheet->optimize_tmpfile);
+    worksheet->optimize_tmpfile = nullptr;
+    worksheet->file = nullptr;
+  }
+  lxw().lxw_workbook_free(state_->book);
+}
+
+// The workbook's calls after finish() are faults of the caller.
+XlsxWorkbook::State& XlsxWorkbook::open() {
+  if (state_->book == nullptr) runtime::raise(runtime::ErrorCode::InternalError);
+  return *state_;
+}
+
+void XlsxWorkbook::beginCapture(std::string_view symbol) {
+  State& s = open();
+  s.endCapture();
+  s.symbol = symbol;
+  s.symbolUtf8 = utf8Of(symbol);
+  s.capture = s.addSheet(symbol, s.options.symbolColumn);
+}
+
+void XlsxWorkbook::addRow(const QuoteCells& cells) {
+  State& s = open();
+  if (!s.capture) runtime::raise(runtime::ErrorCode::InternalError);
+  s.writeRow(*s.capture, cells);
+  if (s.all) s.writeRow(*s.all, cells);
+}
+
+const std::string& XlsxWorkbook::sheetName() const {
+  static const std::string none;
+  return state_->capture ? state_->capture->name : none;
+}
+
+std::string XlsxWorkbook::finish() {
+  State& s = open();
+  s.endCapture();
+  if (s.all) s.endSheet(*s.all);
+  // workbook_close frees the workbook, whatever it answers.
+  lxw_workbook* const book = std::exchange(s.book, nullptr);
+  errno = 0;
+  {
+    // The close dates the workbook by gmtime(), whose answer is one buffer
+    // of the whole process: workbooks made on several threads at once (a
+    // scripted run's jobs) are closed one at a time.
+    static std::mutex closing;
+    const std::lock_guard closed(closing);
+    check(lxw().workbook_close(book));
+  }
+  return s.scratch.bytes();
+}
+
+}  // namespace converter
