@@ -1,6 +1,7 @@
 #include "converter/command_line.h"
 
 #include "converter/scripted/batch.h"
+#include "converter/scripted/request.h"
 #include "converter/dialogue/program.h"
 #include "runtime/command_line.h"
 

@@ -1,6 +1,7 @@
 // The converter's command line as a script sees it: exit status, standard
 // output and standard error of the built program, run with no terminal.
 #include "converter/command_line.h"
+#include "converter/scripted/request.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 // test's own. Its DIF files are compared byte for byte with what the
 // dialogue writes for the same quote file on the in-memory terminal.
 #include "converter/scripted/batch.h"
+#include "converter/scripted/report.h"
+#include "converter/scripted/request.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,122 @@
+#include "converter/scripted/merged_table.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/capture/quote_table.h"
+#include "converter/scripted/file_job.h"
+#include "converter/scripted/report.h"
+#include "converter/writers/csv_writer.h"
+#include "converter/writers/xlsx_writer.h"
+#include "runtime/errors/errors.h"
+
+namespace converter {
+
+int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
+              const runtime::FileRules& rules) {
+  const std::string& output = *request.output;
+  const auto failureOf = [](const std::string& name, const runtime::Error& error) {
+    return name + ": " + std::string(runtime::errorMessage(error.code()));
+  };
+  // Every row of a table of CSV rows has its capture's symbol.
+  BatchRequest each = request;
+  each.symbolColumn = request.format == OutputFormat::Csv || request.symbolColumn;
+  long rows = 0;
+  int failed = 0;
+  std::optional<std::string> outputFailure;
+  const runtime::JobEnd end = host.run(
+      {.input = request.files.front(), .output = output, .rules = rules},
+      [&](runtime::System& table) {
+        runtime::Files& out = table.files();
+        // OUTPUT's own failure, met within a FILE's job too, ends the table.
+        const auto onOutput = [&](const std::function<void()>& step) {
+          try {
+            step();
+          } catch (const runtime::Error& error) {
+            outputFailure = failureOf(output, error);
+            throw runtime::JobFailure{*outputFailure};
+          }
+        };
+        std::optional<XlsxWorkbook> book;
+        if (request.format == OutputFormat::Xlsx) {
+          book.emplace(workbookOptions(request, true));
+        } else {
+          onOutput([&] {
+            out.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
+            out.writeText(kOutputFile, csvHeader({.symbol = true}), runtime::LineEnd::Yes);
+          });
+        }
+        for (const std::string& file : request.files) {
+          const auto fail = [&](const std::string& text) {
+            host.say(text);
+            ++failed;
+          };
+          if (runtime::sameHostFile(file, output)) {
+            fail(isTheInput(file, output));
+            continue;
+          }
+          std::vector<Row> kept;
+          long written = 0;  // CSV rows of this FILE already in OUTPUT
+          Converted converted;
+          RowTaker taker;
+          if (book) {
+            taker.dataRow = [&](const Row& row, std::string_view) {
+              kept.push_back(shownCells(row));
+            };
+          } else {
+            taker.csvRow = [&](std::string_view line) {
+              onOutput([&] { out.writeText(kOutputFile, line, runtime::LineEnd::Yes); });
+              ++written;
+            };
+          }
+          // The FILE's job never opens its OUTPUT, so it puts nothing in place.
+          const runtime::JobEnd read = host.run(
+              {.input = file, .output = output, .rules = rules}, [&](runtime::System& system) {
+                converted = readCapture(system, each, taker);
+                if (converted.dataRows == 0) throw runtime::JobFailure{file + ": no data line"};
+              });
+          if (read.signal != 0) throw runtime::Interrupted{read.signal};
+          if (outputFailure) throw runtime::JobFailure{*outputFailure};
+          if (read.failure) {
+            fail(*read.failure);
+            // A read that failed part way (a host error) left rows of the
+            // FILE in the CSV table, which then holds half a capture.
+            if (written != 0) {
+              throw runtime::JobFailure{output + ": not written, it would hold part of " + file};
+            }
+            continue;
+          }
+          if (book) {
+            try {
+              book->beginCapture(converted.symbol);
+              for (const Row& row : kept) addCells(*book, row);
+            } catch (const runtime::Error& error) {
+              throw runtime::JobFailure{failureOf(file, error) + "; " + output + " not written"};
+            }
+          }
+          rows += converted.dataRows;
+          if (!request.quiet) host.say(reportText(file, converted, output, request.format));
+        }
+        if (rows == 0) {
+          throw runtime::JobFailure{output + ": no rows from any FILE; not written"};
+        }
+        table.where("while writing the table");
+        if (book) {
+          onOutput([&] { writeOutput(table, book->finish()); });
+        } else {
+          onOutput([&] { out.closeFile(kOutputFile); });
+        }
+      });
+  if (end.signal != 0) return 128 + end.signal;
+  if (end.failure) {
+    host.say(*end.failure);
+    rows = 0;  // nothing was put in place
+  }
+  host.say(countOf(static_cast<long>(request.files.size()), "file", "files") + ", " +
+           countOf(rows, "row", "rows") + ", " + groupedCount(failed) + " failed");
+  return failed != 0 || end.failure ? 1 : 0;
+}
+
+}  // namespace converter

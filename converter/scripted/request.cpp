@@ -1,0 +1,105 @@
+#include "converter/scripted/request.h"
+
+#include <algorithm>
+#include <string>
+
+#include "converter/scripted/output_paths.h"
+#include "runtime/scripted/scripted_host.h"
+
+namespace converter {
+
+using runtime::kStandardStream;
+namespace {
+
+// The value of --jobs: digits, 1 or more (a larger count than is ever used
+// stands for the most).
+//   "4" -> 4;  "0", "x", "-1", "" -> nothing
+std::optional<int> jobCountOf(const std::string& value) {
+  if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  const std::size_t first = value.find_first_not_of('0');
+  if (first == std::string::npos) return std::nullopt;
+  if (value.size() - first > 3) return kMostJobs;
+  return std::min(std::stoi(value.substr(first)), kMostJobs);
+}
+
+}  // namespace
+
+std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& words,
+                                                   const std::string& invokedName) {
+  const auto refuse = [&](const std::string& why) { return runtime::refusalOf(invokedName, why); };
+  BatchRequest request;
+  for (const runtime::ReadWords::Option& option : words.options) {
+    if (option.name == "format") {
+      if (option.value == "dif") {
+        request.format = OutputFormat::Dif;
+      } else if (option.value == "csv") {
+        request.format = OutputFormat::Csv;
+      } else if (option.value == "xlsx") {
+        request.format = OutputFormat::Xlsx;
+      } else {
+        return refuse("--format takes dif, csv or xlsx, not " + option.value);
+      }
+    } else if (option.name == "symbol") {
+      request.symbolColumn = true;
+    } else if (option.name == "dates") {
+      if (option.value != "iso") return refuse("--dates takes iso, not " + option.value);
+      request.isoDates = true;
+    } else if (option.name == "output") {
+      request.output = option.value;
+    } else if (option.name == "output-dir") {
+      request.outputDir = option.value;
+    } else if (option.name == "records") {
+      request.records = true;
+    } else if (option.name == "quiet") {
+      request.quiet = true;
+    } else if (option.name == "jobs") {
+      const std::optional<int> jobs = jobCountOf(option.value);
+      if (!jobs) {
+        return refuse("--jobs takes a number of FILEs at once, 1 or more, not " + option.value);
+      }
+      request.jobs = jobs;
+    }
+  }
+  request.files = words.operands;
+  if (request.files.empty()) return refuse("no FILE to convert");
+  if (request.output && request.outputDir) {
+    return refuse("-o and --output-dir name one output two ways");
+  }
+  if (request.output && request.files.size() > 1 && request.format == OutputFormat::Dif) {
+    return refuse("-o names the output of one FILE, or with --format csv or xlsx one table");
+  }
+  if (request.records && request.format == OutputFormat::Csv) {
+    return refuse("--records is for DIF files; a CSV file has no records");
+  }
+  if (request.records && request.format == OutputFormat::Xlsx) {
+    return refuse("--records is for DIF files; a workbook has no records");
+  }
+  if (request.symbolColumn && request.format == OutputFormat::Dif) {
+    return refuse("--symbol is for CSV and XLSX files");
+  }
+  if (request.isoDates && request.format != OutputFormat::Csv) {
+    return refuse(request.format == OutputFormat::Xlsx
+                      ? "--dates=iso is for CSV files; a workbook's dates are dates"
+                      : "--dates=iso is for CSV files");
+  }
+  return request;
+}
+
+std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
+                                                        const std::string& invokedName) {
+  auto read = runtime::readWords(words, kBatchOptions, invokedName);
+  if (auto* refusal = std::get_if<runtime::WordsRefusal>(&read)) return std::move(*refusal);
+  return requestOf(std::get<runtime::ReadWords>(read), invokedName);
+}
+
+std::string defaultOutputPath(const std::string& file, OutputFormat format,
+                              const std::optional<std::string>& folder) {
+  if (file == kStandardStream) return file;
+  std::string output = withExtension(file, format == OutputFormat::Dif   ? ".DIF"
+                                           : format == OutputFormat::Csv ? ".csv"
+                                                                         : ".xlsx");
+  return folder ? inFolder(*folder, output) : output;
+}
+}  // namespace converter
