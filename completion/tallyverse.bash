@@ -26,6 +26,9 @@ _comp_tallyverse()
             _filedir
             return
             ;;
+        --jobs | -j)
+            return
+            ;;
         --output-dir)
             _filedir -d
             return
@@ -36,9 +39,9 @@ _comp_tallyverse()
     esac
     $split && return
 
-    if [[ $cur == -?* ]]; then
+    if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--format= --output= -o --output-dir=
-            --records --quiet --symbol --dates= --help --version' -- "$cur")
+            --records --quiet -q --symbol --dates= --jobs= -j --help --version' -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
@@ -58,7 +61,7 @@ _comp_tallyverse_filter()
             ;;
     esac
 
-    if [[ $cur == -?* ]]; then
+    if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--drop-controls --upper
             --fold-high --truncate-high --expand-cr --compress-crlf --records
             --help --version' -- "$cur")

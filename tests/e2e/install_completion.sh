@@ -39,10 +39,10 @@ cases=(
   "tallyverse-filter --upper QU|tallyverse-filter --upper QU|QUOTES.TXT"
 )
 
-failed=0
-for row in "${cases[@]}"; do
-  IFS='|' read -r line words expected <<<"$row"
-  got=$(cd "$work/files" && XDG_DATA_DIRS="$work/prefix/share" LINE="$line" WORDS="$words" \
+# What the completion offers for a command line: LINE up to the cursor,
+# WORDS as bash splits it; prints the completions sorted, space-joined.
+complete_line() {
+  (cd "$work/files" && XDG_DATA_DIRS="$work/prefix/share" LINE="$1" WORDS="$2" \
     bash --norc --noprofile -c '
       source '"$loader"'
       read -r -a COMP_WORDS <<<"$WORDS"
@@ -60,10 +60,43 @@ for row in "${cases[@]}"; do
       COMPREPLY=()
       "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
       echo "$(printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd " ")$nospace"')
+}
+
+failed=0
+for row in "${cases[@]}"; do
+  IFS='|' read -r line words expected <<<"$row"
+  got=$(complete_line "$line" "$words")
   if [ "$got" != "$expected" ]; then
     echo "'$line': completed '$got', expected '$expected'"
     failed=1
   fi
+done
+
+# Every option that --help lists is offered after "-" (short ones too), and
+# nothing else; every option whose values --help spells out in lower case
+# ("--format dif|csv|xlsx", "--dates=iso|text") is offered those values.
+for program in tallyverse tallyverse-filter; do
+  help=$("$work/prefix/bin/$program" --help)
+  listed=$(grep -oE '(^|[][ ,|])(--[a-z][a-z-]*|-[a-zA-Z])' <<<"$help" | sed -E 's/^[][ ,|]//' |
+    LC_ALL=C sort -u | paste -sd " ")
+  offered=$(complete_line "$program -" "$program -" | sed 's/ (nospace)$//; s/=//g' |
+    tr ' ' '\n' | LC_ALL=C sort -u | paste -sd " ")
+  if [ "$offered" != "$listed" ]; then
+    echo "$program -: completed '$offered', --help lists '$listed'"
+    failed=1
+  fi
+  while read -r option values; do
+    [ -n "$option" ] || continue
+    expected=$(tr '|' '\n' <<<"$values" | LC_ALL=C sort -u | paste -sd " ")
+    got=$(complete_line "$program $option=" "$program $option =")
+    if [ "$got" != "$expected" ]; then
+      echo "$program $option=: completed '$got', --help lists '$expected'"
+      failed=1
+    fi
+  done < <(grep -oE -- '--[a-z][a-z-]*[ =][a-z]+(\|[a-z]+)*([] ]|$)' <<<"$help" |
+           sed -E 's/[] ]$//; s/[ =]/ /' |
+           awk '{ values[$1] = values[$1] (values[$1] == "" ? "" : "|") $2 }
+                END { for (o in values) print o, values[o] }')
 done
 [ "$failed" -eq 0 ] || exit 1
 echo "completion ok: ${#cases[@]} lines"
