@@ -1,0 +1,88 @@
+#include "converter/scripted/progress_line.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "converter/scripted/report.h"
+
+namespace converter {
+namespace {
+
+// Carriage return, then the line, then the rest of the row erased.
+constexpr std::string_view kToColumnOne = "\r";
+constexpr std::string_view kEraseRest = "\x1b[K";
+
+}  // namespace
+
+ProgressLine::ProgressLine(std::function<void(std::string_view)> write, int columns,
+                           Clock::time_point start)
+    : write_(std::move(write)), columns_(std::max(columns, 2)), start_(start) {}
+
+std::string ProgressLine::text(const Progress& progress, Clock::duration elapsed, int columns) {
+  const long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+  std::string clock = std::to_string(seconds / 60) + ":";
+  clock += static_cast<char>('0' + seconds % 60 / 10);
+  clock += static_cast<char>('0' + seconds % 10);
+  const std::string all = groupedCount(progress.all);
+  std::string done = groupedCount(progress.done);
+  // The count of files done keeps the width of the whole, so that the line
+  // does not shift as it grows.
+  if (done.size() < all.size()) done.insert(0, all.size() - done.size(), ' ');
+  std::string line =
+      "  " + done + "/" + all + " files  " + countOf(progress.rows, "row", "rows") + "  " + clock;
+  const auto width = static_cast<std::size_t>(columns);
+  // A bar in what is left of the row, when there is room for one worth the
+  // name.
+  constexpr std::size_t kLeastBar = 10;
+  constexpr std::size_t kMostBar = 30;
+  if (line.size() + 4 + kLeastBar <= width) {
+    const std::size_t bar = std::min(kMostBar, width - line.size() - 4);
+    const std::size_t filled =
+        progress.all <= 0
+            ? 0
+            : bar * static_cast<std::size_t>(std::clamp(progress.done, 0L, progress.all)) /
+                  static_cast<std::size_t>(progress.all);
+    line += "  [" + std::string(filled, '#') + std::string(bar - filled, '.') + "]";
+  }
+  if (line.size() > width) line.resize(width);
+  return line;
+}
+
+void ProgressLine::draw(Clock::time_point now) {
+  std::string bytes(kToColumnOne);
+  bytes += text(progress_, now - start_, columns_ - 1);
+  bytes += kEraseRest;
+  write_(bytes);
+  drawn_ = true;
+  drawnAt_ = now;
+}
+
+void ProgressLine::show(const Progress& progress, Clock::time_point now) {
+  progress_ = progress;
+  if (now - start_ < kQuietStart) return;
+  if (drawn_ && now - drawnAt_ < kBetweenDraws) return;
+  draw(now);
+}
+
+void ProgressLine::say(std::string_view line) {
+  if (!drawn_) {
+    write_(line);
+    return;
+  }
+  std::string bytes(kToColumnOne);
+  bytes += kEraseRest;
+  bytes += line;
+  write_(bytes);
+  // Drawn again below the line at once: it was there a moment ago.
+  draw(drawnAt_);
+}
+
+void ProgressLine::finish() {
+  if (!drawn_) return;
+  std::string bytes(kToColumnOne);
+  bytes += kEraseRest;
+  write_(bytes);
+  drawn_ = false;
+}
+
+}  // namespace converter
