@@ -3,7 +3,7 @@
 // table, with every screen line drawn on the in-memory terminal; no pauses
 // lie on that road), against reading the same file line by line with plain
 // stdio, in the same run. Then the DIF file of that table: its bytes in
-// blocks, and its cells' lines told at sight against read and printed.
+// blocks, and its cells' lines against the cells read and printed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,9 +13,10 @@
 #include <string>
 
 #include "converter/dialogue/conversion.h"
-#include "converter/writers/dif_writer.h"
 #include "converter/dialogue/program.h"
 #include "converter/dialogue/screens.h"
+#include "converter/writers/dif_writer.h"
+#include "runtime/numbers/number_text.h"
 #include "runtime/testing/child_process.h"
 #include "runtime/testing/test_host.h"
 
@@ -112,13 +113,26 @@ void difBytesOfTable(benchmark::State& state) {
   }
 }
 
-// Every cell of the table by one way; the same lines either way.
-template <DifValue (*way)(std::string_view)>
+// Every cell of the table as its two lines, and, beside it, every cell read
+// and printed by the general reading: the same items.
 void difValuesOfCells(benchmark::State& state) {
   const QuoteTable& table = convertedTable();
   for (auto _ : state) {
     for (const StoredRow& row : table.rows) {
-      for (const runtime::StoredText& cell : row) benchmark::DoNotOptimize(way(cell.text()));
+      for (const runtime::StoredText& cell : row) benchmark::DoNotOptimize(difValue(cell.text()));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * table.rowCount() * kFieldCount);
+}
+
+void cellsReadAndPrinted(benchmark::State& state) {
+  const QuoteTable& table = convertedTable();
+  for (auto _ : state) {
+    for (const StoredRow& row : table.rows) {
+      for (const runtime::StoredText& cell : row) {
+        const runtime::NumberReading reading = runtime::readNumber(cell.text());
+        benchmark::DoNotOptimize(runtime::numberItem(reading.value, 'E'));
+      }
     }
   }
   state.SetItemsProcessed(state.iterations() * table.rowCount() * kFieldCount);
@@ -127,8 +141,8 @@ void difValuesOfCells(benchmark::State& state) {
 BENCHMARK(conversionToOutputPrompt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(readWithStdio)->Unit(benchmark::kMicrosecond);
 BENCHMARK(difBytesOfTable)->Unit(benchmark::kMicrosecond);
-BENCHMARK(difValuesOfCells<difValue>)->Name("difValuesOfCells/atSight");
-BENCHMARK(difValuesOfCells<difValueByReading>)->Name("difValuesOfCells/byReading");
+BENCHMARK(difValuesOfCells);
+BENCHMARK(cellsReadAndPrinted);
 
 }  // namespace
 }  // namespace converter

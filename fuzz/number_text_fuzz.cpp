@@ -1,5 +1,6 @@
 // Numbers as text. Any text: parseNumber raises nothing but Overflow, and
-// exactly when readNumber reports it, with the same value otherwise. Both ways
+// exactly when readNumber reports it, with the same value otherwise; and
+// readNumberItem gives the item of that value in one step. Both ways
 // of reading agree wherever the machine words answer: their scan gives the
 // full scan's parts and their value the big integers' value; and so do both
 // ways of printing the value read, in 16 and in 7 digits. A text of 15
@@ -16,6 +17,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/numbers/binary_to_decimal_detail.h"
 #include "runtime/numbers/decimal_scan.h"
+#include "runtime/numbers/number_item.h"
 #include "runtime/numbers/number_text_detail.h"
 
 #ifdef TALLYVERSE_FUZZ_MPFR
@@ -92,6 +94,18 @@ void checkAnyText(const std::string& text) {
     require(sameReading(*words, reading), "the reading in words is readNumber's");
   }
   checkScanInWords(text);
+  // The item in one step is the reading's value printed.
+  runtime::NumberItemRoom room;
+  const runtime::NumberItem item = runtime::readNumberItem(text, room, 'E');
+  require(item.kind != runtime::NumberItem::Kind::Unread &&
+              (item.kind == runtime::NumberItem::Kind::Overflow) == reading.overflow,
+          "readNumberItem overflows where the reading does");
+  if (!reading.overflow) {
+    require((item.kind == runtime::NumberItem::Kind::Zero) == reading.value.isZero() &&
+                (item.negative ? "-" : " ") + std::string(item.digits()) + " " ==
+                    runtime::numberItem(reading.value, 'E'),
+            "readNumberItem gives the item of the reading's value");
+  }
   if (value) {
     checkPrintingBothWays(*value);
     // Whatever was read prints, and the printed text reads without error.

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "converter/writers/dif_writer.h"
+#include "converter/capture/cell_item.h"
 #include "converter/capture/quote_dates.h"
 
 namespace converter {
@@ -12,13 +12,10 @@ namespace {
 // when the DIF file writes the cell as a text.
 //   "    23.125" -> "23.125";  "  -0.25" -> "-.25";  "n/a" -> nothing
 std::optional<std::string> numberText(std::string_view cell) {
-  const DifValue value = difValue(cell);
-  constexpr std::string_view kNumberType = "0,";
-  if (!value.typeLine.starts_with(kNumberType)) return std::nullopt;
-  std::string_view item = std::string_view(value.typeLine).substr(kNumberType.size());
-  if (item.starts_with(' ')) item.remove_prefix(1);
-  if (item.ends_with(' ')) item.remove_suffix(1);
-  return std::string(item);
+  runtime::NumberItemRoom room;
+  const runtime::NumberItem item = cellItem(cell, room);
+  if (item.kind != runtime::NumberItem::Kind::Number) return std::nullopt;
+  return (item.negative ? "-" : "") + std::string(item.digits());
 }
 
 // The date of a data row: the cell without its text marker and trailing

@@ -9,16 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "converter/capture/cell_item.h"
+#include "runtime/numbers/number_item.h"
 #include "runtime/numbers/number_text.h"
 #include "runtime/text/short_copy.h"
 
 namespace converter {
 namespace {
-
-// The exponent letter of numbers in the file. The screen prints double
-// precision with D (1D+20), but spreadsheets read a D exponent as the end of
-// the number (1D+20 as 1) or as an error cell, so the file uses E.
-constexpr char kFileExponentLetter = 'E';
 
 const std::string kEmptyString(2, kTextMarker);
 
@@ -28,7 +25,7 @@ const std::string kEmptyString(2, kTextMarker);
 std::string countItem(long count) {
   constexpr long kCounterDigits = 10'000'000;
   if (count < kCounterDigits) return runtime::numberItem(static_cast<float>(count));
-  return runtime::numberItem(runtime::parseNumber(std::to_string(count)), kFileExponentLetter);
+  return runtime::numberItem(runtime::parseNumber(std::to_string(count)), kCellExponentLetter);
 }
 
 class TableCells : public DifCells {
@@ -42,39 +39,6 @@ class TableCells : public DifCells {
  private:
   const QuoteTable& table_;
 };
-
-// A letter that no reading of a number begins with (E and D begin an
-// exponent of a number with no digits).
-constexpr bool startsNoNumber(char c) {
-  const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  return letter && c != 'E' && c != 'e' && c != 'D' && c != 'd';
-}
-
-// What cellAtSight answers, made inside the writer's loop over the cells.
-[[gnu::always_inline]] inline CellAtSight seeCell(std::string_view cell) {
-  using Kind = CellAtSight::Kind;
-  CellAtSight seen;
-  if (cell.empty() || cell.front() == kTextMarker || startsNoNumber(cell.front())) {
-    seen.kind = Kind::Text;
-    return seen;
-  }
-  const runtime::WrittenDecimal written = runtime::writtenDecimal(cell);
-  switch (written.kind) {
-    case runtime::WrittenDecimal::Kind::Other:
-      return seen;
-    case runtime::WrittenDecimal::Kind::Zero:
-      // Only the text "0" itself is the number zero.
-      seen.kind = cell == "0" ? Kind::Number : Kind::Text;
-      seen.digits = "0";
-      return seen;
-    case runtime::WrittenDecimal::Kind::Digits:
-      seen.kind = Kind::Number;
-      seen.negative = written.negative;
-      seen.digits = written.digits;
-      return seen;
-  }
-  return seen;
-}
 
 // Where the lines go: each made whole for a caller that takes lines
 // (EachLine), or put one after the other in a block of bytes (Blocks). A
@@ -224,28 +188,16 @@ template <typename Out>
   textLines(cell, out);
 }
 
-// The two lines of a cell as difValueByReading gives them. A cell whose
-// value overflows cannot be a number, so it is kept as the text it is.
-template <typename Out>
-void writeValueByReading(std::string_view cell, Out& out) {
-  const runtime::NumberItemReading reading = runtime::readNumberItem(cell, kFileExponentLetter);
-  if (reading.overflow || (reading.zero && cell != "0")) return writeText(cell, out);
-  out.line("0,", reading.item());
-  out.line("V");
-}
-
-// The two lines of a cell as difValue gives them.
+// The two lines of a cell as difValue gives them: a number's item and "V",
+// or the text.
 template <typename Out>
 [[gnu::always_inline]] inline void writeValue(std::string_view cell, Out& out) {
-  const CellAtSight seen = seeCell(cell);
-  switch (seen.kind) {
-    case CellAtSight::Kind::Text:
-      return writeText(cell, out);
-    case CellAtSight::Kind::Number:
-      return numberLines(seen.negative, seen.digits, out);
-    case CellAtSight::Kind::Unknown:
-      return writeValueByReading(cell, out);
+  runtime::NumberItemRoom room;
+  const runtime::NumberItem item = cellItem(cell, room);
+  if (item.kind == runtime::NumberItem::Kind::Number) {
+    return numberLines(item.negative, item.digits(), out);
   }
+  writeText(cell, out);
 }
 
 // The lines before the fields, and each field's (its lines between), and
@@ -350,19 +302,9 @@ void writeDifBytes(
   out->flush();
 }
 
-CellAtSight cellAtSight(std::string_view cell) {
-  return seeCell(cell);
-}
-
 DifValue difValue(std::string_view cell) {
   ValueLines lines;
   writeValue(cell, lines);
-  return std::move(lines.value);
-}
-
-DifValue difValueByReading(std::string_view cell) {
-  ValueLines lines;
-  writeValueByReading(cell, lines);
   return std::move(lines.value);
 }
 

@@ -32,34 +32,9 @@ struct DifValue {
   friend bool operator==(const DifValue&, const DifValue&) = default;
 };
 
-// The two lines of one cell. A cell is a number when its value (the text read
-// as a number, 0 when it does not begin with one) is not zero, or when it is
-// exactly "0"; otherwise it is a text, written without a leading text marker.
-// A value too large for the number format is written as a text.
-// The cells the line conversion makes are told at sight (cellAtSight); any
-// other is read as a number and printed (difValueByReading): the same lines.
+// The two lines of one cell: a number (capture/cell_item.h) as its number
+// item and "V"; a text without a leading text marker, between two markers.
 DifValue difValue(std::string_view cell);
-
-// The way for every cell: the cell read as a number, and its number item
-// printed, as the run-time reads and prints numbers.
-DifValue difValueByReading(std::string_view cell);
-
-// A cell of the shapes the line conversion makes, told from its characters
-// without reading it as a number: a decimal written plainly
-// (runtime/numbers/written_decimal.h), whose item is its own digits; or a
-// text to any reader (empty, the text marker first, a letter first that
-// cannot begin a number, or a zero other than the text "0": blanks only,
-// "0.000").
-//   "    23.125" -> Number " " "23.125";   "  -0.50" -> Number "-" ".5"
-//   "    23.000" -> Number " " "23";       "    0" -> Text;  "0" -> Number " " "0"
-//   "\"01/03/84" -> Text;  "1E20" -> Unknown;  "12345678901234567" -> Unknown
-struct CellAtSight {
-  enum class Kind { Unknown, Number, Text };
-  Kind kind = Kind::Unknown;
-  bool negative = false;
-  std::string_view digits;  // Number: the digits of its item, a point among them
-};
-CellAtSight cellAtSight(std::string_view cell);
 
 // The cells a DIF file is written from, field by field: a quote table, or
 // the rows of a long file kept aside (dif_columns.h).

@@ -10,13 +10,26 @@
 #include <string>
 #include <vector>
 
-#include "converter/writers/dif_columns.h"
 #include "converter/testing/tables.h"
+#include "converter/writers/dif_columns.h"
+#include "runtime/numbers/number_item.h"
+#include "runtime/numbers/number_text.h"
 
 namespace converter {
 namespace {
 
 const std::string M(1, kTextMarker);
+
+// The two lines of a cell by the reading itself: a number when its value is
+// not zero or the cell is "0", its item printed with E; else a text.
+DifValue linesByReading(std::string_view cell) {
+  const runtime::NumberReading reading = runtime::readNumber(cell);
+  if (!reading.overflow && (!reading.value.isZero() || cell == "0")) {
+    return {"0," + runtime::numberItem(reading.value, 'E'), "V"};
+  }
+  if (cell.starts_with(kTextMarker)) cell.remove_prefix(1);
+  return {"1,0", M + std::string(cell) + M};
+}
 
 TEST(DifWriter, EachCellIsANumberOrAText) {
   struct Case {
@@ -58,97 +71,92 @@ TEST(DifWriter, EachCellIsANumberOrAText) {
   }
 }
 
-// The cells told at sight give the lines the reading gives: the kind each
-// is told as, and then the same two lines by both ways.
-TEST(DifWriter, CellsToldAtSightGiveTheLinesOfTheReading) {
-  using Kind = CellAtSight::Kind;
-  struct Case {
-    std::string cell;
-    Kind kind;
-  };
-  const Case cases[] = {
+// Cells of the shapes the line conversion makes, which are told without
+// reading them (their own digits, or a text at sight), and of others, which
+// are read: each gives the two lines of the reading.
+TEST(DifWriter, CellsOfEveryShapeGiveTheLinesOfTheReading) {
+  const std::string cases[] = {
       // The line conversion's prices and volumes.
-      {"    23.125", Kind::Number},
-      {"    23.000", Kind::Number},
-      {"      .500", Kind::Number},
-      {"      .000", Kind::Text},
-      {"    123456", Kind::Number},
-      {"  23.125  ", Kind::Number},
-      {"    23", Kind::Number},
-      {"          ", Kind::Text},
-      {"", Kind::Text},
-      {M + "01/03/84  ", Kind::Text},
-      {"QVX     QUOTES", Kind::Text},
-      {"n/a", Kind::Text},
+      "    23.125",
+      "    23.000",
+      "      .500",
+      "      .000",
+      "    123456",
+      "  23.125  ",
+      "    23",
+      "          ",
+      "",
+      M + "01/03/84  ",
+      "QVX     QUOTES",
+      "n/a",
       // Zeros: only "0" itself is a number.
-      {"0", Kind::Number},
-      {"-0", Kind::Text},
-      {"0.", Kind::Text},
-      {".0", Kind::Text},
-      {"000", Kind::Text},
-      {" 0", Kind::Text},
-      {"0 ", Kind::Text},
-      {"-0.000", Kind::Text},
+      "0",
+      "-0",
+      "0.",
+      ".0",
+      "000",
+      " 0",
+      "0 ",
+      "-0.000",
       // Signs, points and zeros around the digits.
-      {"  -0.25", Kind::Number},
-      {"-.5", Kind::Number},
-      {"5.", Kind::Number},
-      {"007", Kind::Number},
-      {"0.050", Kind::Number},
-      {"100", Kind::Number},
-      {"1234567", Kind::Number},
-      {"12345678", Kind::Number},
-      {"1234567.5", Kind::Number},
-      {"9999999.5", Kind::Number},
-      {".9999995", Kind::Number},
+      "  -0.25",
+      "-.5",
+      "5.",
+      "007",
+      "0.050",
+      "100",
+      "1234567",
+      "12345678",
+      "1234567.5",
+      "9999999.5",
+      ".9999995",
       // 16 digits print as written; more are rounded, by the reading.
-      {"1234567890123456", Kind::Number},
-      {"1000000000000000", Kind::Number},
-      {".0000000000000001", Kind::Number},
-      {"9999999999999999", Kind::Number},
-      {"12345678901234567", Kind::Unknown},
-      {"10000000000000000", Kind::Unknown},
-      {"99999999999999995", Kind::Unknown},
-      {".00000000000000001", Kind::Unknown},
-      {"0000000000000000001", Kind::Unknown},
-      {"1.0000000000000000", Kind::Unknown},
+      "1234567890123456",
+      "1000000000000000",
+      ".0000000000000001",
+      "9999999999999999",
+      "12345678901234567",
+      "10000000000000000",
+      "99999999999999995",
+      ".00000000000000001",
+      "0000000000000000001",
+      "1.0000000000000000",
       // What the line conversion does not make: read.
-      {"1E20", Kind::Unknown},
-      {"9E99", Kind::Unknown},
-      {"E5", Kind::Unknown},
-      {"d5", Kind::Unknown},
-      {"&H10000", Kind::Unknown},
-      {"&HFFFF", Kind::Unknown},
-      {"+5", Kind::Unknown},
-      {"- 4.5", Kind::Unknown},
-      {"  1 2", Kind::Unknown},
-      {"1.2.3", Kind::Unknown},
-      {"--1", Kind::Unknown},
-      {"4-", Kind::Unknown},
-      {"\t23", Kind::Unknown},
-      {"23\t", Kind::Unknown},
-      {"2.5#", Kind::Unknown},
-      {"1%", Kind::Unknown},
-      {"12/31/84", Kind::Unknown},
-      {" 23.125  x", Kind::Unknown},
-      {".", Kind::Unknown},
-      {"-", Kind::Unknown},
-      {"  -  ", Kind::Unknown},
-      {"99999999999999999999999999999999999999999", Kind::Unknown},
-      {" \"5", Kind::Unknown},
+      "1E20",
+      "9E99",
+      "E5",
+      "d5",
+      "&H10000",
+      "&HFFFF",
+      "+5",
+      "- 4.5",
+      "  1 2",
+      "1.2.3",
+      "--1",
+      "4-",
+      "\t23",
+      "23\t",
+      "2.5#",
+      "1%",
+      "12/31/84",
+      " 23.125  x",
+      ".",
+      "-",
+      "  -  ",
+      "99999999999999999999999999999999999999999",
+      " \"5",
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("[" + c.cell + "]");
-    EXPECT_EQ(cellAtSight(c.cell).kind, c.kind);
-    EXPECT_EQ(difValue(c.cell), difValueByReading(c.cell));
+  for (const std::string& cell : cases) {
+    SCOPED_TRACE("[" + cell + "]");
+    EXPECT_EQ(difValue(cell), linesByReading(cell));
   }
 }
 
 // Cells of every shape near the line conversion's: blanks, a sign, whole
 // digits and fraction digits of 0 to 18 each (zeros, nines, ones and others,
 // so that leading and trailing zeros, 7 and 8 significant digits and every
-// rounding come up), blanks; each gives by sight what the reading gives, and
-// those of at most 16 digits are all told at sight.
+// rounding come up), blanks; each gives the lines of the reading, and those
+// of at most 16 digits are all their own digits.
 TEST(DifWriter, ASweepOfNumberShapesGivesTheLinesOfTheReading) {
   std::mt19937_64 random(23);
   const auto below = [&](int bound) {
@@ -178,13 +186,12 @@ TEST(DifWriter, ASweepOfNumberShapesGivesTheLinesOfTheReading) {
         if (fraction >= 0) cell += "." + digits(fraction);
         cell += std::string(static_cast<std::size_t>(below(3)), ' ');
         SCOPED_TRACE("[" + cell + "]");
-        const CellAtSight at = cellAtSight(cell);
         const bool anyDigit = whole + std::max(fraction, 0) > 0;
         if (anyDigit && whole + std::max(fraction, 0) <= 16) {
-          ASSERT_NE(at.kind, CellAtSight::Kind::Unknown);
+          ASSERT_NE(runtime::writtenDecimal(cell).kind, runtime::NumberItem::Kind::Unread);
           ++seen;
         }
-        ASSERT_EQ(difValue(cell), difValueByReading(cell));
+        ASSERT_EQ(difValue(cell), linesByReading(cell));
       }
     }
   }
@@ -198,7 +205,7 @@ TEST(DifWriter, EveryFirstCharacterGivesTheLinesOfTheReading) {
     const std::string first(1, static_cast<char>(code));
     for (const std::string& cell : {first, first + "5", first + " 5", first + ".5", "5" + first}) {
       SCOPED_TRACE(code);
-      ASSERT_EQ(difValue(cell), difValueByReading(cell));
+      ASSERT_EQ(difValue(cell), linesByReading(cell));
     }
   }
 }
@@ -215,7 +222,7 @@ TEST(DifWriter, EveryCharacterInEveryPlaceOfALongCellGivesTheLinesOfTheReading) 
         std::string cell = shape;
         cell[place] = static_cast<char>(code);
         SCOPED_TRACE("[" + cell + "] " + std::to_string(code));
-        ASSERT_EQ(difValue(cell), difValueByReading(cell));
+        ASSERT_EQ(difValue(cell), linesByReading(cell));
       }
     }
   }

@@ -1,5 +1,7 @@
-// The two ways inside printedDigits (binary_to_decimal.h), for the tests and
-// the fuzz target that compare them; no program calls them.
+// The two ways inside printedDigits (binary_to_decimal.h), declared for the
+// tests and the fuzz target that compare them; a program prints numbers only
+// through printedDigits, which takes the words' way where it answers and the
+// big integers' way for every other value.
 #pragma once
 
 #include <cstdint>

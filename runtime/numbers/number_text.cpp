@@ -10,6 +10,7 @@
 #include "runtime/numbers/binary_to_decimal.h"
 #include "runtime/numbers/decimal_scan.h"
 #include "runtime/numbers/decimal_to_binary.h"
+#include "runtime/numbers/number_item.h"
 #include "runtime/numbers/number_text_detail.h"
 
 namespace runtime {
@@ -130,115 +131,6 @@ void formatDouble(TextBuffer& text, const Double& value, char exponentLetter) {
                exponentLetter);
 }
 
-// The printed digits of a short decimal whose digits double precision
-// keeps: at most 16 significant digits, its leading digit at 10^-30 to 10^30
-// and its last written digit inside the range rules (decimal_to_binary.h).
-// The value rounded to 56 bits lies within 0.14 of a unit in the 16th digit
-// of the decimal, so printing it gives the decimal's digits back.
-constexpr int kKeptPowerLimit = 30;
-
-std::optional<PrintedDigits> keptDigits(const ShortDecimal& parts) {
-  if (parts.digitCount > kDoubleDigits || parts.digits == 0) return std::nullopt;
-  if (parts.lastDigitExponent < kMinLastDigitExponent ||
-      parts.lastDigitExponent > kMaxLastDigitExponent) {
-    return std::nullopt;
-  }
-  const std::int64_t power = parts.exponent + parts.digitCount - 1;
-  if (power < -kKeptPowerLimit || power > kKeptPowerLimit) return std::nullopt;
-  PrintedDigits printed;
-  printed.count = parts.digitCount;
-  printed.exponent = static_cast<int>(parts.exponent);
-  std::uint64_t digits = parts.digits;
-  for (int i = parts.digitCount - 1; i >= 0; --i) {
-    printed.digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
-  return printed;
-}
-
-// The digits of a plain decimal, read straight from its characters: blanks
-// (blank, tab, line feed) anywhere, a sign before the first digit or point,
-// digits with at most one point, and, ending the number, any character that
-// cannot continue one. A text holding what this does not cover (a second
-// point or sign, an exponent letter, a type ending, a "&" form) is left to
-// scanShortDecimal. What it answers is what scanShortDecimal and keptDigits
-// would answer: the digits when double precision keeps them, else nothing.
-struct PlainDecimal {
-  bool read = false;  // false: not a plain decimal, or digits the format changes
-  bool negative = false;
-  PrintedDigits digits;  // count 0: the value is zero
-};
-
-constexpr bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n';
-}
-
-constexpr bool continuesNumber(char c) {
-  switch (c) {
-    case '+':
-    case '-':
-    case '.':
-    case '&':
-    case '%':
-    case '#':
-    case '!':
-    case 'E':
-    case 'e':
-    case 'D':
-    case 'd':
-      return true;
-    default:
-      return c >= '0' && c <= '9';
-  }
-}
-
-PlainDecimal plainDecimal(std::string_view text) {
-  PlainDecimal plain;
-  bool signed_ = false;
-  bool point = false;
-  bool anyDigit = false;
-  // Significant digits from the first nonzero one, trailing zeros too (more
-  // than the digits hold is left to scanShortDecimal), and the digits
-  // written after the point.
-  std::array<char, PrintedDigits::kMaxDigits>& kept = plain.digits.digits;
-  int count = 0;
-  int afterPoint = 0;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      anyDigit = true;
-      afterPoint += point ? 1 : 0;
-      if (count == 0 && c == '0') continue;
-      if (count == static_cast<int>(kept.size())) return {};
-      kept[static_cast<std::size_t>(count++)] = c;
-    } else if (isBlank(c)) {
-      continue;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else if ((c == '-' || c == '+') && !signed_ && !point && !anyDigit) {
-      signed_ = true;
-      plain.negative = c == '-';
-    } else if (continuesNumber(c)) {
-      return {};
-    } else {
-      break;
-    }
-  }
-  plain.read = true;
-  if (count == 0) return plain;  // no digit, or zeros: the value 0
-  // The last written digit at 10^-afterPoint; trailing zeros dropped.
-  if (-afterPoint < kMinLastDigitExponent) return {};
-  int exponent = -afterPoint;
-  while (kept[static_cast<std::size_t>(count - 1)] == '0') {
-    --count;
-    ++exponent;
-  }
-  const int power = exponent + count - 1;
-  if (count > kDoubleDigits || power < -kKeptPowerLimit || power > kKeptPowerLimit) return {};
-  plain.digits.count = count;
-  plain.digits.exponent = exponent;
-  return plain;
-}
-
 }  // namespace
 
 namespace detail {
@@ -275,60 +167,23 @@ Double parseNumber(std::string_view text) {
   return reading.value;
 }
 
-namespace {
+namespace number_item {
 
-// The answer of readNumberItem holding the item.
-NumberItemReading itemReading(bool zero, std::string_view item) {
-  static_assert(NumberItemReading::kCapacity >= kTextCapacity);
-  NumberItemReading reading;
-  reading.zero = zero;
-  reading.size = static_cast<std::uint8_t>(item.size());
-  std::copy(item.begin(), item.end(), reading.bytes.begin());
-  return reading;
-}
-
-}  // namespace
-
-NumberItemReading readNumberItem(std::string_view text, char exponentLetter) {
-  if (const WrittenDecimal written = writtenDecimal(text);
-      written.kind != WrittenDecimal::Kind::Other) {
-    if (written.kind == WrittenDecimal::Kind::Zero) return itemReading(true, " 0 ");
-    TextBuffer item;
-    item.push(written.negative ? '-' : ' ');
-    for (const char c : written.digits) item.push(c);
-    item.push(' ');
-    return itemReading(false, item.view());
-  }
-  if (const PlainDecimal plain = plainDecimal(text); plain.read) {
-    if (plain.digits.count == 0) return itemReading(true, " 0 ");
-    TextBuffer item;
-    formatDigits(item, plain.negative, plain.digits, kDoubleDigits, exponentLetter);
-    item.push(' ');
-    return itemReading(false, item.view());
-  }
-  if (const std::optional<ShortDecimal> parts = scanShortDecimal(text)) {
-    // A zero is zero unless its last written digit lies beyond 10^38.
-    if (parts->digits == 0 && parts->lastDigitExponent <= kMaxLastDigitExponent) {
-      return itemReading(true, " 0 ");
-    }
-    if (const std::optional<PrintedDigits> printed = keptDigits(*parts)) {
-      TextBuffer item;
-      formatDigits(item, parts->negative, *printed, kDoubleDigits, exponentLetter);
-      item.push(' ');
-      return itemReading(false, item.view());
-    }
-  }
+NumberItem readAndPrint(std::string_view text, NumberItemRoom& room, char exponentLetter) {
   const NumberReading reading = readNumber(text);
-  if (reading.overflow) {
-    NumberItemReading overflow;
-    overflow.overflow = true;
-    return overflow;
-  }
-  TextBuffer item;
-  formatDouble(item, reading.value, exponentLetter);
-  item.push(' ');
-  return itemReading(reading.value.isZero(), item.view());
+  if (reading.overflow) return {NumberItem::Kind::Overflow, false, 0, nullptr};
+  if (reading.value.isZero()) return kZero;
+  TextBuffer printed;
+  formatDouble(printed, reading.value, exponentLetter);
+  // After the sign position, the digits.
+  const std::string_view digits = printed.view().substr(1);
+  static_assert(std::tuple_size_v<NumberItemRoom> >= kTextCapacity - 2);
+  std::copy(digits.begin(), digits.end(), room.begin());
+  return {NumberItem::Kind::Number, reading.value.isNegative(),
+          static_cast<std::uint8_t>(digits.size()), room.data()};
 }
+
+}  // namespace number_item
 
 std::string numberText(float value) {
   TextBuffer text;

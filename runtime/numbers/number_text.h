@@ -10,14 +10,10 @@
 //   readNumber("9E99").overflow            -> true
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "runtime/numbers/double.h"
-#include "runtime/numbers/written_decimal.h"
 
 namespace runtime {
 
@@ -57,31 +53,6 @@ NumberReading readNumber(std::string_view text);
 // and a NaN, which the format does not have, as " 0".
 std::string numberText(float value);
 std::string numberText(const Double& value, char exponentLetter = 'D');
-
-// readNumber and numberItem of its value in one step, for a caller that
-// prints each number it reads (a DIF cell). A decimal written plainly
-// (written_decimal.h) is its own digits; a text of at most 16 significant
-// digits well inside the range (10^-30 to 10^30) comes back from double
-// precision with its own digits, so they are printed as written, without the
-// way through binary and back; every other text takes that way. `item` is
-// numberItem(readNumber(text).value, exponentLetter), empty on Overflow;
-// it is held in the answer itself, so that reading a cell makes no string.
-//   readNumberItem("    23.125", 'E').item() -> " 23.125 "
-//   readNumberItem("  0")            -> zero, item() " 0 "
-//   readNumberItem("9E99")           -> overflow, item() ""
-struct NumberItemReading {
-  // The longest item: a sign, 17 digits, a point, a letter, a sign, two
-  // exponent digits and the trailing blank.
-  static constexpr std::size_t kCapacity = 24;
-
-  bool overflow = false;
-  bool zero = false;
-  std::uint8_t size = 0;
-  std::array<char, kCapacity> bytes;  // item() is the first `size`
-
-  std::string_view item() const { return {bytes.data(), size}; }
-};
-NumberItemReading readNumberItem(std::string_view text, char exponentLetter = 'D');
 
 // The number item: numberText and one trailing blank.
 //   numberItem(0.0f) -> " 0 "     numberItem(parseNumber("-.25")) -> "-.25 "

@@ -1,5 +1,7 @@
-// The two ways inside readNumber (number_text.h), for the tests and the fuzz
-// target that compare them; no program calls them.
+// The two ways inside readNumber (number_text.h), declared for the tests and
+// the fuzz target that compare them; a program reads numbers only through
+// readNumber, which takes the words' way where it answers and the big
+// integers' way for every other text.
 #pragma once
 
 #include <optional>

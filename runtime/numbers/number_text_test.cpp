@@ -10,6 +10,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/numbers/decimal_scan.h"
+#include "runtime/numbers/number_item.h"
 
 namespace runtime {
 namespace {
@@ -315,19 +316,20 @@ TEST(NumberText, FifteenDigitTextsPrintBackTheirDigits) {
   }
 }
 
-// readNumberItem prints short decimals from their own digits; whatever way it
-// takes, it must answer what reading and then printing answer.
+// readNumberItem prints decimals written plainly from their own digits;
+// whatever way it takes, it must answer what reading and then printing answer.
 void expectReadThenPrinted(const std::string& text, char letter) {
+  using Kind = NumberItem::Kind;
   SCOPED_TRACE(text);
-  const NumberItemReading once = readNumberItem(text, letter);
+  NumberItemRoom room;
+  const NumberItem once = readNumberItem(text, room, letter);
   const NumberReading reading = readNumber(text);
-  ASSERT_EQ(once.overflow, reading.overflow);
-  if (reading.overflow) {
-    ASSERT_EQ(once.item(), "");
-    return;
-  }
-  ASSERT_EQ(once.zero, reading.value.isZero());
-  ASSERT_EQ(once.item(), numberItem(reading.value, letter));
+  ASSERT_NE(once.kind, Kind::Unread);
+  ASSERT_EQ(once.kind == Kind::Overflow, reading.overflow);
+  if (reading.overflow) return;
+  ASSERT_EQ(once.kind == Kind::Zero, reading.value.isZero());
+  ASSERT_EQ((once.negative ? "-" : " ") + std::string(once.digits()) + " ",
+            numberItem(reading.value, letter));
 }
 
 TEST(NumberText, ReadNumberItemIsReadingThenPrinting) {
@@ -435,39 +437,40 @@ TEST(NumberText, ReadNumberItemAgreesOnRandomTexts) {
 // leading and trailing zeros and blanks, up to the digits double precision
 // prints as written; and what is not written so is left to the reading.
 TEST(NumberText, WrittenDecimalsAreTheirOwnDigits) {
-  using Kind = WrittenDecimal::Kind;
+  using Kind = NumberItem::Kind;
   const struct {
     const char* text;
     Kind kind;
     bool negative;
     const char* digits;
   } cases[] = {
-      {"    23.125", Kind::Digits, false, "23.125"},
-      {"  -0.50", Kind::Digits, true, ".5"},
-      {"    23.000", Kind::Digits, false, "23"},
-      {"007.", Kind::Digits, false, "7"},
-      {"1234567890123456", Kind::Digits, false, "1234567890123456"},
-      {"  0", Kind::Zero, false, ""},
-      {"-0.00", Kind::Zero, true, ""},
-      {"", Kind::Zero, false, ""},
-      {"    ", Kind::Zero, false, ""},
-      {"12345678901234567", Kind::Other, false, ""},
-      {"1E20", Kind::Other, false, ""},
-      {"-", Kind::Other, true, ""},
-      {".", Kind::Other, false, ""},
-      {"\t1", Kind::Other, false, ""},
-      {"+1", Kind::Other, false, ""},
-      {"1 2", Kind::Other, false, ""},
-      {"- 1", Kind::Other, true, ""},
-      {"1.2.3", Kind::Other, false, ""},
+      {"    23.125", Kind::Number, false, "23.125"},
+      {"  -0.50", Kind::Number, true, ".5"},
+      {"    23.000", Kind::Number, false, "23"},
+      {"007.", Kind::Number, false, "7"},
+      {"1234567890123456", Kind::Number, false, "1234567890123456"},
+      // Zero's item is " 0 ", whatever sign it was written with.
+      {"  0", Kind::Zero, false, "0"},
+      {"-0.00", Kind::Zero, false, "0"},
+      {"", Kind::Zero, false, "0"},
+      {"    ", Kind::Zero, false, "0"},
+      {"12345678901234567", Kind::Unread, false, ""},
+      {"1E20", Kind::Unread, false, ""},
+      {"-", Kind::Unread, true, ""},
+      {".", Kind::Unread, false, ""},
+      {"\t1", Kind::Unread, false, ""},
+      {"+1", Kind::Unread, false, ""},
+      {"1 2", Kind::Unread, false, ""},
+      {"- 1", Kind::Unread, true, ""},
+      {"1.2.3", Kind::Unread, false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const WrittenDecimal written = writtenDecimal(c.text);
+    const NumberItem written = writtenDecimal(c.text);
     EXPECT_EQ(written.kind, c.kind);
-    if (c.kind == Kind::Other) continue;
+    if (c.kind == Kind::Unread) continue;
     EXPECT_EQ(written.negative, c.negative);
-    EXPECT_EQ(written.digits, c.digits);
+    EXPECT_EQ(written.digits(), c.digits);
   }
 
   std::mt19937_64 random(18);
@@ -487,15 +490,15 @@ TEST(NumberText, WrittenDecimalsAreTheirOwnDigits) {
     if (pointAfter == count) text += '.';
     text.append(static_cast<std::size_t>(below(3)), ' ');
     SCOPED_TRACE(text);
-    const WrittenDecimal written = writtenDecimal(text);
-    if (count > 0 && count <= static_cast<int>(WrittenDecimal::kWrittenDigits)) {
-      ASSERT_NE(written.kind, Kind::Other);
+    const NumberItem written = writtenDecimal(text);
+    if (count > 0 && count <= static_cast<int>(number_item::kWrittenDigits)) {
+      ASSERT_NE(written.kind, Kind::Unread);
     }
-    if (written.kind == Kind::Other) continue;
+    if (written.kind == Kind::Unread) continue;
     const NumberReading reading = readNumber(text);
     ASSERT_EQ(written.kind == Kind::Zero, reading.value.isZero());
-    if (written.kind == Kind::Digits) {
-      ASSERT_EQ((written.negative ? "-" : " ") + std::string(written.digits) + " ",
+    if (written.kind == Kind::Number) {
+      ASSERT_EQ((written.negative ? "-" : " ") + std::string(written.digits()) + " ",
                 numberItem(reading.value, 'E'));
     }
     expectReadThenPrinted(text, 'E');
