@@ -111,8 +111,8 @@ std::size_t rewriteFractionAt(char* field, std::size_t size) {
 
 }  // namespace
 
-Row cutFields(std::string_view line) {
-  Row row;
+RowView cutFields(std::string_view line) {
+  RowView row;
   for (std::size_t f = 0; f < row.size(); ++f) {
     row[f] = columns(line, kFieldStart[f], kFieldWidth);
   }
@@ -193,28 +193,6 @@ void LineCells::fill(std::string_view line, int lineNumber, std::string_view tex
     header_.assign(text);
     cells_[0] = header_;
   }
-}
-
-Row LineCells::row() const {
-  Row row;
-  for (std::size_t f = 0; f < row.size(); ++f) row[f] = cells_[f];
-  return row;
-}
-
-Row dataRow(std::string_view cutDataLine, std::string_view textMarker) {
-  LineCells cells;
-  cells.fillData(cutDataLine, textMarker);
-  return cells.row();
-}
-
-Row rowOfLine(std::string& line, int lineNumber, std::string_view textMarker) {
-  const bool headerLine = lineNumber <= kHeaderLineCount;
-  expandTabs(line);
-  cutLine(line, headerLine);
-  if (!headerLine) return dataRow(line, textMarker);
-  Row row;
-  if (lineNumber != kEmptyHeaderLine) row[0] = line;
-  return row;
 }
 
 }  // namespace converter

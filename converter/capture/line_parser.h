@@ -15,8 +15,9 @@
 //   expandTabs("ab\tc\td")          -> "ab      c\td"   (the second tab was pushed
 //                                                        beyond the scanned length)
 //   rewriteFraction("    23 1/8")   -> "    23.125"
-//   dataRow("01/03/84    23 1/8    22 3/4    23        123456", "\"")
-//     -> {"\"01/03/84  ", "    23.125", "    22.750", "    23.000", "    123456"}
+//   LineCells cells;
+//   cells.fill("01/03/84    23 1/8    22 3/4    23        123456", 5, "\"");
+//   cells.view() -> {"\"01/03/84  ", "    23.125", "    22.750", "    23.000", "    123456"}
 #pragma once
 
 #include <array>
@@ -39,9 +40,9 @@ inline constexpr std::size_t kDataWidth = 49;
 // The width of every field; a field near the end of a short line is shorter.
 inline constexpr std::size_t kFieldWidth = 10;
 
-// One row of the quote table: five cell texts.
-using Row = std::array<std::string, kFieldCount>;
-// The same five cells as views of texts kept elsewhere.
+// One row of the quote table as every writer takes it: its five cells, as
+// views of texts kept elsewhere (the parser's buffers, the dialogue's text
+// storage).
 using RowView = std::array<std::string_view, kFieldCount>;
 
 // Replaces the tab at 1-based position `position` of the line by blanks up to
@@ -59,10 +60,10 @@ void expandTabs(std::string& line);
 // Keeps the first kHeaderWidth (header) or kDataWidth (data) characters.
 void cutLine(std::string& line, bool headerLine);
 
-// The five fields of a cut data line, each the columns that exist:
-// date 1-10, prices 9-18, 19-28, 29-38, fourth figure 39-48.
+// The five fields of a cut data line, each the columns that exist (views of
+// the line): date 1-10, prices 9-18, 19-28, 29-38, fourth figure 39-48.
 //   cutFields("01/03/84    23") -> {"01/03/84  ", "    23", "", "", ""}
-Row cutFields(std::string_view line);
+RowView cutFields(std::string_view line);
 
 // Whether positions 4 to 9 of the first price field (line columns 12 to 17)
 // hold a point: such a line gives its prices as decimals already.
@@ -77,22 +78,13 @@ bool hasDecimalPoint(std::string_view firstPrice);
 //   "    23 1/3" -> "    23";      " 1/2" -> ".500";  "23" -> "23"
 void rewriteFraction(std::string& priceField);
 
-// The table row of a cut data line: the text marker and the date, the three
-// prices (fractions rewritten unless the first price has a point), and the
-// fourth figure.
-Row dataRow(std::string_view cutDataLine, std::string_view textMarker);
-
-// What line `lineNumber` (1-based) of a quote file gives the table, the line
-// being expanded and cut in place: header lines 1, 3 and 4 their text as the
-// first cell, line 2 an empty row, every later line its dataRow.
-//   ("QVX\tQUOTES", 1, "\"") -> {"QVX     QUOTES", "", "", "", ""}; line "QVX\tQUOTES" expanded
-//   ("01/03/84    23 1/8", 5, "\"") -> {"\"01/03/84  ", "    23.125", "", "", ""}
-Row rowOfLine(std::string& line, int lineNumber, std::string_view textMarker);
-
 // The cells of one line kept in buffers of their own, as views of them: what
 // a reader that converts line after line fills anew for each line, with no
-// allocation once the buffers have grown. The cells are those of rowOfLine
-// and dataRow, which are made from them; the line itself is left as it is.
+// allocation once the buffers have grown; the line itself is left as it is.
+// A header line (1 to 4) gives its expanded and cut text as the first cell
+// (line 2 an empty row); a data line gives the text marker and the date,
+// the three prices (fractions rewritten unless the first price has a
+// point), and the fourth figure.
 //   LineCells cells;
 //   cells.fill("01/03/84    23 1/8", 5, "\"");
 //   cells.view() -> {"\"01/03/84  ", "    23.125", "", "", ""}
@@ -103,14 +95,15 @@ class LineCells {
   LineCells(const LineCells&) = delete;
   LineCells& operator=(const LineCells&) = delete;
 
-  // The cells of line `lineNumber` (1-based), as rowOfLine gives them.
+  // The cells of line `lineNumber` (1-based).
+  //   ("QVX\tQUOTES", 1, "\"")         -> {"QVX     QUOTES", "", "", "", ""}
+  //   ("01/03/84    23 1/8", 5, "\"") -> {"\"01/03/84  ", "    23.125", "", "", ""}
   void fill(std::string_view line, int lineNumber, std::string_view textMarker);
-  // The cells of a cut data line, as dataRow gives them.
+  // The cells of a data line already expanded and cut (expandTabs, cutLine).
   void fillData(std::string_view cutDataLine, std::string_view textMarker);
 
   // Good until the next fill.
   const RowView& view() const { return cells_; }
-  Row row() const;
 
  private:
   std::string expanded_;  // a line with its tabs expanded

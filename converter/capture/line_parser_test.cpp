@@ -4,11 +4,20 @@
 
 #include <string>
 
+#include "converter/testing/tables.h"
+
 namespace converter {
 namespace {
 
 std::string blanks(std::size_t n) {
   return std::string(n, ' ');
+}
+
+// The cells of a cut data line, as texts of their own.
+Row dataRowOf(std::string_view line, std::string_view textMarker) {
+  LineCells cells;
+  cells.fillData(line, textMarker);
+  return rowOf(cells.view());
 }
 
 TEST(LineParser, TabExpansionLandsOnTheNextStopAndStopsAtTheLengthBefore) {
@@ -83,7 +92,7 @@ TEST(LineParser, FieldsAreTheColumnsThatExist) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(cutFields(c.line), c.expected);
+    EXPECT_EQ(rowOf(cutFields(c.line)), c.expected);
   }
 }
 
@@ -110,7 +119,7 @@ TEST(LineParser, DataRowFieldsAreTheColumnsOfLinesOfEveryLength) {
       for (std::size_t price = 1; price <= 3 && length < 14; ++price) {
         if (expected[price].size() >= 4) expected[price].resize(expected[price].size() - 4);
       }
-      EXPECT_EQ(dataRow(line, marker), expected);
+      EXPECT_EQ(dataRowOf(line, marker), expected);
     }
   }
 }
@@ -194,17 +203,58 @@ TEST(LineParser, DataRowsOfTheWorkedExample) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(dataRow(c.line, "\""), c.expected);
+    EXPECT_EQ(dataRowOf(c.line, "\""), c.expected);
   }
 }
 
 TEST(LineParser, DecimalFlagIsDecidedPerLine) {
-  // The flag of a decimal line must not leak into the next one.
-  const Row decimal = dataRow("01/05/84  23.125    22.75     23.00         4321", "\"");
-  const Row eighths = dataRow("01/06/84    23 1/8    22 3/4    23          4321", "\"");
+  // The flag of a decimal line must not leak into the next one, the cells
+  // of both made in the same buffers.
+  LineCells cells;
+  cells.fillData("01/05/84  23.125    22.75     23.00         4321", "\"");
+  const Row decimal = rowOf(cells.view());
+  cells.fillData("01/06/84    23 1/8    22 3/4    23          4321", "\"");
+  const Row eighths = rowOf(cells.view());
   EXPECT_EQ(decimal[1], "  23.125  ");
   EXPECT_EQ(eighths[1], "    23.125");
   EXPECT_EQ(eighths[3], "    23.000");
+}
+
+// Lines of every kind through the same cells, one after another: a header
+// line expanded and cut to 60 characters as its first cell, line 2 an empty
+// row, a data line expanded (a tab before column 49) and cut to 49 before
+// its fields are cut, and a line with no tab as it stands; nothing of a
+// line before stays in the cells of the next.
+TEST(LineParser, EachLineGivesItsCellsInBuffersUsedAgain) {
+  const std::string longHeader = "QVX\tQUILLVALE EXPRESS CORP" + std::string(50, '-');
+  const struct {
+    std::string line;
+    int number;
+    Row expected;
+  } cases[] = {
+      {longHeader, 1, {("QVX     QUILLVALE EXPRESS CORP" + std::string(50, '-')).substr(0, 60)}},
+      {"ANY TEXT", 2, {}},
+      {"DATE\tHIGH", 3, {"DATE    HIGH"}},
+      // The tab in column 9 puts "23" in column 17, the second tab comes
+      // past the length the scan began with and stays; no fraction ends a
+      // field, so each price of four characters or more loses four.
+      {"01/03/84\t23 1/8\t22 3/4", 5, {"\"01/03/84  ", "      ", " 1/8\t2", "4", ""}},
+      // Two tabs expanded, the three after them past the scanned length.
+      {"01/03/84\t  23 1/8\t22 3/4\t23\t\t6214",
+       6,
+       {"\"01/03/84  ", "      .000", "23 1/8.000", "    22.750", "\t23\t\t6214"}},
+      {"01/04/84    23 1/8    22 3/4    23        123456789",
+       7,
+       {"\"01/04/84  ", "    23.125", "    22.750", "    23.000", "    123456"}},
+      {"", 8, {"\"", "", "", "", ""}},
+      {"NOTES", 4, {"NOTES"}},
+  };
+  LineCells cells;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    cells.fill(c.line, c.number, "\"");
+    EXPECT_EQ(rowOf(cells.view()), c.expected);
+  }
 }
 
 }  // namespace

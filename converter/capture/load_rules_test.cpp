@@ -29,6 +29,14 @@ Loaded load(const std::vector<std::string>& file, int capacity = 250) {
   return result;
 }
 
+// The lines of a file for readQuoteRows, one after another.
+struct FileLines {
+  const std::vector<std::string>& file;
+  std::size_t next = 0;
+  const std::string& readLine() { return file.at(next++); }
+  bool atEnd() const { return next >= file.size(); }
+};
+
 const std::string kEscLine = std::string(1, runtime::kEscape) + "[0m signed off";
 
 std::vector<std::string> quoteFile(int dataLines, std::vector<std::string> trailer) {
@@ -77,13 +85,13 @@ TEST(LoadRules, StopsAndCountsByTheLoadingRules) {
 
     // Line by line, the same lines are read and counted, each given as its
     // row once it is known to count, in order.
-    std::size_t next = 0;
+    FileLines source{c.file};
     std::vector<int> given;
-    const ConversionEnd end = readQuoteRows(
-        {[&] { return c.file.at(next++); }, [&] { return next >= c.file.size(); }},
-        {.lineCapacity = c.capacity}, [&](int number, const Row&) { given.push_back(number); });
+    const ConversionEnd end =
+        readQuoteRows(source, {.lineCapacity = c.capacity},
+                      [&](int number, const RowView&) { given.push_back(number); });
     EXPECT_EQ(end.lineCount, c.lineCount);
-    EXPECT_EQ(next, c.linesRead);
+    EXPECT_EQ(source.next, c.linesRead);
     EXPECT_EQ(end.linesNotRead, c.linesRead < c.file.size() && c.lineCount == c.capacity);
     std::vector<int> numbers(static_cast<std::size_t>(c.lineCount));
     std::iota(numbers.begin(), numbers.end(), 1);

@@ -7,19 +7,16 @@
 //   screens showing each line and the free storage as it goes;
 // - a script's: readQuoteRows reads line after line and gives each line's
 //   row as soon as it is known to count, so a file of any length goes
-//   through in the memory of a line or two.
+//   through in the memory of a line or two. A line may be a view of the
+//   source's own bytes, and each row is given as views of cells made in
+//   buffers used again for every line (LineCells), so a long file goes
+//   through with no allocation per line.
 //
 // What a caller may choose, the line capacity and the text marker, comes in
 // as ConversionRules.
 //
-//   readQuoteRows({readLine, atEnd}, {.lineCapacity = kWholeFile},
-//                 [&](int number, const Row& row) { ... }, &progress);
-//
-// readQuoteRowsOf is the same reading for a source and a taker of any type,
-// with no call through a std::function: a line may be a view of the
-// source's own bytes, and each row is given as views of cells made in
-// buffers used again for every line (LineCells), so a long file goes
-// through with no allocation per line.
+//   readQuoteRows(lines, {.lineCapacity = kWholeFile},
+//                 [&](int number, const RowView& cells) { ... }, &progress);
 //
 // An escape-led end drops the line before it too, so readQuoteRows holds
 // the row of the line read last back until the next one shows that it
@@ -27,9 +24,7 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <limits>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,13 +42,6 @@ inline constexpr int kWholeFile = std::numeric_limits<int>::max();
 struct ConversionRules {
   int lineCapacity = kDialogueLineCapacity;  // lines read at most
   std::string_view textMarker = "\"";        // put before each date cell
-};
-
-// The lines of a quote file: the next line (without its line end), and
-// whether nothing is left to read.
-struct LineSource {
-  std::function<std::string()> readLine;
-  std::function<bool()> atEnd;
 };
 
 // Whoever watches a conversion go (the dialogue's screens, a script's
@@ -74,28 +62,25 @@ struct ConversionEnd {
   bool linesNotRead = false;  // the capacity was reached with the file going on
 };
 
-// Reads the lines by the loading rules and gives each counted line's row, in
-// order, numbered from 1. A source that holds no line at all gives none
-// (lineCount 0); nothing past the capacity is read.
 // The dialogue's way, on lines loaded before (loadQuoteLines): lines 1 to
 // lineCount, texts of the storage, become the table's rows in place. The
-// table gets lineCount empty rows first; each data line is released before
-// its cells are stored; header lines 1, 3 and 4 are carried over last.
+// table gets lineCount empty rows first; each line is expanded and cut in
+// place (expandTabs, cutLine), each data line then released before its
+// cells are stored; header lines 1, 3 and 4 are carried over last.
 void convertStoredLines(std::vector<runtime::StoredText>& lines, int lineCount,
                         runtime::TextStorage& storage, std::string_view textMarker,
                         QuoteTable& table, ConversionProgress& progress);
 
-ConversionEnd readQuoteRows(const LineSource& source, const ConversionRules& rules,
-                            const std::function<void(int number, const Row& row)>& takeRow,
-                            ConversionProgress* progress = nullptr);
-
-// readQuoteRows on a source with readLine() (the next line: a text, or a
-// view good until the next readLine, which atEnd leaves as it is) and
-// atEnd(); takeRow(number, cells) gets each row as LineCells, good until it
-// returns.
+// A script's way: reads the lines of the source by the loading rules and
+// gives each counted line's row, in order, numbered from 1. A source that
+// holds no line at all gives none (lineCount 0); nothing past the capacity
+// is read. The source has readLine() (the next line, without its line end:
+// a text, or a view good until the next readLine, which atEnd leaves as it
+// is) and atEnd() (whether nothing is left to read); takeRow(number, cells)
+// gets each row as views good until it returns.
 template <typename Source, typename TakeRow>
-ConversionEnd readQuoteRowsOf(Source& source, const ConversionRules& rules, TakeRow&& takeRow,
-                              ConversionProgress* progress = nullptr) {
+ConversionEnd readQuoteRows(Source& source, const ConversionRules& rules, TakeRow&& takeRow,
+                            ConversionProgress* progress = nullptr) {
   ConversionEnd end;
   if (source.atEnd()) return end;
   LineLoad load;
@@ -113,9 +98,9 @@ ConversionEnd readQuoteRowsOf(Source& source, const ConversionRules& rules, Take
     const auto index = static_cast<std::size_t>(number % 2);
     LineCells& cells = rows[index];
     cells.fill(line, number, rules.textMarker);
-    if (number > 1) takeRow(number - 1, static_cast<const LineCells&>(rows[1 - index]));
+    if (number > 1) takeRow(number - 1, rows[1 - index].view());
     if (verdict == LineLoad::Verdict::Last || number == rules.lineCapacity) {
-      takeRow(number, static_cast<const LineCells&>(cells));
+      takeRow(number, cells.view());
       end.lineCount = number;
       end.linesNotRead = verdict != LineLoad::Verdict::Last;
       return end;

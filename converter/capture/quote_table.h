@@ -8,8 +8,9 @@
 //
 //   runtime::TextStorage storage;
 //   QuoteTable table;
-//   table.rows.push_back(storedRow(storage, {"\"01/03/84", "  45.125", "", "", ""}));
-//   table.rowCount() -> 1; texts(table.rows[0])[1] -> "  45.125"
+//   table.rows.push_back(storedRow(storage));
+//   table.rows[0][1] = "  45.125";
+//   table.rowCount() -> 1; table.rows[0][1].text() -> "  45.125"
 #pragma once
 
 #include <cstddef>
@@ -25,23 +26,11 @@ inline constexpr char kTextMarker = '"';
 
 using StoredRow = std::array<runtime::StoredText, kFieldCount>;
 
-// A row of the table in the storage: empty cells, or the given texts.
+// A row of the table in the storage, its cells empty.
 inline StoredRow storedRow(runtime::TextStorage& storage) {
   static_assert(kFieldCount == 5);
   return {runtime::StoredText(storage), runtime::StoredText(storage), runtime::StoredText(storage),
           runtime::StoredText(storage), runtime::StoredText(storage)};
-}
-inline StoredRow storedRow(runtime::TextStorage& storage, const Row& cells) {
-  StoredRow row = storedRow(storage);
-  for (std::size_t field = 0; field < row.size(); ++field) row[field] = cells[field];
-  return row;
-}
-
-// The texts of a row, as plain strings.
-inline Row texts(const StoredRow& row) {
-  Row cells;
-  for (std::size_t field = 0; field < row.size(); ++field) cells[field] = row[field].text();
-  return cells;
 }
 
 struct QuoteTable {

@@ -5,6 +5,7 @@
 #include "converter/capture/capture_symbol.h"
 #include "converter/capture/quote_rows.h"
 #include "converter/capture/quote_table.h"
+#include "converter/capture/table_row.h"
 #include "converter/scripted/report.h"
 #include "converter/writers/csv_writer.h"
 #include "converter/writers/dif_writer.h"
@@ -43,11 +44,6 @@ struct InputLines {
   bool atEnd() { return files.atEnd(kInputFile); }
 };
 
-// INPUT read whole by the rules, each row given to the taker as the format
-// wants it, and counted. The rows of trading days are, for CSV, the lines
-// after the header lines that are data lines (csvRow); for DIF and XLSX,
-// which hold every cell as it stands, those that begin as a data line does
-
 // One quote file, INPUT, read whole by the rules and written as OUTPUT.
 Converted convertOne(runtime::System& system, const BatchRequest& request) {
   runtime::Files& files = system.files();
@@ -68,12 +64,12 @@ Converted convertOne(runtime::System& system, const BatchRequest& request) {
       // workbook of a file that fails is never written).
       XlsxWorkbook book(workbookOptions(request, false));
       bool begun = false;
-      converted =
-          readCapture(system, request, {.dataRow = [&](const Row& row, std::string_view symbol) {
-                        if (!begun) book.beginCapture(symbol);
-                        begun = true;
-                        addCells(book, shownCells(row));
-                      }});
+      converted = readCapture(system, request,
+                              {.dataRow = [&](const RowView& row, std::string_view symbol) {
+                                if (!begun) book.beginCapture(symbol);
+                                begun = true;
+                                book.addRow(row);
+                              }});
       if (converted.dataRows == 0) break;
       system.where("while writing the workbook");
       writeOutput(system, book.finish());
@@ -105,52 +101,36 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
   PollingProgress progress(system.console());
 
   Converted converted;
-  // The cells as texts, for the rules that take a row of them; its strings
-  // keep their room from row to row.
-  Row row;
-  const auto fillRow = [&](const RowView& cells) {
-    for (std::size_t field = 0; field < row.size(); ++field) row[field] = cells[field];
-  };
-  const ConversionEnd end = readQuoteRowsOf(
+  // A CSV row, its room kept from row to row.
+  std::string line;
+  const ConversionEnd end = readQuoteRows(
       source, rules,
-      [&](int number, const LineCells& lineCells) {
-        const RowView& cells = lineCells.view();
+      [&](int number, const RowView& cells) {
         if (number == 1) converted.symbol = captureSymbol(cells[0]);
         if (take.difColumns) take.difColumns->add(cells);
         if (number <= kHeaderLineCount) return;
         if (take.csvRow) {
-          fillRow(cells);
-          if (const std::optional<std::string> line = csvRow(row, columns, converted.symbol)) {
+          if (csvRow(cells, columns, converted.symbol, line)) {
             ++converted.dataRows;
-            take.csvRow(*line);
+            take.csvRow(line);
           } else {
             ++converted.leftOut;
-            if (converted.firstDated == 0 && beginsAsDataLine(row)) converted.firstDated = number;
+            if (converted.firstDated == 0 && beginsAsDataLine(cells[0])) {
+              converted.firstDated = number;
+            }
           }
           return;
         }
         // Most rows of trading days are known by their first cell.
-        bool counts = beginsAsDataLine(cells[0]);
-        if (!counts) {
-          fillRow(cells);
-          counts = csvRow(row).has_value();
-        }
-        if (!counts) return;
+        if (!beginsAsDataLine(cells[0]) && !isDataRow(cells)) return;
         ++converted.dataRows;
-        if (take.dataRow) {
-          fillRow(cells);
-          take.dataRow(row, converted.symbol);
-        }
+        if (take.dataRow) take.dataRow(cells, converted.symbol);
       },
       &progress);
   files.closeFile(kInputFile);
   converted.lineCount = end.lineCount;
   converted.linesNotRead = end.linesNotRead;
   return converted;
-}
-
-void addCells(XlsxWorkbook& book, const Row& cells) {
-  book.addRow({cells[0], cells[1], cells[2], cells[3], cells[4]});
 }
 
 XlsxOptions workbookOptions(const BatchRequest& request, bool merged) {

@@ -30,24 +30,22 @@ struct Converted {
   std::string symbol;  // the first word of line 1 (capture_symbol.h)
 };
 
-// Where the rows of a capture go: a CSV row (with its line end), or the
+// Where the rows of a capture go: a CSV row (without its line end), or the
 // cells of a row a workbook or a DIF file holds.
 struct RowTaker {
   std::function<void(std::string_view line)> csvRow = nullptr;
   // XLSX: a row of a trading day, with the capture's symbol.
-  std::function<void(const Row& row, std::string_view symbol)> dataRow = nullptr;
+  std::function<void(const RowView& row, std::string_view symbol)> dataRow = nullptr;
   DifColumns* difColumns = nullptr;  // DIF: every row, headers too
 };
 
 // INPUT read whole by the rules, each row given to the taker as the format
 // wants it, and counted. The rows of trading days are, for CSV, the lines
-// after the header lines that are data lines (csvRow); for DIF and XLSX,
-// which hold every cell as it stands, those that begin as a data line does
-// too. The symbol is known from line 1 on, before any row of a trading day.
+// after the header lines that are data lines (capture/table_row.h); for DIF
+// and XLSX, which hold every cell as it stands, those that begin as a data
+// line does too. The symbol is known from line 1 on, before any row of a
+// trading day.
 Converted readCapture(runtime::System& system, const BatchRequest& request, const RowTaker& take);
-
-// A row's cells added to the capture begun last.
-void addCells(XlsxWorkbook& book, const Row& cells);
 
 // The options of a workbook of the request: one capture's, or the merged
 // table's.

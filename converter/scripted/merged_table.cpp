@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/capture/quote_table.h"
+#include "converter/capture/kept_rows.h"
 #include "converter/scripted/file_job.h"
 #include "converter/scripted/report.h"
 #include "converter/writers/csv_writer.h"
@@ -57,14 +57,12 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
             fail(isTheInput(file, output));
             continue;
           }
-          std::vector<Row> kept;
+          KeptRows kept;
           long written = 0;  // CSV rows of this FILE already in OUTPUT
           Converted converted;
           RowTaker taker;
           if (book) {
-            taker.dataRow = [&](const Row& row, std::string_view) {
-              kept.push_back(shownCells(row));
-            };
+            taker.dataRow = [&](const RowView& row, std::string_view) { kept.add(row); };
           } else {
             taker.csvRow = [&](std::string_view line) {
               onOutput([&] { out.writeText(kOutputFile, line, runtime::LineEnd::Yes); });
@@ -91,7 +89,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           if (book) {
             try {
               book->beginCapture(converted.symbol);
-              for (const Row& row : kept) addCells(*book, row);
+              for (std::size_t r = 0; r < kept.size(); ++r) book->addRow(kept.row(r));
             } catch (const runtime::Error& error) {
               throw runtime::JobFailure{failureOf(file, error) + "; " + output + " not written"};
             }

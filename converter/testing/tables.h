@@ -1,26 +1,54 @@
-// Tables of cell texts for the converter's tests: a QuoteTable made from
-// rows of plain texts, and the texts of a table's rows.
+// Rows and tables of cell texts for the converter's tests: a row of five
+// texts of its own (Row), the views every writer takes of one (viewOf), a
+// QuoteTable made from rows of texts, and the texts of a table's rows.
 //
 //   runtime::TextStorage storage;
 //   QuoteTable table = tableOf(storage, {{"\"01/03/84", "  45.125", "", "", ""}});
 //   texts(table) -> {{"\"01/03/84", "  45.125", "", "", ""}}
 #pragma once
 
+#include <array>
+#include <string>
 #include <vector>
 
+#include "converter/capture/line_parser.h"
 #include "converter/capture/quote_table.h"
 
 namespace converter {
 
+// Five cell texts of the row's own, for a test to write its rows in.
+using Row = std::array<std::string, kFieldCount>;
+
+// The row's cells as the writers take them: views of its texts.
+inline RowView viewOf(const Row& row) {
+  RowView cells;
+  for (std::size_t field = 0; field < row.size(); ++field) cells[field] = row[field];
+  return cells;
+}
+
+// Copies of cells, to compare with a Row.
+inline Row rowOf(const RowView& cells) {
+  Row row;
+  for (std::size_t field = 0; field < row.size(); ++field) row[field] = cells[field];
+  return row;
+}
+
 inline QuoteTable tableOf(runtime::TextStorage& storage, const std::vector<Row>& rows) {
   QuoteTable table;
-  for (const Row& row : rows) table.rows.push_back(storedRow(storage, row));
+  for (const Row& row : rows) {
+    table.rows.push_back(storedRow(storage));
+    for (std::size_t field = 0; field < row.size(); ++field) table.rows.back()[field] = row[field];
+  }
   return table;
 }
 
 inline std::vector<Row> texts(const QuoteTable& table) {
   std::vector<Row> rows;
-  for (const StoredRow& row : table.rows) rows.push_back(texts(row));
+  for (const StoredRow& row : table.rows) {
+    Row texts;
+    for (std::size_t field = 0; field < row.size(); ++field) texts[field] = row[field].text();
+    rows.push_back(texts);
+  }
   return rows;
 }
 

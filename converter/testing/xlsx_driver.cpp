@@ -6,10 +6,12 @@
 //
 // Each INPUT is a capture's first line (its symbol is that line's first
 // word, as captureSymbol reads it), then one data row per line: the five
-// cell texts separated by tabs, as the converter gives them.
+// cell texts separated by tabs, as the line conversion gives them (a date
+// may have its text marker or not; a figure is any text).
 //
 //   QVX  QUILLVALE EXPRESS CORP
 //   01/03/84<TAB>23.5<TAB>22.75<TAB>23<TAB>6214
+//   "01/04/84  <TAB>    23.375<TAB>    22.625<TAB>    22.625<TAB>      5198
 //
 // The options are those of XlsxOptions. Status 0, or 1 with a line on
 // standard error.

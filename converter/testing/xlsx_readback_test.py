@@ -32,7 +32,9 @@ TALLYVERSE = None
 
 HEADER = ["Date", "High", "Low", "Close", "Volume"]
 
-# Cells the example has none of: dates that are no dates, leap days, texts.
+# Cells the example has none of: dates that are no dates, leap days, texts;
+# each as the workbook shows it (the CSV's own texts, and texts that are no
+# number to the converter and none to a spreadsheet either).
 ODD_ROWS = [
     ["02/29/84", "23.125", "22.5", "23", "100"],  # a leap year
     ["02/29/00", "1E+20", "-.25", "0", "7"],  # 2000 is one too; exponent form
@@ -40,10 +42,20 @@ ODD_ROWS = [
     ["13/01/84", "24", "23", "23.5", "300"],
     ["00/10/84", "24", "23", "23.5", "400"],
     ["1/3/84", "24", "23", "23.5", "500"],
-    ["        ", "24", "23", "23.5", "600"],
+    ["  84-01-03", "24", "23", "23.5", "600"],
     ["", "n/a", "23", "23.5", "6214"],  # an empty date: no cell
-    ["12/31/68", "24", "  23", "23 1/2", "12.5"],  # 2068; prices that are texts
+    ["12/31/68", "24", "    0", "  - ", "12.5"],  # 2068; prices that are texts
 ]
+
+# Cells as the line conversion makes them, and what the workbook shows of
+# each: the date without its marker and trailing blanks, a figure as the
+# number of its DIF item (blanks inside a number do not count), a text that
+# is no number kept, and a text the DIF file keeps (too large for its
+# numbers) that is a number to a spreadsheet.
+CONVERTED_ROW = ["\"1/3/84    ", "  -0.25", "n/a", "  23 1/2", "   1E+20"]
+CONVERTED_SHOWN = ["1/3/84", -0.25, "n/a", 231, 1e20]
+LARGE_ROW = ["\"01/03/84  ", "    0", "9E99", "0.000", "    7"]
+LARGE_SHOWN = [datetime.datetime(1984, 1, 3), "    0", 9e99, 0, 7]
 
 
 def capture_file(folder, name, first_line, rows):
@@ -208,6 +220,15 @@ class WorkbookTest(unittest.TestCase):
         self.assertEqual(sheet["C3"].value, -0.25)
         self.assertEqual(sheet["B9"].value, "n/a")
         self.assertEqual(sheet["E10"].value, 12.5)
+
+    def test_cells_as_the_line_conversion_makes_them(self):
+        converted = capture_file(self.folder, "CONV.tsv", "CNV  CONVERTED",
+                                 [CONVERTED_ROW, LARGE_ROW])
+        workbook = openpyxl.load_workbook(self.write("CONV.xlsx", [converted]))
+        sheet = workbook["CNV"]
+        self.assertEqual([c.value for c in sheet[2]], CONVERTED_SHOWN)
+        self.assertEqual([c.value for c in sheet[3]], LARGE_SHOWN)
+        self.assertEqual([type(c.value) for c in sheet[2]], [str, float, str, int, float])
 
     def test_symbol_column(self):
         rows = self.rows_of(self.example)

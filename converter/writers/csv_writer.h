@@ -1,45 +1,31 @@
-// The quote table as CSV (RFC 4180): one row per trading day under the
-// header row "Date,High,Low,Close,Volume", lines ended by CR LF, so that a
-// spreadsheet shows one day to a row (the DIF file shows one day to a
-// column).
+// The rows of a quote capture as CSV (RFC 4180): one row per trading day
+// under the header row "Date,High,Low,Close,Volume", lines ended by CR LF,
+// so that a spreadsheet shows one day to a row (the DIF file shows one day
+// to a column).
 //
-// Only data lines become rows: the four header lines of the capture are left
-// out (the header row names the columns), and so is every later line that
-// is no data line, one whose date is blank or whose four figures are not all
-// numbers (a short line, a blank line before the end). Prices and volumes
-// are the digits of the DIF file's number items, without the sign blank and
-// the trailing blank; the date is its text without the text marker and its
-// trailing blanks. A field holding a comma, a double quote or a line end is
-// put between double quotes, with its double quotes doubled.
+// Only data lines become rows (capture/table_row.h): the four header lines
+// of the capture are left out (the header row names the columns), and so is
+// every later line that is no data line, one whose date is blank or whose
+// four figures are not all numbers (a short line, a blank line before the
+// end). Prices and volumes are the digits of the DIF file's number items,
+// without the sign blank and the trailing blank; the date is its text
+// without the text marker and its trailing blanks. A field holding a comma,
+// a double quote or a line end is put between double quotes, with its
+// double quotes doubled.
 //
 //   row {"\"01/03/84  ", "    23.500", "    22.750", "    23.000", "      6214"}
-//     -> "01/03/84,23.5,22.75,23,6214\r\n"
-//   row {"\"01/04/84  ", "    23", "", "", ""}  -> left out (a short line)
+//     -> "01/03/84,23.5,22.75,23,6214"
+//   row {"\"01/04/84  ", "    23", "", "", ""}  -> no row (a short line)
 #pragma once
 
-#include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "converter/capture/quote_table.h"
+#include "converter/capture/line_parser.h"
 
 namespace converter {
 
 inline constexpr std::string_view kCsvHeader = "Date,High,Low,Close,Volume";
-
-struct CsvText {
-  std::string text;  // the header row and the data rows, each ended by CR LF
-  int leftOut = 0;   // lines after the header lines that were no data line
-};
-
-// The CSV of the table's rows 5 to rowCount.
-CsvText csvText(const QuoteTable& table);
-
-// The CSV row of one data row (a row after the header lines), without its
-// line end; nothing for a row that is no data line.
-//   {"\"01/03/84  ", "    23.500", ...} -> "01/03/84,23.5,..."
-std::optional<std::string> csvRow(const Row& row);
 
 // The columns a scripted run may ask for besides the five.
 struct CsvColumns {
@@ -55,23 +41,13 @@ struct CsvColumns {
 //   {.symbol = true} -> "Symbol,Date,High,Low,Close,Volume"
 std::string csvHeader(const CsvColumns& columns);
 
-// csvRow with these columns, the symbol filling the Symbol column.
+// The CSV row of one data row (a row after the header lines) with these
+// columns, the symbol filling the Symbol column, without its line end: put
+// in `line` (whose room is kept from row to row), and true; false for a row
+// that is no data line, `line` then holding no row.
 //   ({"\"01/03/84  ", "    23.500", ...}, {true, true}, "QVX") -> "QVX,1984-01-03,23.5,..."
-std::optional<std::string> csvRow(const Row& row, const CsvColumns& columns,
-                                  std::string_view symbol);
-
-// The five cells of a data row as a table shows them: the date without its
-// text marker and trailing blanks, each figure that is a number as its DIF
-// item's digits, every other figure as it stands.
-//   {"\"01/11/84  ", "    23.125", "", "", ""} -> {"01/11/84", "23.125", "", "", ""}
-std::array<std::string, kFieldCount> shownCells(const Row& row);
-
-// Whether the row's line began as a data line does, whether or not its
-// figures followed: with something other than a blank (a date).
-//   {"\"01/11/84  ", "    23.125", "", "", ""} -> true;  {"\"   23 1/8", ...} -> false
-bool beginsAsDataLine(const Row& row);
-// The same, told from the row's first cell alone.
-bool beginsAsDataLine(std::string_view firstCell);
+bool csvRow(const RowView& row, const CsvColumns& columns, std::string_view symbol,
+            std::string& line);
 
 // One field as RFC 4180 writes it.
 //   csvField("01/03/84") -> "01/03/84";  csvField("a,\"b\"") -> "\"a,\"\"b\"\"\""

@@ -2,23 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "converter/testing/tables.h"
-#include "converter/writers/dif_writer.h"
 
 namespace converter {
 namespace {
 
 const std::string M(1, kTextMarker);
 
-QuoteTable tableOf(const std::vector<Row>& rows) {
-  static runtime::TextStorage storage;
-  return converter::tableOf(storage, rows);
+// The CSV row of a row, or none.
+std::optional<std::string> csvRowOf(const Row& row, const CsvColumns& columns = {},
+                                    std::string_view symbol = {}) {
+  std::string line = "left from a row before";
+  if (!csvRow(viewOf(row), columns, symbol, line)) return std::nullopt;
+  return line;
 }
 
-const Row kTitle = {"QVX  DAILY HISTORICAL QUOTES", "", "", "", ""};
-const Row kEmpty = {"", "", "", "", ""};
-
-TEST(CsvWriter, OneRowPerDataLineUnderTheHeaderRow) {
+TEST(CsvWriter, OneRowPerDataLine) {
   struct Case {
     const char* what;
     Row row;
@@ -52,34 +53,13 @@ TEST(CsvWriter, OneRowPerDataLineUnderTheHeaderRow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const CsvText csv = csvText(tableOf({kTitle, kEmpty, kTitle, kTitle, c.row}));
-    const std::string header = "Date,High,Low,Close,Volume\r\n";
+    const std::optional<std::string> row = csvRowOf(c.row);
     if (c.expected.empty()) {
-      EXPECT_EQ(csv.text, header);
-      EXPECT_EQ(csv.leftOut, 1);
+      EXPECT_EQ(row, std::nullopt);
     } else {
-      EXPECT_EQ(csv.text, header + c.expected + "\r\n");
-      EXPECT_EQ(csv.leftOut, 0);
+      EXPECT_EQ(row, c.expected);
     }
   }
-}
-
-TEST(CsvWriter, HeaderLinesAreNeverRowsNorLeftOut) {
-  // Header rows that read as numbers stay out, uncounted; only what follows
-  // them counts.
-  const CsvText headersOnly = csvText(tableOf({{"1984", "1", "2", "3", "4"}, kEmpty, kTitle}));
-  EXPECT_EQ(headersOnly.text, "Date,High,Low,Close,Volume\r\n");
-  EXPECT_EQ(headersOnly.leftOut, 0);
-
-  const CsvText mixed = csvText(tableOf({kTitle,
-                                         kEmpty,
-                                         kTitle,
-                                         kTitle,
-                                         {M + "01/03/84  ", "1", "2", "3", "4"},
-                                         {M, "", "", "", ""},
-                                         {M + "01/04/84  ", "5", "6", "7", "8"}}));
-  EXPECT_EQ(mixed.text, "Date,High,Low,Close,Volume\r\n01/03/84,1,2,3,4\r\n01/04/84,5,6,7,8\r\n");
-  EXPECT_EQ(mixed.leftOut, 1);
 }
 
 TEST(CsvWriter, TheSymbolColumnAndIsoDates) {
@@ -105,27 +85,24 @@ TEST(CsvWriter, TheSymbolColumnAndIsoDates) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header + (c.columns.isoDates ? " iso" : ""));
     EXPECT_EQ(csvHeader(c.columns), c.header);
-    EXPECT_EQ(csvRow(day, c.columns, "A\"B"), c.day);
-    EXPECT_EQ(csvRow(odd, c.columns, "A\"B"), c.odd);
-    EXPECT_EQ(csvRow({M + "          ", "1", "2", "3", "4"}, c.columns, "X"), std::nullopt);
+    EXPECT_EQ(csvRowOf(day, c.columns, "A\"B"), c.day);
+    EXPECT_EQ(csvRowOf(odd, c.columns, "A\"B"), c.odd);
+    EXPECT_EQ(csvRowOf({M + "          ", "1", "2", "3", "4"}, c.columns, "X"), std::nullopt);
   }
 }
 
-TEST(CsvWriter, ShownCellsKeepWhatIsNoNumber) {
+TEST(CsvWriter, AFieldIsQuotedWhenItMustBe) {
   const struct {
-    Row row;
-    Row shown;
+    std::string text;
+    std::string field;
   } cases[] = {
-      {{M + "01/03/84  ", "    23.125", "    22.750", "    23.000", "      6214"},
-       {"01/03/84", "23.125", "22.75", "23", "6214"}},
-      {{M + "01/11/84  ", "    23.125", "", "", ""}, {"01/11/84", "23.125", "", "", ""}},
-      {{M + "1/3/84    ", "  -0.25", "n/a", "  23 1/2", "   1E+20"},
-       // Blanks inside a number do not count, as in the DIF file.
-       {"1/3/84", "-.25", "n/a", "231", "1E+20"}},
+      {"01/03/84", "01/03/84"}, {"", ""},           {"a,b", "\"a,b\""},
+      {"a\"b", "\"a\"\"b\""},   {"\"", "\"\"\"\""}, {"a\rb", "\"a\rb\""},
+      {"a\nb", "\"a\nb\""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.row[0]);
-    EXPECT_EQ(shownCells(c.row), c.shown);
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(csvField(c.text), c.field);
   }
 }
 

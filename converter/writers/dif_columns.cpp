@@ -39,12 +39,6 @@ void DifColumns::add(const RowView& row) {
   }
 }
 
-void DifColumns::add(const Row& row) {
-  RowView cells;
-  for (std::size_t field = 0; field < row.size(); ++field) cells[field] = row[field];
-  add(cells);
-}
-
 void DifColumns::spill() {
   for (std::size_t field = 0; field < spill_.size(); ++field) {
     if (!spill_[field]) {

@@ -38,7 +38,6 @@ class DifColumns {
   // A failure of the temporary files raises: Disk full when there is no
   // room, else Device I/O Error.
   void add(const RowView& row);
-  void add(const Row& row);
 
   long rowCount() const { return rowCount_; }
   // Calls each with the lines of the field (0-based), row after row, in one

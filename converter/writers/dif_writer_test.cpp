@@ -347,7 +347,7 @@ TEST(DifColumns, GiveTheLinesOfTheTable) {
   for (const std::size_t budget : {std::size_t{0}, std::size_t{5000}, DifColumns::kMemoryBudget}) {
     SCOPED_TRACE(budget);
     DifColumns columns(budget);
-    for (const Row& row : rows) columns.add(row);
+    for (const Row& row : rows) columns.add(viewOf(row));
     EXPECT_EQ(columns.spilled(), budget != DifColumns::kMemoryBudget);
     std::string bytes;
     writeDifBytes(columns, [&](std::string_view block) { bytes += block; });

@@ -14,9 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "converter/capture/cell_item.h"
 #include "converter/capture/quote_dates.h"
+#include "converter/capture/table_row.h"
 #include "converter/writers/xlsx_library.h"
 #include "runtime/errors/errors.h"
+#include "runtime/numbers/number_item.h"
 #include "runtime/platform/scratch_file.h"
 #include "runtime/text/cp437.h"
 
@@ -178,6 +181,53 @@ std::string SheetNames::take(std::string_view wanted) {
   return utf8Of(candidate);
 }
 
+namespace {
+
+// A figure as a sheet shows it: the number the DIF file shows (its item's
+// digits after the sign, read as a double), or the cell's own text, itself
+// a number when it is one as a whole.
+struct ShownFigure {
+  std::string_view text;
+  std::optional<double> value;
+};
+
+// A data row as the sheets show it, made once for the capture's sheet and
+// the All sheet: the date's text and the day it names, and the figures.
+class ShownRow {
+ public:
+  explicit ShownRow(const RowView& cells) : date(dateText(cells[0])), day(quoteDate(date)) {
+    for (std::size_t f = 0; f < figures.size(); ++f) {
+      const std::string_view cell = cells[f + 1];
+      runtime::NumberItemRoom room;
+      const runtime::NumberItem item = cellItem(cell, room);
+      if (item.kind != runtime::NumberItem::Kind::Number) {
+        figures[f] = {cell, cellNumber(cell)};
+        continue;
+      }
+      // The sign and the digits, one text, kept in the row.
+      std::array<char, std::tuple_size_v<runtime::NumberItemRoom> + 1>& shown = numbers_[f];
+      std::size_t size = 0;
+      if (item.negative) shown[size++] = '-';
+      const std::string_view digits = item.digits();
+      std::copy(digits.begin(), digits.end(), shown.begin() + static_cast<std::ptrdiff_t>(size));
+      const std::string_view number(shown.data(), size + digits.size());
+      figures[f] = {number, cellNumber(number)};
+    }
+  }
+  ShownRow(const ShownRow&) = delete;
+  ShownRow& operator=(const ShownRow&) = delete;
+
+  std::string_view date;
+  std::optional<CalendarDate> day;
+  std::array<ShownFigure, kFieldCount - 1> figures;
+
+ private:
+  std::array<std::array<char, std::tuple_size_v<runtime::NumberItemRoom> + 1>, kFieldCount - 1>
+      numbers_;
+};
+
+}  // namespace
+
 // One sheet of rows under a header row, and what its ending needs: the
 // number of rows, the longest entry of each column.
 struct Sheet {
@@ -224,7 +274,7 @@ struct XlsxWorkbook::State {
     return sheet;
   }
 
-  void writeRow(Sheet& sheet, const QuoteCells& cells) {
+  void writeRow(Sheet& sheet, const ShownRow& shown) {
     if (sheet.rows >= kDataRowLimit) runtime::raise(runtime::ErrorCode::SubscriptOutOfRange);
     const lxw_row_t row = ++sheet.rows;
     lxw_col_t column = 0;
@@ -241,18 +291,19 @@ struct XlsxWorkbook::State {
       note(cell.size());
     };
     if (sheet.symbolColumn) text(symbol);
-    if (const std::optional<CalendarDate> day = quoteDate(cells.date)) {
-      check(lxw().worksheet_write_number(sheet.worksheet, row, column, serialDay(*day), date));
+    if (shown.day) {
+      check(
+          lxw().worksheet_write_number(sheet.worksheet, row, column, serialDay(*shown.day), date));
       note(kDateFormat.size());
     } else {
-      text(cells.date);
+      text(shown.date);
     }
-    for (const std::string_view cell : {cells.high, cells.low, cells.close, cells.volume}) {
-      if (const std::optional<double> value = cellNumber(cell)) {
-        check(lxw().worksheet_write_number(sheet.worksheet, row, column, *value, nullptr));
-        note(cell.size());
+    for (const ShownFigure& figure : shown.figures) {
+      if (figure.value) {
+        check(lxw().worksheet_write_number(sheet.worksheet, row, column, *figure.value, nullptr));
+        note(figure.text.size());
       } else {
-        text(cell);
+        text(figure.text);
       }
     }
   }
@@ -358,11 +409,12 @@ void XlsxWorkbook::beginCapture(std::string_view symbol) {
   s.capture = s.addSheet(symbol, s.options.symbolColumn);
 }
 
-void XlsxWorkbook::addRow(const QuoteCells& cells) {
+void XlsxWorkbook::addRow(const RowView& cells) {
   State& s = open();
   if (!s.capture) runtime::raise(runtime::ErrorCode::InternalError);
-  s.writeRow(*s.capture, cells);
-  if (s.all) s.writeRow(*s.all, cells);
+  const ShownRow shown(cells);
+  s.writeRow(*s.capture, shown);
+  if (s.all) s.writeRow(*s.all, shown);
 }
 
 const std::string& XlsxWorkbook::sheetName() const {

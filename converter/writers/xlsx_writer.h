@@ -9,11 +9,14 @@
 // and after it a chart sheet, "Chart", holding a high-low-close stock chart
 // of every row, the dates along the bottom (drawn as a line chart of High,
 // Low and Close without lines, with a high-low line for each day and a mark
-// at its close: libxlsxwriter 1.1.4 has no stock chart type). A date whose text is a valid
-// MM/DD/YY (quote_dates.h) is a date cell shown as yyyy-mm-dd; High, Low,
-// Close and Volume are numbers when their texts are numbers (cellNumber
-// below); every other cell keeps its text. The columns are as wide as their
-// longest entry.
+// at its close: libxlsxwriter 1.1.4 has no stock chart type). The rows are
+// the quote table's, as a table shows them (capture/table_row.h): a date
+// whose text is a valid MM/DD/YY (quote_dates.h) is a date cell shown as
+// yyyy-mm-dd; High, Low, Close and Volume are the numbers the DIF file
+// shows, each the double nearest to its item's digits, and a figure the
+// DIF file writes as a text is a number all the same when its whole text is
+// one (cellNumber below); every other cell keeps its text. The columns are
+// as wide as their longest entry (a number as wide as its item's digits).
 //
 // With `symbolColumn` each capture's sheet has a first column "Symbol".
 // With `allSheet` (many captures into one workbook) the first sheet is
@@ -22,8 +25,8 @@
 //
 //   XlsxWorkbook book({.symbolColumn = false, .allSheet = false});
 //   book.beginCapture("QVX");
-//   book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
-//   book.addRow({"01/04/84", "23.375", "22.625", "22.625", "5198"});
+//   book.addRow({"\"01/03/84  ", "    23.500", "    22.750", "    23.000", "      6214"});
+//   book.addRow({"\"01/04/84  ", "    23.375", "    22.625", "    22.625", "      5198"});
 //   const std::string bytes = book.finish();   // sheets "QVX", "Chart"
 //
 // The same captures always give the same bytes: the document properties
@@ -40,19 +43,9 @@
 #include <string>
 #include <string_view>
 
-namespace converter {
+#include "converter/capture/line_parser.h"
 
-// The five cells of one data row as the converter shows them: the date's
-// text without the text marker and its trailing blanks ("01/03/84"), the
-// prices and the volume as the digits of their number items ("23.125",
-// "-.25", "1E+20", "6214"), or whatever text a cell holds that is no number.
-struct QuoteCells {
-  std::string_view date;
-  std::string_view high;
-  std::string_view low;
-  std::string_view close;
-  std::string_view volume;
-};
+namespace converter {
 
 struct XlsxOptions {
   // A first column "Symbol" on every capture's sheet (--symbol).
@@ -108,9 +101,10 @@ class XlsxWorkbook {
   // sheet follows it). The symbol names the sheet and fills the Symbol
   // column; a capture without one gets "Sheet".
   void beginCapture(std::string_view symbol);
-  // One data row of the capture begun last. A sheet holds 1,048,575 rows
-  // under its header; a row past that raises 9 "Subscript out of range".
-  void addRow(const QuoteCells& cells);
+  // One data row of the capture begun last: its cells as the line
+  // conversion made them. A sheet holds 1,048,575 rows under its header; a
+  // row past that raises 9 "Subscript out of range".
+  void addRow(const RowView& cells);
   // Ends the last capture and gives the workbook's bytes. A capture with no
   // rows has its sheet and no chart. Host failures of the temporary files
   // raise their codes. A workbook takes no call after this one (a call

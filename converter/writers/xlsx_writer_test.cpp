@@ -142,7 +142,7 @@ TEST_F(XlsxWorkbookTest, AWorkbookDroppedBeforeItsEndWritesNothingAndKeepsNothin
 }
 
 TEST_F(XlsxWorkbookTest, ARowBeforeAnyCaptureOrACallAfterTheEndIsAFaultOfTheCaller) {
-  const QuoteCells row{"01/03/84", "23.5", "22.75", "23", "6214"};
+  const RowView row{"01/03/84", "23.5", "22.75", "23", "6214"};
   const auto codeOf = [](const std::function<void()>& call) -> std::optional<runtime::ErrorCode> {
     try {
       call();
