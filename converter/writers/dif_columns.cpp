@@ -1,9 +1,8 @@
 #include "converter/writers/dif_columns.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <span>
 #include <string>
-#include <utility>
 
 #include "runtime/errors/errors.h"
 
@@ -14,12 +13,6 @@ namespace {
 constexpr std::size_t kFieldReserve = 2048;
 // A temporary file's lines are read back so many bytes at a time.
 constexpr std::size_t kReadBack = 64 * 1024;
-
-[[noreturn]] void raiseFileFailure() {
-  const int host = errno;
-  runtime::raiseFromHost(
-      host == ENOSPC ? runtime::ErrorCode::DiskFull : runtime::ErrorCode::DeviceIoError, host);
-}
 
 }  // namespace
 
@@ -40,36 +33,28 @@ void DifColumns::add(const RowView& row) {
 }
 
 void DifColumns::spill() {
-  for (std::size_t field = 0; field < spill_.size(); ++field) {
-    if (!spill_[field]) {
-      errno = 0;
-      File file(std::tmpfile());
-      if (!file) raiseFileFailure();
-      spill_[field] = std::move(file);
-    }
+  for (std::size_t field = 0; field < spills_.size(); ++field) {
+    Spill& spill = spills_[field];
+    if (!spill.file) spill.file = runtime::platform::makeTemporaryFile();
     const std::string_view lines = memory_[field].bytes();
-    errno = 0;
-    if (std::fwrite(lines.data(), 1, lines.size(), spill_[field].get()) != lines.size()) {
-      raiseFileFailure();
-    }
+    spill.file->writeAt(spill.size, lines);
+    spill.size += lines.size();
     memory_[field].clear();
   }
 }
 
 void DifColumns::forEachRun(int field, const std::function<void(std::string_view)>& each) const {
   const auto index = static_cast<std::size_t>(field);
-  if (std::FILE* file = spill_[index].get()) {
-    errno = 0;
-    if (std::fflush(file) != 0 || std::fseek(file, 0, SEEK_SET) != 0) raiseFileFailure();
+  if (const Spill& spill = spills_[index]; spill.file) {
     std::string run(kReadBack, '\0');
-    for (;;) {
-      const std::size_t got = std::fread(run.data(), 1, run.size(), file);
-      if (got != 0) each(std::string_view(run.data(), got));
-      if (got < run.size()) break;
+    for (std::uint64_t at = 0; at < spill.size;) {
+      const std::size_t got = spill.file->readAt(
+          at, std::span<char>(run.data(), std::min<std::uint64_t>(run.size(), spill.size - at)));
+      // Fewer bytes than were written: the file was cut short under us.
+      if (got == 0) runtime::raise(runtime::ErrorCode::DiskMediaError);
+      each(std::string_view(run.data(), got));
+      at += got;
     }
-    if (std::ferror(file) != 0) raiseFileFailure();
-    // Back to the end, where the next rows go.
-    if (std::fseek(file, 0, SEEK_END) != 0) raiseFileFailure();
   }
   const std::string_view lines = memory_[index].bytes();
   if (!lines.empty()) each(lines);

@@ -3,10 +3,10 @@
 // whole file has to be read before the first tuple is written. Each cell is
 // kept as the two lines it becomes (DifValueLines), so that the file is
 // then written as the lines stand. Rows are kept in memory up to a budget;
-// past it, every field's lines go on in a temporary file of their own
-// (unnamed, so nothing is left by any end of the program), read back once
-// each when the file is written. So a file of any length is converted in the
-// same small memory.
+// past it, every field's lines go on in a temporary file of their own in the
+// temporary folder (runtime/platform/temporary_file.h: unnamed, so nothing
+// is left by any end of the program), read back once each when the file is
+// written. So a file of any length is converted in the same small memory.
 //
 //   DifColumns columns;
 //   columns.add(row);  ...
@@ -15,13 +15,14 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
 
-#include "converter/writers/dif_writer.h"
 #include "converter/capture/line_parser.h"
+#include "converter/writers/dif_writer.h"
+#include "runtime/platform/temporary_file.h"
 
 namespace converter {
 
@@ -35,8 +36,8 @@ class DifColumns {
   DifColumns(const DifColumns&) = delete;
   DifColumns& operator=(const DifColumns&) = delete;
 
-  // A failure of the temporary files raises: Disk full when there is no
-  // room, else Device I/O Error.
+  // A failure of the temporary files raises the host's error (Disk full
+  // when there is no room).
   void add(const RowView& row);
 
   long rowCount() const { return rowCount_; }
@@ -44,14 +45,12 @@ class DifColumns {
   // piece or more.
   void forEachRun(int field, const std::function<void(std::string_view lines)>& each) const;
 
-  // Whether the rows went past the budget into the temporary files.
-  bool spilled() const { return spill_[0] != nullptr; }
-
  private:
-  struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+  // A field's temporary file and how many of its bytes are lines.
+  struct Spill {
+    std::unique_ptr<runtime::platform::TemporaryFile> file;
+    std::uint64_t size = 0;
   };
-  using File = std::unique_ptr<std::FILE, CloseFile>;
 
   void spill();
 
@@ -59,7 +58,7 @@ class DifColumns {
   long rowCount_ = 0;
   // The lines of every field not yet in its temporary file.
   std::array<DifValueLines, kFieldCount> memory_;
-  std::array<File, kFieldCount> spill_;
+  std::array<Spill, kFieldCount> spills_;
 };
 
 // The DIF file of the rows, as writeDifBytes writes a table's.

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <numeric>
 #include <random>
 #include <string>
@@ -12,8 +15,10 @@
 
 #include "converter/testing/tables.h"
 #include "converter/writers/dif_columns.h"
+#include "runtime/errors/errors.h"
 #include "runtime/numbers/number_item.h"
 #include "runtime/numbers/number_text.h"
+#include "runtime/testing/child_process.h"
 
 namespace converter {
 namespace {
@@ -334,21 +339,26 @@ TEST(DifValueLines, AreTheLinesOfEachCellOneAfterTheOther) {
 // Rows kept aside for a long file give the DIF file the table gives, held
 // in memory or, past the budget, in the temporary files: the same bytes,
 // each line with its line end.
-TEST(DifColumns, GiveTheLinesOfTheTable) {
+std::vector<Row> longFileRows() {
   std::vector<Row> rows;
   for (int r = 0; r < 300; ++r) {
     rows.push_back({M + "01/" + std::to_string(r) + "/84", "    2" + std::to_string(r) + ".125",
                     r % 7 == 0 ? "" : "  " + std::to_string(r),
                     std::string(static_cast<std::size_t>(r % 200), 'x'), "0"});
   }
+  return rows;
+}
+
+TEST(DifColumns, GiveTheLinesOfTheTable) {
+  const std::vector<Row> rows = longFileRows();
   runtime::TextStorage storage;
   std::string expected;
   for (const std::string& line : difLines(tableOf(storage, rows))) expected += line + "\r\n";
+  runtime::testing::TemporaryFolder tmp;
   for (const std::size_t budget : {std::size_t{0}, std::size_t{5000}, DifColumns::kMemoryBudget}) {
     SCOPED_TRACE(budget);
     DifColumns columns(budget);
     for (const Row& row : rows) columns.add(viewOf(row));
-    EXPECT_EQ(columns.spilled(), budget != DifColumns::kMemoryBudget);
     std::string bytes;
     writeDifBytes(columns, [&](std::string_view block) { bytes += block; });
     EXPECT_EQ(bytes, expected);
@@ -357,6 +367,41 @@ TEST(DifColumns, GiveTheLinesOfTheTable) {
     writeDifBytes(columns, [&](std::string_view block) { bytes += block; });
     EXPECT_EQ(bytes, expected);
   }
+  // The temporary files have no names, even while they are in use.
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.root()));
+}
+
+// The temporary files are made in the temporary folder, and only once the
+// rows go past the budget: where that folder is missing, the row that takes
+// them past it meets the host's refusal, and rows within it never do.
+TEST(DifColumns, GoToTheTemporaryFolderOnlyPastTheBudget) {
+  const std::vector<Row> rows = longFileRows();
+  runtime::testing::TemporaryFolder tmp;
+  ::setenv("TMPDIR", (tmp.root() / "missing").c_str(), 1);
+  DifColumns within(DifColumns::kMemoryBudget);
+  for (const Row& row : rows) EXPECT_NO_THROW(within.add(viewOf(row)));
+
+  constexpr std::size_t kBudget = 5000;
+  DifColumns past(kBudget);
+  std::size_t held = 0;
+  for (const Row& row : rows) {
+    for (const std::string& cell : row) {
+      const DifValue value = difValue(cell);
+      held += value.typeLine.size() + value.valueLine.size() + 4;
+    }
+    if (held <= kBudget) {
+      ASSERT_NO_THROW(past.add(viewOf(row)));
+      continue;
+    }
+    try {
+      past.add(viewOf(row));
+      FAIL() << "no error past the budget";
+    } catch (const runtime::Error& error) {
+      EXPECT_EQ(error.hostError(), ENOENT);
+    }
+    break;
+  }
+  EXPECT_GT(held, kBudget);
 }
 
 // The bytes in blocks are the lines, each with CR LF: a small table in one

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -20,7 +20,7 @@
 #include "converter/writers/xlsx_library.h"
 #include "runtime/errors/errors.h"
 #include "runtime/numbers/number_item.h"
-#include "runtime/platform/scratch_file.h"
+#include "runtime/platform/temporary_file.h"
 #include "runtime/text/cp437.h"
 
 namespace converter {
@@ -90,6 +90,10 @@ constexpr time_t kCreationTime = 315532800;
 constexpr std::string_view kDateFormat = "yyyy-mm-dd";
 // Room in a header cell for the autofilter's button, beside the longest entry.
 constexpr double kFilterButtonWidth = 3;
+
+// The workbook's bytes are read back so many at a time, or as many as read
+// already, whichever is more.
+constexpr std::size_t kReadBack = 64 * 1024;
 
 // The close's mark, in points: as wide as a price tick on a printed chart.
 constexpr std::uint8_t kCloseMarkSize = 5;
@@ -243,7 +247,8 @@ struct Sheet {
 
 struct XlsxWorkbook::State {
   XlsxOptions options;
-  runtime::ScratchFile scratch;
+  // Where the library writes the workbook, by the name that opens it.
+  std::unique_ptr<runtime::platform::TemporaryFile> file;
   std::string temporaryFolder;
   lxw_workbook* book = nullptr;
   lxw_format* bold = nullptr;
@@ -368,11 +373,15 @@ struct XlsxWorkbook::State {
 XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.options = options;
-  s.temporaryFolder = s.scratch.path().parent_path().string();
+  s.file = runtime::platform::makeTemporaryFile();
+  // The library's own temporary files (a constant_memory sheet's rows, the
+  // parts of the zip) in the same folder.
+  s.temporaryFolder = runtime::platform::temporaryFolder();
   lxw_workbook_options bookOptions{};
   bookOptions.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
   bookOptions.tmpdir = s.temporaryFolder.data();
-  s.book = made([&] { return lxw().workbook_new_opt(s.scratch.path().c_str(), &bookOptions); });
+  const std::string path = s.file->reopenPath();
+  s.book = made([&] { return lxw().workbook_new_opt(path.c_str(), &bookOptions); });
   lxw_doc_properties properties{};
   properties.created = kCreationTime;
   check(lxw().workbook_set_properties(s.book, &properties));
@@ -383,16 +392,36 @@ XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>
   if (options.allSheet) s.all = s.addSheet("All", true);
 }
 
-XlsxWorkbook::~XlsxWorkbook() {
-  if (!state_ || state_->book == nullptr) return;
-  // lxw_workbook_free leaves the temporary file of each constant_memory
-  // sheet open (workbook_close is what closes them).
-  for (lxw_worksheet* worksheet : state_->worksheets) {
+namespace {
+
+// The one place this writer reaches into the library's own state, for a
+// workbook dropped before it is written (a capture that fails part way, an
+// interrupt). In constant_memory mode each worksheet keeps its rows in a
+// temporary file of its own, open from workbook_add_worksheet on, and only
+// workbook_close closes it, as it copies the rows into the workbook:
+// lxw_workbook_free (and the lxw_worksheet_free it calls) frees the sheet's
+// memory and calls no fclose (libxlsxwriter 1.1.4). Left so, a dropped
+// workbook would keep one descriptor and one FILE per sheet for the rest of
+// the process, and a scripted run of many captures that fail would run out
+// of descriptors (67 "Too many files"). The library's documented way,
+// workbook_close, would write the whole workbook first: every row read back
+// and compressed, seconds of work on a large capture for a file nobody
+// keeps, on the way out of an interrupt. So each sheet's file is closed
+// here; the header declares the field (lxw_worksheet.optimize_tmpfile), and
+// the library never reads it after this, since the workbook is freed next.
+void freeWithoutWriting(lxw_workbook* book, const std::vector<lxw_worksheet*>& worksheets) {
+  for (lxw_worksheet* worksheet : worksheets) {
     if (worksheet->optimize_tmpfile != nullptr) std::fclose(worksheet->optimize_tmpfile);
     worksheet->optimize_tmpfile = nullptr;
-    worksheet->file = nullptr;
   }
-  lxw().lxw_workbook_free(state_->book);
+  lxw().lxw_workbook_free(book);
+}
+
+}  // namespace
+
+XlsxWorkbook::~XlsxWorkbook() {
+  if (!state_ || state_->book == nullptr) return;
+  freeWithoutWriting(state_->book, state_->worksheets);
 }
 
 // The workbook's calls after finish() are faults of the caller.
@@ -437,7 +466,19 @@ std::string XlsxWorkbook::finish() {
     const std::lock_guard closed(closing);
     check(lxw().workbook_close(book));
   }
-  return s.scratch.bytes();
+  // What the library wrote, read to the file's end (a read short by whole
+  // blocks may be one that met a failure, which the next read raises).
+  std::string bytes;
+  for (std::size_t at = 0;;) {
+    bytes.resize(at + std::max<std::size_t>(kReadBack, at));
+    const std::size_t got =
+        s.file->readAt(at, std::span<char>(bytes.data() + at, bytes.size() - at));
+    at += got;
+    if (got == 0) {
+      bytes.resize(at);
+      return bytes;
+    }
+  }
 }
 
 }  // namespace converter

@@ -126,10 +126,20 @@ int lowestFreeDescriptor() {
   return fd;
 }
 
+// The descriptors the process holds open (Linux: /proc/self/fd, less the
+// one the listing holds).
+long openDescriptors() {
+  long count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count - 1;
+}
+
 TEST_F(XlsxWorkbookTest, AWorkbookDroppedBeforeItsEndWritesNothingAndKeepsNothingOpen) {
   for (const bool constantMemory : {false, true}) {
     SCOPED_TRACE(constantMemory ? "constant memory" : "in memory");
-    const int free = lowestFreeDescriptor();
+    const long open = openDescriptors();
     {
       XlsxWorkbook book({.allSheet = true, .constantMemory = constantMemory});
       book.beginCapture("QVX");
@@ -137,7 +147,7 @@ TEST_F(XlsxWorkbookTest, AWorkbookDroppedBeforeItsEndWritesNothingAndKeepsNothin
       book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
     }
     EXPECT_TRUE(folderEmpty());
-    EXPECT_EQ(lowestFreeDescriptor(), free);
+    EXPECT_EQ(openDescriptors(), open);
   }
 }
 
