@@ -55,18 +55,35 @@ enum class CopyNeed {
   Room,     // room for at least one more output byte
 };
 
+// What a copy loop runs on: windows made to hold what it needs by one call,
+// and the echo. The program's are the open files and the console
+// (FileCopyWindows); the tests' are a source in memory
+// (filter/testing/fake_copy_windows.h). The loop calls them only when a
+// window runs out (a burst of a whole window of bytes between two calls), or
+// for each byte echoed, so a call through the interface costs nothing that
+// shows.
+class CopyWindows {
+ public:
+  virtual ~CopyWindows() = default;
+  // Makes the window hold what the need asks for; the answer as CopyNeed
+  // says.
+  virtual bool serve(CopyWindow& window, CopyNeed need) = 0;
+  // Shows the text on the screen, with no line end; the window's polls end.
+  virtual void echo(CopyWindow& window, std::string_view text) = 0;
+};
+
 // The copy windows of a copy between two open files of a system (the source
 // by records of 1 byte, the output sequential) with its console's polls. The
 // polls last until the next call: serve() hands out new ones only after a
 // poll that asked, and echo() takes them back, since what is shown ends them
 // (console.h).
-class FileCopyWindows {
+class FileCopyWindows final : public CopyWindows {
  public:
   FileCopyWindows(runtime::System& system, int sourceFile, int outputFile);
 
-  bool serve(CopyWindow& window, CopyNeed need);
+  bool serve(CopyWindow& window, CopyNeed need) override;
   // Shows the text on the console, with no line end.
-  void echo(CopyWindow& window, std::string_view text);
+  void echo(CopyWindow& window, std::string_view text) override;
 
  private:
   runtime::Files& files_;

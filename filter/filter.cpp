@@ -10,8 +10,6 @@ using runtime::FileMode;
 using runtime::LineEnd;
 using runtime::System;
 
-static_assert(CopyWindows<filter::FileCopyWindows>);
-
 void showTitle(System& system) {
   system.where("at the title");
   runtime::Console& console = system.console();

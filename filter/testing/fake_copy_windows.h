@@ -25,20 +25,20 @@ namespace filter {
 
 // The pieces a fake hands out at each call: source bytes (at least one when
 // the loop asks for them), room, and polls known to find no key (never past
-// a key that waits: the word is up then), and now and then a raised word, so
-// that windows end at every kind of boundary.
+// a key that waits: the attention flag is raised then), and now and then a
+// flag raised with no key, so that windows end at every kind of boundary.
 struct WindowShape {
   const char* name;
   int sourcePiece;        // source bytes a window holds, from the next position
   std::size_t roomPiece;  // room for output bytes
   unsigned pollPiece;     // polls known to find no key
-  bool raisedSometimes;   // at every third call, the word is up
+  bool raisedSometimes;   // at every third call, the flag is raised
 };
 // Every step a call: one source byte a window, room for one pass, every poll
 // asking. Each written pass is one call that finds bytes stored.
 inline constexpr WindowShape kOneByOne{"a byte at a time", 1, 2, 0, false};
 
-class FakeCopyWindows {
+class FakeCopyWindows final : public CopyWindows {
  public:
   explicit FakeCopyWindows(std::string source, std::deque<std::string> keys = {},
                            const WindowShape& shape = kOneByOne)
@@ -51,7 +51,7 @@ class FakeCopyWindows {
     std::copy(source_.begin(), source_.end(), padded_.begin());
   }
 
-  bool serve(filter::CopyWindow& window, filter::CopyNeed need) {
+  bool serve(filter::CopyWindow& window, filter::CopyNeed need) override {
     ++calls;
     takeStored(window);
     const bool quietRun = takeSpentPolls(window);
@@ -98,8 +98,8 @@ class FakeCopyWindows {
     window.out = room_.data();
     window.roomEnd = room_.data() + room_.size();
     // As a terminal does: the polls are handed out whatever comes, and a key
-    // that waits within them has raised the word (and now and then the word
-    // is up with nothing there).
+    // that waits within them has raised the attention flag (and now and
+    // then the flag is raised with nothing there).
     std::size_t quiet = 0;
     while (quiet < keys_.size() && keys_[quiet].empty()) ++quiet;
     const bool keyWithin = quiet < keys_.size() && quiet < shape_.pollPiece;
@@ -110,7 +110,7 @@ class FakeCopyWindows {
     return answer;
   }
 
-  void echo(filter::CopyWindow& window, std::string_view text) {
+  void echo(filter::CopyWindow& window, std::string_view text) override {
     if (takeSpentPolls(window)) ++runs;
     echoes.emplace_back(text);
     window.polls = {};
@@ -177,6 +177,5 @@ class FakeCopyWindows {
   std::size_t handed_ = 0;
   runtime::platform::RaisedWord raised_ = 0;
 };
-static_assert(CopyWindows<FakeCopyWindows>);
 
 }  // namespace filter
