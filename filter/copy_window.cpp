@@ -1,16 +1,15 @@
 #include "filter/copy_window.h"
 
-#include "runtime/text/control_codes.h"
-#include "runtime/files/file_bytes.h"
+#include "runtime/files/files.h"
 #include "runtime/system.h"
+#include "runtime/text/control_codes.h"
 
 namespace filter {
 
 using runtime::Console;
-using runtime::FileBytes;
+using runtime::Files;
 using runtime::HeldBytes;
 using runtime::kSpace;
-using runtime::Files;
 using runtime::System;
 
 FileCopyWindows::FileCopyWindows(System& system, int sourceFile, int outputFile)
@@ -25,7 +24,7 @@ bool FileCopyWindows::serve(CopyWindow& window, CopyNeed need) {
   // an error of a poll or a read (the program's end closes the files then).
   const auto note = [&] {
     if (window.out == room_) return;
-    FileBytes::filled(files_, output_, static_cast<std::size_t>(window.out - room_));
+    files_.filled(output_, static_cast<std::size_t>(window.out - room_));
     room_ = window.out;
   };
   try {
@@ -39,7 +38,7 @@ bool FileCopyWindows::serve(CopyWindow& window, CopyNeed need) {
         return key.size() == 1 && key.front() == kSpace;
       }
       case CopyNeed::Source: {
-        const HeldBytes held = FileBytes::heldAt(files_, source_, window.position + 1);
+        const HeldBytes held = files_.heldAt(source_, window.position + 1);
         window.source = held.bytes;
         window.sourceEnd = held.bytes + held.count;
         window.heldEnd = held.bytes + held.held;
@@ -47,7 +46,7 @@ bool FileCopyWindows::serve(CopyWindow& window, CopyNeed need) {
       }
       case CopyNeed::Room: {
         note();
-        const std::span<char8_t> room = FileBytes::roomOf(files_, output_);
+        const std::span<char8_t> room = files_.roomOf(output_);
         room_ = window.out = room.data();
         window.roomEnd = room.data() + room.size();
         return true;

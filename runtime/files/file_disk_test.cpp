@@ -17,9 +17,9 @@
 namespace runtime {
 namespace {
 
-using files_test::FilesTest;
-using files_test::sample;
 using testing::errorOf;
+using testing::FilesTest;
+using testing::sampleBytes;
 
 // --- disk conditions ---------------------------------------------------------
 
@@ -53,7 +53,7 @@ TEST_F(FilesTest, AWriteProtectedDriveRefusesEveryOpenForWriting) {
 // "Disk full".
 TEST_F(FilesTest, AReadThatFindsTheDiskFullIsAMediaError) {
   using Step = testing::FaultFolders::Step;
-  disk_.writeFile("A/IN.TXT", sample(300) + "\r\n");
+  disk_.writeFile("A/IN.TXT", sampleBytes(300) + "\r\n");
   struct Case {
     const char* name;
     Step step;
@@ -81,7 +81,7 @@ TEST_F(FilesTest, AReadThatFindsTheDiskFullIsAMediaError) {
       files.readLine(1);
       files.closeFile(1);
       files.openFile(2, "A:OUT.TXT", FileMode::Output);
-      files.writeText(2, sample(200));
+      files.writeText(2, sampleBytes(200));
       files.closeFile(2);
     });
     EXPECT_TRUE(faults.fired());
@@ -193,7 +193,7 @@ TEST_F(FilesTest, AFullDiskClosesTheFileWithWhatItHolds) {
   // and is taken back.
   disk_.setQuota('A', 1000);
   disk_.makeDrive('B');
-  const std::string text = sample(2000);
+  const std::string text = sampleBytes(2000);
   files_.openFile(1, "A:BIG.TXT", FileMode::Output);
   std::size_t written = 0;
   std::optional<ErrorCode> error;
@@ -217,7 +217,7 @@ TEST_F(FilesTest, AFullDiskStopsByteWritesAtTheRecordThatDoesNotFit) {
   // As above: seven records fit, and the byte after the eighth record's
   // 128 bytes is the one whose write of that record fails.
   disk_.setQuota('A', 1000);
-  const std::string text = sample(2000);
+  const std::string text = sampleBytes(2000);
   files_.openFile(1, "A:BIG.TXT", FileMode::Output);
   std::size_t written = 0;
   while (written < text.size() && !errorOf([&] { files_.writeByte(1, text[written]); })) {
@@ -232,7 +232,7 @@ TEST_F(FilesTest, AFullDiskAtTheCloseRaisesThereAndKeepsTheRecordsBefore) {
   // Room for exactly three records: 384 bytes of text fill them, and the end
   // mark needs a fourth.
   disk_.setQuota('A', 384);
-  const std::string text = sample(384);
+  const std::string text = sampleBytes(384);
   files_.openFile(1, "A:EXACT.TXT", FileMode::Output);
   files_.writeText(1, text);
   EXPECT_EQ(errorOf([&] { files_.closeFile(1); }), ErrorCode::DiskFull);
@@ -255,7 +255,7 @@ TEST_F(FilesTest, GatheredRecordsAreTheSameBytesInWritesOf64K) {
       {0, 1}, {1, 1}, {127, 1}, {128, 1}, {65535, 1}, {65536, 2}, {200 * 1024 + 77, 4}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.size);
-    const std::string text = sample(c.size);
+    const std::string text = sampleBytes(c.size);
     std::string bytes[2];
     int hostWrites[2] = {};
     for (const FileRules::Writes writes :
@@ -287,7 +287,7 @@ TEST_F(FilesTest, AFullDiskUnderGatheredWritesIsMetByALaterWriteOrTheClose) {
   {
     disk_.setQuota('A', 100000);
     Files files(disk_, {.writes = FileRules::Writes::Gathered});
-    const std::string text = sample(200000);
+    const std::string text = sampleBytes(200000);
     files.openFile(1, "A:BIG.TXT", FileMode::Output);
     std::size_t written = 0;
     std::optional<ErrorCode> error;
@@ -308,7 +308,7 @@ TEST_F(FilesTest, AFullDiskUnderGatheredWritesIsMetByALaterWriteOrTheClose) {
     disk_.setQuota('B', 1000);
     testing::FaultFolders counting(disk_);
     Files files(counting, {.writes = FileRules::Writes::Gathered});
-    const std::string text = sample(2000);
+    const std::string text = sampleBytes(2000);
     files.openFile(1, "B:SMALL.TXT", FileMode::Output);
     EXPECT_EQ(errorOf([&] { files.writeText(1, text); }), std::nullopt);
     EXPECT_EQ(counting.count(Step::Write), 0);
@@ -323,7 +323,7 @@ TEST_F(FilesTest, CloseAllClosesEveryFileEvenWhenOneFails) {
   // Drive B has room for two records; the files on A are not bounded.
   disk_.makeDrive('B');
   disk_.setQuota('B', 256);
-  const std::string text = sample(300);
+  const std::string text = sampleBytes(300);
   files_.openFile(1, "A:FIRST.TXT", FileMode::Output);
   files_.openFile(2, "B:FULL.TXT", FileMode::Output);
   files_.openFile(3, "A:LAST.TXT", FileMode::Output);

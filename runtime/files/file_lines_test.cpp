@@ -16,9 +16,9 @@
 namespace runtime {
 namespace {
 
-using files_test::FilesTest;
-using files_test::sample;
 using testing::errorOf;
+using testing::FilesTest;
+using testing::sampleBytes;
 using namespace std::string_literals;
 
 // --- reading lines -----------------------------------------------------------
@@ -145,9 +145,9 @@ TEST_F(FilesTest, EveryLineCodeIsFoundWhereverItStands) {
         for (const std::size_t after : {0u, 1u, 15u, 16u, 17u, 40u}) {
           SCOPED_TRACE(std::string(code.what) + " after " + std::to_string(lead) + " + " +
                        std::to_string(at) + " bytes, " + std::to_string(after) + " after it");
-          const std::string first = sample(lead, 'A');
-          const std::string before = sample(at);
-          const std::string rest = sample(after, 'A');
+          const std::string first = sampleBytes(lead, 'A');
+          const std::string before = sampleBytes(at);
+          const std::string rest = sampleBytes(after, 'A');
           // With a line end after the last line, and with none.
           for (const bool lineEnd : {true, false}) {
             disk_.writeFile("A/LINES.TXT",
@@ -184,7 +184,7 @@ TEST_F(FilesTest, LinesRunOnAcrossTheEndOfWhatWasReadAhead) {
   const auto upTo = [](std::size_t size) {
     std::pair<std::string, std::vector<std::string>> file;
     while (file.first.size() < size) {
-      std::string line = sample(std::min<std::size_t>(62, size - file.first.size() - 2));
+      std::string line = sampleBytes(std::min<std::size_t>(62, size - file.first.size() - 2));
       file.first += line + "\r\n";
       file.second.push_back(line);
     }
@@ -243,7 +243,7 @@ TEST_F(FilesTest, AnEmptyFileIsAtItsEndAtOnce) {
 // reads ahead never disturbs the line last handed out.
 TEST_F(FilesTest, ReadLineViewGivesTheLinesAsReadLineDoesAcrossTheReadAhead) {
   constexpr std::size_t kReadAhead = 64 * 1024;
-  const std::string pad = sample(200);
+  const std::string pad = sampleBytes(200);
   // Bytes that bring the file up to `at`, in lines of the pad.
   const auto upTo = [&](std::size_t at) {
     std::string bytes;
@@ -258,19 +258,19 @@ TEST_F(FilesTest, ReadLineViewGivesTheLinesAsReadLineDoesAcrossTheReadAhead) {
     FileRules::LineEnds ends;
   };
   const Case cases[] = {
-      {"a line across the end of the read-ahead", kReadAhead - 10, sample(30) + "\r\nnext\r\n",
+      {"a line across the end of the read-ahead", kReadAhead - 10, sampleBytes(30) + "\r\nnext\r\n",
        FileRules::LineEnds::Dialogue},
-      {"CR at the end, LF in the next", kReadAhead - 21, sample(20) + "\r\nnext\r\n",
+      {"CR at the end, LF in the next", kReadAhead - 21, sampleBytes(20) + "\r\nnext\r\n",
        FileRules::LineEnds::Dialogue},
-      {"CR LF the last two bytes", kReadAhead - 22, sample(20) + "\r\nnext\r\n",
+      {"CR LF the last two bytes", kReadAhead - 22, sampleBytes(20) + "\r\nnext\r\n",
        FileRules::LineEnds::Dialogue},
-      {"LF the last byte", kReadAhead - 21, sample(20) + "\nnext\n", FileRules::LineEnds::Any},
-      {"a line ending where the read-ahead does", kReadAhead - 20, sample(20) + "\r\nnext\r\n",
+      {"LF the last byte", kReadAhead - 21, sampleBytes(20) + "\nnext\n", FileRules::LineEnds::Any},
+      {"a line ending where the read-ahead does", kReadAhead - 20, sampleBytes(20) + "\r\nnext\r\n",
        FileRules::LineEnds::Dialogue},
-      {"a last line without a line end", 300, sample(40), FileRules::LineEnds::Dialogue},
+      {"a last line without a line end", 300, sampleBytes(40), FileRules::LineEnds::Dialogue},
       {"zeros and a cut", kReadAhead - 100, "a\0b"s + std::string(300, 'c') + "\r\nz\r\n",
        FileRules::LineEnds::Dialogue},
-      {"the end mark after a line", kReadAhead - 30, sample(20) + "\r\n\x1A" + "rest",
+      {"the end mark after a line", kReadAhead - 30, sampleBytes(20) + "\r\n\x1A" + "rest",
        FileRules::LineEnds::Any},
   };
   for (const Case& c : cases) {
@@ -279,7 +279,7 @@ TEST_F(FilesTest, ReadLineViewGivesTheLinesAsReadLineDoesAcrossTheReadAhead) {
     // which a read ahead puts where the line was.
     std::string after;
     if (c.line.ends_with('\n')) {
-      while (after.size() < kReadAhead + 1000) after += sample(90, 'A') + "\r\n";
+      while (after.size() < kReadAhead + 1000) after += sampleBytes(90, 'A') + "\r\n";
     }
     disk_.writeFile("A/LINES.TXT", upTo(c.lineAt) + c.line + after);
     std::vector<std::string> expected;

@@ -1,5 +1,6 @@
 // The file services on the in-memory disk: records, byte by byte and whole,
-// the output written in records or plain, and the reads ahead behind them.
+// the output written in records or plain, the reads ahead behind them, and
+// a copy's own way into the bytes read ahead and the room of an output.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,25 +14,24 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/files/file_bytes.h"
 #include "runtime/files/files.h"
-#include "runtime/testing/files_fixture.h"
 #include "runtime/testing/error_of.h"
 #include "runtime/testing/fault_folders.h"
+#include "runtime/testing/files_fixture.h"
 
 namespace runtime {
 namespace {
 
-using files_test::FilesTest;
-using files_test::sample;
 using testing::errorOf;
+using testing::FilesTest;
+using testing::sampleBytes;
 using namespace std::string_literals;
 
 // --- records -----------------------------------------------------------------
 
 TEST_F(FilesTest, OutputIsWrittenInWholeRecords) {
-  const std::string s125 = sample(125), s126 = sample(126), s200 = sample(200, 'A');
-  const std::string s256 = sample(256);
+  const std::string s125 = sampleBytes(125), s126 = sampleBytes(126), s200 = sampleBytes(200, 'A');
+  const std::string s256 = sampleBytes(256);
   struct Write {
     std::string text;
     LineEnd end;
@@ -82,13 +82,13 @@ TEST_F(FilesTest, PlainOutputIsExactlyTheBytesWritten) {
     std::string text;
   } cases[] = {
       {"nothing written: an empty file", ""},
-      {"127 bytes", sample(127)},
-      {"exactly one record", sample(128)},
-      {"a record and a byte", sample(129)},
-      {"three records and some", sample(300)},
+      {"127 bytes", sampleBytes(127)},
+      {"exactly one record", sampleBytes(128)},
+      {"a record and a byte", sampleBytes(129)},
+      {"three records and some", sampleBytes(300)},
       // A plain file gathers its bytes in blocks of 64 KB.
-      {"exactly one block", sample(65536)},
-      {"blocks and some", sample(200000)},
+      {"exactly one block", sampleBytes(65536)},
+      {"blocks and some", sampleBytes(200000)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -100,14 +100,14 @@ TEST_F(FilesTest, PlainOutputIsExactlyTheBytesWritten) {
     plain.openFile(7, "A:OUT.DAT", FileMode::Output);
     std::size_t done = 0;
     while (done < c.text.size()) {
-      const std::span<char8_t> room = FileBytes::roomOf(plain, 7);
+      const std::span<char8_t> room = plain.roomOf(7);
       if (room.empty() || done % 3 == 0) {
         plain.writeByte(7, c.text[done++]);
         continue;
       }
       const std::size_t take = std::min(room.size(), c.text.size() - done);
       for (std::size_t i = 0; i < take; ++i) room[i] = static_cast<char8_t>(c.text[done + i]);
-      FileBytes::filled(plain, 7, take);
+      plain.filled(7, take);
       done += take;
     }
     plain.closeFile(7);
@@ -116,20 +116,20 @@ TEST_F(FilesTest, PlainOutputIsExactlyTheBytesWritten) {
   disk_.makeDrive('B');
   disk_.setQuota('B', 200);
   plain.openFile(1, "B:FULL.DAT", FileMode::Output);
-  plain.writeText(1, sample(100));
+  plain.writeText(1, sampleBytes(100));
   EXPECT_EQ(errorOf([&] { plain.closeFile(1); }), std::nullopt);
-  EXPECT_EQ(disk_.readFile("B/FULL.DAT"), sample(100));
+  EXPECT_EQ(disk_.readFile("B/FULL.DAT"), sampleBytes(100));
   // 100 bytes left: the tail of 101 does not fit, and the file keeps the
   // records before it (none).
   plain.openFile(1, "B:FULL2.DAT", FileMode::Output);
-  plain.writeText(1, sample(101));
+  plain.writeText(1, sampleBytes(101));
   EXPECT_EQ(errorOf([&] { plain.closeFile(1); }), ErrorCode::DiskFull);
   EXPECT_EQ(disk_.readFile("B/FULL2.DAT"), "");
 }
 
 TEST_F(FilesTest, ReadRecordReadsByRecordLength) {
   disk_.writeFile("A/R.DAT", "ABCDEFGHIJ");
-  const std::string bytes300 = sample(300);
+  const std::string bytes300 = sampleBytes(300);
   disk_.writeFile("A/LONG.DAT", bytes300);
   disk_.writeFile("A/EMPTY.DAT", "");
   struct Case {
@@ -169,7 +169,7 @@ TEST_F(FilesTest, ByteByByteRecordsReadTheWholeFileInAnyOrder) {
   // Within what one host read brings, and across it (64 KB a read).
   for (std::size_t size : {1000u, 70000u}) {
     SCOPED_TRACE(size);
-    const std::string bytes = sample(size);
+    const std::string bytes = sampleBytes(size);
     disk_.writeFile("A/SRC.TXT", bytes);
     files_.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
     const long last = static_cast<long>(size);
@@ -224,10 +224,10 @@ class CountedReads final : public platform::Folders {
 };
 
 TEST_F(FilesTest, OneHostReadBringsWhatManyRecordsAndLinesNeed) {
-  disk_.writeFile("A/SRC.TXT", sample(32767));
-  disk_.writeFile("A/BIG.TXT", sample(100000));
+  disk_.writeFile("A/SRC.TXT", sampleBytes(32767));
+  disk_.writeFile("A/BIG.TXT", sampleBytes(100000));
   std::string lines;
-  for (int i = 0; i < 2000; ++i) lines += sample(62) + "\r\n";  // 128000 bytes
+  for (int i = 0; i < 2000; ++i) lines += sampleBytes(62) + "\r\n";  // 128000 bytes
   disk_.writeFile("A/LINES.TXT", lines);
   struct Case {
     const char* what;
@@ -277,9 +277,9 @@ TEST_F(FilesTest, OneHostReadBringsWhatManyRecordsAndLinesNeed) {
 // read again as they are).
 TEST_F(FilesTest, AReadFailureComesWhenItsBlockIsAskedFor) {
   using Step = testing::FaultFolders::Step;
-  const std::string bytes = sample(1000);  // 8 blocks, the last of 104 bytes
+  const std::string bytes = sampleBytes(1000);  // 8 blocks, the last of 104 bytes
   std::string lines;
-  for (int i = 0; i < 16; ++i) lines += sample(62) + "\r\n";  // two lines a block
+  for (int i = 0; i < 16; ++i) lines += sampleBytes(62) + "\r\n";  // two lines a block
   disk_.writeFile("A/SRC.TXT", bytes);
   disk_.writeFile("A/LINES.TXT", lines);
 
@@ -363,7 +363,7 @@ TEST_F(FilesTest, BadRecordNumbers) {
 TEST_F(FilesTest, ByteWritesMakeTheRecordsTextWritesMake) {
   for (std::size_t length : {0u, 1u, 127u, 128u, 129u, 255u, 256u, 300u}) {
     SCOPED_TRACE(length);
-    const std::string text = sample(length);
+    const std::string text = sampleBytes(length);
     files_.openFile(1, "A:TEXT.DAT", FileMode::Output);
     files_.openFile(2, "A:BYTES.DAT", FileMode::Output);
     files_.writeText(1, text);
@@ -519,6 +519,98 @@ TEST_F(FilesTest, RandomLinesComeBackAsWritten) {
     }
     files_.closeFile(1);
   }
+}
+
+// --- a copy's own way into the files ------------------------------------------
+
+// Where the file's own bytes end among those read ahead: a copy that stops
+// at the physical end of its source learns it there, whatever the size.
+TEST_F(FilesTest, HeldBytesTellWhereTheFileEnds) {
+  const struct {
+    const char* what;
+    std::size_t size;
+    long record;  // asked for
+    std::uint64_t first;
+    std::uint64_t count;
+    std::uint64_t held;
+  } cases[] = {
+      {"empty", 0, 1, 1, 128, 0},
+      {"a block cut short", 200, 1, 1, 256, 200},
+      {"whole blocks, read past them", 256, 257, 257, 128, 0},
+      {"more than is read ahead", 70000, 1, 1, 65536, 65536},
+      {"the rest of it", 70000, 65537, 65537, 4480, 4464},
+      {"from within what was read ahead", 1000, 5, 5, 1020, 996},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    disk_.writeFile("A/SRC.TXT", sampleBytes(c.size));
+    Files files(disk_);
+    files.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
+    const HeldBytes bytes = files.heldAt(1, c.record);
+    EXPECT_EQ(bytes.first, c.first);
+    EXPECT_EQ(bytes.count, c.count);
+    EXPECT_EQ(bytes.held, c.held);
+    files.closeAll();
+  }
+}
+
+// What a copy that stores its bytes itself is handed: the bytes read ahead
+// of a file of 1-byte records, and the room left in an output record.
+TEST_F(FilesTest, HeldBytesAndRoomAreTheFilesOwn) {
+  const std::string source = sampleBytes(1000);
+  disk_.writeFile("A/SRC.TXT", source);
+  files_.openFile(1, "A:SRC.TXT", FileMode::Record, 1);
+  const HeldBytes held = files_.heldAt(1, 1);
+  EXPECT_EQ(held.first, 1u);
+  // The end of the file cut its last block short: the rest of it reads as
+  // zeros.
+  ASSERT_EQ(held.count, 1024u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(held.bytes), 1000), source);
+  EXPECT_EQ(held.bytes[1023], 0);
+  EXPECT_EQ(held.held, 1000u);
+  // As readRecordByte checks: the number and the mode.
+  EXPECT_EQ(errorOf([&] { files_.heldAt(2, 1); }), ErrorCode::BadFileNumber);
+  EXPECT_EQ(errorOf([&] { files_.heldAt(1, 0); }), ErrorCode::BadRecordNumber);
+  files_.closeFile(1);
+  EXPECT_EQ(errorOf([&] { files_.heldAt(1, 1); }), ErrorCode::BadFileNumber);
+
+  // Bytes stored in the room and counted are as if written; a full record
+  // is written when room is asked for again.
+  files_.openFile(2, "A:ROOM.TXT", FileMode::Output);
+  files_.openFile(3, "A:TEXT.TXT", FileMode::Output);
+  EXPECT_EQ(errorOf([&] { files_.heldAt(2, 1); }), ErrorCode::BadFileMode);
+  const std::string text = sampleBytes(300);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const std::span<char8_t> room = files_.roomOf(2);
+    ASSERT_FALSE(room.empty());
+    const std::size_t take = std::min(room.size(), std::min<std::size_t>(50, text.size() - done));
+    for (std::size_t i = 0; i < take; ++i) room[i] = static_cast<char8_t>(text[done + i]);
+    files_.filled(2, take);
+    done += take;
+  }
+  files_.writeText(3, text);
+  files_.closeAll();
+  EXPECT_EQ(disk_.readFile("A/ROOM.TXT"), disk_.readFile("A/TEXT.TXT"));
+  EXPECT_EQ(errorOf([&] { files_.roomOf(2); }), ErrorCode::BadFileNumber);
+}
+
+// A full disk meets the room asked for after the record that does not fit,
+// as the byte written after it would.
+TEST_F(FilesTest, AFullRecordIsWrittenWhenRoomIsAskedFor) {
+  testing::MemoryFolders small;
+  small.makeDrive('A');
+  small.setQuota('A', 128);
+  Files files(small);
+  files.openFile(1, "A:OUT.TXT", FileMode::Output);
+  for (int record = 0; record < 2; ++record) {
+    const std::span<char8_t> room = files.roomOf(1);
+    ASSERT_EQ(room.size(), 128u);
+    std::fill(room.begin(), room.end(), u8'x');
+    files.filled(1, room.size());
+  }
+  EXPECT_EQ(errorOf([&] { files.roomOf(1); }), ErrorCode::DiskFull);
+  EXPECT_EQ(small.readFile("A/OUT.TXT"), std::string(128, 'x'));
 }
 
 }  // namespace

@@ -31,8 +31,10 @@
 //   files.closeFile(1);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +71,18 @@ struct FileRules {
   // 64 KB (Gathered), a refusal then met by a later write or the close.
   enum class Writes { PerRecord, Gathered };
   Writes writes = Writes::PerRecord;
+};
+
+// Records first .. first + count - 1 of a file of 1-byte records are
+// bytes[0 .. count - 1] (past the end of the file, zeros). The first `held`
+// of them are the file's own; when held is less than count the rest are the
+// zeros past its physical end, which is then known.
+//   records "abc", heldAt(1, 1) -> {1, "abc\0...", 128, 3}
+struct HeldBytes {
+  std::uint64_t first = 0;
+  const std::uint8_t* bytes = nullptr;
+  std::uint64_t count = 0;
+  std::uint64_t held = 0;
 };
 
 class Files {
@@ -113,7 +127,7 @@ class Files {
   std::string readRecord(int number, long recordNumber);
   // The first byte of record n, with the same checks and errors as
   // readRecord and nothing built. Past the end: 0. A copy that reads byte
-  // after byte takes the bytes read ahead instead (file_bytes.h).
+  // after byte takes the bytes read ahead instead (heldAt).
   //   records "ab" of 1 byte: readRecordByte(1, 2) -> 'b'; (1, 3) -> 0
   std::uint8_t readRecordByte(int number, long recordNumber);
 
@@ -127,6 +141,24 @@ class Files {
   // writeText of a text of one byte, with no line end.
   //   writeByte(2, 'A') == writeText(2, "A")
   void writeByte(int number, char byte);
+
+  // A copy's own way into two open files, for a copy that reads and stores
+  // bytes itself between calls (the filter's copy window,
+  // filter/copy_window.h), with the same checks and errors as the reads and
+  // writes it stands for:
+  //   HeldBytes held = files.heldAt(1, 5);      // records 5 on of file 1
+  //   std::span<char8_t> room = files.roomOf(2);
+  //   room[0] = u8'A';  files.filled(2, 1);     // == writeText(2, "A")
+  // The bytes read ahead from record n on of a file of 1-byte records, read
+  // as readRecordByte(n) would read them. They stay valid until the next
+  // call on the file.
+  HeldBytes heldAt(int number, long recordNumber);
+  // The room left in the record being filled of an output file (in plain
+  // output, the block); a full record is written first, as the next byte
+  // written would write it (with its errors). The writer stores bytes there
+  // itself and says how many (filled) before any other call on the file.
+  std::span<char8_t> roomOf(int number);
+  void filled(int number, std::size_t count);
 
   // The entries of the listing (System::listFiles prints them, laid out by
   // runtime/file_listing.h), sorted by name, each 8.3 name once however many host
@@ -142,7 +174,6 @@ class Files {
   bool sameFile(std::string_view nameA, std::string_view nameB) const;
 
  private:
-  friend struct FileBytes;
   struct State;
   std::unique_ptr<State> state_;
 };

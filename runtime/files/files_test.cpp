@@ -1,7 +1,7 @@
 // The file services on the in-memory disk: the file table and the listing's
 // entries. Lines, records and the disk conditions are in file_lines_test.cpp,
 // file_records_test.cpp and file_disk_test.cpp, on the fixture of
-// files_test_fixture.h; what only real folders show is in
+// runtime/testing/files_fixture.h; what only real folders show is in
 // platform/posix/posix_folders_test.cpp.
 #include "runtime/files/files.h"
 
@@ -19,8 +19,8 @@
 namespace runtime {
 namespace {
 
-using files_test::FilesTest;
 using testing::errorOf;
+using testing::FilesTest;
 using namespace std::string_literals;
 using platform::kNoDrive;
 
