@@ -1,7 +1,9 @@
 // Copies of a few bytes (a DIF line, a cell of a quote line: most often
-// under 16), made in words with no call: two copies of a word that may
-// overlap cover any length from the word to twice the word. Longer runs go
-// to memcpy.
+// under 16), made in machine words with no call: two copies of a word that
+// may overlap cover any length from the word to twice the word. Longer runs
+// go to memcpy. The bytes go to room of char (the DIF writer's lines) or of
+// char8_t (an output record of the file services, whose type says that a
+// byte stored there changes nothing else); the room holds them all.
 //
 //   char out[8];
 //   copyShort(out, "23.125");  // the six bytes, by two copies of four
@@ -13,7 +15,6 @@
 
 namespace runtime {
 
-// To is char or char8_t.
 template <typename Byte>
 inline void copyShort(Byte* to, std::string_view bytes) {
   static_assert(sizeof(Byte) == 1);
