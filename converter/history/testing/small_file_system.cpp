@@ -1,0 +1,26 @@
+#include "converter/history/testing/small_file_system.h"
+
+#include "runtime/testing/child_process.h"
+
+namespace converter::testing {
+
+using runtime::testing::ChildStart;
+using runtime::testing::runChild;
+
+SmallFileSystem::SmallFileSystem(std::filesystem::path folder) : folder_(std::move(folder)) {
+  std::filesystem::create_directories(folder_);
+  ChildStart start;
+  start.program = "/bin/mount";
+  start.arguments = {"-t", "tmpfs", "-o", "size=300k,mode=0700", "tmpfs", folder_.string()};
+  mounted_ = std::filesystem::exists(start.program) && runChild(start).status == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (!mounted_) return;
+  ChildStart start;
+  start.program = "/bin/umount";
+  start.arguments = {folder_.string()};
+  runChild(start);
+}
+
+}  // namespace converter::testing
