@@ -1,5 +1,7 @@
 #include "converter/history/disagreement.h"
 
+#include "runtime/text/shown_name.h"
+
 namespace converter {
 
 std::string_view figureName(Figure figure) {
@@ -73,12 +75,13 @@ std::string disagreementText(const Disagreement& disagreement) {
     const Disagreement::Side& kept =
         disagreement.laterKept ? disagreement.later : disagreement.earlier;
     return text + " on " + lineOf(disagreement.later.line) + ", " + listed(earlierParts, count) +
-           " on " + lineOf(disagreement.earlier.line) + " of " + disagreement.later.source + "; " +
-           lineOf(kept.line) + " kept";
+           " on " + lineOf(disagreement.earlier.line) + " of " +
+           runtime::shownName(disagreement.later.source) + "; " + lineOf(kept.line) + " kept";
   }
-  const std::string later = disagreement.later.source;
-  std::string earlier =
-      disagreement.earlier.source.empty() ? "the database" : disagreement.earlier.source;
+  const std::string later = runtime::shownName(disagreement.later.source);
+  std::string earlier = disagreement.earlier.source.empty()
+                            ? "the database"
+                            : runtime::shownName(disagreement.earlier.source);
   if (earlier == later) earlier += " (earlier)";
   return text + " in " + later + ", " + listed(earlierParts, count) + " in " + earlier + "; " +
          (disagreement.laterKept ? later : earlier) + " kept";

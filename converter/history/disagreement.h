@@ -71,7 +71,8 @@ std::optional<Disagreement> disagreementOf(std::string_view symbol, const Calend
 
 // The sentence of a disagreement, without a line end. The later version is
 // named first; a capture named as the earlier one is told as "(earlier)",
-// and a source with no name as "the database".
+// and a source with no name as "the database". Names are shown as
+// runtime::shownName shows them (quoted where they hold control bytes).
 //   -> "IBM 1984-01-04: close 23.25 in B.TXT, 23.375 in A.TXT; B.TXT kept"
 //   within a capture
 //   -> "IBM 1984-01-04: close 23.25 on line 9, 23.375 on line 7 of B.TXT; line 9 kept"

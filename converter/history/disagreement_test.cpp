@@ -50,6 +50,11 @@ TEST(Disagreement, TheSentenceNamesTheFiguresThatDifferBothSourcesAndTheOneKept)
        version("QUOTES.TXT", 0, {"24", "23", "23.375", "6214"}), false, true,
        "IBM 1984-01-04: close 23.25 in QUOTES.TXT, 23.375 in QUOTES.TXT (earlier); "
        "QUOTES.TXT (earlier) kept"},
+      {"a name that holds a control byte, quoted",
+       version("new\nB.TXT", 9, {"24", "23", "23.25", "6214"}),
+       version("A.TXT", 0, {"24", "23", "23.375", "6214"}), false, false,
+       "IBM 1984-01-04: close 23.25 in 'new'$'\\n''B.TXT', 23.375 in A.TXT; "
+       "'new'$'\\n''B.TXT' kept"},
       {"a row of the database with no source", version("B.TXT", 9, {"24", "23", "23.25", "6214"}),
        version("", 0, {"24", "23", "23.375", "6214"}), false, false,
        "IBM 1984-01-04: close 23.25 in B.TXT, 23.375 in the database; B.TXT kept"},

@@ -7,6 +7,7 @@
 #include "converter/history/sqlite_connection.h"
 #include "converter/history/sqlite_library.h"
 #include "runtime/platform/temporary_file.h"
+#include "runtime/text/shown_name.h"
 
 namespace converter {
 namespace {
@@ -90,7 +91,7 @@ std::unique_ptr<QuoteHistory> QuoteHistory::make(std::string& failure, HistoryTu
 }
 
 void QuoteHistory::open() {
-  const std::string folder = runtime::platform::temporaryFolder();
+  const std::string folder = runtime::shownName(runtime::platform::temporaryFolder());
   std::string why;
   const SqliteLibrary* library = sqliteLibrary(&why);
   if (library == nullptr) {

@@ -11,6 +11,7 @@
 
 #include "converter/history/sqlite_connection.h"
 #include "converter/history/sqlite_library.h"
+#include "runtime/text/shown_name.h"
 
 namespace converter {
 namespace {
@@ -159,7 +160,7 @@ void QuoteStore::begin() {
   std::string why;
   const SqliteLibrary* library = sqliteLibrary(&why);
   if (library == nullptr) {
-    failure_ = path_ + ": " + why;
+    failure_ = runtime::shownName(path_) + ": " + why;
     return;
   }
   const std::string file = fileOf(path_);
@@ -171,14 +172,15 @@ void QuoteStore::begin() {
   if (!fs::exists(fs::symlink_status(file, unknown))) {
     std::FILE* made = std::fopen(file.c_str(), "wx");
     if (made == nullptr) {
-      failure_ = path_ + ": " + std::strerror(errno);
+      failure_ = runtime::shownName(path_) + ": " + std::strerror(errno);
       return;
     }
     std::fclose(made);
     madeFile_ = true;
   }
   try {
-    db_ = std::make_unique<SqliteConnection>(*library, file, path_, SQLITE_OPEN_READWRITE);
+    db_ = std::make_unique<SqliteConnection>(*library, file, runtime::shownName(path_),
+                                             SQLITE_OPEN_READWRITE);
     library->busy_timeout(db_->handle(), options_.busyTimeoutMs);
     if (library->db_readonly(db_->handle(), "main") == 1) {
       db_->fail(library->errstr(SQLITE_READONLY));
@@ -251,7 +253,7 @@ QuoteStore::~QuoteStore() {
 CaptureLoad QuoteStore::load(CaptureDays& capture) {
   CaptureLoad outcome;
   if (!failure_.empty() || committed_) {
-    if (failure_.empty()) failure_ = path_ + ": the load was committed already";
+    if (failure_.empty()) failure_ = runtime::shownName(path_) + ": the load was committed already";
     return outcome;
   }
   try {
@@ -451,8 +453,8 @@ void QuoteStore::discardMadeFile() noexcept {
 
 std::string QuoteStore::alreadyLoadedText(const std::string& source, const std::string& path,
                                           const CaptureLoad::Earlier& earlier) {
-  return source + ": already in " + path + ", loaded as " + earlier.path + " at " +
-         earlier.loadedAt + "; skipped";
+  return runtime::shownName(source) + ": already in " + runtime::shownName(path) + ", loaded as " +
+         runtime::shownName(earlier.path) + " at " + earlier.loadedAt + "; skipped";
 }
 
 }  // namespace converter
