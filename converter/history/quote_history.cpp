@@ -1,6 +1,7 @@
 #include "converter/history/quote_history.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -16,20 +17,20 @@ namespace {
 // A heap of rows takes each insert at its end, where a table keyed by
 // symbol and date would look each one up in a b-tree larger than any cache
 // once the captures are many; the sorter's runs are written and read in
-// sequence instead.
+// sequence instead. What is not sorted on, a day's line and figures, is one
+// blob of the program's own (packDay), which the sorter carries as it is.
 constexpr const char* kSchema =
     "CREATE TABLE sources (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
     "CREATE TABLE days (symbol TEXT NOT NULL, day INTEGER NOT NULL, capture INTEGER NOT NULL, "
-    "line INTEGER NOT NULL, high REAL, low REAL, close REAL, volume REAL, high_text TEXT, "
-    "low_text TEXT, close_text TEXT, volume_text TEXT);";
+    "figures BLOB NOT NULL);";
 
-constexpr int kColumnsPerDay = 12;
-
+// The statement that adds `rows` days of one capture: ?1 the symbol, ?2 the
+// capture, then each day's date and blob.
 std::string insertSql(int rows) {
   std::string sql = "INSERT INTO days VALUES ";
   for (int row = 0; row < rows; ++row) {
     if (row > 0) sql += ",";
-    sql += "(?,?,?,?,?,?,?,?,?,?,?,?)";
+    sql += "(?1,?" + std::to_string(3 + 2 * row) + ",?2,?" + std::to_string(4 + 2 * row) + ")";
   }
   return sql;
 }
@@ -37,6 +38,24 @@ std::string insertSql(int rows) {
 CalendarDate dateOfKey(std::int64_t key) {
   return {static_cast<int>(key / 10000), static_cast<int>(key / 100 % 100),
           static_cast<int>(key % 100)};
+}
+
+// A day's line, values and texts as bytes: the line and the values as this
+// machine holds them (the blob never leaves the process), then each text
+// after its length in two bytes.
+void packDay(const CaptureDay& day, std::string& bytes) {
+  bytes.clear();
+  const auto put = [&](const void* data, std::size_t size) {
+    bytes.append(static_cast<const char*>(data), size);
+  };
+  const std::int32_t line = day.line;
+  put(&line, sizeof line);
+  put(day.values.data(), sizeof day.values);
+  for (const std::string& text : day.texts) {
+    const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xffff));
+    put(&length, sizeof length);
+    bytes.append(text, 0, length);
+  }
 }
 
 // The row read last, kept while the rows after it may be of its day.
@@ -52,10 +71,20 @@ struct HeldRow {
     symbol = row.text(0);
     key = row.integer(1);
     capture = row.integer(2);
-    line = static_cast<int>(row.integer(3));
-    for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
-      values[figure] = row.real(4 + static_cast<int>(figure));
-      texts[figure] = row.text(8 + static_cast<int>(figure));
+    std::string_view bytes = row.blob(3);
+    const auto get = [&](void* data, std::size_t size) {
+      std::memcpy(data, bytes.data(), std::min(size, bytes.size()));
+      bytes.remove_prefix(std::min(size, bytes.size()));
+    };
+    std::int32_t packedLine = 0;
+    get(&packedLine, sizeof packedLine);
+    line = packedLine;
+    get(values.data(), sizeof values);
+    for (std::string& text : texts) {
+      std::uint16_t length = 0;
+      get(&length, sizeof length);
+      text = bytes.substr(0, length);
+      bytes.remove_prefix(std::min<std::size_t>(length, bytes.size()));
     }
   }
   DayVersion version(std::string_view source) const {
@@ -119,9 +148,7 @@ void QuoteHistory::open() {
         std::make_unique<SqliteStatement>(*db_, insertSql(std::max(1, tuning_.rowsPerInsert)));
     insertOne_ = std::make_unique<SqliteStatement>(*db_, insertSql(1));
     ordered_ = std::make_unique<SqliteStatement>(
-        *db_,
-        "SELECT symbol, day, capture, line, high, low, close, volume, high_text, low_text, "
-        "close_text, volume_text FROM days ORDER BY symbol, day, capture");
+        *db_, "SELECT symbol, day, capture, figures FROM days ORDER BY symbol, day, capture");
     sourceOf_ = std::make_unique<SqliteStatement>(*db_, "SELECT name FROM sources WHERE id = ?1");
   } catch (const SqliteFailed& failed) {
     failure_ = failed.line();
@@ -146,33 +173,32 @@ bool QuoteHistory::add(CaptureDays& capture) {
 
 void QuoteHistory::insertDays(std::string_view symbol, long capture,
                               std::span<const CaptureDay> days) {
+  for (SqliteStatement* statement : {insertMany_.get(), insertOne_.get()}) {
+    statement->bindText(0, symbol);
+    statement->bindInteger(1, capture);
+  }
   const auto perRun = static_cast<std::size_t>(std::max(1, tuning_.rowsPerInsert));
+  // The blobs of a run, bound where they lie until it is done.
+  packed_.resize(perRun);
   std::size_t at = 0;
   for (; at + perRun <= days.size(); at += perRun) {
     for (std::size_t row = 0; row < perRun; ++row) {
-      bindDay(*insertMany_, static_cast<int>(kColumnsPerDay * row), symbol, capture,
-              days[at + row]);
+      bindDay(*insertMany_, static_cast<int>(row), days[at + row], packed_[row]);
     }
     insertMany_->run();
   }
   for (; at < days.size(); ++at) {
-    bindDay(*insertOne_, 0, symbol, capture, days[at]);
+    bindDay(*insertOne_, 0, days[at], packed_[0]);
     insertOne_->run();
   }
   days_ += static_cast<long>(days.size());
 }
 
-void QuoteHistory::bindDay(SqliteStatement& statement, int first, std::string_view symbol,
-                           long capture, const CaptureDay& day) {
-  statement.bindText(first, symbol);
-  statement.bindInteger(first + 1, dateKey(day.date));
-  statement.bindInteger(first + 2, capture);
-  statement.bindInteger(first + 3, day.line);
-  for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
-    const int offset = static_cast<int>(figure);
-    statement.bindReal(first + 4 + offset, day.values[figure]);
-    statement.bindText(first + 8 + offset, day.texts[figure]);
-  }
+void QuoteHistory::bindDay(SqliteStatement& statement, int row, const CaptureDay& day,
+                           std::string& packed) {
+  packDay(day, packed);
+  statement.bindInteger(2 + 2 * row, dateKey(day.date));
+  statement.bindBlob(3 + 2 * row, packed);
 }
 
 bool QuoteHistory::read(const std::function<void(const HistoryRow&)>& takeRow,

@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/history/capture_days.h"
 #include "converter/history/disagreement.h"
@@ -94,8 +95,8 @@ class QuoteHistory {
   explicit QuoteHistory(HistoryTuning tuning);
   void open();
   void insertDays(std::string_view symbol, long capture, std::span<const CaptureDay> days);
-  void bindDay(SqliteStatement& statement, int first, std::string_view symbol, long capture,
-               const CaptureDay& day);
+  // The date and the packed rest of the row-th day of a run of an insert.
+  void bindDay(SqliteStatement& statement, int row, const CaptureDay& day, std::string& packed);
 
   HistoryTuning tuning_;
   std::string failure_;
@@ -107,6 +108,7 @@ class QuoteHistory {
   std::unique_ptr<SqliteStatement> insertOne_;
   std::unique_ptr<SqliteStatement> ordered_;
   std::unique_ptr<SqliteStatement> sourceOf_;
+  std::vector<std::string> packed_;
 };
 
 }  // namespace converter

@@ -126,12 +126,23 @@ void bindVolume(SqliteStatement& statement, int index, double value) {
   }
 }
 
-std::string insertSql(int rows) {
+// The statement that writes `rows` days of one capture: ?1 the symbol, ?2
+// the source, then each row's date and four figures. A day the database
+// has already gets the figures (the load has found that they win).
+std::string writeSql(int rows) {
   std::string sql = "INSERT INTO quotes (symbol, date, high, low, close, volume, source) VALUES ";
   for (int row = 0; row < rows; ++row) {
-    sql += row == 0 ? "(?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?)";
+    const int first = 3 + 5 * row;
+    if (row > 0) sql += ",";
+    sql += "(?1";
+    for (int parameter = first; parameter < first + 5; ++parameter) {
+      sql += ",?" + std::to_string(parameter);
+    }
+    sql += ",?2)";
   }
-  return sql;
+  return sql +
+         " ON CONFLICT (symbol, date) DO UPDATE SET high = excluded.high, low = excluded.low, "
+         "close = excluded.close, volume = excluded.volume, source = excluded.source";
 }
 
 // The library's own names: "" opens a temporary database, ":memory:" one in
@@ -233,13 +244,9 @@ void QuoteStore::prepare() {
       *db_,
       "SELECT date, high, low, close, volume, source FROM quotes "
       "WHERE symbol = ?1 AND date BETWEEN ?2 AND ?3 ORDER BY date");
-  insertMany_ = std::make_unique<SqliteStatement>(
-      *db_, insertSql(std::max(1, options_.tuning.rowsPerInsert)));
-  insertOne_ = std::make_unique<SqliteStatement>(*db_, insertSql(1));
-  update_ = std::make_unique<SqliteStatement>(
-      *db_,
-      "UPDATE quotes SET high = ?3, low = ?4, close = ?5, volume = ?6, source = ?7 "
-      "WHERE symbol = ?1 AND date = ?2");
+  writeMany_ =
+      std::make_unique<SqliteStatement>(*db_, writeSql(std::max(1, options_.tuning.rowsPerInsert)));
+  writeOne_ = std::make_unique<SqliteStatement>(*db_, writeSql(1));
   addCapture_ = std::make_unique<SqliteStatement>(
       *db_,
       "INSERT INTO captures (path, size, sha256, symbol, first_date, last_date, days, loaded_at) "
@@ -286,8 +293,8 @@ void QuoteStore::loadDays(CaptureDays& capture, CaptureLoad& outcome) {
   // What the database has of the capture's symbol from its first date to
   // its last, beside the capture's days, both in date order: one range of
   // the key, and nothing at all where the capture is new to it.
-  std::vector<bool> there(days.size(), false);
-  std::vector<std::size_t> replaced;
+  // What the capture writes: its new days, and those whose figures win.
+  std::vector<bool> written(days.size(), true);
   if (!days.empty()) {
     daysInRange_->bindText(0, facts.symbol);
     daysInRange_->bindText(1, dates.front());
@@ -301,7 +308,6 @@ void QuoteStore::loadDays(CaptureDays& capture, CaptureLoad& outcome) {
         break;
       }
       if (dates[at] != date) continue;
-      there[at] = true;
       std::array<std::string, kFigureCount> texts;
       DayVersion stored{.source = daysInRange_->text(5), .line = 0, .values = {}, .texts = {}};
       for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
@@ -313,45 +319,41 @@ void QuoteStore::loadDays(CaptureDays& capture, CaptureLoad& outcome) {
       std::optional<Disagreement> disagreement =
           disagreementOf(facts.symbol, days[at].date, days[at].version(facts.source), stored,
                          /*withinCapture=*/false, options_.keepExisting);
+      written[at] = disagreement && disagreement->laterKept;
       if (!disagreement) {
         ++outcome.sameDays;
       } else {
-        if (disagreement->laterKept) {
-          ++outcome.replacedDays;
-          replaced.push_back(at);
-        } else {
-          ++outcome.keptDays;
-        }
+        ++(disagreement->laterKept ? outcome.replacedDays : outcome.keptDays);
         outcome.disagreements.push_back(std::move(*disagreement));
       }
     }
   }
+  outcome.newDays =
+      static_cast<long>(days.size()) - outcome.sameDays - outcome.replacedDays - outcome.keptDays;
 
-  for (const std::size_t at : replaced) {
-    bindDay(*update_, 0, facts, days[at], dates[at]);
-    update_->run();
-  }
-  // The new days, many to a run of the insert: a run's start and end cost
-  // as much as a few rows, and within a run the b-tree's cursor stays where
-  // the last row went, which is where the next one goes.
+  // The days written, new and replaced alike, in date order and many to a
+  // run of the statement: a run's start and end cost as much as a few
+  // rows, and the symbol and the source are given once for all its rows.
   const auto perRun = static_cast<std::size_t>(std::max(1, options_.tuning.rowsPerInsert));
+  for (SqliteStatement* statement : {writeMany_.get(), writeOne_.get()}) {
+    statement->bindText(0, facts.symbol);
+    statement->bindText(1, facts.source);
+  }
   std::vector<std::size_t> pending;
   pending.reserve(perRun);
   for (std::size_t at = 0; at < days.size(); ++at) {
-    if (there[at]) continue;
-    ++outcome.newDays;
+    if (!written[at]) continue;
     pending.push_back(at);
     if (pending.size() < perRun) continue;
     for (std::size_t row = 0; row < perRun; ++row) {
-      bindDay(*insertMany_, static_cast<int>(7 * row), facts, days[pending[row]],
-              dates[pending[row]]);
+      bindDay(*writeMany_, static_cast<int>(row), days[pending[row]], dates[pending[row]]);
     }
-    insertMany_->run();
+    writeMany_->run();
     pending.clear();
   }
   for (const std::size_t at : pending) {
-    bindDay(*insertOne_, 0, facts, days[at], dates[at]);
-    insertOne_->run();
+    bindDay(*writeOne_, 0, days[at], dates[at]);
+    writeOne_->run();
   }
 
   addCapture_->bindText(0, facts.source);
@@ -374,15 +376,14 @@ void QuoteStore::loadDays(CaptureDays& capture, CaptureLoad& outcome) {
   addCapture_->run();
 }
 
-void QuoteStore::bindDay(SqliteStatement& statement, int first, const CaptureFacts& facts,
-                         const CaptureDay& day, const std::string& date) {
-  statement.bindText(first, facts.symbol);
-  statement.bindText(first + 1, date);
-  statement.bindReal(first + 2, day.values[kHigh]);
-  statement.bindReal(first + 3, day.values[kLow]);
-  statement.bindReal(first + 4, day.values[kClose]);
-  bindVolume(statement, first + 5, day.values[kVolume]);
-  statement.bindText(first + 6, facts.source);
+void QuoteStore::bindDay(SqliteStatement& statement, int row, const CaptureDay& day,
+                         const std::string& date) {
+  const int first = 2 + 5 * row;
+  statement.bindText(first, date);
+  statement.bindReal(first + 1, day.values[kHigh]);
+  statement.bindReal(first + 2, day.values[kLow]);
+  statement.bindReal(first + 3, day.values[kClose]);
+  bindVolume(statement, first + 4, day.values[kVolume]);
 }
 
 bool QuoteStore::commit() {
@@ -397,9 +398,8 @@ bool QuoteStore::commit() {
   }
   findCapture_.reset();
   daysInRange_.reset();
-  insertMany_.reset();
-  insertOne_.reset();
-  update_.reset();
+  writeMany_.reset();
+  writeOne_.reset();
   addCapture_.reset();
   db_.reset();
   return true;
@@ -409,9 +409,8 @@ void QuoteStore::rollback() {
   if (committed_) return;
   findCapture_.reset();
   daysInRange_.reset();
-  insertMany_.reset();
-  insertOne_.reset();
-  update_.reset();
+  writeMany_.reset();
+  writeOne_.reset();
   addCapture_.reset();
   if (db_) db_->rollbackQuietly();
   db_.reset();

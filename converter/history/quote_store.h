@@ -140,9 +140,8 @@ class QuoteStore {
   void checkOrMakeSchema();
   void prepare();
   void loadDays(CaptureDays& capture, CaptureLoad& outcome);
-  void insertDays(const CaptureFacts& facts, const std::vector<const CaptureDay*>& days);
-  void bindDay(SqliteStatement& statement, int first, const CaptureFacts& facts,
-               const CaptureDay& day, const std::string& date);
+  // The date and figures of the row-th day of a run of a write statement.
+  void bindDay(SqliteStatement& statement, int row, const CaptureDay& day, const std::string& date);
   // Notes the failure, rolls back, and discards the file if this load made it.
   void fail(const std::string& line);
   // Rolls back, by reading the database, what a failed write left in its file.
@@ -157,9 +156,8 @@ class QuoteStore {
   std::unique_ptr<SqliteConnection> db_;
   std::unique_ptr<SqliteStatement> findCapture_;
   std::unique_ptr<SqliteStatement> daysInRange_;
-  std::unique_ptr<SqliteStatement> insertMany_;
-  std::unique_ptr<SqliteStatement> insertOne_;
-  std::unique_ptr<SqliteStatement> update_;
+  std::unique_ptr<SqliteStatement> writeMany_;
+  std::unique_ptr<SqliteStatement> writeOne_;
   std::unique_ptr<SqliteStatement> addCapture_;
 };
 

@@ -114,6 +114,15 @@ void SqliteStatement::bindNull(int index) {
   }
 }
 
+void SqliteStatement::bindBlob(int index, std::string_view bytes) {
+  const char* data = bytes.data() != nullptr ? bytes.data() : "";
+  if (const int code =
+          library_.bind_blob(statement_, index + 1, data, lengthOf(bytes), SQLITE_STATIC);
+      code != SQLITE_OK) {
+    connection_.fail(code);
+  }
+}
+
 bool SqliteStatement::step() {
   const int code = library_.step(statement_);
   if (code == SQLITE_ROW) return true;
@@ -150,6 +159,13 @@ std::string_view SqliteStatement::text(int index) const {
   const int length = library_.column_bytes(statement_, index);
   if (bytes == nullptr) return {};
   return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)};
+}
+
+std::string_view SqliteStatement::blob(int index) const {
+  const void* bytes = library_.column_blob(statement_, index);
+  const int length = library_.column_bytes(statement_, index);
+  if (bytes == nullptr) return {};
+  return {static_cast<const char*>(bytes), static_cast<std::size_t>(length)};
 }
 
 }  // namespace converter

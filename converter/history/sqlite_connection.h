@@ -89,6 +89,7 @@ class SqliteStatement {
   void bindReal(int index, double value);
   void bindInteger(int index, std::int64_t value);
   void bindNull(int index);
+  void bindBlob(int index, std::string_view bytes);
   // The next row: true while there is one, false at the end (the statement
   // then starts again at the next step).
   bool step();
@@ -104,8 +105,9 @@ class SqliteStatement {
   bool isNull(int index) const;
   double real(int index) const;
   std::int64_t integer(int index) const;
-  // The text, good until the next step or reset.
+  // The text (or the bytes of a blob), good until the next step or reset.
   std::string_view text(int index) const;
+  std::string_view blob(int index) const;
 
  private:
   SqliteConnection& connection_;

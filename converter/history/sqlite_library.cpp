@@ -51,8 +51,10 @@ Loaded load() {
   TALLYVERSE_TAKE(bind_double, sqlite3_bind_double);
   TALLYVERSE_TAKE(bind_int64, sqlite3_bind_int64);
   TALLYVERSE_TAKE(bind_null, sqlite3_bind_null);
+  TALLYVERSE_TAKE(bind_blob, sqlite3_bind_blob);
   TALLYVERSE_TAKE(column_type, sqlite3_column_type);
   TALLYVERSE_TAKE(column_text, sqlite3_column_text);
+  TALLYVERSE_TAKE(column_blob, sqlite3_column_blob);
   TALLYVERSE_TAKE(column_bytes, sqlite3_column_bytes);
   TALLYVERSE_TAKE(column_double, sqlite3_column_double);
   TALLYVERSE_TAKE(column_int64, sqlite3_column_int64);

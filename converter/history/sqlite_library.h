@@ -38,8 +38,10 @@ struct SqliteLibrary {
   decltype(&::sqlite3_bind_double) bind_double;
   decltype(&::sqlite3_bind_int64) bind_int64;
   decltype(&::sqlite3_bind_null) bind_null;
+  decltype(&::sqlite3_bind_blob) bind_blob;
   decltype(&::sqlite3_column_type) column_type;
   decltype(&::sqlite3_column_text) column_text;
+  decltype(&::sqlite3_column_blob) column_blob;
   decltype(&::sqlite3_column_bytes) column_bytes;
   decltype(&::sqlite3_column_double) column_double;
   decltype(&::sqlite3_column_int64) column_int64;
