@@ -21,12 +21,12 @@ namespace fs = std::filesystem;
 // The quotes table is clustered on its key (WITHOUT ROWID): a day is one
 // record in one b-tree, found and ordered by symbol and date, with no
 // second index to keep.
-constexpr const char* kSchema =
+constexpr const char* kQuotesTable =
     "CREATE TABLE quotes (symbol TEXT NOT NULL, date TEXT NOT NULL, high REAL, low REAL, "
-    "close REAL, volume INTEGER, source TEXT, PRIMARY KEY (symbol, date)) WITHOUT ROWID;"
+    "close REAL, volume INTEGER, source TEXT, PRIMARY KEY (symbol, date)) WITHOUT ROWID";
+constexpr const char* kCapturesTable =
     "CREATE TABLE captures (path TEXT NOT NULL, size INTEGER NOT NULL, sha256 TEXT UNIQUE, "
-    "symbol TEXT, first_date TEXT, last_date TEXT, days INTEGER NOT NULL, loaded_at TEXT NOT "
-    "NULL);";
+    "symbol TEXT, first_date TEXT, last_date TEXT, days INTEGER NOT NULL, loaded_at TEXT NOT NULL)";
 
 struct Column {
   const char* name;
@@ -44,9 +44,18 @@ constexpr Column kQuotesColumns[] = {
 constexpr const char* kCapturesColumns[] = {"path",       "size",      "sha256", "symbol",
                                             "first_date", "last_date", "days",   "loaded_at"};
 
-constexpr const char* kNotOurs =
-    "not a quote database (it has no table quotes (symbol TEXT NOT NULL, date TEXT NOT NULL, "
-    "high REAL, low REAL, close REAL, volume INTEGER, source TEXT, PRIMARY KEY (symbol, date)))";
+// "not a quote database (it has no table quotes (symbol TEXT NOT NULL, ...,
+// PRIMARY KEY (symbol, date)))": the shape above, in SQL's words.
+std::string notOurs() {
+  std::string shape;
+  std::string key;
+  for (const Column& column : kQuotesColumns) {
+    shape +=
+        std::string(column.name) + " " + column.type + (column.notNull ? " NOT NULL" : "") + ", ";
+    if (column.keyPosition != 0) key += (key.empty() ? "" : ", ") + std::string(column.name);
+  }
+  return "not a quote database (it has no table quotes (" + shape + "PRIMARY KEY (" + key + ")))";
+}
 
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -223,18 +232,14 @@ void QuoteStore::checkOrMakeSchema() {
   const bool empty = objects.integer(0) == 0;
   objects.reset();
   if (empty) {
-    db_->exec(kSchema);
+    db_->exec(kQuotesTable);
+    db_->exec(kCapturesTable);
     return;
   }
   // Not ours: refused before anything is written (no journal is made
   // before the first change).
-  if (!quotesIsOurs(*db_) || !capturesIsOurs(*db_)) db_->fail(kNotOurs);
-  if (!hasTable(*db_, "captures")) {
-    db_->exec(
-        "CREATE TABLE captures (path TEXT NOT NULL, size INTEGER NOT NULL, sha256 TEXT UNIQUE, "
-        "symbol TEXT, first_date TEXT, last_date TEXT, days INTEGER NOT NULL, "
-        "loaded_at TEXT NOT NULL)");
-  }
+  if (!quotesIsOurs(*db_) || !capturesIsOurs(*db_)) db_->fail(notOurs());
+  if (!hasTable(*db_, "captures")) db_->exec(kCapturesTable);
 }
 
 void QuoteStore::prepare() {
