@@ -133,7 +133,15 @@ done
 rows=$(/usr/bin/python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute('SELECT count(*) FROM quotes').fetchone()[0])" "$work/quotes.db")
 python_rows=$(/usr/bin/python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute('SELECT count(*) FROM quotes').fetchone()[0])" "$work/python.db")
 echo "${#files[@]} captures; the database: $database_line"
-echo "rows in the database $rows, in Python's $python_rows"
+# The same rule makes the same table: the later capture's day wins.
+differing=$(/usr/bin/python3 -c "
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute('ATTACH ? AS p', (sys.argv[2],))
+print(db.execute('SELECT count(*) FROM (SELECT symbol, date, high, low, close, volume, source FROM quotes '
+                 'EXCEPT SELECT symbol, date, high, low, close, volume, source FROM p.quotes)').fetchone()[0])
+" "$work/quotes.db" "$work/python.db")
+echo "rows in the database $rows, in Python's $python_rows; rows of the one not in the other: $differing"
 printf '%-52s %10s %12s\n' "measurement (median of $rounds)" "seconds" "max RSS MB"
 declare -A median_of
 for name in "${names[@]}"; do
