@@ -85,7 +85,7 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
   if (asked == nullptr) return runtime::kUsageStatus;
   const BatchRequest& request = *asked;
   runtime::ScriptedHost host(invokedName);
-  if (runtime::sameHostFile(request.source, request.output)) {
+  if (host.sameFile(request.source, request.output)) {
     host.say(request.output + " is the source file itself");
     return 1;
   }
@@ -94,7 +94,7 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
   files.output = request.output;
   files.rules.output =
       request.records ? runtime::FileRules::Output::Records : runtime::FileRules::Output::Plain;
-  const runtime::JobEnd end =
+  const runtime::JobOutcome end =
       host.run(files, [&request](runtime::System& system) { copyFiles(system, request); });
   if (end.signal != 0) return 128 + end.signal;
   if (end.failure) {

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/platform/posix/path_folders.h"
 #include "runtime/system.h"
+#include "runtime/testing/memory_folders.h"
 #include "runtime/version.h"
 
 namespace runtime {
@@ -82,7 +82,7 @@ TEST(CommandLineHost, AWaitForAKeyEndsAtATerminatingSignal) {
   // No key ever comes to a run from the command line; a wait for one sleeps
   // until a signal ends the run.
   CommandLineHost host;
-  platform::PathFolders folders("-", "-");
+  testing::MemoryFolders folders;
   std::thread signaller([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::kill(::getpid(), SIGTERM);
@@ -103,7 +103,7 @@ TEST(CommandLineHost, AWaitForAKeyEndsAtATerminatingSignal) {
 // stays down, and the copy that polls between bytes ends at the next poll.
 TEST(CommandLineHost, PollsSeeATerminatingSignalAtTheNextPoll) {
   CommandLineHost host;
-  platform::PathFolders folders("-", "-");
+  testing::MemoryFolders folders;
   long pollsAfterTheSignal = -1;
   int signal = 0;
   try {

@@ -782,11 +782,11 @@ TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
 
 // A terminating signal while FILEs run at once ends the call as it ends one
 // after another: the lines so far, 128 + the signal, and no output of a
-// FILE whose turn had not come, though its body had run ahead. The fourth
-// FILE is where the call stands when the signal comes: a FIFO that no one
-// writes, where it waits; or a long file, while the later FILEs, ordinary
-// files with new outputs, have their outputs put in place ahead of their
-// turn, which the signal takes away again.
+// FILE whose turn had not come, though its body had run before its turn.
+// The fourth FILE is where the call stands when the signal comes: a FIFO
+// that no one writes, where it waits in its turn; or a long file, while the
+// later FILEs, ordinary files with new outputs, have long been converted,
+// and none of their outputs ever has a name before its turn.
 TEST(ConverterBatch, ASignalWhileSeveralRunLeavesNothingBehind) {
   const struct {
     const char* what;
@@ -817,28 +817,83 @@ TEST(ConverterBatch, ASignalWhileSeveralRunLeavesNothingBehind) {
             "tallyverse: F1.TXT: 5 lines -> out/F1.DIF\n"
             "tallyverse: F2.TXT: 6 lines -> out/F2.DIF\n"
             "tallyverse: F3.TXT: 7 lines -> out/F3.DIF\n";
+        const std::vector<std::string> named = {"F1.DIF", "F2.DIF", "F3.DIF"};
         ChildStart start;
         start.program = TALLYVERSE_PROGRAM;
         start.arguments = words;
         start.folder = folder.root();
         start.signal = signal;
         start.timeout = std::chrono::seconds(60);
-        // For a FIFO, some looks after the third line, for the later FILEs
-        // to run ahead; for a long file, until the last output is in place.
+        // Some looks after the third line, for the later FILEs to run
+        // before their turn; at each, no later output has a name.
         int looks = 0;
-        bool lastWasThere = false;
+        bool laterNamed = false;
         start.signalWhen = [&](const ChildRun& run) {
-          lastWasThere = fs::exists(folder.root() / "out/F12.DIF");
-          return run.err == sofar && (shape.fifo ? ++looks >= 20 : lastWasThere);
+          if (run.err != sofar) return false;
+          laterNamed = laterNamed || folder.namesIn("out") != named;
+          return ++looks >= 20;
         };
         const ChildRun run = runChild(start);
         EXPECT_FALSE(run.timedOut);
-        EXPECT_TRUE(shape.fifo || lastWasThere);
+        EXPECT_FALSE(laterNamed);
         EXPECT_EQ(run.status, 128 + signal);
         EXPECT_EQ(run.err, sofar);
-        EXPECT_EQ(folder.namesIn("out"), (std::vector<std::string>{"F1.DIF", "F2.DIF", "F3.DIF"}));
+        EXPECT_EQ(folder.namesIn("out"), named);
       }
     }
+  }
+}
+
+// An output written through a link onto the file that a later FILE's output
+// names, then a signal before that later FILE's turn: the file stays as the
+// link's turn wrote it, as one after another leaves it, however many FILEs
+// run at once. (A later output committed early and removed again by the
+// signal's clean-up took the earlier output with it.) L.TXT is short and
+// BIG.TXT long, so that the signal comes in BIG's turn while the FILEs
+// after it have long been converted.
+TEST(ConverterBatch, ASignalLeavesAnOutputWrittenThroughALinkInItsTurn) {
+  const std::vector<std::string> files = {"L.TXT",  "X1.TXT", "X2.TXT", "X3.TXT", "BIG.TXT",
+                                          "X5.TXT", "X6.TXT", "X7.TXT", "T.TXT"};
+  // L.TXT's own DIF file, which T.DIF must hold.
+  HostFolder alone;
+  alone.writeFile("L.TXT", longFile(20000));
+  ASSERT_EQ(runConverter(alone.root(), {"L.TXT"}).status, 0);
+  const std::string written = alone.readFile("L.DIF");
+  for (const char* jobs : {"--jobs=1", "--jobs=4", "--jobs=16"}) {
+    SCOPED_TRACE(jobs);
+    HostFolder folder;
+    folder.writeFile("L.TXT", longFile(20000));
+    for (const char* x : {"X1.TXT", "X2.TXT", "X3.TXT", "X5.TXT", "X6.TXT", "X7.TXT"}) {
+      folder.writeFile(x, longFile(2));
+    }
+    folder.writeFile("BIG.TXT", longFile(1000000));
+    folder.writeFile("T.TXT", longFile(3));
+    fs::create_symlink("T.DIF", folder.root() / "L.DIF");
+    ChildStart start;
+    start.program = TALLYVERSE_PROGRAM;
+    start.arguments = {jobs};
+    start.arguments.insert(start.arguments.end(), files.begin(), files.end());
+    start.folder = folder.root();
+    start.signal = SIGTERM;
+    start.timeout = std::chrono::seconds(60);
+    const std::string sofar =
+        "tallyverse: L.TXT: 20,004 lines -> L.DIF\n"
+        "tallyverse: X1.TXT: 6 lines -> X1.DIF\n"
+        "tallyverse: X2.TXT: 6 lines -> X2.DIF\n"
+        "tallyverse: X3.TXT: 6 lines -> X3.DIF\n";
+    start.signalWhen = [&](const ChildRun& run) { return run.err == sofar; };
+    const ChildRun run = runChild(start);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 128 + SIGTERM);
+    EXPECT_EQ(run.err, sofar);
+    EXPECT_TRUE(fs::is_symlink(folder.root() / "L.DIF"));
+    const std::string t = folder.readFile("T.DIF");
+    EXPECT_TRUE(t == written) << "T.DIF holds " << t.size() << " bytes, not L.TXT's "
+                              << written.size();
+    EXPECT_EQ(folder.namesIn(),
+              (std::vector<std::string>{"BIG.TXT", "L.DIF", "L.TXT", "T.DIF", "T.TXT", "X1.DIF",
+                                        "X1.TXT", "X2.DIF", "X2.TXT", "X3.DIF", "X3.TXT", "X5.TXT",
+                                        "X6.TXT", "X7.TXT"}));
   }
 }
 

@@ -94,6 +94,15 @@ std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::s
   return requestOf(std::get<runtime::ReadWords>(read), invokedName);
 }
 
+runtime::FileRules fileRulesOf(const BatchRequest& request) {
+  runtime::FileRules rules = runtime::JobFiles{}.rules;
+  if (!request.records) {
+    rules.output = runtime::FileRules::Output::Plain;
+    rules.lineEnds = runtime::FileRules::LineEnds::Any;
+  }
+  return rules;
+}
+
 std::string defaultOutputPath(const std::string& file, OutputFormat format,
                               const std::optional<std::string>& folder) {
   if (file == kStandardStream) return file;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/command_line.h"
+#include "runtime/files/files.h"
 
 namespace converter {
 
@@ -62,6 +63,11 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& wor
 //   {"--upper", "a"}               -> refusal: the refusal line
 std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
                                                         const std::string& invokedName);
+
+// The file services' rules of the request's jobs: a job's own (its writes
+// gathered), with plain output and any line end unless the dialogue's
+// records are asked for.
+runtime::FileRules fileRulesOf(const BatchRequest& request);
 
 // The output of a FILE when -o does not name it: the extension replaced,
 // in the folder when one is given.

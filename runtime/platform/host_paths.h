@@ -100,6 +100,10 @@ class NewFile {
   //   commit("out/Q.DIF", std::nullopt)        -> out/Q.DIF, a new file
   //   commit("out/Q.DIF", factsOf("out/Q.DIF")) -> out/Q.DIF replaced, mode kept
   virtual void commit(const std::string& path, const std::optional<PathFacts>& replaced) = 0;
+  // Gives the file the name path where no file has it, as commit does; false,
+  // with the file as it was, where one has it or the host refuses the name.
+  //   linkIfFree("out/NEW.DIF") -> true;  linkIfFree("out/OLD.DIF") -> false
+  virtual bool linkIfFree(const std::string& path) = 0;
 };
 
 class HostPaths {

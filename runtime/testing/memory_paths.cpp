@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kWorkingFolder = "/work";
 // The host's own limit on links followed in one lookup (Linux: 40).
 constexpr int kMostLinks = 40;
+// The longest name a Linux file system takes.
+constexpr std::size_t kLongestName = 255;
 // The user a test runs as, owner of every file it makes.
 constexpr std::uint32_t kOwnUser = 1000;
 
@@ -103,6 +105,7 @@ struct MemoryPaths::Disk {
         if (!at.empty()) at.pop_back();
         continue;
       }
+      if (name.size() > kLongestName) return {joined(at) + "/" + name, ENAMETOOLONG};
       at.push_back(name);
       if (past) continue;
       const std::string candidate = joined(at);
@@ -274,10 +277,24 @@ class MemoryNewFile : public platform::NewFile, private platform::HostFile {
 
   void commit(const std::string& path,
               const std::optional<platform::PathFacts>& replaced) override {
+    name(path, replaced, false);
+  }
+
+  bool linkIfFree(const std::string& path) override { return name(path, std::nullopt, true); }
+
+ private:
+  // Gives the file its name: only where no file has it when `free`.
+  bool name(const std::string& path, const std::optional<platform::PathFacts>& replaced,
+            bool free) {
     std::function<void(const std::string&)>* hook = nullptr;
     {
       const std::lock_guard held(disk_->lock);
       const MemoryPaths::Disk::Found found = disk_->locate(path, false);
+      if (free && (found.failure != 0 || disk_->find(found.where) != nullptr ||
+                   folderOf(found.where) != folder_ ||
+                   disk_->refusalOf(MemoryPaths::Step::Commit, found.where) != 0)) {
+        return false;
+      }
       const auto fail = [&](int error) {
         discard();
         raiseHostError(error);
@@ -309,9 +326,9 @@ class MemoryNewFile : public platform::NewFile, private platform::HostFile {
       hook = disk_->onCommit;
     }
     if (hook != nullptr && *hook) (*hook)(path);
+    return true;
   }
 
- private:
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
     const std::lock_guard held(disk_->lock);
     if (offset >= bytes_->size()) return 0;

@@ -16,7 +16,7 @@
 //   - a path is taken name by name from the working folder or the root;
 //     "." and ".." are taken as they come, and a link met on the way is
 //     followed (at most 40 of them: ELOOP); a name under a file is ENOTDIR,
-//     under nothing ENOENT;
+//     under nothing ENOENT, one of more than 255 bytes ENAMETOOLONG;
 //   - a new file has no name until it is committed; in a folder set to
 //     have no unnamed files (noUnnamedFiles) it has a hidden one (".tv" and
 //     a count) from the start, as on a file system without O_TMPFILE;

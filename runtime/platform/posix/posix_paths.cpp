@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -214,7 +215,7 @@ class PosixNewFile final : public NewFile {
       : fd_(fd),
         folder_(std::move(folder)),
         hidden_(std::move(hidden)),
-        identity_(hidden_.empty() ? FileIdentity{} : identityOf(fd)),
+        identity_(identityOf(fd)),
         file_(fd, std::nullopt, false) {}
   ~PosixNewFile() override { discard(); }
   PosixNewFile(const PosixNewFile&) = delete;
@@ -261,6 +262,24 @@ class PosixNewFile final : public NewFile {
     hidden_.clear();
   }
 
+  bool linkIfFree(const std::string& path) override {
+    if (hidden_.empty()) {
+      if (!linkUnnamed(fd_, path)) return false;
+      closeNamed(path);
+      return true;
+    }
+    // A rename that replaces nothing; where the file system knows no such
+    // rename, a second name and the hidden one removed.
+    if (::renameat2(AT_FDCWD, hidden_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS) return false;
+      if (::link(hidden_.c_str(), path.c_str()) != 0) return false;
+      ::unlink(hidden_.c_str());
+    }
+    hidden_.clear();
+    closeNamed(path);
+    return true;
+  }
+
  private:
   // Whether the name still names the file this was (a file put there since
   // under that name is someone else's).
@@ -273,7 +292,6 @@ class PosixNewFile final : public NewFile {
   // Closes the descriptor once the file has a name; a failure of the close
   // (some file systems write back only then) takes the name back again.
   void closeNamed(const std::string& name) {
-    if (hidden_.empty()) identity_ = identityOf(fd_);
     if (::close(std::exchange(fd_, -1)) == 0 || errno == EINTR) return;
     const int failure = errno;
     if (stillNames(name)) ::unlink(name.c_str());
