@@ -70,10 +70,12 @@ const std::string_view kUsage =
     "when interrupted.\n";
 
 int runCommandLine(int argc, char** argv) {
-  return runtime::runCommandLine(
-      argc, argv,
-      {.name = kProgramName, .usage = kUsage, .dialogue = run, .options = kBatchOptions,
-       .words = runBatch});
+  return runtime::runCommandLine(argc, argv,
+                                 {.name = kProgramName,
+                                  .usage = kUsage,
+                                  .dialogue = run,
+                                  .options = kBatchOptions,
+                                  .withArguments = runBatch});
 }
 
 }  // namespace converter

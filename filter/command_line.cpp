@@ -46,10 +46,12 @@ const std::string_view kUsage =
     "interrupted (no output is left then).\n";
 
 int runCommandLine(int argc, char** argv) {
-  return runtime::runCommandLine(
-      argc, argv,
-      {.name = kProgramName, .usage = kUsage, .dialogue = run, .options = kBatchOptions,
-       .words = runBatch});
+  return runtime::runCommandLine(argc, argv,
+                                 {.name = kProgramName,
+                                  .usage = kUsage,
+                                  .dialogue = run,
+                                  .options = kBatchOptions,
+                                  .withArguments = runBatch});
 }
 
 }  // namespace filter

@@ -8,8 +8,8 @@
 
 namespace converter {
 
-int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
-  const auto read = requestOf(words, invokedName);
+int runBatch(const runtime::Arguments& arguments, const std::string& invokedName) {
+  const auto read = requestOf(arguments, invokedName);
   const BatchRequest* asked = runtime::requestOrRefused(read);
   if (asked == nullptr) return runtime::kUsageStatus;
   const BatchRequest& request = *asked;

@@ -42,8 +42,8 @@ int jobsAtOnce(const BatchRequest& request) {
 struct ConvertedFile {
   runtime::UncommittedJob job;
   Converted converted;
-  // The FILE's name is a link (known only where the body ran before its
-  // turn, where it may lead to an output committed since).
+  // The FILE's name is a link (known only where the body ran on a worker,
+  // where it may lead to an output committed since).
   bool fileIsLink = false;
 };
 
@@ -64,8 +64,8 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     });
     return done;
   };
-  // The bodies run before their turn on workers; an output that is its FILE
-  // is refused in its turn, unread.
+  // The bodies run on workers, while the calling thread finishes the FILEs
+  // before them; an output that is its FILE is refused there, unread.
   const int jobs = jobsAtOnce(request);
   std::optional<JobsInOrder<ConvertedFile>> workers;
   if (jobs > 1) {
@@ -73,7 +73,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       const std::string& file = request.files[i];
       if (namesTheInput(file, outputs[i])) return ConvertedFile{};
       ConvertedFile done =
-          convert(i, {.input = file, .output = outputs[i], .rules = rules, .beforeItsTurn = true});
+          convert(i, {.input = file, .output = outputs[i], .rules = rules, .onWorker = true});
       done.fileIsLink =
           host.paths().ownFactsOf(file).kind == runtime::platform::PathFacts::Kind::Link;
       return done;
@@ -90,10 +90,10 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   for (std::size_t i = 0; i < request.files.size(); ++i) {
     const std::string& file = request.files[i];
     const std::string& output = outputs[i];
-    // The body run before its turn, if any; dropped unused, its output is
-    // discarded.
-    std::optional<ConvertedFile> before;
-    if (workers) before = workers->take(i);
+    // The FILE's body that has run, on a worker or here; dropped unused,
+    // its output is discarded.
+    std::optional<ConvertedFile> body;
+    if (workers) body = workers->take(i);
     const auto fail = [&](const std::string& text) {
       host.say(text);
       ++failed;
@@ -122,24 +122,24 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     const runtime::JobFiles files{
         .input = file, .output = output, .rules = rules, .beforeCommit = beforeCommit};
 
-    // A body that ran before its turn stands where it did what it would do
-    // now. Where what it read may have changed since, it is run again: its
-    // FILE is one an earlier output was committed as (by its name, or as
-    // the file its link leads to). So is one whose finish finds it did
-    // otherwise (a stream, an output's name that is no new or ordinary
-    // file).
-    if (before && (written.contains(resolvedPaths.of(file)) ||
-                   (before->fileIsLink && written.contains(resolvedPaths.throughLinks(file))))) {
-      before.reset();
+    // A body that ran on a worker stands where it did what it would do
+    // here, now. Where what it read may have changed since, it is run again
+    // here: its FILE is one an earlier output was committed as (by its
+    // name, or as the file its link leads to). So is one whose finish finds
+    // it did otherwise (a stream, an output's name that is no new or
+    // ordinary file).
+    if (body && (written.contains(resolvedPaths.of(file)) ||
+                 (body->fileIsLink && written.contains(resolvedPaths.throughLinks(file))))) {
+      body.reset();
     }
     std::optional<runtime::JobOutcome> end;
-    if (before) end = host.finish(files, std::move(before->job));
+    if (body) end = host.finish(files, std::move(body->job));
     if (!end) {
-      before = convert(i, files);
-      end = host.finish(files, std::move(before->job));
+      body = convert(i, files);
+      end = host.finish(files, std::move(body->job));
     }
     if (end->signal != 0) return 128 + end->signal;
-    const Converted& converted = before->converted;
+    const Converted& converted = body->converted;
     const bool committed = !refused && (!end->failure || converted.linesNotRead);
     if (committed) {
       rows += converted.dataRows;

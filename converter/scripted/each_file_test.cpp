@@ -54,7 +54,7 @@ Call runOn(
   runtime::ScriptedHost scripted("tallyverse", host,
                                  [&](std::string_view line) { call.lines.emplace_back(line); });
   if (atCommit) host.onCommit = [&](const std::string& path) { atCommit(path, call); };
-  const auto read = readBatchWords(words, "tallyverse");
+  const auto read = readBatchArguments(words, "tallyverse");
   const BatchRequest& request = std::get<BatchRequest>(read);
   call.status = runEach(scripted, request, fileRulesOf(request));
   host.onCommit = nullptr;
@@ -67,10 +67,10 @@ std::string fileName(int f) {
   return name;
 }
 
-// Every output is named in its FILE's turn: after the lines of the FILEs
-// before it, before its own, and none before its turn (the outputs folder
+// Every output is named in FILE order: after the lines of the FILEs before
+// it, before its own, and none earlier (the outputs folder
 // holds, at each commit, the outputs of the FILEs up to it that went well).
-TEST(EachFile, OutputsAreNamedInFileOrderNeverBeforeTheirTurn) {
+TEST(EachFile, OutputsAreNamedInFileOrderAndNoneEarly) {
   constexpr int kFiles = 40;
   for (const char* jobs : kJobCounts) {
     SCOPED_TRACE(jobs);
@@ -89,16 +89,16 @@ TEST(EachFile, OutputsAreNamedInFileOrderNeverBeforeTheirTurn) {
       words.push_back(fileName(f) + ".TXT");
     }
     std::vector<std::string> committed;
-    bool inTurn = true;
+    bool inOrder = true;
     const Call call = runOn(host, words, [&](const std::string& path, const Call& sofar) {
       const int f = std::stoi(path.substr(5, 2));
-      inTurn = inTurn && sofar.lines.size() == static_cast<std::size_t>(f);
+      inOrder = inOrder && sofar.lines.size() == static_cast<std::size_t>(f);
       committed.push_back(fileName(f) + ".DIF");
       std::vector<std::string> names = committed;
       std::sort(names.begin(), names.end());
-      inTurn = inTurn && host.namesIn("out") == names;
+      inOrder = inOrder && host.namesIn("out") == names;
     });
-    EXPECT_TRUE(inTurn);
+    EXPECT_TRUE(inOrder);
     EXPECT_EQ(call.status, 1);
     ASSERT_EQ(call.lines.size(), kFiles + 1u);
     EXPECT_EQ(call.lines[3], "tallyverse: F03.TXT: File not found\n");
@@ -187,11 +187,12 @@ TEST(EachFile, DiscardedOutputsLeaveNoHiddenNameBehind) {
   }
 }
 
-// What a body run before its turn could not do as in its turn is done in
-// its turn: a FILE that is a stream (a FIFO, standard input), an output
+// What a body on a worker could not do as the calling thread does it is
+// done on the calling thread: a FILE that is a stream (a FIFO, standard
+// input), an output
 // that is a link or a stream, a FILE that is a link to an earlier output.
 // The lines and what the call leaves are those of one after another.
-TEST(EachFile, WhatOnlyItsTurnCanDoIsDoneInItsTurn) {
+TEST(EachFile, WhatAWorkerCannotDoIsDoneOnTheCallingThread) {
   std::optional<Call> firstCall;
   std::optional<std::map<std::string, std::string>> oneAfterAnother;
   for (const char* jobs : kJobCounts) {

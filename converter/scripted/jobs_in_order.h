@@ -42,7 +42,8 @@ class JobWindow {
   }
 
   // Starts `workers` threads (at least 1, never more than count) that run
-  // run(0) .. run(count - 1), at most windowFor(workers) ahead of the caller.
+  // run(0) .. run(count - 1), at most windowFor(workers) jobs past the one
+  // the caller waits for.
   JobWindow(std::size_t count, int workers, std::function<void(std::size_t index)> run);
   // Starts no more jobs, and joins the workers once the running ones have
   // ended.

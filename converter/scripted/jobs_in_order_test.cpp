@@ -19,7 +19,7 @@ struct Shape {
   int workers;
 };
 
-// Every job is handed back in its turn with the result its own body made,
+// Every job is handed back in order with the result its own body made,
 // whole (a result that can only be moved), and no body starts while more
 // than the window's jobs would be held.
 TEST(JobsInOrder, HandsEachJobBackInOrderWithinItsWindow) {
@@ -48,7 +48,7 @@ TEST(JobsInOrder, HandsEachJobBackInOrderWithinItsWindow) {
   }
 }
 
-TEST(JobsInOrder, WhatABodyThrowsIsThrownInItsTurn) {
+TEST(JobsInOrder, WhatABodyThrowsIsThrownWhereItsResultIsTaken) {
   JobsInOrder<int> jobs(6, 3, [](std::size_t i) {
     if (i == 4) throw std::runtime_error("job 4");
     return static_cast<int>(i);

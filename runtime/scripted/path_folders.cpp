@@ -229,12 +229,12 @@ bool sameHostFile(platform::HostPaths& host, const std::string& a, const std::st
 }
 
 PathFolders::PathFolders(platform::HostPaths& host, std::string input, std::string output,
-                         bool beforeItsTurn)
+                         bool onWorker)
     : host_(host),
       notes_(std::make_shared<Notes>(Notes{std::move(input), std::move(output), std::nullopt})),
       input_(notes_->input),
       output_(notes_->output),
-      beforeItsTurn_(beforeItsTurn) {}
+      onWorker_(onWorker) {}
 
 PathFolders::~PathFolders() {
   discard();
@@ -281,7 +281,7 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
     raiseFromHost(code, error.hostError());
   };
   if (!stream_ && isStandardStream(input_)) {
-    if (beforeItsTurn_) throw StreamBeforeItsTurn{};
+    if (onWorker_) throw StreamOnWorker{};
     try {
       stream_ = std::make_shared<ForwardStream>(host_.standardInput());
     } catch (const Error& error) {
@@ -291,10 +291,10 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
   if (stream_) {
     return std::make_unique<Noted>(notes_, input_, std::make_unique<StreamInput>(stream_));
   }
-  // Before its turn a stream is not even opened: a FIFO's writer would see
-  // a reader come.
-  if (beforeItsTurn_ && host_.factsOf(input_).kind == PathFacts::Kind::Other) {
-    throw StreamBeforeItsTurn{};
+  // On a worker a stream is not even opened: a FIFO's writer would see a
+  // reader come.
+  if (onWorker_ && host_.factsOf(input_).kind == PathFacts::Kind::Other) {
+    throw StreamOnWorker{};
   }
   platform::OpenedInput opened;
   try {
@@ -307,8 +307,8 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
   }
   inputIdentity_ = opened.identity;
   if (opened.file) return std::make_unique<Noted>(notes_, input_, std::move(opened.file));
-  // A stream after all (one put in place of the file since it was looked at).
-  if (beforeItsTurn_) throw StreamBeforeItsTurn{};
+  // A stream after all (one that replaced the file since it was looked at).
+  if (onWorker_) throw StreamOnWorker{};
   stream_ = std::make_shared<ForwardStream>(std::move(opened.stream));
   return std::make_unique<Noted>(notes_, input_, std::make_unique<StreamInput>(stream_));
 }
@@ -328,7 +328,7 @@ void PathFolders::refuseCreate(int hostError) {
 std::unique_ptr<HostFile> PathFolders::openOutput() {
   discard();
   if (isStandardStream(output_)) {
-    if (beforeItsTurn_) throw StreamBeforeItsTurn{};
+    if (onWorker_) throw StreamOnWorker{};
     std::unique_ptr<platform::HostStream> stream;
     try {
       stream = host_.standardOutput();
@@ -339,8 +339,8 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
     return std::make_unique<Noted>(notes_, output_,
                                    std::make_unique<StreamOutput>(std::move(stream)));
   }
-  // Before its turn: made as a new output is, the name left for the commit.
-  if (beforeItsTurn_) {
+  // On a worker: made as a new output is, the name left for the commit.
+  if (onWorker_) {
     linkedTo_.clear();
     replaced_.reset();
     madeUnchecked_ = true;
@@ -368,10 +368,10 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
       raiseHostError(EISDIR);
     }
     // An output that is no ordinary file is written as it is: a rename
-    // would put a file in place of the FIFO or device (as root, even of
+    // would replace the FIFO or device with a file (as root, even
     // /dev/null). No reader of a FIFO is a device that is not there.
     if (existing.kind != PathFacts::Kind::File) {
-      if (beforeItsTurn_) throw StreamBeforeItsTurn{};
+      if (onWorker_) throw StreamOnWorker{};
       std::unique_ptr<platform::HostStream> stream;
       try {
         stream = host_.openToWrite(target);
@@ -403,7 +403,7 @@ bool PathFolders::mayReplace(const PathFacts& facts) {
   return inputIdentity_ ? facts.identity != *inputIdentity_ : !sameHostFile(host_, input_, output_);
 }
 
-bool PathFolders::outputAsInItsTurn() {
+bool PathFolders::outputStands() {
   return !madeUnchecked_ || mayReplace(host_.ownFactsOf(output_));
 }
 

@@ -68,10 +68,11 @@ struct HostFailure {
 };
 
 // Thrown by the open of an input or output that is a stream (standard input
-// or output, a FIFO, a device) for a job whose body runs before its turn
-// (a worker's): its bytes would come or go ahead of those of the jobs
-// before it. Nothing has been opened; the job is for its turn.
-struct StreamBeforeItsTurn {};
+// or output, a FIFO, a device) for a job whose body runs on a worker, while
+// the jobs before it may not have finished: its bytes would come or go
+// before theirs. Nothing has been opened; the job is for the calling
+// thread, in FILE order.
+struct StreamOnWorker {};
 
 // Whether two host paths name one file: the same identity, so also through
 // links and other spellings, or, when that cannot be learned (a file not
@@ -88,14 +89,14 @@ class PathFolders : public platform::Folders {
  public:
   // The paths are kept as the texts they are, never split into parts: only
   // the output's folder is ever cut from its text, where a file is made.
-  // beforeItsTurn: the job runs before its turn. It opens no stream
-  // (StreamBeforeItsTurn), and it makes a new output in the output's folder
-  // without a system call on the output's name (one in a folder that the
-  // jobs in their turn commit into holds up their commits), as a new output
-  // is made; its commit tells whether that is what the job would have made
-  // in its turn.
+  // onWorker: the job's body runs on a worker, while the jobs before it
+  // may not have finished. It opens no stream (StreamOnWorker), and it makes
+  // a new output in the output's folder without a system call on the
+  // output's name (one in a folder that the calling thread commits into
+  // holds up its commits), as a new output is made; its commit tells
+  // whether that is what the job would have made on the calling thread.
   PathFolders(platform::HostPaths& host, std::string input, std::string output,
-              bool beforeItsTurn = false);
+              bool onWorker = false);
   // Discards a new output that was never committed.
   ~PathFolders() override;
   PathFolders(const PathFolders&) = delete;
@@ -112,18 +113,18 @@ class PathFolders : public platform::Folders {
   // Commits the new file under the output's name (through a link: the name
   // of the file it leads to), replacing a file there with the old one's
   // mode, owner and group. Nothing for "-", a stream, or when OUTPUT was
-  // never opened. False, with the new file discarded, for an output made
-  // before its turn whose name is not free or an ordinary file other than
-  // the input (a link, a stream, a folder, the input, a name the host
-  // refuses): in its turn the job would have written elsewhere, or failed.
-  //   before its turn, out/NEW.DIF free      -> true, out/NEW.DIF made
-  //   before its turn, out/L.DIF a link      -> false, nothing committed
+  // never opened. False, with the new file discarded, for an output made on
+  // a worker whose name is not free or an ordinary file other than the
+  // input (a link, a stream, a folder, the input, a name the host refuses):
+  // on the calling thread the job would have written elsewhere, or failed.
+  //   on a worker, out/NEW.DIF free      -> true, out/NEW.DIF made
+  //   on a worker, out/L.DIF a link      -> false, nothing committed
   bool commit();
-  // Whether what the job did with OUTPUT is what it would have done in its
-  // turn: false only for an output made before its turn (also one since
+  // Whether what the job did with OUTPUT stands as the calling thread would
+  // have done it: false only for an output made on a worker (also one since
   // discarded) whose name commit() would refuse. For a job that failed,
   // whose output is not committed.
-  bool outputAsInItsTurn();
+  bool outputStands();
   // Discards the new file now (a run that failed or was interrupted).
   void discard() noexcept;
   // The file commit() names (the output with the links of its last name
@@ -163,7 +164,7 @@ class PathFolders : public platform::Folders {
   std::shared_ptr<Notes> notes_;
   const std::string& input_;
   const std::string& output_;
-  bool beforeItsTurn_;
+  bool onWorker_;
   // The output's file: output_ with the links of its last name followed,
   // which is output_ itself unless its name is a link (linkedTo_, the file
   // it leads to).
@@ -176,7 +177,7 @@ class PathFolders : public platform::Folders {
   std::optional<platform::PathFacts> replaced_;
   // The new output while it is not committed.
   std::unique_ptr<platform::NewFile> newFile_;
-  // An output was made before its turn, its name not looked up.
+  // An output was made on a worker, its name not looked up.
   bool madeUnchecked_ = false;
   // Whether the facts of the output's name are those of a file this job
   // may replace (or of no file): an ordinary file that is not the input.

@@ -440,11 +440,11 @@ TEST(PathFolders, AnInputThatGrowsOrShrinksIsReadAsItIsNow) {
   }
 }
 
-// Before its turn a job opens no stream: its input or standard output
-// would be read or written ahead of the jobs before it. Nothing is opened,
-// and in its turn the same job reads and writes them. An output that is a
-// stream is not looked up before its turn: its commit finds it.
-TEST(PathFolders, AJobBeforeItsTurnOpensNoStream) {
+// On a worker a job opens no stream: its input or standard output would be
+// read or written before the jobs before it. Nothing is opened, and on the
+// calling thread the same job reads and writes them. An output that is a
+// stream is not looked up on a worker: its commit finds it.
+TEST(PathFolders, AJobOnAWorkerOpensNoStream) {
   const struct {
     const char* what;
     std::string input;
@@ -462,15 +462,15 @@ TEST(PathFolders, AJobBeforeItsTurnOpensNoStream) {
     host.makeStream("fifo", "fifo bytes");
     host.standardInputBytes = "typed";
     {
-      PathFolders before(host, c.input, c.output, true);
-      EXPECT_THROW(before.openFile(kNoDrive, c.open, OpenMode::Replace), StreamBeforeItsTurn);
+      PathFolders onWorker(host, c.input, c.output, true);
+      EXPECT_THROW(onWorker.openFile(kNoDrive, c.open, OpenMode::Replace), StreamOnWorker);
       if (c.input == "fifo") {
-        EXPECT_THROW(before.fileNames(kNoDrive), StreamBeforeItsTurn);
+        EXPECT_THROW(onWorker.fileNames(kNoDrive), StreamOnWorker);
       }
-      EXPECT_FALSE(before.anyFileThere());
+      EXPECT_FALSE(onWorker.anyFileThere());
     }
-    PathFolders inTurn(host, c.input, c.output);
-    auto file = inTurn.openFile(kNoDrive, c.open, OpenMode::Replace);
+    PathFolders here(host, c.input, c.output);
+    auto file = here.openFile(kNoDrive, c.open, OpenMode::Replace);
     if (c.open == kJobInput) {
       EXPECT_EQ(readAll(*file, 64), c.input == "-" ? "typed" : "fifo bytes");
     } else {
@@ -480,15 +480,15 @@ TEST(PathFolders, AJobBeforeItsTurnOpensNoStream) {
   }
 }
 
-// An output made before its turn is committed where its name is free or an
-// ordinary file other than the input, as in its turn (a replaced file's mode
-// kept); any other name is left as it was, for the job to run again in its
-// turn. A job that failed asks the same of its name.
-TEST(PathFolders, AnOutputMadeBeforeItsTurnIsCommittedOnlyAsInItsTurn) {
+// An output made on a worker is committed where its name is free or an
+// ordinary file other than the input, as on the calling thread (a replaced
+// file's mode kept); any other name is left as it was, for the job to run
+// again on the calling thread. A job that failed asks the same of its name.
+TEST(PathFolders, AnOutputMadeOnAWorkerIsCommittedOnlyWhereItsNameIsFreeOrOrdinary) {
   const struct {
     const char* what;
     std::string output;
-    bool asInItsTurn;
+    bool stands;
   } cases[] = {
       {"a new output", "NEW.DIF", true},
       {"an ordinary file", "OLD.DIF", true},
@@ -511,13 +511,13 @@ TEST(PathFolders, AnOutputMadeBeforeItsTurnIsCommittedOnlyAsInItsTurn) {
       SCOPED_TRACE(c.what);
       const std::vector<std::string> names = paths->namesIn();
       {
-        PathFolders before(paths->host(), paths->path("IN.TXT"), paths->path(c.output), true);
-        before.openFile(kNoDrive, kJobInput, OpenMode::Read);
-        before.openFile(kNoDrive, kJobOutput, OpenMode::Replace)->writeAt(0, std::string("new"));
-        EXPECT_EQ(before.outputAsInItsTurn(), c.asInItsTurn);
-        EXPECT_EQ(before.commit(), c.asInItsTurn);
+        PathFolders onWorker(paths->host(), paths->path("IN.TXT"), paths->path(c.output), true);
+        onWorker.openFile(kNoDrive, kJobInput, OpenMode::Read);
+        onWorker.openFile(kNoDrive, kJobOutput, OpenMode::Replace)->writeAt(0, std::string("new"));
+        EXPECT_EQ(onWorker.outputStands(), c.stands);
+        EXPECT_EQ(onWorker.commit(), c.stands);
       }
-      if (c.asInItsTurn) {
+      if (c.stands) {
         EXPECT_EQ(paths->read(c.output), "new");
         if (c.output == "OLD.DIF") {
           EXPECT_EQ(paths->modeOf(c.output), 0640u);
@@ -529,13 +529,13 @@ TEST(PathFolders, AnOutputMadeBeforeItsTurnIsCommittedOnlyAsInItsTurn) {
       }
     }
   }
-  // A stream as the output: not written before its turn.
+  // A stream as the output: not written on a worker.
   MemoryPaths host;
   host.writeFile("IN.TXT", "x");
   host.makeStream("device");
-  PathFolders before(host, "IN.TXT", "device", true);
-  before.openFile(kNoDrive, kJobOutput, OpenMode::Replace)->writeAt(0, std::string("out"));
-  EXPECT_FALSE(before.commit());
+  PathFolders onWorker(host, "IN.TXT", "device", true);
+  onWorker.openFile(kNoDrive, kJobOutput, OpenMode::Replace)->writeAt(0, std::string("out"));
+  EXPECT_FALSE(onWorker.commit());
   EXPECT_EQ(host.written("device"), "");
   EXPECT_EQ(host.namesIn(), (std::vector<std::string>{"IN.TXT", "device"}));
 }

@@ -94,16 +94,15 @@ ScriptedHost::ScriptedHost(std::string invokedName, platform::HostPaths& paths,
 ScriptedHost::~ScriptedHost() = default;
 
 JobOutcome ScriptedHost::run(const JobFiles& files, const std::function<void(System&)>& body) {
-  JobFiles inItsTurn = files;
-  inItsTurn.beforeItsTurn = false;
-  return *finish(inItsTurn, runBody(inItsTurn, body));
+  JobFiles here = files;
+  here.onWorker = false;
+  return *finish(here, runBody(here, body));
 }
 
 UncommittedJob ScriptedHost::runBody(const JobFiles& files,
                                      const std::function<void(System&)>& body) const {
   UncommittedJob job;
-  job.folders_ =
-      std::make_unique<PathFolders>(paths_, files.input, files.output, files.beforeItsTurn);
+  job.folders_ = std::make_unique<PathFolders>(paths_, files.input, files.output, files.onWorker);
   PathFolders& folders = *job.folders_;
   try {
     runOnThreadFiles(host_, folders, files.rules, body);
@@ -116,9 +115,9 @@ UncommittedJob ScriptedHost::runBody(const JobFiles& files,
   } catch (const Interrupted& interrupted) {
     folders.discard();
     job.outcome_.signal = interrupted.signal;
-  } catch (const StreamBeforeItsTurn&) {
+  } catch (const StreamOnWorker&) {
     folders.discard();
-    job.leftForItsTurn_ = true;
+    job.metStream_ = true;
   }
   return job;
 }
@@ -134,11 +133,11 @@ std::optional<JobOutcome> ScriptedHost::finish(const JobFiles& files, Uncommitte
     outcome.signal = signal;
     return outcome;
   }
-  if (job.leftForItsTurn_) return std::nullopt;
-  // A failure before its turn stands where the output's name is one the job
-  // would have made or replaced in its turn (where it is not, the job's
-  // turn would have gone otherwise from its open of OUTPUT on).
-  if (outcome.failure && folders.outputFile().empty() && !folders.outputAsInItsTurn()) {
+  if (job.metStream_) return std::nullopt;
+  // A failure on a worker stands where the output's name is one the job
+  // would have made or replaced on the calling thread (where it is not, the
+  // job would have gone otherwise there from its open of OUTPUT on).
+  if (outcome.failure && folders.outputFile().empty() && !folders.outputStands()) {
     return std::nullopt;
   }
   // Only an output whose name leads elsewhere (a link) is asked about: its

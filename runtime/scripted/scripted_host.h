@@ -55,12 +55,12 @@ struct JobFiles {
   // JobFailure would ("out/Q.DIF is already written"). An output that is no
   // link is committed as its own name, and not asked about.
   std::function<std::optional<std::string>(const std::string& file)> beforeCommit = nullptr;
-  // The body runs before its turn (on a worker, while earlier jobs are not
-  // finished): it opens no stream, whose bytes would come or go ahead of
+  // The body runs on a worker, while the jobs before it may not have
+  // finished: it opens no stream, whose bytes would come or go before
   // theirs, and its output's name is looked at only by its commit (see
-  // PathFolders); where either would differ from the job in its turn, finish
-  // says so and the job runs again in its turn.
-  bool beforeItsTurn = false;
+  // PathFolders); where either would differ from the job on the calling
+  // thread, finish says so and the job runs again there.
+  bool onWorker = false;
 };
 
 // A body that fails by its own rules (not a run-time error) throws this:
@@ -92,7 +92,7 @@ class UncommittedJob {
   friend class ScriptedHost;
   std::unique_ptr<PathFolders> folders_;
   JobOutcome outcome_;
-  bool leftForItsTurn_ = false;
+  bool metStream_ = false;
 };
 
 class ScriptedHost {
@@ -123,11 +123,11 @@ class ScriptedHost {
   // The rest of run, on the thread that says what happened: a signal that
   // has come discards the output, then beforeCommit, then the commit. The
   // files are those the body ran with. Nothing, with nothing committed, for
-  // a body run before its turn that did not do what it would have done in
-  // its turn (it met a stream, or its output's name is not free or an
+  // a body run on a worker that did not do what it would have done on the
+  // calling thread (it met a stream, or its output's name is not free or an
   // ordinary file other than its input): the job is to run again, now.
-  //   finish(files, runBody(files, body))                         -> its outcome
-  //   finish(files with beforeItsTurn, FILE "-" or output a link) -> nothing
+  //   finish(files, runBody(files, body))                    -> its outcome
+  //   finish(files on a worker, FILE "-" or output a link)   -> nothing
   std::optional<JobOutcome> finish(const JobFiles& files, UncommittedJob job) const;
 
   // The terminating signal that has come (SIGINT, SIGTERM, SIGHUP), or 0.

@@ -118,7 +118,7 @@ TEST(ScriptedHost, AFailureNamesThePathItConcernedAndTheHostsReason) {
   }
 }
 
-// The check before an output is put in place is asked only when the
+// The check before an output is committed is asked only when the
 // output's name leads elsewhere (a link, also one that leads nowhere yet),
 // with the file it leads to; a refusal leaves that file as it was.
 TEST(ScriptedHost, OnlyAnOutputThatIsALinkIsAskedAboutBeforeItIsPutInPlace) {

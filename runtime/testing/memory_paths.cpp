@@ -453,8 +453,8 @@ std::string MemoryPaths::written(const std::string& path) const {
 
 std::vector<std::string> MemoryPaths::namesIn(const std::string& folder) const {
   const std::lock_guard held(disk_->lock);
-  std::string where = disk_->locate(folder, true).where;
-  if (where != "/") where += '/';
+  const Disk::Found found = disk_->locate(folder, true);
+  const std::string where = found.where.ends_with('/') ? found.where : found.where + '/';
   std::vector<std::string> names;
   for (auto node = disk_->nodes.lower_bound(where);
        node != disk_->nodes.end() && node->first.starts_with(where); ++node) {

@@ -311,7 +311,7 @@ class PosixNewFile final : public NewFile {
   std::string folder_;
   std::string hidden_;
   FileIdentity identity_;
-  // The file services' way to the bytes: their close lets go of it, and the
+  // The file services' way to the bytes: their close leaves it open, and the
   // commit closes the descriptor.
   PosixHostFile file_;
 };
