@@ -209,8 +209,8 @@ int runCommandLine(int argc, char** argv, const CommandLine& program) {
   // --help wins over --version wherever the two stand.
   if (given.has(kHelpOption.name)) return answer(invokedName, program.usage);
   if (given.has(kVersionOption.name)) return answer(invokedName, versionLine(program.name));
-  if (!program.withArguments) return refuseArguments(arguments, invokedName);
-  return program.withArguments(given, invokedName);
+  if (!program.scripted) return refuseArguments(arguments, invokedName);
+  return program.scripted(given, invokedName);
 }
 
 }  // namespace runtime

@@ -118,7 +118,7 @@ struct CommandLine {
   std::string_view usage;  // the --help text, the one description of the command line
   ProgramBody dialogue;    // run on the terminal when there are no arguments
   std::span<const OptionRule> options = {};  // besides --help and --version
-  ArgumentsBody withArguments = nullptr;     // nullptr: the program takes no arguments
+  ArgumentsBody scripted = nullptr;          // the run with arguments; nullptr: it takes none
 };
 
 // The program from main() to its exit status.

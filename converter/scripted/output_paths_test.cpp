@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "runtime/testing/path_shapes.h"
 #include "runtime/testing/paths_under_test.h"
 
 namespace converter {
@@ -14,28 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Paths of every shape the texts can take: names with and without points,
-// leading points, "." and "..", runs of '/', a '/' at either end.
-std::vector<std::string> pathsOfEveryShape() {
-  std::vector<std::string> paths = {"",        "/",          ".",      "..",      "a",
-                                    "a.b.txt", ".profile",   ".a",     "..b",     "a.",
-                                    "dir/",    "a//b.txt",   "/x.TXT", "a/..",    "a/.",
-                                    "./Q.TXT", "../x/Q.DIF", "d.d/q",  "//q.txt", "a/b/c.d.e"};
-  std::mt19937 random(1984);
-  const std::string letters = "ab./";
-  for (int n = 0; n < 3000; ++n) {
-    std::string path;
-    const int length = static_cast<int>(random() % 9);
-    for (int c = 0; c < length; ++c) path += letters[random() % letters.size()];
-    paths.push_back(path);
-  }
-  return paths;
-}
-
 // The names of a path are what the standard library's paths make of them,
 // whatever the shape: the extension replaced, the last name in a folder.
 TEST(OutputPaths, NamesAreThoseOfTheStandardPaths) {
-  const std::vector<std::string> paths = pathsOfEveryShape();
+  const std::vector<std::string> paths = runtime::testing::pathsOfEveryShape();
   for (const std::string& path : paths) {
     SCOPED_TRACE("\"" + path + "\"");
     for (const char* extension : {".DIF", ".csv", "xlsx", ""}) {

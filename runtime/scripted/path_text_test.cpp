@@ -3,35 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
+
+#include "runtime/testing/path_shapes.h"
 
 namespace runtime {
 namespace {
 
-// Paths of every shape the texts can take: names with and without points,
-// leading points, "." and "..", runs of '/', a '/' at either end.
-std::vector<std::string> pathsOfEveryShape() {
-  std::vector<std::string> paths = {"",        "/",          ".",      "..",      "a",
-                                    "a.b.txt", ".profile",   ".a",     "..b",     "a.",
-                                    "dir/",    "a//b.txt",   "/x.TXT", "a/..",    "a/.",
-                                    "./Q.TXT", "../x/Q.DIF", "d.d/q",  "//q.txt", "a/b/c.d.e"};
-  std::mt19937 random(1984);
-  const std::string letters = "ab./";
-  for (int n = 0; n < 3000; ++n) {
-    std::string path;
-    const int length = static_cast<int>(random() % 9);
-    for (int c = 0; c < length; ++c) path += letters[random() % letters.size()];
-    paths.push_back(path);
-  }
-  return paths;
-}
-
 // Two paths are one path by their names where the standard library's paths
 // compare equal, whatever their shape.
 TEST(PathText, OnePathByItsNamesAsTheStandardPathsCompare) {
-  const std::vector<std::string> paths = pathsOfEveryShape();
+  const std::vector<std::string> paths = testing::pathsOfEveryShape();
   for (std::size_t n = 0; n + 1 < paths.size(); ++n) {
     for (const std::string& other : {paths[n + 1], paths[n] + "/", "/" + paths[n], paths[n],
                                      paths[n].empty() ? std::string() : paths[n].substr(1)}) {

@@ -29,11 +29,12 @@ struct StreamState {
 };
 
 struct Node {
-  enum class Kind { File, Folder, Link, Stream };
+  // Other: a stream (a FIFO, a device).
+  using Kind = platform::PathFacts::Kind;
   Kind kind = Kind::File;
   std::shared_ptr<std::string> bytes{};   // File
   std::string holds{};                    // Link
-  std::shared_ptr<StreamState> stream{};  // Stream
+  std::shared_ptr<StreamState> stream{};  // Other
   std::uint32_t mode = 0644;
   std::uint32_t owner = kOwnUser;
   std::uint32_t group = kOwnUser;
@@ -178,6 +179,9 @@ struct MemoryPaths::Disk {
     }
   }
 
+  // What the host says of the path, its last link followed or not.
+  platform::PathFacts factsOf(const std::string& path, bool followLast) const;
+
   Node& made(const std::string& path) {
     const std::string where = locate(path, false, true).where;
     makeFolders(folderOf(where));
@@ -192,25 +196,34 @@ namespace {
 
 platform::PathFacts factsOfNode(const Node& node) {
   platform::PathFacts facts;
-  switch (node.kind) {
-    case Node::Kind::File:
-      facts.kind = platform::PathFacts::Kind::File;
-      break;
-    case Node::Kind::Folder:
-      facts.kind = platform::PathFacts::Kind::Folder;
-      break;
-    case Node::Kind::Link:
-      facts.kind = platform::PathFacts::Kind::Link;
-      break;
-    case Node::Kind::Stream:
-      facts.kind = platform::PathFacts::Kind::Other;
-      break;
-  }
+  facts.kind = node.kind;
   facts.identity = {1, node.number};
   facts.mode = node.mode;
   facts.owner = node.owner;
   facts.group = node.group;
   return facts;
+}
+
+}  // namespace
+
+platform::PathFacts MemoryPaths::Disk::factsOf(const std::string& path, bool followLast) const {
+  const Found found = locate(path, followLast);
+  if (found.failure != 0) return {.failure = found.failure};
+  const Node* node = find(found.where);
+  if (node == nullptr) return {.failure = ENOENT};
+  return factsOfNode(*node);
+}
+
+namespace {
+
+// A file's bytes from offset, as many as there are for the buffer.
+std::size_t readBytes(MemoryPaths::Disk& disk, const std::string& bytes, std::uint64_t offset,
+                      std::span<char> buffer) {
+  const std::lock_guard held(disk.lock);
+  if (offset >= bytes.size()) return 0;
+  const std::size_t take = std::min(buffer.size(), bytes.size() - std::size_t(offset));
+  std::memcpy(buffer.data(), bytes.data() + offset, take);
+  return take;
 }
 
 // An input file: its bytes as they are when they are read.
@@ -220,11 +233,7 @@ class MemoryInput : public platform::HostFile {
       : disk_(std::move(disk)), bytes_(std::move(bytes)) {}
 
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-    const std::lock_guard held(disk_->lock);
-    if (offset >= bytes_->size()) return 0;
-    const std::size_t take = std::min(buffer.size(), bytes_->size() - std::size_t(offset));
-    std::memcpy(buffer.data(), bytes_->data() + offset, take);
-    return take;
+    return readBytes(*disk_, *bytes_, offset, buffer);
   }
   void writeAt(std::uint64_t, std::span<const char>) override { raiseHostError(EBADF); }
   void cutTo(std::uint64_t) noexcept override {}
@@ -330,11 +339,7 @@ class MemoryNewFile : public platform::NewFile, private platform::HostFile {
   }
 
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-    const std::lock_guard held(disk_->lock);
-    if (offset >= bytes_->size()) return 0;
-    const std::size_t take = std::min(buffer.size(), bytes_->size() - std::size_t(offset));
-    std::memcpy(buffer.data(), bytes_->data() + offset, take);
-    return take;
+    return readBytes(*disk_, *bytes_, offset, buffer);
   }
   void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
     const std::lock_guard held(disk_->lock);
@@ -417,7 +422,7 @@ void MemoryPaths::makeLink(const std::string& path, const std::string& holds) {
 void MemoryPaths::makeStream(const std::string& path, const std::string& bytes) {
   const std::lock_guard held(disk_->lock);
   Node& node = disk_->made(path);
-  node.kind = Node::Kind::Stream;
+  node.kind = Node::Kind::Other;
   node.stream = std::make_shared<StreamState>(StreamState{.toRead = bytes});
 }
 
@@ -481,7 +486,7 @@ std::map<std::string, std::string> MemoryPaths::contents() const {
       case Node::Kind::Link:
         shown = "link to " + node.holds;
         break;
-      case Node::Kind::Stream:
+      case Node::Kind::Other:
         shown = "stream";
         break;
     }
@@ -496,20 +501,12 @@ int MemoryPaths::newFilesMade() const {
 
 platform::PathFacts MemoryPaths::factsOf(const std::string& path) {
   const std::lock_guard held(disk_->lock);
-  const Disk::Found found = disk_->locate(path, true);
-  if (found.failure != 0) return {.failure = found.failure};
-  const Node* node = disk_->find(found.where);
-  if (node == nullptr) return {.failure = ENOENT};
-  return factsOfNode(*node);
+  return disk_->factsOf(path, true);
 }
 
 platform::PathFacts MemoryPaths::ownFactsOf(const std::string& path) {
   const std::lock_guard held(disk_->lock);
-  const Disk::Found found = disk_->locate(path, false);
-  if (found.failure != 0) return {.failure = found.failure};
-  const Node* node = disk_->find(found.where);
-  if (node == nullptr) return {.failure = ENOENT};
-  return factsOfNode(*node);
+  return disk_->factsOf(path, false);
 }
 
 std::optional<std::string> MemoryPaths::linkText(const std::string& path) {
@@ -531,7 +528,7 @@ platform::OpenedInput MemoryPaths::openToRead(const std::string& path) {
   if ((node->mode & 0444) == 0) raiseHostError(EACCES);
   platform::OpenedInput opened;
   opened.identity = {1, node->number};
-  if (node->kind == Node::Kind::Stream) {
+  if (node->kind == Node::Kind::Other) {
     opened.stream = std::make_unique<MemoryStream>(disk_, node->stream);
   } else {
     opened.file = std::make_unique<MemoryInput>(disk_, node->bytes);
@@ -544,7 +541,7 @@ std::unique_ptr<platform::HostStream> MemoryPaths::openToWrite(const std::string
   const Disk::Found found = disk_->locate(path, true);
   if (found.failure != 0) raiseHostError(found.failure);
   const Node* node = disk_->find(found.where);
-  if (node == nullptr || node->kind != Node::Kind::Stream) raiseHostError(EINVAL);
+  if (node == nullptr || node->kind != Node::Kind::Other) raiseHostError(EINVAL);
   return std::make_unique<MemoryStream>(disk_, node->stream);
 }
 
