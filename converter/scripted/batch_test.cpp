@@ -1155,6 +1155,36 @@ TEST(ConverterBatch, AnOutputThatIsNoFileIsWrittenNotReplaced) {
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// FILEs converted at once write a FIFO as one after another does: only in
+// its FILE's turn, once, and not for a later FILE whose output it is
+// already (its reader would get that DIF too).
+TEST(ConverterBatch, AnOutputThatIsAFifoIsWrittenOnlyInItsTurn) {
+  for (const char* jobs : {"--jobs=1", "--jobs=4"}) {
+    SCOPED_TRACE(jobs);
+    HostFolder folder;
+    folder.writeFile("a/Q.TXT", longFile(2));
+    folder.writeFile("b/Q.TXT", longFile(3));
+    fs::create_directory(folder.root() / "out");
+    const fs::path fifo = folder.root() / "out/Q.DIF";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const ChildRun run =
+        runConverter(folder.root(), {jobs, "--output-dir=out", "a/Q.TXT", "b/Q.TXT"});
+    std::string received(65536, '\0');
+    const ssize_t got = ::read(reader, received.data(), received.size());
+    ::close(reader);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "tallyverse: a/Q.TXT: 6 lines -> out/Q.DIF\n"
+              "tallyverse: b/Q.TXT: out/Q.DIF is already written, from a/Q.TXT\n"
+              "tallyverse: 2 files, 2 rows, 1 failed\n");
+    EXPECT_EQ(received.substr(0, got > 0 ? std::size_t(got) : 0),
+              plainOf(dialogueOf(longFile(2)).dif));
+    EXPECT_EQ(folder.namesIn("out"), std::vector<std::string>{"Q.DIF"});
+  }
+}
+
 TEST(ConverterBatch, AnExistingOutputIsReplaced) {
   HostFolder folder;
   folder.writeFile("QUOTES.TXT", longFile(2));
