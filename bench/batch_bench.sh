@@ -5,13 +5,17 @@
 # (the scripted default) into a fresh folder, against `cp` into a fresh
 # folder, so that every output is new for both. Each is timed as a whole
 # process, ROUNDS times, alternating; the medians and their ratios are
-# printed; the last lines give the DIF files with --jobs 1 and 4 as well.
-# Arguments: TALLYVERSE QUOTE_FILE [ROUNDS (default 21)] [FILES (default 2000)].
+# printed; the last lines give the DIF files with --jobs 1 and 4 as well,
+# and 200 of the files as workbooks. With a second program (OTHER, an
+# earlier build), each run of TALLYVERSE is followed by one of OTHER, and
+# its medians and ratio are printed beside.
+# Arguments: TALLYVERSE QUOTE_FILE [ROUNDS (default 21)] [FILES (default 2000)] [OTHER].
 set -euo pipefail
 tallyverse=$(realpath "$1")
 quotes=$(realpath "$2")
 rounds=${3:-21}
 files=${4:-2000}
+other=${5:+$(realpath "$5")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/in" "$work/out"
@@ -62,9 +66,13 @@ fresh() {
 }
 dif_times=()
 fresh_cp_times=()
+other_times=()
 for _ in $(seq "$rounds"); do
   dif_times+=("$(elapsed fresh "$tallyverse" --quiet --output-dir fresh in/*.TXT)")
   fresh_cp_times+=("$(elapsed fresh cp in/*.TXT fresh/)")
+  if [ -n "$other" ]; then
+    other_times+=("$(elapsed fresh "$other" --quiet --output-dir fresh in/*.TXT)")
+  fi
 done
 dif_median=$(printf '%s\n' "${dif_times[@]}" | median)
 fresh_cp_median=$(printf '%s\n' "${fresh_cp_times[@]}" | median)
@@ -76,6 +84,12 @@ awk -v c="$converter_median" -v p="$cp_median" -v n="$rounds" -v f="$files" 'BEG
 awk -v c="$dif_median" -v p="$fresh_cp_median" -v n="$rounds" -v f="$files" 'BEGIN {
   printf "%d files into a fresh folder, median of %d runs: tallyverse (DIF) %.1f ms, cp %.1f ms, ratio %.2f\n",
     f, n, c / 1e6, p / 1e6, c / p }'
+if [ -n "$other" ]; then
+  other_median=$(printf '%s\n' "${other_times[@]}" | median)
+  awk -v o="$other_median" -v c="$dif_median" -v p="$fresh_cp_median" 'BEGIN {
+    printf "  the other program (DIF) %.1f ms, ratio to cp %.2f; this one against it %.2f\n",
+      o / 1e6, o / p, c / o }'
+fi
 
 # The same into a fresh folder, one FILE at a time and with 4 at once, so
 # that what the jobs at once (the default) gain or lose shows beside it.
@@ -89,3 +103,27 @@ for jobs in 1 4; do
     printf "%d files into a fresh folder, median of %d runs: tallyverse --jobs %d %.1f ms, cp %.1f ms, ratio %.2f\n",
       f, n, j, c / 1e6, p / 1e6, c / p }'
 done
+
+# 200 of the files as workbooks into a fresh folder (with libxlsxwriter).
+mkdir some
+captures=(in/*.TXT)
+if "$tallyverse" --quiet --format xlsx --output-dir some "${captures[0]}" 2>/dev/null; then
+  rm -f some/*.xlsx
+  for capture in "${captures[@]:0:200}"; do cp "$capture" some/; done
+  xlsx_times=()
+  other_xlsx_times=()
+  for _ in $(seq "$rounds"); do
+    xlsx_times+=("$(elapsed fresh "$tallyverse" --quiet --format xlsx --output-dir fresh some/*.TXT)")
+    if [ -n "$other" ]; then
+      other_xlsx_times+=("$(elapsed fresh "$other" --quiet --format xlsx --output-dir fresh some/*.TXT)")
+    fi
+  done
+  xlsx_median=$(printf '%s\n' "${xlsx_times[@]}" | median)
+  awk -v c="$xlsx_median" -v n="$rounds" 'BEGIN {
+    printf "200 workbooks into a fresh folder, median of %d runs: tallyverse %.1f ms\n", n, c / 1e6 }'
+  if [ -n "$other" ]; then
+    other_xlsx_median=$(printf '%s\n' "${other_xlsx_times[@]}" | median)
+    awk -v o="$other_xlsx_median" -v c="$xlsx_median" 'BEGIN {
+      printf "  the other program %.1f ms; this one against it %.2f\n", o / 1e6, c / o }'
+  fi
+fi

@@ -70,10 +70,8 @@ const std::string_view kUsage =
     "when interrupted.\n";
 
 int runCommandLine(int argc, char** argv) {
-  return runtime::runCommandLine(
-      argc, argv,
-      {.name = kProgramName, .usage = kUsage, .dialogue = run, .options = kBatchOptions,
-       .words = runBatch});
+  // The name, the --help text, the dialogue, the options, the scripted run.
+  return runtime::runCommandLine(argc, argv, {kProgramName, kUsage, run, kBatchOptions, runBatch});
 }
 
 }  // namespace converter

@@ -23,11 +23,11 @@ ChildRun runConverter(std::vector<std::string> arguments) {
 }
 
 TEST(ConverterCommandLine, AnswersAndRefusals) {
-  const auto refusal = [](const std::string& word) {
-    return "tallyverse: unknown option " + word + "; tallyverse --help lists the options\n";
+  const auto refusal = [](const std::string& argument) {
+    return "tallyverse: unknown option " + argument + "; tallyverse --help lists the options\n";
   };
   const struct {
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     int status;
     std::string out;
     std::string err;
@@ -40,12 +40,12 @@ TEST(ConverterCommandLine, AnswersAndRefusals) {
       {{"--version", "--help"}, 0, std::string(kUsage), ""},
       {{"--bogus"}, 2, "", refusal("--bogus")},
       {{"-V"}, 2, "", refusal("-V")},
-      // After "--" every word is a FILE, --help too.
+      // After "--" every argument is a FILE, --help too.
       {{"--", "--help"}, 1, "", "tallyverse: --help: ", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
-    const ChildRun run = runConverter(c.words);
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ChildRun run = runConverter(c.arguments);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     if (c.errIsStart) {
@@ -62,7 +62,7 @@ TEST(ConverterCommandLine, HelpShowsTheDialogueAndTheTwoOptions) {
     EXPECT_NE(kUsage.find(piece), std::string_view::npos) << piece;
   }
   // Every option of a scripted run.
-  for (const runtime::OptionSpec& option : kBatchOptions) {
+  for (const runtime::OptionRule& option : kBatchOptions) {
     EXPECT_NE(kUsage.find("--" + std::string(option.name)), std::string_view::npos) << option.name;
   }
 }

@@ -1,5 +1,7 @@
 #include "filter/batch.h"
 
+#include <iterator>
+
 #include "filter/filter.h"
 #include "runtime/command_line.h"
 #include "runtime/errors/errors.h"
@@ -9,19 +11,13 @@
 namespace filter {
 namespace {
 
-// The options, one per question but Display, with the flag each sets.
-struct OptionWord {
-  std::string_view word;
-  bool FilterOptions::*flag;
+// The answer each option of kBatchOptionList gives, in its order, one per
+// question but Display; --records, the last, is the form of the output.
+constexpr bool FilterOptions::*kAnswers[] = {
+    &FilterOptions::filterControl, &FilterOptions::toUpper,  &FilterOptions::foldHigh,
+    &FilterOptions::truncateHigh,  &FilterOptions::expandCr, &FilterOptions::compressCrLf,
 };
-constexpr OptionWord kOptionWords[] = {
-    {"drop-controls", &FilterOptions::filterControl},
-    {"upper", &FilterOptions::toUpper},
-    {"fold-high", &FilterOptions::foldHigh},
-    {"truncate-high", &FilterOptions::truncateHigh},
-    {"expand-cr", &FilterOptions::expandCr},
-    {"compress-crlf", &FilterOptions::compressCrLf},
-};
+static_assert(std::size(kAnswers) + 1 == std::size(kBatchOptionList));
 
 // The two files opened once, the source by record of 1 byte as the dialogue
 // opens it (a missing one is error 53 before the output is made), the copy,
@@ -48,14 +44,14 @@ void copyFiles(runtime::System& system, const BatchRequest& request) {
 
 }  // namespace
 
-std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& words,
+std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arguments,
                                                    const std::string& invokedName) {
   const auto refuse = [&](const std::string& why) { return runtime::refusalOf(invokedName, why); };
   BatchRequest request;
-  for (const runtime::ReadWords::Option& given : words.options) {
+  for (const runtime::Arguments::Option& given : arguments.options) {
     if (given.name == kRecordsOption) request.records = true;
-    for (const OptionWord& option : kOptionWords) {
-      if (option.word == given.name) request.options.*(option.flag) = true;
+    for (std::size_t answer = 0; answer < std::size(kAnswers); ++answer) {
+      if (kBatchOptionList[answer].name == given.name) request.options.*kAnswers[answer] = true;
     }
   }
   // The dialogue asks the second question of each pair only after a no to
@@ -66,26 +62,26 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& wor
   if (request.options.expandCr && request.options.compressCrLf) {
     return refuse("--expand-cr and --compress-crlf exclude each other");
   }
-  if (words.operands.size() != 2) return refuse("needs SOURCE and OUTPUT");
-  request.source = words.operands[0];
-  request.output = words.operands[1];
+  if (arguments.operands.size() != 2) return refuse("needs SOURCE and OUTPUT");
+  request.source = arguments.operands[0];
+  request.output = arguments.operands[1];
   return request;
 }
 
-std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
-                                                        const std::string& invokedName) {
-  auto read = runtime::readWords(words, kBatchOptions, invokedName);
-  if (auto* refusal = std::get_if<runtime::WordsRefusal>(&read)) return std::move(*refusal);
-  return requestOf(std::get<runtime::ReadWords>(read), invokedName);
+std::variant<BatchRequest, BatchRefusal> readBatchArguments(
+    const std::vector<std::string>& arguments, const std::string& invokedName) {
+  auto read = runtime::readArguments(arguments, kBatchOptions, invokedName);
+  if (auto* refusal = std::get_if<runtime::ArgumentRefusal>(&read)) return std::move(*refusal);
+  return requestOf(std::get<runtime::Arguments>(read), invokedName);
 }
 
-int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
-  const auto read = requestOf(words, invokedName);
+int runBatch(const runtime::Arguments& arguments, const std::string& invokedName) {
+  const auto read = requestOf(arguments, invokedName);
   const BatchRequest* asked = runtime::requestOrRefused(read);
   if (asked == nullptr) return runtime::kUsageStatus;
   const BatchRequest& request = *asked;
   runtime::ScriptedHost host(invokedName);
-  if (runtime::sameHostFile(request.source, request.output)) {
+  if (host.sameFile(request.source, request.output)) {
     host.say(request.output + " is the source file itself");
     return 1;
   }
@@ -94,7 +90,7 @@ int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
   files.output = request.output;
   files.rules.output =
       request.records ? runtime::FileRules::Output::Records : runtime::FileRules::Output::Plain;
-  const runtime::JobEnd end =
+  const runtime::JobOutcome end =
       host.run(files, [&request](runtime::System& system) { copyFiles(system, request); });
   if (end.signal != 0) return 128 + end.signal;
   if (end.failure) {

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,22 +63,22 @@ DialogueResult dialogueOf(const std::string& source, const FilterOptions& o) {
   return result;
 }
 
-std::vector<std::string> wordsFor(const FilterOptions& o) {
-  std::vector<std::string> words;
-  if (o.filterControl) words.push_back("--drop-controls");
-  if (o.toUpper) words.push_back("--upper");
-  if (o.foldHigh) words.push_back("--fold-high");
-  if (o.truncateHigh) words.push_back("--truncate-high");
-  if (o.expandCr) words.push_back("--expand-cr");
-  if (o.compressCrLf) words.push_back("--compress-crlf");
-  return words;
+std::vector<std::string> argumentsFor(const FilterOptions& o) {
+  std::vector<std::string> arguments;
+  if (o.filterControl) arguments.push_back("--drop-controls");
+  if (o.toUpper) arguments.push_back("--upper");
+  if (o.foldHigh) arguments.push_back("--fold-high");
+  if (o.truncateHigh) arguments.push_back("--truncate-high");
+  if (o.expandCr) arguments.push_back("--expand-cr");
+  if (o.compressCrLf) arguments.push_back("--compress-crlf");
+  return arguments;
 }
 
-ChildRun runFilter(const HostFolder& folder, std::vector<std::string> words,
+ChildRun runFilter(const HostFolder& folder, std::vector<std::string> arguments,
                    std::string input = "") {
   ChildStart start;
   start.program = FILTER_PROGRAM;
-  start.arguments = std::move(words);
+  start.arguments = std::move(arguments);
   start.folder = folder.root();
   start.input = std::move(input);
   return runChild(start);
@@ -132,7 +131,7 @@ TEST(FilterBatch, EveryCombinationOfOptionsWritesTheDialoguesBytes) {
     const std::size_t ended = dialogue.output.find('\x1a');
     ASSERT_NE(ended, std::string::npos);
     for (const bool records : {true, false}) {
-      std::vector<std::string> arguments = wordsFor(options);
+      std::vector<std::string> arguments = argumentsFor(options);
       if (records) arguments.insert(arguments.begin(), "--records");
       SCOPED_TRACE(::testing::PrintToString(arguments));
       HostFolder folder;
@@ -225,7 +224,7 @@ TEST(FilterBatch, PlainUpperIsTr) {
 TEST(FilterBatch, FailuresLeaveNoOutputBehind) {
   const struct {
     const char* what;
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     std::optional<long> fileSizeLimit;
     bool unprivileged;
     std::string err;
@@ -257,7 +256,7 @@ TEST(FilterBatch, FailuresLeaveNoOutputBehind) {
                                  std::filesystem::perm_options::remove);
     ChildStart start;
     start.program = FILTER_PROGRAM;
-    start.arguments = c.words;
+    start.arguments = c.arguments;
     start.folder = folder.root();
     start.fileSizeLimit = c.fileSizeLimit;
     start.unprivileged = c.unprivileged;
@@ -277,12 +276,13 @@ TEST(FilterBatch, FailuresLeaveNoOutputBehind) {
   }
 }
 
-TEST(FilterBatch, WordsItDoesNotTake) {
-  const auto refusal = [](const std::string& word) {
-    return "tallyverse-filter: unknown option " + word + "; tallyverse-filter --help lists the options\n";
+TEST(FilterBatch, ArgumentsItDoesNotTake) {
+  const auto refusal = [](const std::string& argument) {
+    return "tallyverse-filter: unknown option " + argument +
+           "; tallyverse-filter --help lists the options\n";
   };
   const struct {
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     std::string err;
   } cases[] = {
       {{"--fold-high", "--truncate-high", "IN.TXT", "OUT.TXT"},
@@ -295,10 +295,10 @@ TEST(FilterBatch, WordsItDoesNotTake) {
       {{"--upper", "IN.TXT", "OUT.TXT", "MORE.TXT"}, "tallyverse-filter: needs SOURCE and OUTPUT\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     HostFolder folder;
     folder.writeFile("IN.TXT", "abc\x1a");
-    const ChildRun run = runFilter(folder, c.words);
+    const ChildRun run = runFilter(folder, c.arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"IN.TXT"});
@@ -307,7 +307,7 @@ TEST(FilterBatch, WordsItDoesNotTake) {
 
 TEST(FilterBatch, OptionsAreTheAnswers) {
   const struct {
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     FilterOptions options;
     std::string source;
     std::string output;
@@ -328,8 +328,8 @@ TEST(FilterBatch, OptionsAreTheAnswers) {
       {{"--", "--upper", "-x"}, {}, "--upper", "-x"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
-    const auto read = readBatchWords(c.words, "tallyverse-filter");
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto read = readBatchArguments(c.arguments, "tallyverse-filter");
     ASSERT_TRUE(std::holds_alternative<BatchRequest>(read));
     const BatchRequest& request = std::get<BatchRequest>(read);
     EXPECT_EQ(request.options, c.options);
@@ -365,7 +365,7 @@ TEST(FilterBatch, AFifosLateWriterIsRead) {
   };
   start.signal = SIGKILL;
   const ChildRun run = runChild(start);
-  // A writer still waiting for a reader is let go.
+  // A writer still waiting for a reader is released.
   if (run.status != 0) {
     const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd >= 0) ::close(fd);
@@ -419,9 +419,9 @@ class SignallingFolders final : public runtime::platform::Folders {
 TEST(FilterBatch, ASignalEndsABusyCopyAtItsNextPoll) {
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ChildStart start;
+    start.timeout = std::chrono::seconds(20);
+    start.function = [signal] {
       int status = 3;  // the copy ran to its end
       runtime::testing::MemoryFolders disk;
       disk.writeFile('A', "BIG.TXT", std::string(1 << 20, 'a'));
@@ -439,12 +439,11 @@ TEST(FilterBatch, ASignalEndsABusyCopyAtItsNextPoll) {
       } catch (...) {
         status = 5;
       }
-      ::_exit(status);
-    }
-    int status = -1;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+      return status;
+    };
+    const ChildRun run = runChild(start);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0);
   }
 }
 

@@ -46,10 +46,8 @@ const std::string_view kUsage =
     "interrupted (no output is left then).\n";
 
 int runCommandLine(int argc, char** argv) {
-  return runtime::runCommandLine(
-      argc, argv,
-      {.name = kProgramName, .usage = kUsage, .dialogue = run, .options = kBatchOptions,
-       .words = runBatch});
+  // The name, the --help text, the dialogue, the options, the scripted run.
+  return runtime::runCommandLine(argc, argv, {kProgramName, kUsage, run, kBatchOptions, runBatch});
 }
 
 }  // namespace filter

@@ -21,11 +21,12 @@ ChildRun runFilter(std::vector<std::string> arguments) {
 }
 
 TEST(FilterCommandLine, AnswersAndRefusals) {
-  const auto refusal = [](const std::string& word) {
-    return "tallyverse-filter: unknown option " + word + "; tallyverse-filter --help lists the options\n";
+  const auto refusal = [](const std::string& argument) {
+    return "tallyverse-filter: unknown option " + argument +
+           "; tallyverse-filter --help lists the options\n";
   };
   const struct {
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     int status;
     std::string out;
     std::string err;
@@ -36,8 +37,8 @@ TEST(FilterCommandLine, AnswersAndRefusals) {
       {{"--bogus"}, 2, "", refusal("--bogus")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
-    const ChildRun run = runFilter(c.words);
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ChildRun run = runFilter(c.arguments);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);

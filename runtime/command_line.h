@@ -1,6 +1,6 @@
-// What both programs do with the words after their name: with none, the
+// What both programs do with the arguments after their name: with none, the
 // dialogue at the terminal, as it always was; --help and --version answer
-// the same way in both; any other words go to the program's own reading of
+// the same way in both; any other arguments go to the program's own reading of
 // them, which may refuse them with the one refusal line.
 //
 //   tallyverse             -> the dialogue
@@ -25,19 +25,19 @@ namespace runtime {
 
 // Exit statuses of the command line itself.
 inline constexpr int kAnswered = 0;     // --help or --version printed
-inline constexpr int kUsageStatus = 2;  // words the program does not take
+inline constexpr int kUsageStatus = 2;  // arguments the program does not take
 
 // One option a program takes: its long name (without "--"), its letter (0
 // for none) and whether it takes a value.
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;
   char letter = 0;
   bool takesValue = false;
 };
 
-// The words read by the usual rules: the options in the order given (by
+// The arguments read by the usual rules: the options in the order given (by
 // their long names, with their values) and the operands.
-struct ReadWords {
+struct Arguments {
   struct Option {
     std::string_view name;
     std::string value;
@@ -48,27 +48,27 @@ struct ReadWords {
   bool has(std::string_view name) const;
 };
 
-// Words a program does not take: the line for standard error (with its line
+// Arguments a program does not take: the line for standard error (with its line
 // end), and status 2. It names the program as it was started.
 //   refusalOf("filter", "needs SOURCE and OUTPUT") -> {"filter: needs SOURCE and OUTPUT\n"}
-struct WordsRefusal {
+struct ArgumentRefusal {
   std::string line;
 };
-WordsRefusal refusalOf(std::string_view invokedName, std::string_view why);
+ArgumentRefusal refusalOf(std::string_view invokedName, std::string_view why);
 
-// Reads the words by getopt_long's rules: "--format=csv" and "--format csv",
+// Reads the arguments by getopt_long's rules: "--format=csv" and "--format csv",
 // "-o F" and "-oF", letters grouped ("-qo F"), an unambiguous prefix of a long
 // name ("--form csv"), options before, between or after the operands, "--"
-// ending the options (every word after it is an operand, "--help" too), and
+// ending the options (every argument after it is an operand, "--help" too), and
 // "-" an operand.
 //   {"--form=csv", "a.txt", "-oX"} -> options {format "csv", output "X"}, operands {"a.txt"}
 //   {"--", "--help"}               -> operands {"--help"}
 //   {"--bogus"}                    -> refusal: the refusal line
 //   {"--f"} (--format, --fold)     -> refusal "NAME: option --f is ambiguous (--format, --fold)"
 //   {"-o"}                         -> refusal "NAME: option -o needs a value"
-std::variant<ReadWords, WordsRefusal> readWords(const std::vector<std::string>& words,
-                                                std::span<const OptionSpec> options,
-                                                std::string_view invokedName);
+std::variant<Arguments, ArgumentRefusal> readArguments(const std::vector<std::string>& arguments,
+                                                       std::span<const OptionRule> options,
+                                                       std::string_view invokedName);
 
 // The --version line, with the release of the project and a line end.
 //   versionLine("filter") -> "filter 1.0.0\n"
@@ -78,20 +78,20 @@ std::string versionLine(std::string_view program);
 // it was started.
 //   refusalLine("filter", "--uper") -> "filter: unknown option --uper; filter --help lists the
 //   options\n"
-std::string refusalLine(std::string_view invokedName, std::string_view word);
+std::string refusalLine(std::string_view invokedName, std::string_view argument);
 
 // Writes the text to standard error at once (the reports of a scripted run
 // come as they happen, in order with anything else the run prints).
 void printError(std::string_view text);
 
-// A program's request read from its words, or nothing once its refusal has
+// A program's request read from its arguments, or nothing once its refusal has
 // been written on standard error (the program then ends with kUsageStatus).
-//   const auto read = requestOf(words, invokedName);
+//   const auto read = requestOf(arguments, invokedName);
 //   const BatchRequest* request = runtime::requestOrRefused(read);
 //   if (request == nullptr) return runtime::kUsageStatus;
 template <typename Request>
-const Request* requestOrRefused(const std::variant<Request, WordsRefusal>& read) {
-  if (const auto* refusal = std::get_if<WordsRefusal>(&read)) {
+const Request* requestOrRefused(const std::variant<Request, ArgumentRefusal>& read) {
+  if (const auto* refusal = std::get_if<ArgumentRefusal>(&read)) {
     printError(refusal->line);
     return nullptr;
   }
@@ -103,21 +103,22 @@ const Request* requestOrRefused(const std::variant<Request, WordsRefusal>& read)
 //   "/usr/bin/tallyverse" -> "tallyverse"
 std::string invokedNameOf(int argc, char** argv);
 
-// A program's own work on its words (never empty, read by readWords with its
+// A program's own work on its arguments (never empty, read by readArguments with its
 // options, never --help or --version), given the name it was started by;
 // returns the exit status.
-using WordsBody = std::function<int(const ReadWords& words, const std::string& invokedName)>;
+using ArgumentsBody =
+    std::function<int(const Arguments& arguments, const std::string& invokedName)>;
 
-// Refuses any words: the refusal line for the first on standard error,
+// Refuses any arguments: the refusal line for the first on standard error,
 // kUsageStatus.
-int refuseWords(const std::vector<std::string>& words, const std::string& invokedName);
+int refuseArguments(const std::vector<std::string>& arguments, const std::string& invokedName);
 
 struct CommandLine {
   std::string_view name;   // the program's own name, for --version
   std::string_view usage;  // the --help text, the one description of the command line
-  ProgramBody dialogue;    // run on the terminal when there are no words
-  std::span<const OptionSpec> options = {};  // besides --help and --version
-  WordsBody words = nullptr;  // nullptr: the program takes no words
+  ProgramBody dialogue;    // run on the terminal when there are no arguments
+  std::span<const OptionRule> options = {};  // besides --help and --version
+  ArgumentsBody scripted = nullptr;          // the run with arguments; nullptr: it takes none
 };
 
 // The program from main() to its exit status.

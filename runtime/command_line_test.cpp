@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/platform/posix/path_folders.h"
 #include "runtime/system.h"
+#include "runtime/testing/memory_folders.h"
 #include "runtime/version.h"
 
 namespace runtime {
@@ -16,26 +16,26 @@ namespace {
 
 // The options of a made-up program, with a long-only option that takes a
 // value, a lettered one, flags and two names that share a prefix.
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"format", 0, true}, {"output", 'o', true}, {"quiet", 'q'}, {"fold-high"}, {"fold-low"},
 };
 
-std::string shown(const std::variant<ReadWords, WordsRefusal>& read) {
-  if (const auto* refusal = std::get_if<WordsRefusal>(&read)) return "refused: " + refusal->line;
+std::string shown(const std::variant<Arguments, ArgumentRefusal>& read) {
+  if (const auto* refusal = std::get_if<ArgumentRefusal>(&read)) return "refused: " + refusal->line;
   std::string text;
-  for (const auto& option : std::get<ReadWords>(read).options) {
+  for (const auto& option : std::get<Arguments>(read).options) {
     text += "[" + std::string(option.name) + "=" + option.value + "]";
   }
-  for (const auto& operand : std::get<ReadWords>(read).operands) text += " " + operand;
+  for (const auto& operand : std::get<Arguments>(read).operands) text += " " + operand;
   return text;
 }
 
-TEST(CommandLine, WordsAreReadByTheUsualRules) {
+TEST(CommandLine, ArgumentsAreReadByTheUsualRules) {
   const struct {
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     std::string expected;
   } cases[] = {
-      // Values after "=", in the next word, or glued to the letter.
+      // Values after "=", in the next argument, or glued to the letter.
       {{"--format=csv", "a"}, "[format=csv] a"},
       {{"--format", "csv", "a"}, "[format=csv] a"},
       {{"-oX.DIF", "a"}, "[output=X.DIF] a"},
@@ -58,10 +58,10 @@ TEST(CommandLine, WordsAreReadByTheUsualRules) {
       {{"--quiet=yes"}, "refused: prog: option --quiet takes no value\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
-    EXPECT_EQ(shown(readWords(c.words, kOptions, "prog")), c.expected);
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    EXPECT_EQ(shown(readArguments(c.arguments, kOptions, "prog")), c.expected);
     // A second reading starts afresh.
-    EXPECT_EQ(shown(readWords(c.words, kOptions, "prog")), c.expected);
+    EXPECT_EQ(shown(readArguments(c.arguments, kOptions, "prog")), c.expected);
   }
 }
 
@@ -72,8 +72,8 @@ TEST(CommandLine, VersionLineCarriesTheProjectRelease) {
 
 TEST(CommandLine, InvokedNameDropsTheFolder) {
   char path[] = "/usr/local/bin/tallyverse";
-  char word[] = "x";
-  char* argv[] = {path, word, nullptr};
+  char argument[] = "x";
+  char* argv[] = {path, argument, nullptr};
   EXPECT_EQ(invokedNameOf(2, argv), "tallyverse");
   EXPECT_EQ(invokedNameOf(0, argv), "program");
 }
@@ -82,7 +82,7 @@ TEST(CommandLineHost, AWaitForAKeyEndsAtATerminatingSignal) {
   // No key ever comes to a run from the command line; a wait for one sleeps
   // until a signal ends the run.
   CommandLineHost host;
-  platform::PathFolders folders("-", "-");
+  testing::MemoryFolders folders;
   std::thread signaller([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::kill(::getpid(), SIGTERM);
@@ -103,7 +103,7 @@ TEST(CommandLineHost, AWaitForAKeyEndsAtATerminatingSignal) {
 // stays down, and the copy that polls between bytes ends at the next poll.
 TEST(CommandLineHost, PollsSeeATerminatingSignalAtTheNextPoll) {
   CommandLineHost host;
-  platform::PathFolders folders("-", "-");
+  testing::MemoryFolders folders;
   long pollsAfterTheSignal = -1;
   int signal = 0;
   try {

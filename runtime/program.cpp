@@ -163,7 +163,7 @@ int runOnTerminal(int argc, char** argv, const ProgramBody& body) {
   // A closed standard error would otherwise be the first drive file opened.
   platform::claimStandardStreams();
   const std::string name = invokedNameOf(argc, argv);
-  if (argc > 1) return refuseWords({argv[1] != nullptr ? argv[1] : ""}, name);
+  if (argc > 1) return refuseArguments({argv[1] != nullptr ? argv[1] : ""}, name);
   if (!platform::isTerminal(STDIN_FILENO) || !platform::isTerminal(STDOUT_FILENO)) {
     std::fprintf(stderr, "%s: needs a terminal: start it with its input and output on one\n",
                  name.c_str());

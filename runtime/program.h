@@ -1,9 +1,9 @@
 // The top level of a program: from main() to the exit status.
 //
-//   int main(int argc, char** argv) {   // a program that takes no words
+//   int main(int argc, char** argv) {   // a program that takes no arguments
 //     return runtime::runOnTerminal(argc, argv, demo);
 //   }
-//   // the two programs read their words first: runtime/command_line.h
+//   // the two programs read their arguments first: runtime/command_line.h
 #pragma once
 
 #include <functional>

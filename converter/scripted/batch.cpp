@@ -8,18 +8,12 @@
 
 namespace converter {
 
-int runBatch(const runtime::ReadWords& words, const std::string& invokedName) {
-  const auto read = requestOf(words, invokedName);
+int runBatch(const runtime::Arguments& arguments, const std::string& invokedName) {
+  const auto read = requestOf(arguments, invokedName);
   const BatchRequest* asked = runtime::requestOrRefused(read);
   if (asked == nullptr) return runtime::kUsageStatus;
   const BatchRequest& request = *asked;
-  // A job's rules (its writes gathered), with plain output and any line end
-  // unless the dialogue's records are asked for.
-  runtime::FileRules rules = runtime::JobFiles{}.rules;
-  if (!request.records) {
-    rules.output = runtime::FileRules::Output::Plain;
-    rules.lineEnds = runtime::FileRules::LineEnds::Any;
-  }
+  const runtime::FileRules rules = fileRulesOf(request);
 
   runtime::ScriptedHost host(invokedName);
   // Without the library no FILE can become a workbook: one line says why.

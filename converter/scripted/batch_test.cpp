@@ -253,9 +253,9 @@ TEST(ConverterBatch, AFileWithNoDataLineFails) {
       const bool fails = options.front() == "--format=csv" || c.difFails;
       HostFolder folder;
       folder.writeFile("NODATA.TXT", c.bytes);
-      std::vector<std::string> words = options;
-      words.push_back("NODATA.TXT");
-      const ChildRun run = runConverter(folder.root(), words);
+      std::vector<std::string> arguments = options;
+      arguments.push_back("NODATA.TXT");
+      const ChildRun run = runConverter(folder.root(), arguments);
       EXPECT_EQ(run.status, fails ? 1 : 0);
       if (fails) {
         EXPECT_EQ(run.err, "tallyverse: NODATA.TXT: no data line\n");
@@ -415,9 +415,9 @@ TEST(ConverterBatch, CsvDatesAsTheyStandOrIso) {
   };
   for (const auto& r : runs) {
     SCOPED_TRACE(::testing::PrintToString(r.options));
-    std::vector<std::string> words = {"--format=csv", "-o", "-", "QUOTES.TXT"};
-    words.insert(words.begin(), r.options.begin(), r.options.end());
-    const ChildRun run = runConverter(folder.root(), words);
+    std::vector<std::string> arguments = {"--format=csv", "-o", "-", "QUOTES.TXT"};
+    arguments.insert(arguments.begin(), r.options.begin(), r.options.end());
+    const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, r.csv);
   }
@@ -466,10 +466,10 @@ TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
     folder.writeFile("A.TXT", captureOf("AAA", 10, 2));
     folder.writeFile("EMPTY.TXT", fileOf(header()));
     folder.writeFile("B.TXT", captureOf("BBB", 20, 4));
-    std::vector<std::string> words = {"--format",  "csv",   "-o",        "ALL.csv", "C.TXT",
-                                      "IBM84.TXT", "A.TXT", "EMPTY.TXT", "ALL.csv", "B.TXT"};
-    if (iso) words.push_back("--dates=iso");
-    const ChildRun run = runConverter(folder.root(), words);
+    std::vector<std::string> arguments = {"--format",  "csv",   "-o",        "ALL.csv", "C.TXT",
+                                          "IBM84.TXT", "A.TXT", "EMPTY.TXT", "ALL.csv", "B.TXT"};
+    if (iso) arguments.push_back("--dates=iso");
+    const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "tallyverse: C.TXT: 7 lines -> ALL.csv, 0 lines left out\n"
@@ -540,9 +540,9 @@ TEST(ConverterBatch, AFailingFileAmongOthers) {
     HostFolder folder;
     folder.writeFile("A.TXT", longFile(3));
     folder.writeFile("C.TXT", longFile(4));
-    std::vector<std::string> words = {"A.TXT", "IBM84.TXT", "C.TXT"};
-    if (quiet) words.push_back("-q");
-    const ChildRun run = runConverter(folder.root(), words);
+    std::vector<std::string> arguments = {"A.TXT", "IBM84.TXT", "C.TXT"};
+    if (quiet) arguments.push_back("-q");
+    const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string(quiet ? "" : "tallyverse: A.TXT: 7 lines -> A.DIF\n") +
                            "tallyverse: IBM84.TXT: File not found\n" +
@@ -565,7 +565,7 @@ TEST(ConverterBatch, AnOutputIsWrittenOnceInOneCall) {
   // both; the first output stays as it was written.
   const struct {
     const char* what;
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     std::string output;
     std::string err;
     int kept = 3;  // the lines of trading days in the output that stays
@@ -605,7 +605,7 @@ TEST(ConverterBatch, AnOutputIsWrittenOnceInOneCall) {
     folder.writeFile("one/Q.TXT", longFile(6));
     std::filesystem::create_symlink("../two/Q.DIF", folder.root() / "one/Q.DIF");
     std::filesystem::create_directory(folder.root() / "out");
-    const ChildRun run = runConverter(folder.root(), c.words);
+    const ChildRun run = runConverter(folder.root(), c.arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               c.err + "tallyverse: 2 files, " + std::to_string(c.kept) + " rows, 1 failed\n");
@@ -756,9 +756,9 @@ TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
     fs::create_symlink("../A.DIF", folder.root() / "l/L.TXT");
     fs::create_symlink("L.TXT", folder.root() / "l/M.TXT");
     fs::create_symlink("../C.DIF", folder.root() / "l/N.TXT");
-    std::vector<std::string> words = {jobs};
-    words.insert(words.end(), files.begin(), files.end());
-    const ChildRun run = runConverter(folder.root(), words);
+    std::vector<std::string> arguments = {jobs};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 0);
     if (!oneAfterAnother) {
       // A.DIF's lines, as l/L.TXT and l/M.TXT have them.
@@ -782,11 +782,11 @@ TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
 
 // A terminating signal while FILEs run at once ends the call as it ends one
 // after another: the lines so far, 128 + the signal, and no output of a
-// FILE whose turn had not come, though its body had run ahead. The fourth
-// FILE is where the call stands when the signal comes: a FIFO that no one
-// writes, where it waits; or a long file, while the later FILEs, ordinary
-// files with new outputs, have their outputs put in place ahead of their
-// turn, which the signal takes away again.
+// FILE whose line had not come, though its body had run on a worker.
+// The fourth FILE is where the call stands when the signal comes: a FIFO
+// that no one writes, where the calling thread waits; or a long file, while the
+// later FILEs, ordinary files with new outputs, have long been converted,
+// and none of their outputs ever has a name before its FILE's line.
 TEST(ConverterBatch, ASignalWhileSeveralRunLeavesNothingBehind) {
   const struct {
     const char* what;
@@ -802,43 +802,98 @@ TEST(ConverterBatch, ASignalWhileSeveralRunLeavesNothingBehind) {
       for (const char* jobs : shape.jobs) {
         SCOPED_TRACE(std::string(shape.what) + ", " + jobs + ", signal " + std::to_string(signal));
         HostFolder folder;
-        std::vector<std::string> words = {jobs, "--output-dir=out"};
+        std::vector<std::string> arguments = {jobs, "--output-dir=out"};
         for (int f = 1; f <= 12; ++f) {
           const std::string name = "F" + std::to_string(f) + ".TXT";
           if (f == 4 && shape.fifo) {
             ASSERT_EQ(::mkfifo((folder.root() / name).c_str(), 0600), 0);
           } else {
-            folder.writeFile(name, longFile(f == 4 ? 400000 : f));
+            folder.writeFile(name, longFile(f == 4 ? 1000000 : f));
           }
-          words.push_back(name);
+          arguments.push_back(name);
         }
         fs::create_directory(folder.root() / "out");
         const std::string sofar =
             "tallyverse: F1.TXT: 5 lines -> out/F1.DIF\n"
             "tallyverse: F2.TXT: 6 lines -> out/F2.DIF\n"
             "tallyverse: F3.TXT: 7 lines -> out/F3.DIF\n";
+        const std::vector<std::string> named = {"F1.DIF", "F2.DIF", "F3.DIF"};
         ChildStart start;
         start.program = TALLYVERSE_PROGRAM;
-        start.arguments = words;
+        start.arguments = arguments;
         start.folder = folder.root();
         start.signal = signal;
         start.timeout = std::chrono::seconds(60);
-        // For a FIFO, some looks after the third line, for the later FILEs
-        // to run ahead; for a long file, until the last output is in place.
+        // A few looks after the third line, for the later FILEs to run
+        // on workers; at each, no later output has a name.
         int looks = 0;
-        bool lastWasThere = false;
+        bool laterNamed = false;
         start.signalWhen = [&](const ChildRun& run) {
-          lastWasThere = fs::exists(folder.root() / "out/F12.DIF");
-          return run.err == sofar && (shape.fifo ? ++looks >= 20 : lastWasThere);
+          if (run.err != sofar) return false;
+          laterNamed = laterNamed || folder.namesIn("out") != named;
+          return ++looks >= 5;
         };
         const ChildRun run = runChild(start);
         EXPECT_FALSE(run.timedOut);
-        EXPECT_TRUE(shape.fifo || lastWasThere);
+        EXPECT_FALSE(laterNamed);
         EXPECT_EQ(run.status, 128 + signal);
         EXPECT_EQ(run.err, sofar);
-        EXPECT_EQ(folder.namesIn("out"), (std::vector<std::string>{"F1.DIF", "F2.DIF", "F3.DIF"}));
+        EXPECT_EQ(folder.namesIn("out"), named);
       }
     }
+  }
+}
+
+// An output written through a link onto the file that a later FILE's output
+// names, then a signal before that later FILE's line: the file stays as the
+// link's FILE wrote it, as one after another leaves it, however many FILEs
+// run at once. (A later output committed early and removed again by the
+// signal's clean-up took the earlier output with it.) L.TXT is short and
+// BIG.TXT long, so that the signal comes while BIG.TXT is converted and the FILEs
+// after it have long been converted.
+TEST(ConverterBatch, ASignalLeavesAnOutputWrittenThroughALinkAsItWasWritten) {
+  const std::vector<std::string> files = {"L.TXT",  "X1.TXT", "X2.TXT", "X3.TXT", "BIG.TXT",
+                                          "X5.TXT", "X6.TXT", "X7.TXT", "T.TXT"};
+  // L.TXT's own DIF file, which T.DIF must hold.
+  HostFolder alone;
+  alone.writeFile("L.TXT", longFile(20000));
+  ASSERT_EQ(runConverter(alone.root(), {"L.TXT"}).status, 0);
+  const std::string written = alone.readFile("L.DIF");
+  for (const char* jobs : {"--jobs=1", "--jobs=4", "--jobs=16"}) {
+    SCOPED_TRACE(jobs);
+    HostFolder folder;
+    folder.writeFile("L.TXT", longFile(20000));
+    for (const char* x : {"X1.TXT", "X2.TXT", "X3.TXT", "X5.TXT", "X6.TXT", "X7.TXT"}) {
+      folder.writeFile(x, longFile(2));
+    }
+    folder.writeFile("BIG.TXT", longFile(1000000));
+    folder.writeFile("T.TXT", longFile(3));
+    fs::create_symlink("T.DIF", folder.root() / "L.DIF");
+    ChildStart start;
+    start.program = TALLYVERSE_PROGRAM;
+    start.arguments = {jobs};
+    start.arguments.insert(start.arguments.end(), files.begin(), files.end());
+    start.folder = folder.root();
+    start.signal = SIGTERM;
+    start.timeout = std::chrono::seconds(60);
+    const std::string sofar =
+        "tallyverse: L.TXT: 20,004 lines -> L.DIF\n"
+        "tallyverse: X1.TXT: 6 lines -> X1.DIF\n"
+        "tallyverse: X2.TXT: 6 lines -> X2.DIF\n"
+        "tallyverse: X3.TXT: 6 lines -> X3.DIF\n";
+    start.signalWhen = [&](const ChildRun& run) { return run.err == sofar; };
+    const ChildRun run = runChild(start);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 128 + SIGTERM);
+    EXPECT_EQ(run.err, sofar);
+    EXPECT_TRUE(fs::is_symlink(folder.root() / "L.DIF"));
+    const std::string t = folder.readFile("T.DIF");
+    EXPECT_TRUE(t == written) << "T.DIF holds " << t.size() << " bytes, not L.TXT's "
+                              << written.size();
+    EXPECT_EQ(folder.namesIn(),
+              (std::vector<std::string>{"BIG.TXT", "L.DIF", "L.TXT", "T.DIF", "T.TXT", "X1.DIF",
+                                        "X1.TXT", "X2.DIF", "X2.TXT", "X3.DIF", "X3.TXT", "X5.TXT",
+                                        "X6.TXT", "X7.TXT"}));
   }
 }
 
@@ -847,7 +902,7 @@ TEST(ConverterBatch, TheUsualCommandLineForms) {
   // the output it names and the kind of file written there.
   enum Kind { Plain, Records, Csv };
   const struct {
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     std::string output;  // "-": standard output
     Kind kind;
     bool quiet = false;
@@ -876,16 +931,16 @@ TEST(ConverterBatch, TheUsualCommandLineForms) {
   };
   const DialogueResult dialogue = dialogueOf(exampleQuotes());
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     HostFolder folder;
     folder.writeFile("Q.TXT", exampleQuotes());
     folder.writeFile("-q.TXT", exampleQuotes());
     std::filesystem::create_directory(folder.root() / "out");
-    const bool fromInput = c.words.front() == "-";
-    const ChildRun run = runConverter(folder.root(), c.words, fromInput ? exampleQuotes() : "");
+    const bool fromInput = c.arguments.front() == "-";
+    const ChildRun run = runConverter(folder.root(), c.arguments, fromInput ? exampleQuotes() : "");
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string file = *std::find_if(
-        c.words.begin(), c.words.end(),
+        c.arguments.begin(), c.arguments.end(),
         [](const std::string& w) { return w == "Q.TXT" || w == "-q.TXT" || w == "-"; });
     EXPECT_EQ(run.err, c.quiet ? ""
                                : "tallyverse: " + file + ": 39 lines -> " + c.output +
@@ -975,7 +1030,7 @@ TEST(ConverterBatch, ALargeFileRunsInAFewMegabytes) {
 TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
   const struct {
     const char* what;
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     std::optional<long> fileSizeLimit;
     bool unprivileged;
     std::string err;
@@ -1035,7 +1090,7 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
 
     ChildStart start;
     start.program = TALLYVERSE_PROGRAM;
-    start.arguments = c.words;
+    start.arguments = c.arguments;
     start.folder = folder.root();
     start.fileSizeLimit = c.fileSizeLimit;
     start.unprivileged = c.unprivileged;
@@ -1100,6 +1155,36 @@ TEST(ConverterBatch, AnOutputThatIsNoFileIsWrittenNotReplaced) {
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// FILEs converted at once write a FIFO as one after another does: only in
+// its FILE's turn, once, and not for a later FILE whose output it is
+// already (its reader would get that DIF too).
+TEST(ConverterBatch, AnOutputThatIsAFifoIsWrittenOnlyInItsTurn) {
+  for (const char* jobs : {"--jobs=1", "--jobs=4"}) {
+    SCOPED_TRACE(jobs);
+    HostFolder folder;
+    folder.writeFile("a/Q.TXT", longFile(2));
+    folder.writeFile("b/Q.TXT", longFile(3));
+    fs::create_directory(folder.root() / "out");
+    const fs::path fifo = folder.root() / "out/Q.DIF";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const ChildRun run =
+        runConverter(folder.root(), {jobs, "--output-dir=out", "a/Q.TXT", "b/Q.TXT"});
+    std::string received(65536, '\0');
+    const ssize_t got = ::read(reader, received.data(), received.size());
+    ::close(reader);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "tallyverse: a/Q.TXT: 6 lines -> out/Q.DIF\n"
+              "tallyverse: b/Q.TXT: out/Q.DIF is already written, from a/Q.TXT\n"
+              "tallyverse: 2 files, 2 rows, 1 failed\n");
+    EXPECT_EQ(received.substr(0, got > 0 ? std::size_t(got) : 0),
+              plainOf(dialogueOf(longFile(2)).dif));
+    EXPECT_EQ(folder.namesIn("out"), std::vector<std::string>{"Q.DIF"});
+  }
+}
+
 TEST(ConverterBatch, AnExistingOutputIsReplaced) {
   HostFolder folder;
   folder.writeFile("QUOTES.TXT", longFile(2));
@@ -1109,12 +1194,12 @@ TEST(ConverterBatch, AnExistingOutputIsReplaced) {
   EXPECT_EQ(folder.readFile("QUOTES.DIF"), plainOf(dialogueOf(longFile(2)).dif));
 }
 
-TEST(ConverterBatch, WordsItDoesNotTake) {
-  const auto refusal = [](const std::string& word) {
-    return "tallyverse: unknown option " + word + "; tallyverse --help lists the options\n";
+TEST(ConverterBatch, ArgumentsItDoesNotTake) {
+  const auto refusal = [](const std::string& argument) {
+    return "tallyverse: unknown option " + argument + "; tallyverse --help lists the options\n";
   };
   const struct {
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     std::string err;
   } cases[] = {
       {{"--upper", "QUOTES.TXT"}, refusal("--upper")},
@@ -1154,10 +1239,10 @@ TEST(ConverterBatch, WordsItDoesNotTake) {
       {{"QUOTES.TXT", "-j"}, "tallyverse: option -j needs a value\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     HostFolder folder;
     folder.writeFile("QUOTES.TXT", longFile(2));
-    const ChildRun run = runConverter(folder.root(), c.words);
+    const ChildRun run = runConverter(folder.root(), c.arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"QUOTES.TXT"});
@@ -1166,7 +1251,7 @@ TEST(ConverterBatch, WordsItDoesNotTake) {
 
 TEST(ConverterBatch, OptionsAndNames) {
   const struct {
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     OutputFormat format;
     std::optional<std::string> output;
     std::vector<std::string> files;
@@ -1180,8 +1265,8 @@ TEST(ConverterBatch, OptionsAndNames) {
       {{"--", "--help"}, OutputFormat::Dif, {}, {"--help"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.words));
-    const auto read = readBatchWords(c.words, "tallyverse");
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const auto read = readBatchArguments(c.arguments, "tallyverse");
     ASSERT_TRUE(std::holds_alternative<BatchRequest>(read));
     const BatchRequest& request = std::get<BatchRequest>(read);
     EXPECT_EQ(request.format, c.format);
@@ -1189,11 +1274,11 @@ TEST(ConverterBatch, OptionsAndNames) {
     EXPECT_EQ(request.files, c.files);
   }
   const auto flags = std::get<BatchRequest>(
-      readBatchWords({"--rec", "-q", "--output-dir", "out", "a"}, "tallyverse"));
+      readBatchArguments({"--rec", "-q", "--output-dir", "out", "a"}, "tallyverse"));
   EXPECT_TRUE(flags.records);
   EXPECT_TRUE(flags.quiet);
   EXPECT_EQ(flags.outputDir, "out");
-  EXPECT_FALSE(std::get<BatchRequest>(readBatchWords({"a"}, "tallyverse")).records);
+  EXPECT_FALSE(std::get<BatchRequest>(readBatchArguments({"a"}, "tallyverse")).records);
 
   const struct {
     std::string file;

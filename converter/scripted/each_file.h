@@ -8,10 +8,14 @@
 
 namespace converter {
 
-// new output) may run ahead on workers; everything after a body happens
-// here, in FILE order, as if they had run one after the other: whether the
-// output was written already in this call (a body that ran ahead for such
-// an output is let go of), putting it in place, the FILE's line.
+// Each FILE to its own output, in FILE order as one after another. The
+// bodies (open, read, convert, write into a new file with no name) may run
+// on workers (--jobs); everything after a body happens here, on the calling
+// thread, FILE after FILE: whether the output was written already in this
+// call, the commit, the FILE's line, the summary. A FILE that an earlier
+// output was committed as is read again here, as is one that is a stream.
+// Returns the exit status: 0, 1 when a FILE failed, 128 + the signal that
+// ended the call.
 int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
             const runtime::FileRules& rules);
 

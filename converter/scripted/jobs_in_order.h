@@ -1,92 +1,123 @@
-// The bodies of many jobs run ahead on worker threads, each handed back in
-// its turn, so that what follows a body (what the user sees, what is put in
-// place) happens in the jobs' order on the caller's thread, as if they had
-// run one after the other.
+// The bodies of many jobs run on worker threads, each one's result handed
+// to the caller in the jobs' order, so that whatever follows a body (what
+// the user sees, what is named) happens on the caller's thread, job after
+// job, as if they had run one after the other.
 //
-// The caller keeps a slot for each job in flight, job i in slot i % slots():
-// a worker runs body(i), which fills that slot, only once the caller has
-// let go of the job that had it (slots() earlier), so that at most slots()
-// jobs are ever held, running or waiting for their turn. Workers take a few
-// jobs in a row at a time and are woken only when there is room for that
-// many: a small job costs a wake-up only now and then. The caller is one of
-// the workers: while the job it awaits is not done it takes jobs too, one at
-// a time, and sleeps only when none is left to take.
+// At most window() jobs are held at a time, running or done and waiting to
+// be taken: a worker starts job i only once the caller has taken job
+// i - window(). Workers take a few jobs in a row at a time and are woken
+// only when there is room for that many, so that a small job costs a
+// wake-up only now and then.
 //
-//   std::vector<Slot> slot(JobsInOrder::slotsFor(4));
-//   JobsInOrder jobs(files.size(), 4, [&](std::size_t i) { slot[i % slot.size()] = ...; });
+//   JobsInOrder<std::string> jobs(files.size(), 4, [&](std::size_t i) { return convert(i); });
 //   for (std::size_t i = 0; i < files.size(); ++i) {
-//     jobs.await(i);                   // body(i) has run; jobs before i let go of
-//     ... slot[i % slot.size()] ...    // the caller's until the next await
+//     std::string result = jobs.take(i);   // body(i) has returned; its result, whole
+//     ...
 //   }
-//   // leaving early (a signal): the destructor starts no more bodies and
-//   // joins the workers once the running ones have ended
+//   // left early (a signal): the destructor starts no more bodies, joins the
+//   // workers once the running ones have ended, then the results not taken go
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace converter {
 
-class JobsInOrder {
+// The threads of a JobsInOrder and the order they keep, whatever the jobs'
+// results: run(i) is called once for every job, on a worker.
+class JobWindow {
  public:
-  // Runs body(0) .. body(count - 1) on up to `workers` threads (at least 1,
-  // never more than count), the caller's among them: it runs bodies in
-  // await while the job it awaits has not ended. At most slots() jobs are
-  // held at a time.
-  JobsInOrder(std::size_t count, int workers, std::function<void(std::size_t index)> body);
-  ~JobsInOrder();
-  JobsInOrder(const JobsInOrder&) = delete;
-  JobsInOrder& operator=(const JobsInOrder&) = delete;
-
-  // A worker takes this many jobs in a row at a time, so that a wake-up
-  // and a look at the shared state are spread over several small jobs.
+  // A worker takes this many jobs in a row at a time.
   static constexpr std::size_t kRun = 4;
-  // The slots the caller keeps: two runs of jobs for each worker.
-  static std::size_t slotsFor(int workers) {
+  // The jobs held at a time: two runs of them for each worker.
+  static std::size_t windowFor(int workers) {
     return 2 * kRun * static_cast<std::size_t>(workers < 1 ? 1 : workers);
   }
-  std::size_t slots() const { return slots_; }
 
-  // Waits until body(index) has ended, letting go of every job before index;
-  // called with 0, 1, 2, ... in turn. Until then it runs the jobs no worker
-  // has taken, and sleeps only when there are none. What body(index) threw
-  // is thrown here.
+  // Starts `workers` threads (at least 1, never more than count) that run
+  // run(0) .. run(count - 1), at most windowFor(workers) jobs past the one
+  // the caller waits for.
+  JobWindow(std::size_t count, int workers, std::function<void(std::size_t index)> run);
+  // Starts no more jobs, and joins the workers once the running ones have
+  // ended.
+  ~JobWindow();
+  JobWindow(const JobWindow&) = delete;
+  JobWindow& operator=(const JobWindow&) = delete;
+
+  std::size_t window() const { return window_; }
+
+  // Waits until run(index) has returned, the jobs before index being the
+  // caller's no more; called with 0, 1, 2, ... in turn.
   void await(std::size_t index);
 
  private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   void work();
-  // Runs the bodies of jobs first .. end - 1, taken by the calling thread.
-  void run(std::size_t first, std::size_t end);
   // The jobs a worker may take now, from next_ (0: none yet). Under lock_.
   std::size_t takeable() const;
 
   const std::size_t count_;
-  const std::size_t slots_;
-  const std::function<void(std::size_t)> body_;
+  const std::size_t window_;
+  const std::function<void(std::size_t)> run_;
   std::mutex lock_;
-  std::condition_variable started_;   // jobs may be taken: idle workers wait on it
-  std::condition_variable finished_;  // the awaited body has ended: the caller waits on it
-  // Under lock_: the next job to take, every job before letGo_ the
-  // caller's no more, the workers waiting for room.
+  std::condition_variable room_;      // jobs may be taken: idle workers wait on it
+  std::condition_variable finished_;  // the awaited job has ended: the caller waits on it
+  // Under lock_: the next job to take, every job before released_ the
+  // caller's no more, the workers waiting for room, the job the caller
+  // waits for (or count_), and by window slot whether its job has ended.
   std::size_t next_ = 0;
-  std::size_t letGo_ = 0;
+  std::size_t released_ = 0;
   int idle_ = 0;
+  std::size_t awaited_;
   bool stopping_ = false;
-  // By slot: its body has ended (set by the worker, cleared by the caller),
-  // and what it threw. The job the caller sleeps for, or kNone: a worker
-  // that ends another takes no lock.
-  std::unique_ptr<std::atomic<unsigned char>[]> done_;
-  std::vector<std::exception_ptr> thrown_;
-  std::atomic<std::size_t> awaited_ = kNone;
+  std::vector<unsigned char> ended_;
   std::vector<std::thread> workers_;
+};
+
+template <class Result>
+class JobsInOrder {
+ public:
+  // Runs body(0) .. body(count - 1) on up to `workers` threads.
+  JobsInOrder(std::size_t count, int workers, std::function<Result(std::size_t index)> body)
+      : results_(JobWindow::windowFor(workers)),
+        thrown_(results_.size()),
+        body_(std::move(body)),
+        window_(count, workers, [this](std::size_t index) { runJob(index); }) {}
+
+  // The result of job index, whole; called with 0, 1, 2, ... in turn. What
+  // its body threw is thrown here instead.
+  Result take(std::size_t index) {
+    window_.await(index);
+    const std::size_t slot = index % results_.size();
+    if (std::exception_ptr thrown = std::exchange(thrown_[slot], nullptr)) {
+      std::rethrow_exception(thrown);
+    }
+    Result result = std::move(*results_[slot]);
+    results_[slot].reset();
+    return result;
+  }
+
+ private:
+  void runJob(std::size_t index) {
+    const std::size_t slot = index % results_.size();
+    try {
+      results_[slot].emplace(body_(index));
+    } catch (...) {
+      thrown_[slot] = std::current_exception();
+    }
+  }
+
+  std::vector<std::optional<Result>> results_;
+  std::vector<std::exception_ptr> thrown_;
+  const std::function<Result(std::size_t)> body_;
+  // Last: its workers end before the results they fill go.
+  JobWindow window_;
 };
 
 }  // namespace converter

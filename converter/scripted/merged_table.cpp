@@ -26,7 +26,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
   long rows = 0;
   int failed = 0;
   std::optional<std::string> outputFailure;
-  const runtime::JobEnd end = host.run(
+  const runtime::JobOutcome end = host.run(
       {.input = request.files.front(), .output = output, .rules = rules},
       [&](runtime::System& table) {
         runtime::Files& out = table.files();
@@ -53,7 +53,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
             host.say(text);
             ++failed;
           };
-          if (runtime::sameHostFile(file, output)) {
+          if (host.sameFile(file, output)) {
             fail(isTheInput(file, output));
             continue;
           }
@@ -69,8 +69,8 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
               ++written;
             };
           }
-          // The FILE's job never opens its OUTPUT, so it puts nothing in place.
-          const runtime::JobEnd read = host.run(
+          // The FILE's job never opens its OUTPUT, so it commits nothing.
+          const runtime::JobOutcome read = host.run(
               {.input = file, .output = output, .rules = rules}, [&](runtime::System& system) {
                 converted = readCapture(system, each, taker);
                 if (converted.dataRows == 0) throw runtime::JobFailure{file + ": no data line"};
@@ -110,10 +110,9 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
   if (end.signal != 0) return 128 + end.signal;
   if (end.failure) {
     host.say(*end.failure);
-    rows = 0;  // nothing was put in place
+    rows = 0;  // nothing was committed
   }
-  host.say(countOf(static_cast<long>(request.files.size()), "file", "files") + ", " +
-           countOf(rows, "row", "rows") + ", " + groupedCount(failed) + " failed");
+  host.say(summaryText(static_cast<long>(request.files.size()), rows, failed));
   return failed != 0 || end.failure ? 1 : 0;
 }
 

@@ -13,7 +13,7 @@ namespace converter {
 // OUTPUT as they are read (a merge of any size runs in the memory of a row),
 // while a workbook, which cannot take a sheet back, takes a capture's rows
 // once its whole file has been read, so that a file that fails adds nothing.
-// The table is put in place when any FILE gave it rows, with a line for each
+// The table is committed when any FILE gave it rows, with a line for each
 // one that failed (status 1); a failure of OUTPUT itself, or a CSV FILE whose
 // reading failed after some of its rows were written, ends it unwritten.
 int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,

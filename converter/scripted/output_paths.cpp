@@ -1,16 +1,10 @@
 #include "converter/scripted/output_paths.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "runtime/path_text.h"
+#include "runtime/scripted/path_text.h"
 
 namespace converter {
 namespace {
 
-namespace fs = std::filesystem;
-
-using runtime::isFileName;
 using runtime::lastNameAt;
 
 // The folder joined with a name, one '/' between them where the folder does
@@ -22,12 +16,6 @@ std::string joined(std::string_view folder, std::string_view name) {
   if (!folder.empty() && folder.back() != '/') path += '/';
   path += name;
   return path;
-}
-
-fs::path resolved(const fs::path& path) {
-  std::error_code failure;
-  fs::path resolved = fs::weakly_canonical(path, failure);
-  return failure ? path.lexically_normal() : resolved;
 }
 
 }  // namespace
@@ -52,55 +40,19 @@ std::string inFolder(std::string_view folder, std::string_view path) {
   return joined(folder, path.substr(lastNameAt(path)));
 }
 
-bool samePath(std::string_view a, std::string_view b) {
-  // Without a "//" each path has one spelling; with one, the names decide.
-  if (a.find("//") == std::string_view::npos && b.find("//") == std::string_view::npos) {
-    return a == b;
-  }
-  return fs::path(a) == fs::path(b);
-}
-
-bool isLink(std::string_view path) {
-  std::error_code failure;
-  return fs::is_symlink(fs::symlink_status(path, failure));
-}
-
-void removeFile(const std::string& path) {
-  std::error_code failure;
-  fs::remove(path, failure);
-}
-
-std::string ResolvedPaths::absolute(std::string_view path) {
-  if (!path.empty() && path.front() == '/') return std::string(path);
-  if (!workingFolder_) {
-    std::error_code failure;
-    workingFolder_ = fs::current_path(failure).native();
-  }
-  return (fs::path(*workingFolder_) / path).native();
-}
-
-std::string ResolvedPaths::resolvedFolderOf(std::string_view path) {
-  return resolved(fs::path(absolute(path)).parent_path()).native();
-}
-
 std::string ResolvedPaths::throughLinks(std::string_view path) {
-  return resolved(absolute(path)).native();
+  return host_.resolved(std::string(path));
 }
 
 std::string ResolvedPaths::of(std::string_view path) {
-  const std::size_t nameAt = lastNameAt(path);
-  const std::string_view name = path.substr(nameAt);
-  // A path whose last part is no file's name ("a/b/", "a/.") is taken as
-  // the standard library's paths take it, its folder found each time.
-  if (!isFileName(name)) {
-    return (fs::path(resolvedFolderOf(path)) / fs::path(path).filename()).native();
-  }
   // Every path of one folder text has the same folder, found the first time.
+  const std::size_t nameAt = lastNameAt(path);
   auto folder = folders_.find(path.substr(0, nameAt));
   if (folder == folders_.end()) {
-    folder = folders_.emplace(path.substr(0, nameAt), resolvedFolderOf(path)).first;
+    folder =
+        folders_.emplace(path.substr(0, nameAt), host_.resolved(runtime::folderOf(path))).first;
   }
-  return joined(folder->second, name);
+  return joined(folder->second, path.substr(nameAt));
 }
 
 }  // namespace converter

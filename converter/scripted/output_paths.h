@@ -8,14 +8,13 @@
 //
 //   withExtension("data/QUOTES.TXT", ".DIF") -> "data/QUOTES.DIF"
 //   inFolder("out", "data/QUOTES.DIF") -> "out/QUOTES.DIF"
-//   ResolvedPaths paths;  paths.of("a/./Q.DIF") -> "/home/u/work/a/Q.DIF"
-//   samePath("a//Q.TXT", "a/Q.TXT") -> true;  samePath("./Q.TXT", "Q.TXT") -> false
+//   ResolvedPaths paths(host);  paths.of("a/./Q.DIF") -> "/home/u/work/a/Q.DIF"
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "runtime/platform/host_paths.h"
 #include "runtime/text_map.h"
 
 namespace converter {
@@ -31,34 +30,25 @@ std::string withExtension(std::string_view path, std::string_view extension);
 //   "Q.DIF"
 std::string inFolder(std::string_view folder, std::string_view path);
 
-// Whether two paths are one path by their names, with no look at the host:
-// the same names in the same order ("a//b" is "a/b"; "./b" is not "b").
-bool samePath(std::string_view a, std::string_view b);
-
-// Whether the path's last name is a link (a look at the host).
-bool isLink(std::string_view path);
-
-// Takes the file of that name away, if there is one.
-void removeFile(const std::string& path);
-
-// Paths as the host resolves them: absolute, the links of their folders
-// followed as far as they exist, "." and ".." gone. Its own name is taken as
-// it stands (the links of the last name are the caller's to follow). The
-// working folder is learned once and each folder resolved once, by its text,
-// so that a path costs the host no look of its own after the first of its
-// folder.
+// Paths as the host resolves them (HostPaths::resolved): absolute, the
+// links of their folders followed as far as they exist, "." and ".." gone.
+// Its own name is taken as it stands (the links of the last name are the
+// caller's to follow). Each folder is resolved once, by its text, so that a
+// path costs no system call of its own after the first of its folder.
+//   of("link/Q.TXT") (link a link to real) -> "/home/u/work/real/Q.TXT"
+//   of("real/L.TXT") (L.TXT a link)        -> "/home/u/work/real/L.TXT"
 class ResolvedPaths {
  public:
+  explicit ResolvedPaths(runtime::platform::HostPaths& host) : host_(host) {}
+
   std::string of(std::string_view path);
   // The file the path leads to, the links of its last name followed too
-  // (a look at the host each time).
+  // (system calls each time).
+  //   throughLinks("real/L.TXT") (L.TXT a link to Q.TXT) -> "/home/u/work/real/Q.TXT"
   std::string throughLinks(std::string_view path);
 
  private:
-  std::string absolute(std::string_view path);
-  std::string resolvedFolderOf(std::string_view path);
-
-  std::optional<std::string> workingFolder_;
+  runtime::platform::HostPaths& host_;
   // The resolved folder by the text a path names it with, up to and with
   // its last '/' ("" for the working folder).
   runtime::TextMap<std::string> folders_;

@@ -3,40 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "runtime/testing/child_process.h"
+#include "runtime/testing/path_shapes.h"
+#include "runtime/testing/paths_under_test.h"
 
 namespace converter {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Paths of every shape the texts can take: names with and without points,
-// leading points, "." and "..", runs of '/', a '/' at either end.
-std::vector<std::string> pathsOfEveryShape() {
-  std::vector<std::string> paths = {"",        "/",          ".",      "..",      "a",
-                                    "a.b.txt", ".profile",   ".a",     "..b",     "a.",
-                                    "dir/",    "a//b.txt",   "/x.TXT", "a/..",    "a/.",
-                                    "./Q.TXT", "../x/Q.DIF", "d.d/q",  "//q.txt", "a/b/c.d.e"};
-  std::mt19937 random(1984);
-  const std::string letters = "ab./";
-  for (int n = 0; n < 3000; ++n) {
-    std::string path;
-    const int length = static_cast<int>(random() % 9);
-    for (int c = 0; c < length; ++c) path += letters[random() % letters.size()];
-    paths.push_back(path);
-  }
-  return paths;
-}
-
 // The names of a path are what the standard library's paths make of them,
-// whatever the shape: the extension replaced, the last name in a folder, two
-// paths compared.
+// whatever the shape: the extension replaced, the last name in a folder.
 TEST(OutputPaths, NamesAreThoseOfTheStandardPaths) {
-  const std::vector<std::string> paths = pathsOfEveryShape();
+  const std::vector<std::string> paths = runtime::testing::pathsOfEveryShape();
   for (const std::string& path : paths) {
     SCOPED_TRACE("\"" + path + "\"");
     for (const char* extension : {".DIF", ".csv", "xlsx", ""}) {
@@ -47,13 +28,6 @@ TEST(OutputPaths, NamesAreThoseOfTheStandardPaths) {
       EXPECT_EQ(inFolder(folder, path), (fs::path(folder) / fs::path(path).filename()).native());
     }
   }
-  for (std::size_t n = 0; n + 1 < paths.size(); ++n) {
-    for (const std::string& other : {paths[n + 1], paths[n] + "/", "/" + paths[n],
-                                     paths[n].empty() ? std::string() : paths[n].substr(1)}) {
-      SCOPED_TRACE("\"" + paths[n] + "\" and \"" + other + "\"");
-      EXPECT_EQ(samePath(paths[n], other), fs::path(paths[n]) == fs::path(other));
-    }
-  }
   const struct {
     const char* path;
     const char* extension;
@@ -62,49 +36,41 @@ TEST(OutputPaths, NamesAreThoseOfTheStandardPaths) {
                {".profile", ".DIF", ".profile.DIF"},
                {"a.b/c", ".csv", "a.b/c.csv"}};
   for (const auto& n : named) EXPECT_EQ(withExtension(n.path, n.extension), n.expected);
-  EXPECT_TRUE(samePath("a//Q.TXT", "a/Q.TXT"));
-  EXPECT_FALSE(samePath("./Q.TXT", "Q.TXT"));
 }
 
 // A resolved path is its folder's absolute, normal path with the links on
 // the way followed, and its own name as it stands; through links, the name
-// is followed too.
+// is followed too. On the real host and in memory alike.
 TEST(OutputPaths, ResolvedPathsFollowTheLinksOfTheirFolders) {
-  runtime::testing::HostFolder folder;
-  folder.writeFile("real/Q.TXT", "x");
-  fs::create_symlink("real", folder.root() / "link");
-  fs::create_symlink("Q.TXT", folder.root() / "real/L.TXT");
-  const std::string root = fs::canonical(folder.root()).native();
   const struct {
     std::string path;
-    std::string expected;
+    std::string expected;  // from the test's folder
   } cases[] = {
-      {"real/Q.TXT", root + "/real/Q.TXT"},
-      {"link/Q.TXT", root + "/real/Q.TXT"},
-      {"./link/../real/./Q.TXT", root + "/real/Q.TXT"},
-      {"link//NEW.DIF", root + "/real/NEW.DIF"},
-      {"missing/sub/Q.DIF", root + "/missing/sub/Q.DIF"},
-      {"link/L.TXT", root + "/real/L.TXT"},
-      {"Q.TXT", root + "/Q.TXT"},
-      {folder.root().native() + "/link/Q.TXT", root + "/real/Q.TXT"},
-      {"link/.", root + "/real/."},
-      {"real/", root + "/real/"},
+      {"real/Q.TXT", "/real/Q.TXT"},
+      {"link/Q.TXT", "/real/Q.TXT"},
+      {"./link/../real/./Q.TXT", "/real/Q.TXT"},
+      {"link//NEW.DIF", "/real/NEW.DIF"},
+      {"missing/sub/Q.DIF", "/missing/sub/Q.DIF"},
+      {"link/L.TXT", "/real/L.TXT"},
+      {"Q.TXT", "/Q.TXT"},
+      {"link/.", "/real/."},
+      {"real/", "/real/"},
   };
-  const fs::path was = fs::current_path();
-  fs::current_path(folder.root());
-  ResolvedPaths paths;
-  for (int twice = 0; twice < 2; ++twice) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.path);
-      EXPECT_EQ(paths.of(c.path), c.expected);
+  for (const auto& paths : runtime::testing::PathsUnderTest::both()) {
+    SCOPED_TRACE(paths->name());
+    paths->writeFile("real/Q.TXT", "x");
+    paths->makeLink("link", "real");
+    paths->makeLink("real/L.TXT", "Q.TXT");
+    ResolvedPaths resolved(paths->host());
+    for (int twice = 0; twice < 2; ++twice) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(resolved.of(paths->path(c.path)), paths->resolvedRoot() + c.expected);
+      }
     }
+    EXPECT_EQ(resolved.throughLinks(paths->path("link/L.TXT")),
+              paths->resolvedRoot() + "/real/Q.TXT");
   }
-  EXPECT_EQ(paths.throughLinks("link/L.TXT"), root + "/real/Q.TXT");
-  EXPECT_TRUE(isLink("link/L.TXT"));
-  EXPECT_TRUE(isLink("link"));
-  EXPECT_FALSE(isLink("link/Q.TXT"));
-  EXPECT_FALSE(isLink("missing"));
-  fs::current_path(was);
 }
 
 }  // namespace

@@ -26,11 +26,11 @@ std::optional<int> jobCountOf(const std::string& value) {
 
 }  // namespace
 
-std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& words,
+std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arguments,
                                                    const std::string& invokedName) {
   const auto refuse = [&](const std::string& why) { return runtime::refusalOf(invokedName, why); };
   BatchRequest request;
-  for (const runtime::ReadWords::Option& option : words.options) {
+  for (const runtime::Arguments::Option& option : arguments.options) {
     if (option.name == "format") {
       if (option.value == "dif") {
         request.format = OutputFormat::Dif;
@@ -62,7 +62,7 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& wor
       request.jobs = jobs;
     }
   }
-  request.files = words.operands;
+  request.files = arguments.operands;
   if (request.files.empty()) return refuse("no FILE to convert");
   if (request.output && request.outputDir) {
     return refuse("-o and --output-dir name one output two ways");
@@ -87,11 +87,20 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& wor
   return request;
 }
 
-std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
-                                                        const std::string& invokedName) {
-  auto read = runtime::readWords(words, kBatchOptions, invokedName);
-  if (auto* refusal = std::get_if<runtime::WordsRefusal>(&read)) return std::move(*refusal);
-  return requestOf(std::get<runtime::ReadWords>(read), invokedName);
+std::variant<BatchRequest, BatchRefusal> readBatchArguments(
+    const std::vector<std::string>& arguments, const std::string& invokedName) {
+  auto read = runtime::readArguments(arguments, kBatchOptions, invokedName);
+  if (auto* refusal = std::get_if<runtime::ArgumentRefusal>(&read)) return std::move(*refusal);
+  return requestOf(std::get<runtime::Arguments>(read), invokedName);
+}
+
+runtime::FileRules fileRulesOf(const BatchRequest& request) {
+  runtime::FileRules rules = runtime::JobFiles{}.rules;
+  if (!request.records) {
+    rules.output = runtime::FileRules::Output::Plain;
+    rules.lineEnds = runtime::FileRules::LineEnds::Any;
+  }
+  return rules;
 }
 
 std::string defaultOutputPath(const std::string& file, OutputFormat format,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/command_line.h"
+#include "runtime/files/files.h"
 
 namespace converter {
 
@@ -27,13 +28,13 @@ struct BatchRequest {
   std::vector<std::string> files;
 };
 
-// Words that are no request: the line to show on standard error (with its
+// Arguments that are no request: the line to show on standard error (with its
 // line end) and status 2. An option the converter does not know gets the
 // one refusal line (runtime/command_line.h).
-using BatchRefusal = runtime::WordsRefusal;
+using BatchRefusal = runtime::ArgumentRefusal;
 
 // The options of a scripted conversion.
-inline constexpr runtime::OptionSpec kBatchOptionList[] = {
+inline constexpr runtime::OptionRule kBatchOptionList[] = {
     {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true}, {"records", 0, false},
     {"quiet", 'q', false}, {"symbol", 0, false},  {"dates", 0, true},      {"jobs", 'j', true},
 };
@@ -41,27 +42,33 @@ inline constexpr runtime::OptionSpec kBatchOptionList[] = {
 // The most FILEs converted at once, whatever --jobs says.
 inline constexpr int kMostJobs = 16;
 // FILEs converted at once without --jobs, where the processors allow. Small
-// captures into one folder are mostly the file system's work (making,
-// naming and writing each file), which four threads overlap with the
-// conversions and with each other; more only contend for the folder.
-// Workbooks, written out one at a time, gain from two.
+// captures into one folder are mostly the file system's work: the workers
+// make and write each file while the calling thread names them one after
+// another. Two workers keep it busy on a fast disk, four on slower ones and
+// larger captures; more only contend for the folder. Workbooks gain as much
+// from two as from more.
 inline constexpr int kDefaultJobs = 4;
-inline constexpr std::span<const runtime::OptionSpec> kBatchOptions = kBatchOptionList;
+inline constexpr std::span<const runtime::OptionRule> kBatchOptions = kBatchOptionList;
 
-// The request the words make, once read by the usual rules.
-std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::ReadWords& words,
+// The request the arguments make, once read by the usual rules.
+std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arguments,
                                                    const std::string& invokedName);
 
-// Reads the words (never empty, never --help or --version) and makes the
-// request: readWords with kBatchOptions, then requestOf. "--" ends the
+// Reads the arguments (never empty, never --help or --version) and makes the
+// request: readArguments with kBatchOptions, then requestOf. "--" ends the
 // options; "-" is a FILE.
 //   {"--format=csv", "a.txt"}      -> {Csv, nullopt, {"a.txt"}}
 //   {"-o", "x.DIF", "a", "b"}      -> refusal: "tallyverse: -o names the output of one
 //                                     FILE, or with --format csv or xlsx one table\n"
 //   {"--format=csv", "-o", "x.csv", "a", "b"} -> {Csv, "x.csv", {"a", "b"}}: one table
 //   {"--upper", "a"}               -> refusal: the refusal line
-std::variant<BatchRequest, BatchRefusal> readBatchWords(const std::vector<std::string>& words,
-                                                        const std::string& invokedName);
+std::variant<BatchRequest, BatchRefusal> readBatchArguments(
+    const std::vector<std::string>& arguments, const std::string& invokedName);
+
+// The file services' rules of the request's jobs: a job's own (its writes
+// gathered), with plain output and any line end unless the dialogue's
+// records are asked for.
+runtime::FileRules fileRulesOf(const BatchRequest& request);
 
 // The output of a FILE when -o does not name it: the extension replaced,
 // in the folder when one is given.

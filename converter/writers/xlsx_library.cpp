@@ -13,7 +13,7 @@ struct Loaded {
 };
 
 template <typename Function>
-bool take(const runtime::SharedLibrary& library, const char* name, Function& function,
+bool take(const runtime::platform::SharedLibrary& library, const char* name, Function& function,
           std::string& why) {
   function = reinterpret_cast<Function>(library.symbol(name));
   if (function == nullptr && why.empty()) why = std::string(name) + " is not in the library";
@@ -23,8 +23,8 @@ bool take(const runtime::SharedLibrary& library, const char* name, Function& fun
 Loaded load() {
   Loaded loaded;
   const std::string name = std::string("libxlsxwriter.so.") + LXW_SOVERSION;
-  const std::optional<runtime::SharedLibrary> library =
-      runtime::SharedLibrary::open(name, loaded.why);
+  const std::optional<runtime::platform::SharedLibrary> library =
+      runtime::platform::SharedLibrary::open(name, loaded.why);
   if (!library) return loaded;
   XlsxLibrary lxw{};
   bool all = true;

@@ -1,6 +1,7 @@
 // A shared library loaded while the program runs, rather than by the
 // dynamic linker before it starts: for a library that only some runs use,
 // whose loading and relocation would otherwise be every run's start-up.
+// Made by the host layer (posix/shared_library.cpp: dlopen).
 //   std::string why;
 //   const std::optional<SharedLibrary> library = SharedLibrary::open("libz.so.1", why);
 //   auto* crc = reinterpret_cast<unsigned long (*)(unsigned long, const unsigned char*, unsigned)>(
@@ -10,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace runtime {
+namespace runtime::platform {
 
 class SharedLibrary {
  public:
@@ -27,4 +28,4 @@ class SharedLibrary {
   void* handle_;
 };
 
-}  // namespace runtime
+}  // namespace runtime::platform

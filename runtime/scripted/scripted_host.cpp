@@ -3,10 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "runtime/command_line.h"
 #include "runtime/errors/errors.h"
-#include "runtime/platform/posix/path_folders.h"
-#include "runtime/platform/processors.h"
 
 namespace runtime {
 namespace {
@@ -15,10 +12,9 @@ namespace {
 // host's own reason when the host refused ("locked/OUT.DIF: Permission
 // denied"), else the input and the code's message ("q.txt: Input past
 // end"). A host error that the folders did not see is the input's.
-std::string failureText(const Error& error, const platform::PathFolders& folders,
-                        const std::string& input) {
+std::string failureText(const Error& error, const PathFolders& folders, const std::string& input) {
   if (error.hostError() == 0) return input + ": " + std::string(errorMessage(error.code()));
-  const std::optional<platform::HostFailure> met = folders.lastHostFailure();
+  const std::optional<HostFailure> met = folders.lastHostFailure();
   const std::string& path = met && met->hostError == error.hostError() ? met->path : input;
   return path + ": " + std::strerror(error.hostError());
 }
@@ -35,56 +31,10 @@ bool sameRules(const FileRules& a, const FileRules& b) {
 // PathFolders, and kept from job to job for as long as each job leaves
 // none of its files there. They then hold nothing, and with the same rules
 // are as new ones: a run that converts many files makes and takes down no
-// table of 127 files for each. A job that leaves a file there (an error
-// in the middle) has them let go of as a job's own System would, and the
-// next job makes new ones.
-class ThreadFiles {
- public:
-  // The calling thread's: the jobs of a run may run on several at once.
-  static ThreadFiles& mine() {
-    thread_local ThreadFiles files;
-    return files;
-  }
-
-  // While it lives, the thread's file services are the job's. A job that
-  // starts while another is under way on the thread gets services of its
-  // own.
-  class InUse {
-   public:
-    InUse(ThreadFiles& thread, platform::PathFolders& job, const FileRules& rules)
-        : thread_(thread), job_(job), busy_(thread.folders_.job != nullptr) {
-      if (busy_) {
-        own_.emplace(job, rules);
-        return;
-      }
-      thread_.folders_.job = &job;
-      if (!thread_.files_ || !sameRules(thread_.rules_, rules)) {
-        thread_.files_.reset();
-        thread_.files_.emplace(thread_.folders_, rules);
-        thread_.rules_ = rules;
-      }
-    }
-    ~InUse() {
-      if (busy_) return;
-      if (job_.anyFileThere()) thread_.files_.reset();
-      thread_.folders_.job = nullptr;
-    }
-    InUse(const InUse&) = delete;
-    InUse& operator=(const InUse&) = delete;
-
-    platform::Folders& folders() {
-      return busy_ ? static_cast<platform::Folders&>(job_) : thread_.folders_;
-    }
-    Files& files() { return busy_ ? *own_ : *thread_.files_; }
-
-   private:
-    ThreadFiles& thread_;
-    platform::PathFolders& job_;
-    const bool busy_;
-    std::optional<Files> own_;
-  };
-
- private:
+// table of 127 files for each. A job that leaves a file there (an error in
+// the middle) has them discarded as a job's own System would, and the next
+// job makes new ones.
+struct ThreadFiles {
   // The folders of the job under way, whichever it is.
   class JobFolders : public platform::Folders {
    public:
@@ -93,100 +43,119 @@ class ThreadFiles {
                                                  platform::OpenMode mode) override {
       return job->openFile(drive, hostName, mode);
     }
-    platform::PathFolders* job = nullptr;
+    PathFolders* job = nullptr;
   };
 
   // Declared first, so that the files made over them go first.
-  JobFolders folders_;
-  std::optional<Files> files_;
-  FileRules rules_;
+  JobFolders folders;
+  std::optional<Files> files;
+  FileRules rules;
 };
+
+// Runs the body of a job on the calling thread's file services (the jobs of
+// a run may run on several threads at once). A job that starts while
+// another is under way on the thread (a job inside a job) gets services of
+// its own.
+void runOnThreadFiles(const CommandLineHost& host, PathFolders& job, const FileRules& rules,
+                      const std::function<void(System&)>& body) {
+  thread_local ThreadFiles thread;
+  if (thread.folders.job != nullptr) {
+    host.run(job, body, rules);
+    return;
+  }
+  thread.folders.job = &job;
+  if (!thread.files || !sameRules(thread.rules, rules)) {
+    thread.files.reset();
+    thread.files.emplace(thread.folders, rules);
+    thread.rules = rules;
+  }
+  struct Leave {
+    ThreadFiles& thread;
+    PathFolders& job;
+    ~Leave() {
+      if (job.anyFileThere()) thread.files.reset();
+      thread.folders.job = nullptr;
+    }
+  } leave{thread, job};
+  host.run(thread.folders, *thread.files, body);
+}
 
 }  // namespace
 
-static_assert(kJobInput == platform::kInputName && kJobOutput == platform::kOutputName);
+UncommittedJob::UncommittedJob() = default;
+UncommittedJob::~UncommittedJob() = default;
+UncommittedJob::UncommittedJob(UncommittedJob&&) noexcept = default;
+UncommittedJob& UncommittedJob::operator=(UncommittedJob&&) noexcept = default;
 
-ScriptedHost::ScriptedHost(std::string invokedName) : invokedName_(std::move(invokedName)) {}
+ScriptedHost::ScriptedHost(std::string invokedName, platform::HostPaths& paths,
+                           std::function<void(std::string_view line)> errorOutput)
+    : invokedName_(std::move(invokedName)), paths_(paths), errorOutput_(std::move(errorOutput)) {}
 
 ScriptedHost::~ScriptedHost() = default;
 
-RanBody::RanBody() = default;
-RanBody::~RanBody() = default;
-RanBody::RanBody(RanBody&&) noexcept = default;
-RanBody& RanBody::operator=(RanBody&&) noexcept = default;
-
-void RanBody::discard() noexcept {
-  if (folders_) folders_->discard();
+JobOutcome ScriptedHost::run(const JobFiles& files, const std::function<void(System&)>& body) {
+  JobFiles here = files;
+  here.onWorker = false;
+  return *finish(here, runBody(here, body));
 }
 
-JobEnd ScriptedHost::run(const JobFiles& files, const std::function<void(System&)>& body) {
-  return finish(files, runBody(files, body));
-}
-
-RanBody ScriptedHost::runBody(const JobFiles& files,
-                              const std::function<void(System&)>& body) const {
-  RanBody ran;
-  ran.folders_ = std::make_unique<platform::PathFolders>(
-      files.input, files.output, platform::NewOutput::UnnamedWherePossible, files.outputIsNew);
-  platform::PathFolders& folders = *ran.folders_;
+UncommittedJob ScriptedHost::runBody(const JobFiles& files,
+                                     const std::function<void(System&)>& body) const {
+  UncommittedJob job;
+  job.folders_ = std::make_unique<PathFolders>(paths_, files.input, files.output, files.onWorker);
+  PathFolders& folders = *job.folders_;
   try {
-    ThreadFiles::InUse use(ThreadFiles::mine(), folders, files.rules);
-    host_.run(use.folders(), use.files(), body);
+    runOnThreadFiles(host_, folders, files.rules, body);
   } catch (const JobFailure& failure) {
-    ran.end_.failure = failure.text;
+    job.outcome_.failure = failure.text;
     if (!failure.keepOutput) folders.discard();
   } catch (const Error& error) {
-    ran.end_.failure = failureText(error, folders, files.input);
+    job.outcome_.failure = failureText(error, folders, files.input);
     folders.discard();
   } catch (const Interrupted& interrupted) {
     folders.discard();
-    ran.end_.signal = interrupted.signal;
+    job.outcome_.signal = interrupted.signal;
+  } catch (const StreamOnWorker&) {
+    folders.discard();
+    job.metStream_ = true;
   }
-  return ran;
+  return job;
 }
 
-JobEnd ScriptedHost::finish(const JobFiles& files, RanBody ran) const {
-  JobEnd end = std::move(ran.end_);
-  if (end.signal != 0) return end;
-  platform::PathFolders& folders = *ran.folders_;
-  // A signal that came while the output was written: it is not put in
-  // place, however far it got.
+std::optional<JobOutcome> ScriptedHost::finish(const JobFiles& files, UncommittedJob job) const {
+  JobOutcome outcome = std::move(job.outcome_);
+  if (outcome.signal != 0) return outcome;
+  PathFolders& folders = *job.folders_;
+  // A signal that came while the output was written: it is not committed,
+  // however far it got.
   if (const int signal = host_.pendingSignal(); signal != 0) {
     folders.discard();
-    end.signal = signal;
-    return end;
+    outcome.signal = signal;
+    return outcome;
+  }
+  if (job.metStream_) return std::nullopt;
+  // A failure on a worker stands where the output's name is one the job
+  // would have made or replaced on the calling thread (where it is not, the
+  // job would have gone otherwise there from its open of OUTPUT on).
+  if (outcome.failure && folders.outputFile().empty() && !folders.outputStands()) {
+    return std::nullopt;
   }
   // Only an output whose name leads elsewhere (a link) is asked about: its
   // file is known only now.
   if (const std::string& file = folders.outputFile();
-      files.beforeInPlace && !file.empty() && file != files.output) {
-    if (std::optional<std::string> refusal = files.beforeInPlace(file)) {
+      files.beforeCommit && !file.empty() && file != files.output) {
+    if (std::optional<std::string> refusal = files.beforeCommit(file)) {
       folders.discard();
-      end.failure = std::move(refusal);
-      return end;
+      outcome.failure = std::move(refusal);
+      return outcome;
     }
   }
   try {
-    folders.commit();
+    if (!folders.commit()) return std::nullopt;
   } catch (const Error& error) {
-    end.failure = failureText(error, folders, files.output);
+    outcome.failure = failureText(error, folders, files.output);
   }
-  return end;
-}
-
-std::optional<JobEnd> ScriptedHost::finishAhead(const JobFiles& files, RanBody& ran) const {
-  if (ran.end_.signal != 0 || ran.end_.failure || host_.pendingSignal() != 0) return std::nullopt;
-  platform::PathFolders& folders = *ran.folders_;
-  // An output whose name is a link is for beforeInPlace, in its turn.
-  if (folders.outputFile() != files.output) {
-    return std::nullopt;
-  }
-  try {
-    if (!folders.commitIfNew()) return std::nullopt;
-  } catch (const Error& error) {
-    return JobEnd{.failure = failureText(error, folders, files.output)};
-  }
-  return JobEnd{};
+  return outcome;
 }
 
 void ScriptedHost::say(std::string_view text) const {
@@ -194,15 +163,11 @@ void ScriptedHost::say(std::string_view text) const {
   line += ": ";
   line += text;
   line += '\n';
-  printError(line);
+  errorOutput_(line);
 }
 
-bool sameHostFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  return platform::sameHostFile(a, b);
-}
-
-int processorsAvailable() {
-  return platform::processorsAvailable();
+bool ScriptedHost::sameFile(const std::string& a, const std::string& b) const {
+  return sameHostFile(paths_, a, b);
 }
 
 }  // namespace runtime

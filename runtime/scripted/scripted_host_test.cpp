@@ -57,7 +57,7 @@ ChildRun runJob(const HostFolder& folder, const JobFiles& job, ChildStart start 
   start.timeout = std::chrono::seconds(10);
   start.function = [job] {
     ScriptedHost host("tallyverse");
-    const JobEnd end = host.run(job, copyFirstLine);
+    const JobOutcome end = host.run(job, copyFirstLine);
     if (end.signal != 0) {
       std::fprintf(stderr, "signal %d\n", end.signal);
     } else if (end.failure) {
@@ -118,7 +118,7 @@ TEST(ScriptedHost, AFailureNamesThePathItConcernedAndTheHostsReason) {
   }
 }
 
-// The check before an output is put in place is asked only when the
+// The check before an output is committed is asked only when the
 // output's name leads elsewhere (a link, also one that leads nowhere yet),
 // with the file it leads to; a refusal leaves that file as it was.
 TEST(ScriptedHost, OnlyAnOutputThatIsALinkIsAskedAboutBeforeItIsPutInPlace) {
@@ -151,7 +151,7 @@ TEST(ScriptedHost, OnlyAnOutputThatIsALinkIsAskedAboutBeforeItIsPutInPlace) {
     fs::create_symlink("data/R.DIF", folder.root() / "REFUSED.DIF");
     fs::create_symlink("data/RNEW.DIF", folder.root() / "REFUSEDNEW.DIF");
     JobFiles job = jobOf("Q.TXT", c.output);
-    job.beforeInPlace = [](const std::string& file) -> std::optional<std::string> {
+    job.beforeCommit = [](const std::string& file) -> std::optional<std::string> {
       std::fprintf(stderr, "asked %s\n", file.c_str());
       if (file.find("/R") != std::string::npos) return "no, not " + file;
       return std::nullopt;
@@ -229,7 +229,7 @@ TEST(ScriptedHost, EachJobOnAThreadHasItsFilesToItself) {
     const std::vector<Job> jobs = c.jobs;
     start.function = [jobs] {
       ScriptedHost host("tallyverse");
-      const auto say = [&](const JobEnd& end, const char* well) {
+      const auto say = [&](const JobOutcome& end, const char* well) {
         if (end.failure) {
           host.say(*end.failure);
         } else {
@@ -239,7 +239,7 @@ TEST(ScriptedHost, EachJobOnAThreadHasItsFilesToItself) {
       for (const Job& job : jobs) {
         JobFiles files = jobOf(job.input, job.output);
         files.rules.output = job.rules;
-        const JobEnd end = host.run(files, [&](System& system) {
+        const JobOutcome end = host.run(files, [&](System& system) {
           Files& f = system.files();
           switch (job.body) {
             case Body::CopyLine:
@@ -327,7 +327,7 @@ TEST(ScriptedHost, AJobThatNeverWaitsStillEndsOnATerminatingSignal) {
     start.timeout = std::chrono::seconds(10);
     start.function = [] {
       ScriptedHost host("tallyverse");
-      const JobEnd end = host.run(jobOf("Q.TXT", "OUT"), [](System& system) {
+      const JobOutcome end = host.run(jobOf("Q.TXT", "OUT"), [](System& system) {
         std::printf("polling\n");
         std::fflush(stdout);
         for (;;) system.console().pollKey();
@@ -367,7 +367,7 @@ TEST(ScriptedHost, ASignalIgnoredAtTheStartStaysIgnored) {
     const int signal = c.signal;
     start.function = [signal] {
       ScriptedHost host("tallyverse");
-      const JobEnd end = host.run(jobOf("Q.TXT", "OUT.DIF"), [signal](System& system) {
+      const JobOutcome end = host.run(jobOf("Q.TXT", "OUT.DIF"), [signal](System& system) {
         ::raise(signal);
         copyFirstLine(system);
       });

@@ -42,19 +42,20 @@ std::string quotes() {
   return bytes.str();
 }
 
-ChildStart startOf(const char* program, std::vector<std::string> words, const HostFolder& folder) {
+ChildStart startOf(const char* program, std::vector<std::string> arguments,
+                   const HostFolder& folder) {
   ChildStart start;
   start.program = program;
-  start.arguments = std::move(words);
+  start.arguments = std::move(arguments);
   start.folder = folder.root();
   start.timeout = std::chrono::seconds(20);
   return start;
 }
 
 // The bytes a run on plain files gives, to compare a run on a stream with.
-std::string outputOf(const char* program, std::vector<std::string> words, const std::string& file,
-                     const HostFolder& folder) {
-  const ChildRun run = runChild(startOf(program, std::move(words), folder));
+std::string outputOf(const char* program, std::vector<std::string> arguments,
+                     const std::string& file, const HostFolder& folder) {
+  const ChildRun run = runChild(startOf(program, std::move(arguments), folder));
   EXPECT_EQ(run.status, 0) << run.err;
   return folder.readFile(file);
 }
@@ -63,7 +64,7 @@ TEST(ScriptedRuns, AClosedStandardDescriptorNeverHangs) {
   const struct {
     const char* what;
     const char* program;
-    std::vector<std::string> words;
+    std::vector<std::string> arguments;
     int closed;
     int status;
     const char* output;  // a file that must be written, else none is
@@ -86,7 +87,7 @@ TEST(ScriptedRuns, AClosedStandardDescriptorNeverHangs) {
     expected.writeFile("Q.TXT", quotes());
     HostFolder folder;
     folder.writeFile("Q.TXT", quotes());
-    ChildStart start = startOf(c.program, c.words, folder);
+    ChildStart start = startOf(c.program, c.arguments, folder);
     start.closed = {c.closed};
     const ChildRun run = runChild(start);
     EXPECT_FALSE(run.timedOut);
@@ -96,7 +97,7 @@ TEST(ScriptedRuns, AClosedStandardDescriptorNeverHangs) {
       EXPECT_NE(run.err, "");
     }
     if (c.output) {
-      EXPECT_EQ(folder.readFile(c.output), outputOf(c.program, c.words, c.output, expected));
+      EXPECT_EQ(folder.readFile(c.output), outputOf(c.program, c.arguments, c.output, expected));
       EXPECT_EQ(folder.namesIn(), expected.namesIn());
     } else {
       EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"Q.TXT"});
@@ -141,11 +142,11 @@ TEST(ScriptedRuns, AFifosLateWriterIsReadWhole) {
     HostFolder folder;
     const fs::path fifo = folder.root() / "p";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::vector<std::string> words = fromFile;
-    for (std::string& word : words) {
-      if (word == "Q.TXT") word = "p";
+    std::vector<std::string> arguments = fromFile;
+    for (std::string& argument : arguments) {
+      if (argument == "Q.TXT") argument = "p";
     }
-    ChildStart start = startOf(program, words, folder);
+    ChildStart start = startOf(program, arguments, folder);
     std::thread writer([&fifo] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       // Not waiting in the open should no reader come: the run then failed.
@@ -254,11 +255,11 @@ TEST(ScriptedRuns, AReplacedOutputKeepsItsModeAndALinkIsWrittenThrough) {
   ASSERT_EQ(::chmod((folder.root() / "real/T.DIF").c_str(), 0640), 0);
   fs::create_symlink("real/T.DIF", folder.root() / "Q.DIF");
   // The converter's and the filter's output, both through the link.
-  for (const auto& words : {std::vector<std::string>{"Q.TXT"},
-                            std::vector<std::string>{"Q.TXT", "Q.DIF"}}) {
-    const char* program = words.size() == 1 ? TALLYVERSE_PROGRAM : FILTER_PROGRAM;
+  for (const auto& arguments :
+       {std::vector<std::string>{"Q.TXT"}, std::vector<std::string>{"Q.TXT", "Q.DIF"}}) {
+    const char* program = arguments.size() == 1 ? TALLYVERSE_PROGRAM : FILTER_PROGRAM;
     SCOPED_TRACE(program);
-    const ChildRun run = runChild(startOf(program, words, folder));
+    const ChildRun run = runChild(startOf(program, arguments, folder));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::is_symlink(folder.root() / "Q.DIF"));
     EXPECT_NE(folder.readFile("real/T.DIF"), "old");

@@ -126,7 +126,7 @@ class TemporaryFolder {
 };
 
 // Whether a process holds a file of this folder open: the new output of a
-// scripted run has no name in the folder until it is put in place, but the
+// scripted run has no name in the folder until it is committed, but the
 // process has it open from its first write on (Linux: /proc/PID/fd).
 //   start.signalWhen = [&](const ChildRun& sofar) { return holdsFileIn(sofar.pid, root); };
 bool holdsFileIn(pid_t pid, const std::filesystem::path& folder);

@@ -18,7 +18,7 @@
 //   platform::Host host{testHost.terminal, testHost.clock, faults};
 //   runProgram(host, converter::run);
 //   EXPECT_TRUE(faults.fired());
-//   EXPECT_EQ(faults.openFiles(), 0);    // every host file closed or let go
+//   EXPECT_EQ(faults.openFiles(), 0);    // every host file closed or destroyed
 //
 //   FaultFolders::forEachFault(counting, [&](Step step, int n, int error,
 //                                            const std::string& name) { ... });
@@ -62,7 +62,7 @@ class FaultFolders : public platform::Folders {
   bool fired() const { return fired_; }
   // Operations of a kind so far, the failed one included.
   int count(Step step) const { return counts_[static_cast<std::size_t>(step)]; }
-  // Host files opened and neither closed nor let go yet.
+  // Host files opened and neither closed nor destroyed yet.
   int openFiles() const { return live_; }
 
   // For tables of cases: calls each(step, n, hostError, name) for every

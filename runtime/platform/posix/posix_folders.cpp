@@ -98,10 +98,6 @@ std::unique_ptr<HostFile> hostFileOf(int fd, std::optional<std::uint64_t> size) 
   return std::make_unique<PosixHostFile>(fd, size, true);
 }
 
-std::unique_ptr<HostFile> borrowedHostFileOf(int fd) {
-  return std::make_unique<PosixHostFile>(fd, std::nullopt, false);
-}
-
 ErrorCode errorFromHost(int errorNumber) {
   switch (errorNumber) {
     case EACCES:
@@ -186,7 +182,7 @@ std::unique_ptr<HostFile> PosixFolders::openFile(char drive, std::string_view ho
   int flags = O_CLOEXEC | O_NOFOLLOW;
   switch (mode) {
     case OpenMode::Read:
-      // O_NONBLOCK so that a FIFO put in place of the file cannot hang the
+      // O_NONBLOCK so that a FIFO that replaced the file cannot hang the
       // open; it has no effect on an ordinary file.
       flags |= O_RDONLY | O_NONBLOCK;
       break;

@@ -45,10 +45,10 @@ ErrorCode errorFromHost(int errorNumber);
 // that reaches it ends there, without a read that would only return 0.
 std::unique_ptr<HostFile> hostFileOf(int fd, std::optional<std::uint64_t> size = std::nullopt);
 
-// The host file hostFileOf and borrowedHostFileOf make, for a host file
-// that is one and does more (the paths of a command-line run note the
-// refusals their files meet, path_folders.cpp), in one piece. Owned, the
-// descriptor is closed with it; borrowed, close() only lets go of it.
+// The host file hostFileOf makes, for a host file that is one and does more
+// (a new file not yet committed, posix_paths.cpp; a temporary file,
+// temporary_file.cpp), in one piece. Owned, the descriptor is closed with
+// it; borrowed, close() leaves it open.
 class PosixHostFile : public HostFile {
  public:
   PosixHostFile(int fd, std::optional<std::uint64_t> size, bool owned)
@@ -67,10 +67,6 @@ class PosixHostFile : public HostFile {
   std::optional<std::uint64_t> size_;
   bool owned_;
 };
-
-// The same for a descriptor its caller keeps: close() lets go of it without
-// closing it, and the caller closes it (and learns of a failure then).
-std::unique_ptr<HostFile> borrowedHostFileOf(int fd);
 
 // The code of a refused open: errorFromHost, except that EACCES on an open
 // for reading is 53 File not found (a file that exists but may not be read).

@@ -6,13 +6,11 @@
 #include "runtime/platform/posix/posix_folders.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -153,24 +151,6 @@ TEST_F(PosixFoldersTest, ADriveFolderThatVanishesIsNotReady) {
   files_.closeAll();
 }
 
-// Runs body in a forked child and returns the status it exits with: body's
-// result, 100 for an exception that escaped it, 128 + n for a signal n.
-int inChildProcess(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    int status = 100;
-    try {
-      status = body();
-    } catch (...) {
-    }
-    ::_exit(status);
-  }
-  int waitStatus = 0;
-  ::waitpid(child, &waitStatus, 0);
-  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
-  return WEXITSTATUS(waitStatus);
-}
-
 // A file the user may not read, in a folder the user may write: reading it
 // is "not found", writing to it (record mode opens for both) write protected.
 // Root may read anything, so a child process gives root up for "nobody".
@@ -179,8 +159,9 @@ TEST_F(PosixFoldersTest, AFileThatMayNotBeReadIsNotFound) {
   fs::permissions(root_, fs::perms::all, fs::perm_options::replace);
   fs::permissions(root_ / "A", fs::perms::all, fs::perm_options::replace);
   fs::permissions(root_ / "A" / "SECRET.TXT", fs::perms::none, fs::perm_options::replace);
-  int status = inChildProcess([&] {
-    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 90;
+  testing::ChildStart start;
+  start.unprivileged = true;
+  start.function = [&] {
     if (::geteuid() == 0) return 91;
     if (errorOf([&] { files_.openFile(1, "A:SECRET.TXT", FileMode::Input); }) !=
         ErrorCode::FileNotFound) {
@@ -191,8 +172,8 @@ TEST_F(PosixFoldersTest, AFileThatMayNotBeReadIsNotFound) {
       return 2;
     }
     return 0;
-  });
-  EXPECT_EQ(status, 0);
+  };
+  EXPECT_EQ(testing::runChild(start).status, 0);
   fs::permissions(root_ / "A" / "SECRET.TXT", fs::perms::owner_all, fs::perm_options::replace);
   EXPECT_EQ(host_.readFile("A/SECRET.TXT"), "secret\r\n");
 }

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace runtime {
+namespace runtime::platform {
 
 std::optional<SharedLibrary> SharedLibrary::open(const std::string& name, std::string& why) {
   void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -18,4 +18,4 @@ void* SharedLibrary::symbol(const char* name) const {
   return ::dlsym(handle_, name);
 }
 
-}  // namespace runtime
+}  // namespace runtime::platform

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "runtime/platform/standard_output.h"
 
 namespace runtime::platform {
 namespace {
@@ -24,6 +28,14 @@ void claimStandardStreams() {
     }
     gClosed[static_cast<std::size_t>(fd)] = true;
   }
+}
+
+int writeStandard(StandardOutput stream, std::string_view text) {
+  std::FILE* file = stream == StandardOutput::Output ? stdout : stderr;
+  errno = 0;
+  const std::size_t put = std::fwrite(text.data(), 1, text.size(), file);
+  if (std::fflush(file) != 0 || put != text.size()) return errno != 0 ? errno : EIO;
+  return 0;
 }
 
 bool standardStreamWasClosed(int fd) {

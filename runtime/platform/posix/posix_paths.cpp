@@ -1,0 +1,411 @@
+#include "runtime/platform/posix/posix_paths.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "runtime/errors/errors.h"
+#include "runtime/platform/posix/posix_folders.h"
+#include "runtime/platform/posix/posix_signals.h"
+#include "runtime/platform/posix/standard_streams.h"
+
+namespace runtime::platform {
+namespace {
+
+PathFacts factsFrom(const struct stat& info) {
+  PathFacts facts;
+  facts.kind = S_ISREG(info.st_mode)   ? PathFacts::Kind::File
+               : S_ISDIR(info.st_mode) ? PathFacts::Kind::Folder
+               : S_ISLNK(info.st_mode) ? PathFacts::Kind::Link
+                                       : PathFacts::Kind::Other;
+  facts.identity = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+  facts.mode = info.st_mode & 07777;
+  facts.owner = info.st_uid;
+  facts.group = info.st_gid;
+  return facts;
+}
+
+// Waits in the kernel until the descriptor is ready (a pipe's writer may
+// take its time, a reader may be slow to drain), or until a terminating
+// signal arrives, which unwinds the run (the handlers restart reads and
+// writes, so only their self-pipe can end the wait).
+void waitUntilReady(int fd, short events) {
+  for (;;) {
+    if (const int signal = pendingSignal(); signal != 0) throw Interrupted{signal};
+    pollfd fds[2] = {{fd, events, 0}, {signalWakeDescriptor(), POLLIN, 0}};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    if (::poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      raiseHostError(errno);
+    }
+    if (const int signal = pendingSignal(); signal != 0) throw Interrupted{signal};
+    if (fds[0].revents != 0) return;
+  }
+}
+
+class PosixStream final : public HostStream {
+ public:
+  PosixStream(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~PosixStream() override {
+    if (owned_) ::close(fd_);
+  }
+  PosixStream(const PosixStream&) = delete;
+  PosixStream& operator=(const PosixStream&) = delete;
+
+  std::size_t readSome(std::span<char> buffer) override {
+    for (;;) {
+      waitUntilReady(fd_, POLLIN);
+      const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+      if (got >= 0) return static_cast<std::size_t>(got);
+      // Not ready after all (a FIFO opened without waiting): wait again.
+      if (errno != EINTR && errno != EAGAIN) raiseHostError(errno);
+    }
+  }
+
+  void writeAll(std::span<const char> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      waitUntilReady(fd_, POLLOUT);
+      const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (put < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        raiseHostError(errno);
+      }
+      done += static_cast<std::size_t>(put);
+    }
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+};
+
+// Whether the host can give an unnamed file a name: linkat() of it through
+// /proc/self/fd, so /proc must be there.
+bool unnamedFilesCanBeLinked() {
+  static const bool procThere = ::access("/proc/self/fd", X_OK) == 0;
+  return procThere;
+}
+
+// Gives the unnamed file of a descriptor a name; false with errno set when
+// the host refuses. Straight from the descriptor where the host allows it
+// (AT_EMPTY_PATH: recent kernels for a file the process opened, older ones
+// only with CAP_DAC_READ_SEARCH), which spares a lookup through /proc; once
+// the host has refused that, always through /proc/self/fd.
+bool linkUnnamed(int fd, const std::string& name) {
+  // Learned by any job of the process, on any thread.
+  static std::atomic<bool> direct = true;
+  if (direct.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    // Refusals of the name itself stand; any other is the host's way.
+    if (errno == EEXIST || errno == ENOSPC || errno == EDQUOT || errno == EROFS) return false;
+    direct.store(false, std::memory_order_relaxed);
+  }
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The hidden name of a new file in a folder while it has no name of its
+// own: short whatever the output's name (".tv" and two numbers, never near
+// NAME_MAX), and tried afresh on every call.
+std::string shortHiddenName(const std::string& folder) {
+  // The process's number, learned once: a name taken all the same (by a
+  // child that shares it) is met by the O_EXCL or link that tries it.
+  static const std::string process = std::to_string(::getpid());
+  // Counted for every job of the process, which may make its output on a
+  // thread of its own.
+  static std::atomic<unsigned> counter = 0;
+  std::string name = folder;
+  if (name.back() != '/') name += '/';
+  name += ".tv";
+  name += process;
+  name += '-';
+  name += std::to_string(++counter);
+  return name;
+}
+
+// The replaced file's mode, owner and group, on the new file before it takes
+// the old one's place. Changing the owner is for root only and the group for
+// a member of it; what the host refuses stays the new file's own. The owner
+// goes first: a change of owner clears the set-user-ID and set-group-ID bits.
+// A file of this user's own and group needs no change of owner, and one
+// whose mode is the one the new file was made with (made, where that is
+// known) no change of mode.
+void keepOwnerAndMode(int fd, std::uint32_t mode, uid_t owner, gid_t group,
+                      std::optional<mode_t> made = std::nullopt) {
+  // The programs never change their user or group: learned once.
+  static const uid_t ownUser = ::geteuid();
+  static const gid_t ownGroup = ::getegid();
+  if (owner != ownUser || group != ownGroup) {
+    if (::fchown(fd, owner, group) != 0) (void)::fchown(fd, uid_t(-1), group);
+  }
+  if (made && (mode & 07777) == *made) return;
+  (void)::fchmod(fd, mode & 07777);
+}
+
+// The process's umask, read where the host shows it (Linux 4.7 on):
+// setting it to learn it, and back, would give a file that another job's
+// thread makes meanwhile the mode of umask 0.
+mode_t processUmask() {
+  const int status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (status >= 0) {
+    char text[4096];
+    const ssize_t got = ::read(status, text, sizeof text - 1);
+    ::close(status);
+    if (got > 0) {
+      const std::string_view lines(text, static_cast<std::size_t>(got));
+      if (const std::size_t at = lines.find("\nUmask:\t"); at != std::string_view::npos) {
+        mode_t bits = 0;
+        std::size_t digit = at + 8;
+        for (; digit < lines.size() && lines[digit] >= '0' && lines[digit] <= '7'; ++digit) {
+          bits = mode_t(bits * 8 + mode_t(lines[digit] - '0'));
+        }
+        if (digit > at + 8) return bits & 0777;
+      }
+    }
+  }
+  const mode_t bits = ::umask(0);
+  ::umask(bits);
+  return bits;
+}
+
+// The mode a new file made with the mode 0666 gets in the folder: 0666 less
+// the umask, unless the folder has a default access list, which decides
+// instead (then, or when the host cannot tell, nothing). The programs never
+// change their umask, so it is learned once; so is the answer for the last
+// folder asked about (a run writes its outputs mostly into one folder).
+std::optional<mode_t> newFileMode(const std::string& folder) {
+  static const mode_t umaskBits = processUmask();
+  // Each thread keeps its own: the calling thread commits, but a job inside
+  // a job may commit on a worker.
+  thread_local std::string lastFolder;
+  thread_local bool lastHasNoDefaultList = false;
+  if (lastFolder.empty() || folder != lastFolder) {
+    const bool none = ::getxattr(folder.c_str(), "system.posix_acl_default", nullptr, 0) < 0 &&
+                      (errno == ENODATA || errno == ENOTSUP);
+    lastFolder = folder;
+    lastHasNoDefaultList = none;
+  }
+  if (!lastHasNoDefaultList) return std::nullopt;
+  return mode_t(0666) & ~umaskBits;
+}
+
+FileIdentity identityOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {};
+  return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
+
+class PosixNewFile final : public NewFile {
+ public:
+  // hidden: the file's hidden name, or "" for an unnamed file.
+  PosixNewFile(int fd, std::string folder, std::string hidden)
+      : fd_(fd),
+        folder_(std::move(folder)),
+        hidden_(std::move(hidden)),
+        identity_(identityOf(fd)),
+        file_(fd, std::nullopt, false) {}
+  ~PosixNewFile() override { discard(); }
+  PosixNewFile(const PosixNewFile&) = delete;
+  PosixNewFile& operator=(const PosixNewFile&) = delete;
+
+  HostFile& file() override { return file_; }
+
+  void commit(const std::string& path, const std::optional<PathFacts>& replaced) override {
+    const auto fail = [&](int failure) {
+      discard();
+      raiseHostError(failure);
+    };
+    // Found by the caller: a file that has come since is found by the link.
+    if (replaced) {
+      keepOwnerAndMode(fd_, replaced->mode, replaced->owner, replaced->group, newFileMode(folder_));
+    }
+    if (hidden_.empty()) {
+      // A new file is linked under its name by itself. Where the name is
+      // taken (or has been since the caller looked) the file is linked
+      // under a short hidden name and renamed onto it, which replaces in
+      // one step.
+      if (!replaced) {
+        if (linkUnnamed(fd_, path)) {
+          closeNamed(path);
+          return;
+        }
+        if (errno != EEXIST) fail(errno);
+        struct stat old {};
+        if (::stat(path.c_str(), &old) == 0) {
+          keepOwnerAndMode(fd_, old.st_mode, old.st_uid, old.st_gid);
+        }
+      }
+      for (;;) {
+        std::string hidden = shortHiddenName(folder_);
+        if (linkUnnamed(fd_, hidden)) {
+          hidden_ = std::move(hidden);
+          break;
+        }
+        if (errno != EEXIST) fail(errno);
+      }
+    }
+    closeNamed(hidden_);
+    if (::rename(hidden_.c_str(), path.c_str()) != 0) fail(errno);
+    hidden_.clear();
+  }
+
+  bool linkIfFree(const std::string& path) override {
+    if (hidden_.empty()) {
+      if (!linkUnnamed(fd_, path)) return false;
+      closeNamed(path);
+      return true;
+    }
+    // A rename that replaces nothing; where the file system knows no such
+    // rename, a second name and the hidden one removed.
+    if (::renameat2(AT_FDCWD, hidden_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS) return false;
+      if (::link(hidden_.c_str(), path.c_str()) != 0) return false;
+      ::unlink(hidden_.c_str());
+    }
+    hidden_.clear();
+    closeNamed(path);
+    return true;
+  }
+
+ private:
+  // Whether the name still names the file this was (a file put there since
+  // under that name is someone else's).
+  bool stillNames(const std::string& name) const {
+    struct stat info {};
+    return ::lstat(name.c_str(), &info) == 0 &&
+           FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)} == identity_;
+  }
+
+  // Closes the descriptor once the file has a name; a failure of the close
+  // (some file systems write back only then) takes the name back again.
+  void closeNamed(const std::string& name) {
+    if (::close(std::exchange(fd_, -1)) == 0 || errno == EINTR) return;
+    const int failure = errno;
+    if (stillNames(name)) ::unlink(name.c_str());
+    hidden_.clear();
+    raiseHostError(failure);
+  }
+
+  void discard() noexcept {
+    if (!hidden_.empty() && stillNames(hidden_)) ::unlink(hidden_.c_str());
+    hidden_.clear();
+    // An unnamed file goes with its last descriptor.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  int fd_;
+  std::string folder_;
+  std::string hidden_;
+  FileIdentity identity_;
+  // The file services' way to the bytes: their close leaves it open, and the
+  // commit closes the descriptor.
+  PosixHostFile file_;
+};
+
+}  // namespace
+
+PathFacts PosixPaths::factsOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {.failure = errno};
+  return factsFrom(info);
+}
+
+PathFacts PosixPaths::ownFactsOf(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return {.failure = errno};
+  return factsFrom(info);
+}
+
+std::optional<std::string> PosixPaths::linkText(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path holds = std::filesystem::read_symlink(path, error);
+  if (error) return std::nullopt;
+  return std::move(holds).native();
+}
+
+OpenedInput PosixPaths::openToRead(const std::string& path) {
+  // Not waiting for a FIFO's writer here, where a signal could not end the
+  // wait (the handlers restart an open): the first read waits in poll.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) raiseHostError(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int refused = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    raiseHostError(refused);
+  }
+  OpenedInput opened;
+  opened.identity = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+  if (S_ISREG(info.st_mode)) {
+    opened.file = hostFileOf(fd, std::uint64_t(info.st_size));
+  } else {
+    opened.stream = std::make_unique<PosixStream>(fd, true);
+  }
+  return opened;
+}
+
+std::unique_ptr<HostStream> PosixPaths::openToWrite(const std::string& path) {
+  // Not waiting in the open for a FIFO's reader: the wait could not be
+  // interrupted. No reader is ENXIO.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) raiseHostError(errno);
+  return std::make_unique<PosixStream>(fd, true);
+}
+
+std::unique_ptr<HostStream> PosixPaths::standardInput() {
+  if (standardStreamWasClosed(STDIN_FILENO)) raiseHostError(EBADF);
+  return std::make_unique<PosixStream>(STDIN_FILENO, false);
+}
+
+std::unique_ptr<HostStream> PosixPaths::standardOutput() {
+  if (standardStreamWasClosed(STDOUT_FILENO)) raiseHostError(EBADF);
+  return std::make_unique<PosixStream>(STDOUT_FILENO, false);
+}
+
+std::unique_ptr<NewFile> PosixPaths::makeNewFile(const std::string& folder) {
+  if (unnamedFilesCanBeLinked()) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::make_unique<PosixNewFile>(fd, folder, std::string());
+    // A file system without unnamed files refuses with EOPNOTSUPP (a kernel
+    // that knows no O_TMPFILE with EISDIR); any other refusal is the folder's.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) raiseHostError(errno);
+  }
+  return makeHiddenFile(folder);
+}
+
+std::string PosixPaths::resolved(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return error ? absolute.lexically_normal().native() : resolved.native();
+}
+
+std::unique_ptr<NewFile> makeHiddenFile(const std::string& folder) {
+  for (;;) {
+    std::string name = shortHiddenName(folder);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return std::make_unique<PosixNewFile>(fd, folder, std::move(name));
+    if (errno != EEXIST) raiseHostError(errno);
+  }
+}
+
+HostPaths& hostPaths() {
+  static PosixPaths paths;
+  return paths;
+}
+
+}  // namespace runtime::platform

@@ -1,0 +1,245 @@
+// The in-memory host of paths answers as the real host does, where the
+// scripted runs can tell: each case runs on both (paths_under_test.h). What
+// only the in-memory host has (hidden names by setting, refusals, the
+// commit hook) is tested on it alone.
+#include "runtime/testing/memory_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/errors/errors.h"
+#include "runtime/testing/paths_under_test.h"
+
+namespace runtime::testing {
+namespace {
+
+using platform::PathFacts;
+using Kind = PathFacts::Kind;
+
+// The host's error number an operation raises, or 0.
+template <typename Step>
+int hostErrorOf(Step step) {
+  try {
+    step();
+  } catch (const Error& error) {
+    return error.hostError();
+  }
+  return 0;
+}
+
+void writeNew(platform::NewFile& made, const std::string& bytes) {
+  made.file().writeAt(0, std::span<const char>(bytes.data(), bytes.size()));
+  made.file().close();
+}
+
+TEST(MemoryPaths, LookupsAnswerAsOnTheRealHost) {
+  // A kind, or the host's refusal.
+  struct Answer {
+    std::optional<Kind> kind;
+    int failure = 0;
+  };
+  const Answer file{Kind::File};
+  const Answer folder{Kind::Folder};
+  const Answer link{Kind::Link};
+  const struct {
+    std::string path;
+    Answer through;  // factsOf
+    Answer own;      // ownFactsOf
+    std::optional<std::string> holds;
+    std::optional<std::string> resolved;  // from the test's folder
+  } cases[] = {
+      {"a/Q.TXT", file, file, std::nullopt, "/a/Q.TXT"},
+      {"a/sub", folder, folder, std::nullopt, "/a/sub"},
+      {"l", folder, link, "a", "/a"},
+      {"l/Q.TXT", file, file, std::nullopt, "/a/Q.TXT"},
+      {"a/L.TXT", file, link, "Q.TXT", "/a/Q.TXT"},
+      {"l/L.TXT", file, link, "Q.TXT", "/a/Q.TXT"},
+      {"./l/../a/./Q.TXT", file, file, std::nullopt, "/a/Q.TXT"},
+      {"dangling", {std::nullopt, ENOENT}, link, "nowhere/X", "/dangling"},
+      {"missing/sub/Q",
+       {std::nullopt, ENOENT},
+       {std::nullopt, ENOENT},
+       std::nullopt,
+       "/missing/sub/Q"},
+      {"a/Q.TXT/x", {std::nullopt, ENOTDIR}, {std::nullopt, ENOTDIR}, std::nullopt, "/a/Q.TXT/x"},
+      {"loop1", {std::nullopt, ELOOP}, link, "loop2", std::nullopt},
+  };
+  for (const auto& paths : PathsUnderTest::both()) {
+    SCOPED_TRACE(paths->name());
+    paths->writeFile("a/Q.TXT", "x");
+    paths->makeFolder("a/sub");
+    paths->makeLink("l", "a");
+    paths->makeLink("a/L.TXT", "Q.TXT");
+    paths->makeLink("dangling", "nowhere/X");
+    paths->makeLink("loop1", "loop2");
+    paths->makeLink("loop2", "loop1");
+    platform::HostPaths& host = paths->host();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.path);
+      const std::string path = paths->path(c.path);
+      for (const auto& [facts, expected] :
+           {std::pair{host.factsOf(path), c.through}, std::pair{host.ownFactsOf(path), c.own}}) {
+        EXPECT_EQ(facts.failure, expected.failure);
+        if (expected.kind) {
+          EXPECT_EQ(facts.kind, *expected.kind);
+        }
+      }
+      EXPECT_EQ(host.linkText(path), c.holds);
+      if (c.resolved) {
+        EXPECT_EQ(host.resolved(path), paths->resolvedRoot() + *c.resolved);
+      }
+    }
+    // One file, whatever the path that names it.
+    const platform::FileIdentity q = host.factsOf(paths->path("a/Q.TXT")).identity;
+    EXPECT_EQ(host.factsOf(paths->path("l/L.TXT")).identity, q);
+    EXPECT_EQ(host.openToRead(paths->path("a/L.TXT")).identity, q);
+    EXPECT_FALSE(host.factsOf(paths->path("a/sub")).identity == q);
+    EXPECT_FALSE(host.ownFactsOf(paths->path("a/L.TXT")).identity == q);
+  }
+}
+
+TEST(MemoryPaths, OpensAndNewFilesFailAsOnTheRealHost) {
+  for (const auto& paths : PathsUnderTest::both()) {
+    SCOPED_TRACE(paths->name());
+    paths->writeFile("a/Q.TXT", "x");
+    paths->makeFolder("a/sub");
+    platform::HostPaths& host = paths->host();
+    const struct {
+      const char* what;
+      std::function<void()> step;
+      int error;
+    } cases[] = {
+        {"a folder to read", [&] { host.openToRead(paths->path("a/sub")); }, EISDIR},
+        {"no file to read", [&] { host.openToRead(paths->path("a/NOPE")); }, ENOENT},
+        {"a file in no folder", [&] { host.openToRead(paths->path("nowhere/Q")); }, ENOENT},
+        {"a file under a file", [&] { host.openToRead(paths->path("a/Q.TXT/Q")); }, ENOTDIR},
+        {"a new file in no folder", [&] { host.makeNewFile(paths->path("nowhere")); }, ENOENT},
+        {"a new file in a file", [&] { host.makeNewFile(paths->path("a/Q.TXT")); }, ENOTDIR},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(hostErrorOf(c.step), c.error);
+    }
+  }
+}
+
+// A new file has no name until it is committed; its commit makes a file or
+// replaces one in one step, keeping the mode the caller found or, for a
+// file that came since, the mode it has; dropped uncommitted it is gone.
+TEST(MemoryPaths, ANewFileIsNamedOnlyByItsCommit) {
+  for (const auto& paths : PathsUnderTest::both()) {
+    SCOPED_TRACE(paths->name());
+    paths->makeFolder("out");
+    paths->writeFile("out/OLD.DIF", "old", 0640);
+    platform::HostPaths& host = paths->host();
+    {
+      std::unique_ptr<platform::NewFile> made = host.makeNewFile(paths->path("out"));
+      writeNew(*made, "never");
+      EXPECT_EQ(paths->namesIn("out"), std::vector<std::string>{"OLD.DIF"});
+    }
+    EXPECT_EQ(paths->namesIn("out"), std::vector<std::string>{"OLD.DIF"});
+
+    std::unique_ptr<platform::NewFile> made = host.makeNewFile(paths->path("out"));
+    writeNew(*made, "new");
+    made->commit(paths->path("out/NEW.DIF"), std::nullopt);
+    EXPECT_EQ(paths->read("out/NEW.DIF"), "new");
+
+    const platform::PathFacts old = host.factsOf(paths->path("out/OLD.DIF"));
+    made = host.makeNewFile(paths->path("out"));
+    writeNew(*made, "replaced");
+    made->commit(paths->path("out/OLD.DIF"), old);
+    EXPECT_EQ(paths->read("out/OLD.DIF"), "replaced");
+    EXPECT_EQ(paths->modeOf("out/OLD.DIF"), 0640u);
+    EXPECT_FALSE(host.factsOf(paths->path("out/OLD.DIF")).identity == old.identity);
+
+    made = host.makeNewFile(paths->path("out"));
+    writeNew(*made, "came since");
+    paths->writeFile("out/SINCE.DIF", "there", 0600);
+    made->commit(paths->path("out/SINCE.DIF"), std::nullopt);
+    EXPECT_EQ(paths->read("out/SINCE.DIF"), "came since");
+    EXPECT_EQ(paths->modeOf("out/SINCE.DIF"), 0600u);
+    EXPECT_EQ(paths->namesIn("out"), (std::vector<std::string>{"NEW.DIF", "OLD.DIF", "SINCE.DIF"}));
+  }
+}
+
+// A folder with no unnamed files gives a new file a hidden name at once; it
+// goes with the commit or the drop, and a drop removes it only while it is
+// still the new file.
+TEST(MemoryPaths, HiddenNamesWhereAFolderHasNoUnnamedFiles) {
+  MemoryPaths host;
+  host.makeFolder("out");
+  host.noUnnamedFiles("out");
+  {
+    std::unique_ptr<platform::NewFile> made = host.makeNewFile("out");
+    writeNew(*made, "x");
+    EXPECT_EQ(host.namesIn("out"), std::vector<std::string>{".tv1"});
+    EXPECT_EQ(host.newFilesMade(), 1);
+  }
+  EXPECT_TRUE(host.namesIn("out").empty());
+  EXPECT_EQ(host.newFilesMade(), 0);
+
+  std::unique_ptr<platform::NewFile> made = host.makeNewFile("out");
+  made->commit("out/Q.DIF", std::nullopt);
+  EXPECT_EQ(host.namesIn("out"), std::vector<std::string>{"Q.DIF"});
+
+  // Someone else's file under the hidden name by the time of the drop.
+  made = host.makeNewFile("out");
+  host.remove("out/.tv3");
+  host.writeFile("out/.tv3", "not ours");
+  made.reset();
+  EXPECT_EQ(host.read("out/.tv3"), "not ours");
+}
+
+TEST(MemoryPaths, RefusalsAndTheCommitHook) {
+  MemoryPaths host;
+  host.writeFile("a/Q.TXT", "x");
+  host.refuse(MemoryPaths::Step::Open, "a/Q.TXT", EIO);
+  host.refuse(MemoryPaths::Step::Make, "locked", EACCES);
+  host.refuse(MemoryPaths::Step::Write, "full", ENOSPC);
+  host.refuse(MemoryPaths::Step::Commit, "a/R.DIF", EDQUOT);
+  host.makeFolder("locked");
+  host.makeFolder("full");
+  std::vector<std::string> named;
+  host.onCommit = [&](const std::string& path) {
+    named.push_back(path + (host.read(path) ? " there" : " not there"));
+  };
+  EXPECT_EQ(hostErrorOf([&] { host.openToRead("a/Q.TXT"); }), EIO);
+  EXPECT_EQ(hostErrorOf([&] { host.makeNewFile("locked"); }), EACCES);
+  EXPECT_EQ(hostErrorOf([&] { writeNew(*host.makeNewFile("full"), "x"); }), ENOSPC);
+  std::unique_ptr<platform::NewFile> made = host.makeNewFile("a");
+  EXPECT_EQ(hostErrorOf([&] { made->commit("a/R.DIF", std::nullopt); }), EDQUOT);
+  EXPECT_EQ(host.newFilesMade(), 0);
+  made = host.makeNewFile("a");
+  made->commit("a/S.DIF", std::nullopt);
+  EXPECT_EQ(named, std::vector<std::string>{"a/S.DIF there"});
+  EXPECT_EQ(host.namesIn("a"), (std::vector<std::string>{"Q.TXT", "S.DIF"}));
+}
+
+TEST(MemoryPaths, StreamsAreReadOnceAndKeepWhatIsWritten) {
+  MemoryPaths host;
+  host.makeStream("fifo", "some bytes");
+  host.standardInputBytes = "typed";
+  const platform::OpenedInput opened = host.openToRead("fifo");
+  ASSERT_TRUE(opened.stream);
+  EXPECT_EQ(host.factsOf("fifo").kind, Kind::Other);
+  std::string buffer(64, '\0');
+  EXPECT_EQ(opened.stream->readSome(std::span<char>(buffer.data(), 4)), 4u);
+  EXPECT_EQ(opened.stream->readSome(buffer), 6u);
+  EXPECT_EQ(opened.stream->readSome(buffer), 0u);
+  host.openToWrite("fifo")->writeAll(std::string_view("out"));
+  EXPECT_EQ(host.written("fifo"), "out");
+  EXPECT_EQ(host.standardInput()->readSome(buffer), 5u);
+  host.standardOutput()->writeAll(std::string_view("printed"));
+  EXPECT_EQ(host.written("-"), "printed");
+  host.standardInputClosed = true;
+  host.standardOutputClosed = true;
+  EXPECT_EQ(hostErrorOf([&] { host.standardInput(); }), EBADF);
+  EXPECT_EQ(hostErrorOf([&] { host.standardOutput(); }), EBADF);
+}
+
+}  // namespace
+}  // namespace runtime::testing
