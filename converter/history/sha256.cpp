@@ -29,7 +29,7 @@ struct Loaded {
 #define TALLYVERSE_VALUE_TEXT(x) TALLYVERSE_TEXT(x)
 
 template <typename Pointer>
-bool take(const runtime::SharedLibrary& library, const char* name, Pointer& pointer,
+bool take(const runtime::platform::SharedLibrary& library, const char* name, Pointer& pointer,
           std::string& why) {
   pointer = reinterpret_cast<Pointer>(library.symbol(name));
   if (pointer == nullptr && why.empty()) why = std::string(name) + " is not in the library";
@@ -41,8 +41,8 @@ Loaded load() {
   // The soname of the release the headers are of: OpenSSL keeps its ABI
   // within a major release, whose number the soname carries.
   const std::string name = "libcrypto.so." TALLYVERSE_VALUE_TEXT(OPENSSL_SHLIB_VERSION);
-  const std::optional<runtime::SharedLibrary> library =
-      runtime::SharedLibrary::open(name, loaded.why);
+  const std::optional<runtime::platform::SharedLibrary> library =
+      runtime::platform::SharedLibrary::open(name, loaded.why);
   if (!library) return loaded;
   CryptoLibrary crypto{};
   bool all = true;

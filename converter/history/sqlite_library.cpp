@@ -16,7 +16,7 @@ struct Loaded {
 };
 
 template <typename Pointer>
-bool take(const runtime::SharedLibrary& library, const char* name, Pointer& pointer,
+bool take(const runtime::platform::SharedLibrary& library, const char* name, Pointer& pointer,
           std::string& why) {
   pointer = reinterpret_cast<Pointer>(library.symbol(name));
   if (pointer == nullptr && why.empty()) why = std::string(name) + " is not in the library";
@@ -28,8 +28,8 @@ constexpr const char* kLibraryName = "libsqlite3.so.0";
 
 Loaded load() {
   Loaded loaded;
-  const std::optional<runtime::SharedLibrary> library =
-      runtime::SharedLibrary::open(kLibraryName, loaded.why);
+  const std::optional<runtime::platform::SharedLibrary> library =
+      runtime::platform::SharedLibrary::open(kLibraryName, loaded.why);
   if (!library) return loaded;
   SqliteLibrary sql{};
   bool all = true;
