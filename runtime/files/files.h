@@ -5,7 +5,7 @@
 // terminal a drive letter X names the folder X (or x) in the working
 // directory and a name with no drive is in the working directory itself
 // (platform/posix/posix_folders.h); a scripted run's INPUT and OUTPUT are
-// host paths (platform/posix/path_folders.h); the tests' disk is in memory.
+// host paths (runtime/scripted/path_folders.h); the tests' disk is in memory.
 // The form of names is in file_name.h. Every failure raises
 // an error (errors.h); no operation returns a status.
 //
