@@ -1,9 +1,10 @@
 // The host's paths as a run from the command line needs them: what a path
 // is, an input opened by its path, the standard streams, a new file made
 // with no name in a folder and committed under its name when it is whole,
-// and a path resolved. The scripted runs (runtime/scripted/path_folders.h)
-// reach the host's files only through this; posix/posix_paths.h is the real
-// host, runtime/testing/memory_paths.h one in memory.
+// a folder's entries listed, folders made, and a path resolved. The
+// scripted runs (runtime/scripted/path_folders.h, converter/scripted/)
+// reach the host's files only through this; posix/posix_paths.h is the
+// real host, runtime/testing/memory_paths.h one in memory.
 //
 //   HostPaths& host = hostPaths();
 //   host.ownFactsOf("out/Q.DIF").kind            -> PathFacts::Kind::Link
@@ -11,6 +12,8 @@
 //   std::unique_ptr<NewFile> made = host.makeNewFile("real");   // no name yet
 //   made->file().writeAt(0, bytes);
 //   made->commit("real/T.DIF", host.factsOf("real/T.DIF"));     // now it has one
+//   host.listFolder("many").entries                -> {{"1984", Folder}, {"IBM.TXT", File}}
+//   host.makeFolders("out/1984")                   -> 0: out and out/1984 are there
 //
 // Paths are texts as the user gave them, relative to the working folder or
 // absolute; nothing here splits them, but resolved(). A lookup tells the
@@ -25,6 +28,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "runtime/platform/folders.h"
 
@@ -106,6 +110,21 @@ class NewFile {
   virtual bool linkIfFree(const std::string& path) = 0;
 };
 
+// An entry of a folder: its name there and its own kind (a link is a Link,
+// whatever it leads to).
+struct FolderEntry {
+  std::string name;
+  PathFacts::Kind kind = PathFacts::Kind::File;
+  friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
+};
+
+// What listFolder found: the host's refusal (ENOENT, ENOTDIR, EACCES), or 0
+// and the entries.
+struct FolderListing {
+  int failure = 0;
+  std::vector<FolderEntry> entries{};
+};
+
 class HostPaths {
  public:
   virtual ~HostPaths() = default;
@@ -133,6 +152,20 @@ class HostPaths {
   // A new file in the folder ("." for the working folder), made as a new
   // file of mode 0666 less the umask is.
   virtual std::unique_ptr<NewFile> makeNewFile(const std::string& folder) = 0;
+
+  // The entries of the folder the path names (through links), without "."
+  // and "..", in the order the host keeps them (no order a caller may rely
+  // on), or the host's refusal.
+  //   listFolder("many")    -> {0, {{"IBM.TXT", File}, {"1984", Folder}, {"latest", Link}}}
+  //   listFolder("Q.TXT")   -> {ENOTDIR, {}}
+  virtual FolderListing listFolder(const std::string& path) = 0;
+  // Makes the folder and those of its parents that are not there, as
+  // `mkdir -p` does (mode 0777 less the umask): 0, or the host's refusal of
+  // the first one it could not make. A folder that is there already, or a
+  // link to one, is no refusal; a file in the way is ENOTDIR.
+  //   makeFolders("out/1984") -> 0 (out and out/1984 made, or there)
+  //   makeFolders("Q.TXT/x")  -> ENOTDIR
+  virtual int makeFolders(const std::string& path) = 0;
 
   // The path made absolute, with every link in it followed as far as it
   // leads to files that are there, and "." and ".." gone; what is not

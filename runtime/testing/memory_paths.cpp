@@ -580,6 +580,51 @@ std::unique_ptr<platform::NewFile> MemoryPaths::makeNewFile(const std::string& f
                                          number);
 }
 
+platform::FolderListing MemoryPaths::listFolder(const std::string& path) {
+  const std::lock_guard held(disk_->lock);
+  const Disk::Found found = disk_->locate(path, true);
+  if (found.failure != 0) return {.failure = found.failure};
+  const Node* node = disk_->find(found.where);
+  if (node == nullptr) return {.failure = ENOENT};
+  if (node->kind != Node::Kind::Folder) return {.failure = ENOTDIR};
+  if (const int refused = disk_->refusalOf(Step::List, found.where)) return {.failure = refused};
+  if ((node->mode & 0444) == 0) return {.failure = EACCES};
+  const std::string where = found.where == "/" ? found.where : found.where + '/';
+  // In the order they were made: each entry's number.
+  std::map<std::uint64_t, platform::FolderEntry> made;
+  for (auto entry = disk_->nodes.lower_bound(where);
+       entry != disk_->nodes.end() && entry->first.starts_with(where); ++entry) {
+    const std::string name = entry->first.substr(where.size());
+    if (name.empty() || name.find('/') != std::string::npos) continue;
+    made[entry->second.number] = {name, entry->second.kind};
+  }
+  platform::FolderListing listing;
+  for (auto& [number, entry] : made) listing.entries.push_back(std::move(entry));
+  return listing;
+}
+
+int MemoryPaths::makeFolders(const std::string& path) {
+  const std::lock_guard held(disk_->lock);
+  // Each name in turn from the first, as far as the path goes.
+  std::string upTo = path.starts_with('/') ? "/" : "";
+  for (const std::string& name : namesOf(path)) {
+    if (!upTo.empty() && upTo.back() != '/') upTo += '/';
+    upTo += name;
+    const Disk::Found found = disk_->locate(upTo, true);
+    if (found.failure != 0) return found.failure;
+    if (const Node* there = disk_->find(found.where)) {
+      if (there->kind != Node::Kind::Folder) return ENOTDIR;
+      continue;
+    }
+    if (const int refused = disk_->refusalOf(Step::MakeFolder, found.where)) return refused;
+    const Node* parent = disk_->find(folderOf(found.where));
+    if (parent == nullptr || (parent->mode & 0222) == 0) return EACCES;
+    disk_->nodes[found.where] =
+        Node{.kind = Node::Kind::Folder, .mode = 0755, .number = ++disk_->lastNumber};
+  }
+  return 0;
+}
+
 std::string MemoryPaths::resolved(const std::string& path) {
   const std::lock_guard held(disk_->lock);
   return disk_->locate(path, true, true).where;

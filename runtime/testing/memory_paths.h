@@ -25,6 +25,9 @@
 //     those the caller found, else a new file's mode is 0644;
 //   - an open input reads the file's bytes as they are now; a file that is
 //     replaced keeps its old bytes for those who have it open;
+//   - a folder lists its entries in the order they were made (as a real
+//     folder, in no order a caller may rely on); a folder is made only in
+//     a folder whose mode lets it be written (EACCES), as files are;
 //   - a stream (makeStream: a FIFO, a device) gives its bytes to reads, once,
 //     and keeps what is written to it; standard input and output are two
 //     streams of their own.
@@ -63,10 +66,11 @@ class MemoryPaths : public platform::HostPaths {
   void remove(const std::string& path);
 
   // --- the host's conditions ---------------------------------------------
-  enum class Step { Open, Make, Write, Commit };
+  enum class Step { Open, Make, Write, Commit, List, MakeFolder };
   // Every step of that kind on the path (an input opened, a new file made
   // in the folder, a write to a new file made there, a commit under the
-  // name) fails with the host's error number.
+  // name, the folder listed, the folder made) fails with the host's error
+  // number.
   void refuse(Step step, const std::string& path, int error);
   // New files in the folder get a hidden name as they are made.
   void noUnnamedFiles(const std::string& folder);
@@ -101,6 +105,8 @@ class MemoryPaths : public platform::HostPaths {
   std::unique_ptr<platform::HostStream> standardInput() override;
   std::unique_ptr<platform::HostStream> standardOutput() override;
   std::unique_ptr<platform::NewFile> makeNewFile(const std::string& folder) override;
+  platform::FolderListing listFolder(const std::string& path) override;
+  int makeFolders(const std::string& path) override;
   std::string resolved(const std::string& path) override;
 
   // The disk's contents, shared with the open files (memory_paths.cpp).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -127,6 +128,71 @@ TEST(MemoryPaths, OpensAndNewFilesFailAsOnTheRealHost) {
   }
 }
 
+// A folder lists its entries with their own kinds (a link as a link,
+// whatever it leads to), "." and ".." left out; folders are made with their
+// parents, and one there already is no refusal.
+TEST(MemoryPaths, FoldersAreListedAndMadeAsOnTheRealHost) {
+  using Listing = std::vector<platform::FolderEntry>;
+  for (const auto& paths : PathsUnderTest::both()) {
+    SCOPED_TRACE(paths->name());
+    paths->writeFile("a/sub/deep/X.TXT", "x");
+    paths->writeFile("a/Q.TXT", "q");
+    paths->makeLink("a/L", "sub");
+    paths->makeLink("a/F", "Q.TXT");
+    paths->makeLink("a/D", "nowhere");
+    paths->makeFolder("a/empty");
+    platform::HostPaths& host = paths->host();
+    const auto sortedListing = [&](const std::string& relative) {
+      platform::FolderListing listing = host.listFolder(paths->path(relative));
+      std::sort(listing.entries.begin(), listing.entries.end(),
+                [](const auto& x, const auto& y) { return x.name < y.name; });
+      return listing;
+    };
+    const struct {
+      const char* folder;
+      int failure;
+      Listing entries;
+    } listings[] = {
+        {"a",
+         0,
+         {{"D", Kind::Link},
+          {"F", Kind::Link},
+          {"L", Kind::Link},
+          {"Q.TXT", Kind::File},
+          {"empty", Kind::Folder},
+          {"sub", Kind::Folder}}},
+        {"a/L", 0, {{"deep", Kind::Folder}}},
+        {"a/empty", 0, {}},
+        {"a/Q.TXT", ENOTDIR, {}},
+        {"a/F", ENOTDIR, {}},
+        {"a/D", ENOENT, {}},
+        {"nowhere", ENOENT, {}},
+    };
+    for (const auto& c : listings) {
+      SCOPED_TRACE(c.folder);
+      const platform::FolderListing listing = sortedListing(c.folder);
+      EXPECT_EQ(listing.failure, c.failure);
+      EXPECT_EQ(listing.entries, c.entries);
+    }
+
+    const struct {
+      const char* folder;
+      int failure;
+    } made[] = {
+        {"out/1984/q1", 0},   {"out/1984", 0},        {"out/1985/", 0},   {"a/L/new", 0},
+        {"a/Q.TXT", ENOTDIR}, {"a/Q.TXT/x", ENOTDIR}, {"a/F/x", ENOTDIR}, {"a/./sub/../two", 0},
+    };
+    for (const auto& c : made) {
+      SCOPED_TRACE(c.folder);
+      EXPECT_EQ(host.makeFolders(paths->path(c.folder)), c.failure);
+    }
+    EXPECT_EQ(paths->namesIn("out"), (std::vector<std::string>{"1984", "1985"}));
+    EXPECT_EQ(paths->namesIn("out/1984"), std::vector<std::string>{"q1"});
+    EXPECT_EQ(paths->namesIn("a/sub"), (std::vector<std::string>{"deep", "new"}));
+    EXPECT_EQ(host.factsOf(paths->path("a/two")).kind, Kind::Folder);
+  }
+}
+
 // A new file has no name until it is committed; its commit makes a file or
 // replaces one in one step, keeping the mode the caller found or, for a
 // file that came since, the mode it has; dropped uncommitted it is gone.
@@ -217,6 +283,35 @@ TEST(MemoryPaths, RefusalsAndTheCommitHook) {
   made->commit("a/S.DIF", std::nullopt);
   EXPECT_EQ(named, std::vector<std::string>{"a/S.DIF there"});
   EXPECT_EQ(host.namesIn("a"), (std::vector<std::string>{"Q.TXT", "S.DIF"}));
+}
+
+// The in-memory host lists a folder in the order its entries were made (a
+// walk that relies on the host's order shows it), and refuses listings
+// and folders by setting and by mode.
+TEST(MemoryPaths, FolderListingsInTheOrderMadeAndTheirRefusals) {
+  MemoryPaths host;
+  host.writeFile("f/b.TXT", "");
+  host.makeStream("f/pipe");
+  host.writeFile("f/a.TXT", "");
+  host.makeFolder("f/c");
+  std::vector<std::string> names;
+  for (const platform::FolderEntry& entry : host.listFolder("f").entries) {
+    names.push_back(entry.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"b.TXT", "pipe", "a.TXT", "c"}));
+  EXPECT_EQ(host.listFolder("f").entries[1].kind, Kind::Other);
+
+  host.refuse(MemoryPaths::Step::List, "f/c", EIO);
+  host.refuse(MemoryPaths::Step::MakeFolder, "out/x", ENOSPC);
+  host.makeFolder("locked");
+  host.setMode("locked", 0555);
+  host.makeFolder("hidden");
+  host.setMode("hidden", 0311);
+  EXPECT_EQ(host.listFolder("f/c").failure, EIO);
+  EXPECT_EQ(host.listFolder("hidden").failure, EACCES);
+  EXPECT_EQ(host.makeFolders("out/x/y"), ENOSPC);
+  EXPECT_EQ(host.namesIn("out"), std::vector<std::string>{});
+  EXPECT_EQ(host.makeFolders("locked/x"), EACCES);
 }
 
 TEST(MemoryPaths, StreamsAreReadOnceAndKeepWhatIsWritten) {

@@ -1,5 +1,6 @@
 #include "runtime/platform/posix/posix_paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
@@ -202,6 +203,42 @@ std::optional<mode_t> newFileMode(const std::string& folder) {
   return mode_t(0666) & ~umaskBits;
 }
 
+PathFacts::Kind kindOfEntry(int folder, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_REG:
+      return PathFacts::Kind::File;
+    case DT_DIR:
+      return PathFacts::Kind::Folder;
+    case DT_LNK:
+      return PathFacts::Kind::Link;
+    case DT_UNKNOWN:
+      break;
+    default:
+      return PathFacts::Kind::Other;
+  }
+  // Some file systems (and old ones) leave the kind to a lookup. One that
+  // is gone since is taken as a file, which its open then finds missing.
+  struct stat info {};
+  if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return PathFacts::Kind::File;
+  }
+  return factsFrom(info).kind;
+}
+
+// Whether the path names a folder, through links.
+bool isFolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// One folder made, 0 when it is there already; a file (or a link to no
+// folder) in the way is ENOTDIR.
+int madeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+  if (errno != EEXIST) return errno;
+  return isFolder(path) ? 0 : ENOTDIR;
+}
+
 FileIdentity identityOf(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return {};
@@ -385,6 +422,46 @@ std::unique_ptr<NewFile> PosixPaths::makeNewFile(const std::string& folder) {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) raiseHostError(errno);
   }
   return makeHiddenFile(folder);
+}
+
+FolderListing PosixPaths::listFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {.failure = errno};
+  DIR* folder = ::fdopendir(fd);
+  if (folder == nullptr) {
+    const int failure = errno;
+    ::close(fd);
+    return {.failure = failure};
+  }
+  FolderListing listing;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(folder);
+    if (entry == nullptr) {
+      listing.failure = errno;
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    listing.entries.push_back({std::string(name), kindOfEntry(fd, *entry)});
+  }
+  ::closedir(folder);
+  if (listing.failure != 0) listing.entries.clear();
+  return listing;
+}
+
+int PosixPaths::makeFolders(const std::string& path) {
+  const int failure = madeFolder(path);
+  if (failure != ENOENT) return failure;
+  // A parent is missing: made first, from the first missing one down.
+  std::size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return failure;
+  const std::size_t slash = path.rfind('/', end);
+  if (slash == std::string::npos) return failure;
+  const std::size_t parentEnd = path.find_last_not_of('/', slash);
+  if (parentEnd == std::string::npos) return failure;
+  if (const int parent = makeFolders(path.substr(0, parentEnd + 1)); parent != 0) return parent;
+  return madeFolder(path);
 }
 
 std::string PosixPaths::resolved(const std::string& path) {

@@ -11,6 +11,10 @@
 // another is first given the old one's mode, owner and group, as far as the
 // host permits, and renamed onto it, which replaces it in one step.
 //
+// A folder is listed by readdir, each entry's kind from the listing itself
+// where the file system gives it (d_type), else from an lstat of the entry;
+// folders are made one name at a time, from the first missing one down.
+//
 // A stream (standard input or output, a pipe, a FIFO, a device) is opened
 // without waiting (O_NONBLOCK): its reads and writes wait in poll, beside
 // the signals' self-pipe, so that a terminating signal ends the wait.
@@ -33,6 +37,8 @@ class PosixPaths : public HostPaths {
   std::unique_ptr<HostStream> standardInput() override;
   std::unique_ptr<HostStream> standardOutput() override;
   std::unique_ptr<NewFile> makeNewFile(const std::string& folder) override;
+  FolderListing listFolder(const std::string& path) override;
+  int makeFolders(const std::string& path) override;
   std::string resolved(const std::string& path) override;
 };
 
