@@ -41,7 +41,8 @@ _comp_tallyverse()
 
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--format= --output= -o --output-dir=
-            --records --quiet -q --symbol --dates= --jobs= -j --help --version' -- "$cur")
+            --records --quiet -q --symbol --dates= --jobs= -j --recursive -r
+            --help --version' -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

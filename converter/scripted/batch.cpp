@@ -12,16 +12,21 @@ int runBatch(const runtime::Arguments& arguments, const std::string& invokedName
   const auto read = requestOf(arguments, invokedName);
   const BatchRequest* asked = runtime::requestOrRefused(read);
   if (asked == nullptr) return runtime::kUsageStatus;
-  const BatchRequest& request = *asked;
-  const runtime::FileRules rules = fileRulesOf(request);
-
   runtime::ScriptedHost host(invokedName);
+  return runRequest(host, *asked);
+}
+
+int runRequest(runtime::ScriptedHost& host, const BatchRequest& request) {
+  const runtime::FileRules rules = fileRulesOf(request);
   // Without the library no FILE can become a workbook: one line says why.
   if (std::string why; request.format == OutputFormat::Xlsx && xlsxLibrary(&why) == nullptr) {
     host.say("cannot write XLSX workbooks: " + why);
     return 1;
   }
-  if (request.output && request.files.size() > 1) return runMerged(host, request, rules);
+  // With -r, -o names one table, however many files the walk finds.
+  if (request.output && (request.files.size() > 1 || request.recursive)) {
+    return runMerged(host, request, rules);
+  }
   return runEach(host, request, rules);
 }
 

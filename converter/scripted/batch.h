@@ -9,7 +9,9 @@
 
 #include <string>
 
+#include "converter/scripted/request.h"
 #include "runtime/command_line.h"
+#include "runtime/scripted/scripted_host.h"
 
 namespace converter {
 
@@ -17,5 +19,10 @@ namespace converter {
 // (runtime::ArgumentsBody): 0, 1 when a FILE failed, 2 for arguments it
 // does not take, 128 + the signal that ended it.
 int runBatch(const runtime::Arguments& arguments, const std::string& invokedName);
+
+// The request carried out on the host, to the exit status: each FILE to its
+// own output (each_file.h), or one table of them all (merged_table.h) when
+// -o names one for several FILEs or with -r.
+int runRequest(runtime::ScriptedHost& host, const BatchRequest& request);
 
 }  // namespace converter

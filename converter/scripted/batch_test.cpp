@@ -560,6 +560,54 @@ TEST(ConverterBatch, AFailingFileAmongOthers) {
   EXPECT_EQ(quietly.err, "");
 }
 
+TEST(ConverterBatch, AFolderWalkedIntoATreeThatWasNotThere) {
+  // A real tree: captures in nested folders, one name in several of them,
+  // a prose file, a link to a folder (not followed) and one to a file, an
+  // empty folder. -r walks it in name order into --output-dir, which it
+  // makes with the folders below it; run again, the same lines and bytes.
+  HostFolder folder;
+  folder.writeFile("coll/1984/IBM.TXT", longFile(3));
+  folder.writeFile("coll/1984/Q/QUOTES.TXT", longFile(1));
+  folder.writeFile("coll/1985/QUOTES.TXT", longFile(2));
+  folder.writeFile("coll/NOTES.TXT", "Captured from the quote service, 1984 and 1985.\n");
+  fs::create_directories(folder.root() / "coll/empty");
+  fs::create_symlink("1984", folder.root() / "coll/this-year");
+  fs::create_symlink("1985/QUOTES.TXT", folder.root() / "coll/last.TXT");
+  const std::string lines =
+      "tallyverse: coll/1984/IBM.TXT: 7 lines -> out/1984/IBM.csv, 0 lines left out\n"
+      "tallyverse: coll/1984/Q/QUOTES.TXT: 5 lines -> out/1984/Q/QUOTES.csv, 0 lines left out\n"
+      "tallyverse: coll/1985/QUOTES.TXT: 6 lines -> out/1985/QUOTES.csv, 0 lines left out\n"
+      "tallyverse: coll/NOTES.TXT: skipped: no data line\n"
+      "tallyverse: coll/last.TXT: 6 lines -> out/last.csv, 0 lines left out\n"
+      "tallyverse: coll/this-year: a link to a folder, not followed\n"
+      "tallyverse: 5 files, 8 rows, 0 failed\n"
+      "tallyverse: 1 file skipped: no data line\n";
+  std::optional<std::string> firstBytes;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const ChildRun walked =
+        runConverter(folder.root(), {"-r", "--format=csv", "--output-dir=out", "coll"});
+    EXPECT_EQ(walked.status, 0);
+    EXPECT_EQ(walked.err, lines);
+    EXPECT_EQ(folder.namesIn("out"), (std::vector<std::string>{"1984", "1985", "last.csv"}));
+    EXPECT_EQ(folder.namesIn("out/1984"), (std::vector<std::string>{"IBM.csv", "Q"}));
+    EXPECT_EQ(folder.namesIn("out/1984/Q"), std::vector<std::string>{"QUOTES.csv"});
+    std::string bytes = folder.readFile("out/1984/IBM.csv") + folder.readFile("out/last.csv");
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 1 + 3 + 1 + 2);
+    if (firstBytes) {
+      EXPECT_EQ(bytes, *firstBytes);
+    }
+    firstBytes = bytes;
+  }
+  // Without -r the folder is refused, and the line says how to walk it.
+  const ChildRun refused = runConverter(folder.root(), {"coll", "coll/1984/IBM.TXT"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "tallyverse: coll: Is a directory (-r walks it)\n"
+            "tallyverse: coll/1984/IBM.TXT: 7 lines -> coll/1984/IBM.DIF\n"
+            "tallyverse: 2 files, 3 rows, 1 failed\n");
+}
+
 TEST(ConverterBatch, AnOutputIsWrittenOnceInOneCall) {
   // Two inputs whose outputs are one file: the later one fails and names
   // both; the first output stays as it was written.
@@ -919,7 +967,7 @@ TEST(ConverterBatch, TheUsualCommandLineForms) {
       {{"--output-dir", "out", "--format=csv", "Q.TXT"}, "out/Q.csv", Csv},
       {{"--output-d=out", "Q.TXT"}, "out/Q.DIF", Plain},
       {{"Q.TXT", "--records"}, "Q.DIF", Records},
-      {{"--rec", "-oOUT.DIF", "Q.TXT"}, "OUT.DIF", Records},
+      {{"--reco", "-oOUT.DIF", "Q.TXT"}, "OUT.DIF", Records},
       {{"-q", "Q.TXT"}, "Q.DIF", Plain, true},
       {{"-qoOUT.DIF", "Q.TXT"}, "OUT.DIF", Plain, true},
       {{"--qui", "--format=csv", "Q.TXT"}, "Q.csv", Csv, true},
@@ -1237,6 +1285,9 @@ TEST(ConverterBatch, ArgumentsItDoesNotTake) {
       {{"--jobs=", "QUOTES.TXT"},
        "tallyverse: --jobs takes a number of FILEs at once, 1 or more, not \n"},
       {{"QUOTES.TXT", "-j"}, "tallyverse: option -j needs a value\n"},
+      {{"--rec", "QUOTES.TXT"}, "tallyverse: option --rec is ambiguous (--records, --recursive)\n"},
+      {{"-r", "-o", "X.DIF", "QUOTES.TXT"},
+       "tallyverse: -o with -r names one table, with --format csv or xlsx\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -1274,7 +1325,7 @@ TEST(ConverterBatch, OptionsAndNames) {
     EXPECT_EQ(request.files, c.files);
   }
   const auto flags = std::get<BatchRequest>(
-      readBatchArguments({"--rec", "-q", "--output-dir", "out", "a"}, "tallyverse"));
+      readBatchArguments({"--reco", "-q", "--output-dir", "out", "a"}, "tallyverse"));
   EXPECT_TRUE(flags.records);
   EXPECT_TRUE(flags.quiet);
   EXPECT_EQ(flags.outputDir, "out");

@@ -1,6 +1,7 @@
 #include "converter/scripted/each_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -11,8 +12,10 @@
 #include "converter/scripted/jobs_in_order.h"
 #include "converter/scripted/output_paths.h"
 #include "converter/scripted/report.h"
+#include "converter/scripted/walked_files.h"
 #include "runtime/platform/processors.h"
 #include "runtime/scripted/path_text.h"
+#include "runtime/text_map.h"
 
 namespace converter {
 namespace {
@@ -30,11 +33,11 @@ bool namesTheInput(const std::string& file, const std::string& output) {
 // How many FILEs are converted at once: --jobs, or by default as many as
 // the processors the process may use allow, at most kDefaultJobs; at most
 // kMostJobs and never more than the FILEs.
-int jobsAtOnce(const BatchRequest& request) {
+int jobsAtOnce(const BatchRequest& request, std::size_t files) {
   const int asked =
       request.jobs.value_or(std::min(runtime::platform::processorsAvailable(), kDefaultJobs));
   return static_cast<int>(
-      std::min(static_cast<std::size_t>(std::clamp(asked, 1, kMostJobs)), request.files.size()));
+      std::min(static_cast<std::size_t>(std::clamp(asked, 1, kMostJobs)), files));
 }
 
 // A FILE's body that has run: what it converted, and its job with the
@@ -47,31 +50,92 @@ struct ConvertedFile {
   bool fileIsLink = false;
 };
 
+// The outputs of the FILEs: -o, or next to the FILE, the extension
+// replaced; with --output-dir in it, a walked file's below it as it is below
+// the folder walked.
+std::vector<std::string> outputsOf(const BatchRequest& request, const WalkedFiles& walked) {
+  std::vector<std::string> outputs;
+  outputs.reserve(walked.files.size());
+  for (std::size_t i = 0; i < walked.files.size(); ++i) {
+    const std::string& file = walked.files[i];
+    if (request.output) {
+      outputs.push_back(*request.output);
+    } else if (request.outputDir && walked.walked(i)) {
+      outputs.push_back(mirroredOutputPath(walked.below(i), request.format, *request.outputDir));
+    } else {
+      outputs.push_back(defaultOutputPath(file, request.format, request.outputDir));
+    }
+  }
+  return outputs;
+}
+
+// The folders below --output-dir that walked files' outputs go to, made
+// before any job starts (a new output is made in its folder); the line of
+// each that could not be, by its path. A signal leaves those made.
+runtime::TextMap<std::string> madeMirrorFolders(runtime::platform::HostPaths& host,
+                                                const BatchRequest& request,
+                                                const WalkedFiles& walked,
+                                                const std::vector<std::string>& outputs) {
+  runtime::TextMap<std::string> refused;
+  if (!request.outputDir || !walked.folderWalked) return refused;
+  std::string last;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (!walked.walked(i)) continue;
+    std::string folder = runtime::folderOf(outputs[i]);
+    // A walk gives a folder's files one after another.
+    if (folder == last) continue;
+    last = folder;
+    if (refused.contains(folder)) continue;
+    if (const int failure = host.makeFolders(folder); failure != 0) {
+      refused.emplace(folder, folder + ": " + std::strerror(failure));
+    }
+  }
+  return refused;
+}
+
 }  // namespace
 
 int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
             const runtime::FileRules& rules) {
-  std::vector<std::string> outputs;
-  outputs.reserve(request.files.size());
-  for (const std::string& file : request.files) {
-    outputs.push_back(request.output ? *request.output
-                                     : defaultOutputPath(file, request.format, request.outputDir));
+  // The output folder first, made when missing: when it cannot be, nothing
+  // can be written, which one line says. It is not walked.
+  std::optional<runtime::platform::FileIdentity> outputFolder;
+  if (request.outputDir) {
+    if (const int failure = host.paths().makeFolders(*request.outputDir); failure != 0) {
+      host.say(*request.outputDir + ": " + std::strerror(failure));
+      return 1;
+    }
+    outputFolder = host.paths().factsOf(*request.outputDir).identity;
   }
-  const auto convert = [&](std::size_t i, const runtime::JobFiles& files) {
+  const WalkedFiles walked = walkedFiles(host.paths(), request, outputFolder);
+  const std::vector<std::string>& files = walked.files;
+  const std::vector<std::string> outputs = outputsOf(request, walked);
+  const runtime::TextMap<std::string> refusedFolders =
+      madeMirrorFolders(host.paths(), request, walked, outputs);
+  // A walked file's output folder that could not be made: its line, or
+  // nothing.
+  const auto refusedFolderOf = [&](std::size_t i) -> const std::string* {
+    if (refusedFolders.empty() || !walked.walked(i)) return nullptr;
+    const auto refused = refusedFolders.find(runtime::folderOf(outputs[i]));
+    return refused == refusedFolders.end() ? nullptr : &refused->second;
+  };
+
+  const auto convert = [&](std::size_t i, const runtime::JobFiles& jobFiles) {
     ConvertedFile done;
-    done.job = host.runBody(files, [&](runtime::System& system) {
-      convertFile(system, request, request.files[i], outputs[i], done.converted);
+    done.job = host.runBody(jobFiles, [&](runtime::System& system) {
+      convertFile(system, request, files[i], outputs[i], done.converted);
     });
     return done;
   };
   // The bodies run on workers, while the calling thread finishes the FILEs
-  // before them; an output that is its FILE is refused there, unread.
-  const int jobs = jobsAtOnce(request);
+  // before them; an output that is its FILE is refused there, unread, as is
+  // one whose folder could not be made.
+  const int jobs = jobsAtOnce(request, files.size());
   std::optional<JobsInOrder<ConvertedFile>> workers;
   if (jobs > 1) {
-    workers.emplace(request.files.size(), jobs, [&](std::size_t i) {
-      const std::string& file = request.files[i];
-      if (namesTheInput(file, outputs[i])) return ConvertedFile{};
+    workers.emplace(files.size(), jobs, [&](std::size_t i) {
+      const std::string& file = files[i];
+      if (namesTheInput(file, outputs[i]) || refusedFolderOf(i) != nullptr) return ConvertedFile{};
       ConvertedFile done =
           convert(i, {.input = file, .output = outputs[i], .rules = rules, .onWorker = true});
       done.fileIsLink =
@@ -85,11 +149,20 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   // written once. The paths are normal ones, so their texts tell them apart.
   ResolvedPaths resolvedPaths(host.paths());
   std::unordered_map<std::string, std::string> written;
+  // The output folders whose refusal has been said: once each.
+  runtime::TextSet refusalsSaid;
+  NotesInOrder notes(walked.notes);
   long rows = 0;
   int failed = 0;
-  for (std::size_t i = 0; i < request.files.size(); ++i) {
-    const std::string& file = request.files[i];
+  long skipped = 0;
+  const auto skip = [&](const std::string& file) {
+    ++skipped;
+    if (!request.quiet) host.say(skippedText(file));
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
     const std::string& output = outputs[i];
+    failed += notes.sayBefore(i, host);
     // The FILE's body that has run, on a worker or here; dropped unused,
     // its output is discarded.
     std::optional<ConvertedFile> body;
@@ -98,8 +171,18 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       host.say(text);
       ++failed;
     };
+    if (const std::string* refused = refusedFolderOf(i)) {
+      ++failed;
+      if (refusalsSaid.insert(*refused).second) host.say(*refused);
+      continue;
+    }
     if (namesTheInput(file, output)) {
-      fail(isTheInput(file, output));
+      // In a walk, most likely an output of an earlier call.
+      if (walked.walked(i) && holdsNoTradingDay(host, request, rules, file)) {
+        skip(file);
+      } else {
+        fail(isTheInput(file, output));
+      }
       continue;
     }
     std::string resolved = resolvedPaths.of(output);
@@ -119,7 +202,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       }
       return std::nullopt;
     };
-    const runtime::JobFiles files{
+    const runtime::JobFiles jobFiles{
         .input = file, .output = output, .rules = rules, .beforeCommit = beforeCommit};
 
     // A body that ran on a worker stands where it did what it would do
@@ -133,10 +216,10 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       body.reset();
     }
     std::optional<runtime::JobOutcome> end;
-    if (body) end = host.finish(files, std::move(body->job));
+    if (body) end = host.finish(jobFiles, std::move(body->job));
     if (!end) {
-      body = convert(i, files);
-      end = host.finish(files, std::move(body->job));
+      body = convert(i, jobFiles);
+      end = host.finish(jobFiles, std::move(body->job));
     }
     if (end->signal != 0) return 128 + end->signal;
     const Converted& converted = body->converted;
@@ -146,13 +229,19 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       if (output != kStandardStream) written.emplace(std::move(resolved), file);
     }
     if (end->failure) {
-      fail(*end->failure);
+      if (walked.walked(i) && converted.noTradingDay) {
+        skip(file);
+      } else {
+        fail(failureLine(host.paths(), request, file, *end->failure));
+      }
     } else if (!request.quiet) {
       host.say(reportText(file, converted, output, request.format));
     }
   }
-  if (request.files.size() > 1) {
-    host.say(summaryText(static_cast<long>(request.files.size()), rows, failed));
+  failed += notes.sayBefore(files.size(), host);
+  if (files.size() > 1 || walked.folderWalked) {
+    host.say(summaryText(static_cast<long>(files.size()), rows, failed));
+    if (skipped != 0) host.say(skippedCountText(skipped));
   }
   return failed != 0 ? 1 : 0;
 }

@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "converter/scripted/batch.h"
 #include "converter/scripted/request.h"
 #include "runtime/testing/memory_paths.h"
 
@@ -44,9 +47,9 @@ struct Call {
   std::vector<std::string> lines;  // each "tallyverse: ...\n"
 };
 
-// One call of the converter with these arguments on the host; each line it
-// says is noted, and `atCommit` is asked at every commit with the lines so
-// far.
+// One call of the converter with these arguments on the host (each FILE to
+// its output, or one table); each line it says is noted, and `atCommit` is
+// asked at every commit with the lines so far.
 Call runOn(
     MemoryPaths& host, const std::vector<std::string>& words,
     const std::function<void(const std::string& path, const Call& sofar)>& atCommit = nullptr) {
@@ -56,7 +59,7 @@ Call runOn(
   if (atCommit) host.onCommit = [&](const std::string& path) { atCommit(path, call); };
   const auto read = readBatchArguments(words, "tallyverse");
   const BatchRequest& request = std::get<BatchRequest>(read);
-  call.status = runEach(scripted, request, fileRulesOf(request));
+  call.status = runRequest(scripted, request);
   host.onCommit = nullptr;
   return call;
 }
@@ -234,6 +237,223 @@ TEST(EachFile, WhatAWorkerCannotDoIsDoneOnTheCallingThread) {
     EXPECT_EQ(call.status, 1);
     EXPECT_EQ(host.newFilesMade(), 0);
   }
+}
+
+// A tree of captures as users keep them, made in no order: captures in
+// year folders and below, the same name in several folders, files that
+// hold no trading day (a prose file, a capture of headers only), a link to
+// a file and one to a folder, a FIFO, an empty folder.
+void makeTree(MemoryPaths& host) {
+  host.writeFile("many/README", "These are my captures.\r\nSee the folders.\r\n");
+  host.writeFile("many/1985/IBM.TXT", capture(3));
+  host.makeLink("many/latest", "1985");
+  host.writeFile("many/1984/sub/deep/IBM.TXT", capture(4));
+  host.writeFile("many/B.TXT", capture(0));
+  host.makeStream("many/fifo");
+  host.writeFile("many/1984/QVX.TXT", capture(2));
+  host.makeFolder("many/empty");
+  host.makeLink("many/a-link.TXT", "1984/QVX.TXT");
+  host.writeFile("many/1984/IBM.TXT", capture(1));
+  host.writeFile("x/Q.TXT", capture(1));
+  host.writeFile("x/EMPTY.TXT", "");
+}
+
+// What the outputs folder holds: its entries, with a file's line count.
+std::map<std::string, std::string> outputsUnder(const MemoryPaths& host,
+                                                const std::string& folder) {
+  std::map<std::string, std::string> shown;
+  for (const auto& [path, bytes] : host.contents()) {
+    if (!path.starts_with(folder + "/")) continue;
+    shown[path] = bytes == "folder"
+                      ? bytes
+                      : std::to_string(std::count(bytes.begin(), bytes.end(), '\n')) + " lines";
+  }
+  return shown;
+}
+
+// -r walks each FILE that is a folder, each folder's names in byte order,
+// and --output-dir makes the tree again below the folder it names, which
+// it makes: the same lines, outputs and status for any jobs at once. A
+// walked file that holds no trading day is skipped, counted apart; a FILE
+// named that holds none still fails.
+TEST(EachFile, AFolderIsWalkedInNameOrderIntoAMirroredTree) {
+  const std::vector<std::string> expected = {
+      "tallyverse: many/1984/IBM.TXT: 5 lines -> out/1984/IBM.DIF\n",
+      "tallyverse: many/1984/QVX.TXT: 6 lines -> out/1984/QVX.DIF\n",
+      "tallyverse: many/1984/sub/deep/IBM.TXT: 8 lines -> out/1984/sub/deep/IBM.DIF\n",
+      "tallyverse: many/1985/IBM.TXT: 7 lines -> out/1985/IBM.DIF\n",
+      "tallyverse: many/B.TXT: skipped: no data line\n",
+      "tallyverse: many/README: skipped: no data line\n",
+      "tallyverse: many/a-link.TXT: 6 lines -> out/a-link.DIF\n",
+      "tallyverse: many/fifo: no ordinary file, not read\n",
+      "tallyverse: many/latest: a link to a folder, not followed\n",
+      "tallyverse: x/Q.TXT: 5 lines -> out/Q.DIF\n",
+      "tallyverse: x/EMPTY.TXT: no data line\n",
+      "tallyverse: 9 files, 13 rows, 1 failed\n",
+      "tallyverse: 2 files skipped: no data line\n",
+  };
+  for (const char* jobs : kJobCounts) {
+    SCOPED_TRACE(jobs);
+    MemoryPaths host;
+    makeTree(host);
+    const Call call =
+        runOn(host, {jobs, "-r", "--output-dir=out", "many/", "x/Q.TXT", "x/EMPTY.TXT"});
+    EXPECT_EQ(call.lines, expected);
+    EXPECT_EQ(call.status, 1);
+    EXPECT_EQ(outputsUnder(host, "out"), (std::map<std::string, std::string>{
+                                             {"out/1984", "folder"},
+                                             {"out/1984/IBM.DIF", "74 lines"},
+                                             {"out/1984/QVX.DIF", "84 lines"},
+                                             {"out/1984/sub", "folder"},
+                                             {"out/1984/sub/deep", "folder"},
+                                             {"out/1984/sub/deep/IBM.DIF", "104 lines"},
+                                             {"out/1985", "folder"},
+                                             {"out/1985/IBM.DIF", "94 lines"},
+                                             {"out/Q.DIF", "74 lines"},
+                                             {"out/a-link.DIF", "84 lines"},
+                                         }));
+    EXPECT_EQ(host.newFilesMade(), 0);
+  }
+  // Outputs next to their files, and --quiet: only what did not go well.
+  MemoryPaths host;
+  makeTree(host);
+  const Call call = runOn(host, {"-rq", "many"});
+  EXPECT_EQ(call.lines, (std::vector<std::string>{
+                            "tallyverse: many/fifo: no ordinary file, not read\n",
+                            "tallyverse: many/latest: a link to a folder, not followed\n",
+                            "tallyverse: 7 files, 12 rows, 0 failed\n",
+                            "tallyverse: 2 files skipped: no data line\n",
+                        }));
+  EXPECT_EQ(call.status, 0);
+  EXPECT_EQ(host.namesIn("many/1984"),
+            (std::vector<std::string>{"IBM.DIF", "IBM.TXT", "QVX.DIF", "QVX.TXT", "sub"}));
+  EXPECT_TRUE(host.read("many/a-link.DIF"));
+}
+
+// Without -r a FILE that is a folder fails, and the line says how to walk
+// it; the others go on. A walk that finds nothing sums up all the same.
+TEST(EachFile, WithoutRecursiveAFolderIsRefused) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+    int status;
+  } cases[] = {
+      {{"many", "x/Q.TXT"},
+       {"tallyverse: many: Is a directory (-r walks it)\n",
+        "tallyverse: x/Q.TXT: 5 lines -> x/Q.DIF\n", "tallyverse: 2 files, 1 row, 1 failed\n"},
+       1},
+      {{"--format=csv", "-o", "all.csv", "x/Q.TXT", "many/"},
+       {"tallyverse: x/Q.TXT: 5 lines -> all.csv, 0 lines left out\n",
+        "tallyverse: many/: Is a directory (-r walks it)\n",
+        "tallyverse: 2 files, 1 row, 1 failed\n"},
+       1},
+      {{"-r", "many/empty"}, {"tallyverse: 0 files, 0 rows, 0 failed\n"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    MemoryPaths host;
+    makeTree(host);
+    const Call call = runOn(host, c.arguments);
+    EXPECT_EQ(call.lines, c.lines);
+    EXPECT_EQ(call.status, c.status);
+  }
+}
+
+// What a walk cannot do is said in its place, once: a folder that cannot
+// be listed (a failure), an output folder that cannot be made (each of its
+// files fails; one line), the output folder itself (one line, and the call
+// ends), the output folder inside the tree (not walked).
+TEST(EachFile, AWalksRefusalsAreSaidOnceInTheirPlace) {
+  const struct {
+    const char* what;
+    std::function<void(MemoryPaths&)> setUp;
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+    int status;
+  } cases[] = {
+      {"a folder that cannot be listed",
+       [](MemoryPaths& host) { host.refuse(MemoryPaths::Step::List, "many/1984/sub", EACCES); },
+       {"-r", "many"},
+       {"tallyverse: many/1984/IBM.TXT: 5 lines -> many/1984/IBM.DIF\n",
+        "tallyverse: many/1984/QVX.TXT: 6 lines -> many/1984/QVX.DIF\n",
+        "tallyverse: many/1984/sub: Permission denied\n",
+        "tallyverse: many/1985/IBM.TXT: 7 lines -> many/1985/IBM.DIF\n",
+        "tallyverse: many/B.TXT: skipped: no data line\n",
+        "tallyverse: many/README: skipped: no data line\n",
+        "tallyverse: many/a-link.TXT: 6 lines -> many/a-link.DIF\n",
+        "tallyverse: many/fifo: no ordinary file, not read\n",
+        "tallyverse: many/latest: a link to a folder, not followed\n",
+        "tallyverse: 6 files, 8 rows, 1 failed\n", "tallyverse: 2 files skipped: no data line\n"},
+       1},
+      {"an output folder that cannot be made",
+       [](MemoryPaths& host) { host.refuse(MemoryPaths::Step::MakeFolder, "out/1984", ENOSPC); },
+       {"-r", "-q", "--output-dir=out", "many"},
+       {"tallyverse: out/1984: No space left on device\n",
+        "tallyverse: out/1984/sub/deep: No space left on device\n",
+        "tallyverse: many/fifo: no ordinary file, not read\n",
+        "tallyverse: many/latest: a link to a folder, not followed\n",
+        "tallyverse: 7 files, 5 rows, 3 failed\n", "tallyverse: 2 files skipped: no data line\n"},
+       1},
+      {"an output folder under a file",
+       [](MemoryPaths& host) { host.writeFile("out", "a file"); },
+       {"-r", "--output-dir=out/sub", "many", "x/Q.TXT"},
+       {"tallyverse: out/sub: Not a directory\n"},
+       1},
+      {"the output folder in the tree",
+       [](MemoryPaths& host) { host.writeFile("many/1985/out/IBM.DIF", "an output"); },
+       {"-r", "-q", "--output-dir=many/1985/out", "many/1985"},
+       {"tallyverse: many/1985/out: the output folder, not walked\n",
+        "tallyverse: 1 file, 3 rows, 0 failed\n"},
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* jobs : {"-j1", "-j4"}) {
+      SCOPED_TRACE(jobs);
+      MemoryPaths host;
+      makeTree(host);
+      c.setUp(host);
+      std::vector<std::string> arguments = c.arguments;
+      arguments.insert(arguments.begin(), jobs);
+      const Call call = runOn(host, arguments);
+      EXPECT_EQ(call.lines, c.lines);
+      EXPECT_EQ(call.status, c.status);
+      EXPECT_EQ(host.newFilesMade(), 0);
+    }
+  }
+}
+
+// A walked file that is its own output (an output of an earlier call in
+// the tree) is read all the same: skipped when it holds no trading day, as
+// any walked file is, and refused as the quote file when it holds some. A
+// table of the tree inside it is skipped the same way.
+TEST(EachFile, AWalkedFileThatIsItsOwnOutputIsSkippedOrRefused) {
+  MemoryPaths host;
+  host.writeFile("t/A.TXT", capture(2));
+  host.writeFile("t/A.DIF", "TABLE\r\n0,1\r\n\"\"\r\n");
+  host.writeFile("t/B.DIF", capture(1));
+  host.writeFile("t/all.csv", "Symbol,Date,High,Low,Close,Volume\r\n");
+  EXPECT_EQ(runOn(host, {"-r", "t"}).lines,
+            (std::vector<std::string>{
+                "tallyverse: t/A.DIF: skipped: no data line\n",
+                "tallyverse: t/A.TXT: 6 lines -> t/A.DIF\n",
+                "tallyverse: t/B.DIF: t/B.DIF is the quote file itself\n",
+                "tallyverse: t/all.csv: skipped: no data line\n",
+                "tallyverse: 4 files, 2 rows, 1 failed\n",
+                "tallyverse: 2 files skipped: no data line\n",
+            }));
+  host.remove("t/B.DIF");
+  const Call table = runOn(host, {"-r", "--format=csv", "-o", "t/all.csv", "t"});
+  EXPECT_EQ(table.lines, (std::vector<std::string>{
+                             "tallyverse: t/A.DIF: skipped: no data line\n",
+                             "tallyverse: t/A.TXT: 6 lines -> t/all.csv, 0 lines left out\n",
+                             "tallyverse: t/all.csv: skipped: no data line\n",
+                             "tallyverse: 3 files, 2 rows, 0 failed\n",
+                             "tallyverse: 2 files skipped: no data line\n",
+                         }));
+  EXPECT_EQ(table.status, 0);
+  const std::string rows = host.read("t/all.csv").value_or("");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 3);
 }
 
 }  // namespace

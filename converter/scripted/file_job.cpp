@@ -133,13 +133,13 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
   return converted;
 }
 
-XlsxOptions workbookOptions(const BatchRequest& request, bool merged) {
+XlsxOptions workbookOptions(const BatchRequest& request, bool merged, std::size_t captures) {
   // A constant-memory workbook holds a temporary file open per sheet until
   // it is written: a merge of very many captures keeps its rows in memory
   // instead, far from the process's limit of open files.
   return {.symbolColumn = request.symbolColumn,
           .allSheet = merged,
-          .constantMemory = !merged || request.files.size() <= kConstantMemoryCaptures};
+          .constantMemory = !merged || captures <= kConstantMemoryCaptures};
 }
 
 // The whole bytes of a workbook (or any output made whole in memory) as
@@ -149,6 +149,12 @@ void writeOutput(runtime::System& system, std::string_view bytes) {
   files.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
   files.writeText(kOutputFile, bytes);
   files.closeFile(kOutputFile);
+}
+
+void requireTradingDay(const std::string& file, Converted& converted) {
+  if (converted.dataRows != 0) return;
+  converted.noTradingDay = true;
+  throw runtime::JobFailure{noTradingDayText(file)};
 }
 
 // The body of a FILE's job: the FILE converted to OUTPUT, failing by the
@@ -164,7 +170,7 @@ void convertFile(runtime::System& system, const BatchRequest& request, const std
     }
     throw;
   }
-  if (converted.dataRows == 0) throw runtime::JobFailure{file + ": no data line"};
+  requireTradingDay(file, converted);
   if (converted.linesNotRead) {
     throw runtime::JobFailure{file + ": " + countOfLines(converted.lineCount) + " -> " + output +
                                   "; lines after " + std::to_string(converted.lineCount) +

@@ -27,6 +27,9 @@ struct Converted {
   int leftOut = 0;     // CSV: lines after the header lines that are no data line
   int firstDated = 0;  // the first of them that began as a data line does, or 0
   bool linesNotRead = false;
+  // Read whole, it holds no trading day: it fails ("no data line"), or a
+  // walk skips it.
+  bool noTradingDay = false;
   std::string symbol;  // the first word of line 1 (capture_symbol.h)
 };
 
@@ -48,12 +51,16 @@ struct RowTaker {
 Converted readCapture(runtime::System& system, const BatchRequest& request, const RowTaker& take);
 
 // The options of a workbook of the request: one capture's, or the merged
-// table's.
-XlsxOptions workbookOptions(const BatchRequest& request, bool merged);
+// table's of so many captures.
+XlsxOptions workbookOptions(const BatchRequest& request, bool merged, std::size_t captures = 1);
 
 // The whole bytes of a workbook (or any output made whole in memory) as
 // OUTPUT.
 void writeOutput(runtime::System& system, std::string_view bytes);
+
+// A capture read whole that holds no trading day fails its job ("FILE: no
+// data line"), noted in `converted`; one that holds any goes on.
+void requireTradingDay(const std::string& file, Converted& converted);
 
 // The body of a FILE's job: INPUT converted to OUTPUT, failing by the
 // converter's own rules (no data line, lines not read).

@@ -8,6 +8,7 @@
 #include "converter/capture/kept_rows.h"
 #include "converter/scripted/file_job.h"
 #include "converter/scripted/report.h"
+#include "converter/scripted/walked_files.h"
 #include "converter/writers/csv_writer.h"
 #include "converter/writers/xlsx_writer.h"
 #include "runtime/errors/errors.h"
@@ -17,6 +18,10 @@ namespace converter {
 int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
               const runtime::FileRules& rules) {
   const std::string& output = *request.output;
+  const WalkedFiles walked = walkedFiles(host.paths(), request);
+  const std::vector<std::string>& files = walked.files;
+  NotesInOrder notes(walked.notes);
+  long skipped = 0;
   const auto failureOf = [](const std::string& name, const runtime::Error& error) {
     return name + ": " + std::string(runtime::errorMessage(error.code()));
   };
@@ -27,7 +32,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
   int failed = 0;
   std::optional<std::string> outputFailure;
   const runtime::JobOutcome end = host.run(
-      {.input = request.files.front(), .output = output, .rules = rules},
+      {.input = files.empty() ? output : files.front(), .output = output, .rules = rules},
       [&](runtime::System& table) {
         runtime::Files& out = table.files();
         // OUTPUT's own failure, met within a FILE's job too, ends the table.
@@ -41,20 +46,31 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
         };
         std::optional<XlsxWorkbook> book;
         if (request.format == OutputFormat::Xlsx) {
-          book.emplace(workbookOptions(request, true));
+          book.emplace(workbookOptions(request, true, files.size()));
         } else {
           onOutput([&] {
             out.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
             out.writeText(kOutputFile, csvHeader({.symbol = true}), runtime::LineEnd::Yes);
           });
         }
-        for (const std::string& file : request.files) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+          const std::string& file = files[i];
+          failed += notes.sayBefore(i, host);
           const auto fail = [&](const std::string& text) {
             host.say(text);
             ++failed;
           };
+          const auto skip = [&] {
+            ++skipped;
+            if (!request.quiet) host.say(skippedText(file));
+          };
           if (host.sameFile(file, output)) {
-            fail(isTheInput(file, output));
+            // In a walk, most likely the table of an earlier call.
+            if (walked.walked(i) && holdsNoTradingDay(host, request, rules, file)) {
+              skip();
+            } else {
+              fail(isTheInput(file, output));
+            }
             continue;
           }
           KeptRows kept;
@@ -73,12 +89,16 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           const runtime::JobOutcome read = host.run(
               {.input = file, .output = output, .rules = rules}, [&](runtime::System& system) {
                 converted = readCapture(system, each, taker);
-                if (converted.dataRows == 0) throw runtime::JobFailure{file + ": no data line"};
+                requireTradingDay(file, converted);
               });
           if (read.signal != 0) throw runtime::Interrupted{read.signal};
           if (outputFailure) throw runtime::JobFailure{*outputFailure};
+          if (read.failure && walked.walked(i) && converted.noTradingDay) {
+            skip();
+            continue;
+          }
           if (read.failure) {
-            fail(*read.failure);
+            fail(failureLine(host.paths(), request, file, *read.failure));
             // A read that failed part way (a host error) left rows of the
             // FILE in the CSV table, which then holds half a capture.
             if (written != 0) {
@@ -97,6 +117,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           rows += converted.dataRows;
           if (!request.quiet) host.say(reportText(file, converted, output, request.format));
         }
+        failed += notes.sayBefore(files.size(), host);
         if (rows == 0) {
           throw runtime::JobFailure{output + ": no rows from any FILE; not written"};
         }
@@ -112,7 +133,8 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
     host.say(*end.failure);
     rows = 0;  // nothing was committed
   }
-  host.say(summaryText(static_cast<long>(request.files.size()), rows, failed));
+  host.say(summaryText(static_cast<long>(files.size()), rows, failed));
+  if (skipped != 0) host.say(skippedCountText(skipped));
   return failed != 0 || end.failure ? 1 : 0;
 }
 

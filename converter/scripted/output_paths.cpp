@@ -3,13 +3,10 @@
 #include "runtime/scripted/path_text.h"
 
 namespace converter {
-namespace {
 
 using runtime::lastNameAt;
 
-// The folder joined with a name, one '/' between them where the folder does
-// not end in one ("" is the name itself).
-std::string joined(std::string_view folder, std::string_view name) {
+std::string joinedPath(std::string_view folder, std::string_view name) {
   std::string path;
   path.reserve(folder.size() + 1 + name.size());
   path = folder;
@@ -17,8 +14,6 @@ std::string joined(std::string_view folder, std::string_view name) {
   path += name;
   return path;
 }
-
-}  // namespace
 
 std::string withExtension(std::string_view path, std::string_view extension) {
   const std::string_view name = path.substr(lastNameAt(path));
@@ -37,7 +32,7 @@ std::string withExtension(std::string_view path, std::string_view extension) {
 }
 
 std::string inFolder(std::string_view folder, std::string_view path) {
-  return joined(folder, path.substr(lastNameAt(path)));
+  return joinedPath(folder, path.substr(lastNameAt(path)));
 }
 
 std::string ResolvedPaths::throughLinks(std::string_view path) {
@@ -52,7 +47,7 @@ std::string ResolvedPaths::of(std::string_view path) {
     folder =
         folders_.emplace(path.substr(0, nameAt), host_.resolved(runtime::folderOf(path))).first;
   }
-  return joined(folder->second, path.substr(nameAt));
+  return joinedPath(folder->second, path.substr(nameAt));
 }
 
 }  // namespace converter

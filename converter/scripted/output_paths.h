@@ -30,6 +30,12 @@ std::string withExtension(std::string_view path, std::string_view extension);
 //   "Q.DIF"
 std::string inFolder(std::string_view folder, std::string_view path);
 
+// A path below a folder: the two joined by one '/' where the folder does not
+// end in one.
+//   ("out", "1984/IBM.csv") -> "out/1984/IBM.csv";  ("out/", "Q.DIF") -> "out/Q.DIF";
+//   ("", "Q.DIF") -> "Q.DIF"
+std::string joinedPath(std::string_view folder, std::string_view relative);
+
 // Paths as the host resolves them (HostPaths::resolved): absolute, the
 // links of their folders followed as far as they exist, "." and ".." gone.
 // Its own name is taken as it stands (the links of the last name are the

@@ -21,9 +21,17 @@ std::string reportText(const std::string& file, const Converted& converted,
   return text;
 }
 
-// Whether the output is the quote file: the same path, with no look at
-// the host. The same file under another path, or through a link, is found
-// where the output is opened, by the identity of the open input (the host
+std::string noTradingDayText(const std::string& file) {
+  return file + ": " + std::string(kNoTradingDay);
+}
+
+std::string skippedText(const std::string& file) {
+  return file + ": skipped: " + std::string(kNoTradingDay);
+}
+
+std::string skippedCountText(long skipped) {
+  return countOf(skipped, "file", "files") + " skipped: " + std::string(kNoTradingDay);
+}
 
 std::string isTheInput(const std::string& file, const std::string& output) {
   return file + ": " + output + " is the quote file itself";

@@ -24,6 +24,20 @@ std::string countOfLines(long count);
 std::string reportText(const std::string& file, const Converted& converted,
                        const std::string& output, OutputFormat format);
 
+// Why a capture that holds no trading day fails, or is skipped in a walk.
+inline constexpr std::string_view kNoTradingDay = "no data line";
+
+// The failure of a FILE that holds no trading day.
+//   "EMPTY.TXT" -> "EMPTY.TXT: no data line"
+std::string noTradingDayText(const std::string& file);
+
+// The line of a walked file skipped for it, and the count of them at the
+// end of the call.
+//   "many/README" -> "many/README: skipped: no data line"
+//   12 -> "12 files skipped: no data line";  1 -> "1 file skipped: no data line"
+std::string skippedText(const std::string& file);
+std::string skippedCountText(long skipped);
+
 // The refusal of an output that is its FILE.
 //   ("a.TXT", "a.TXT") -> "a.TXT: a.TXT is the quote file itself"
 std::string isTheInput(const std::string& file, const std::string& output);

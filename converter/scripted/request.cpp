@@ -52,6 +52,8 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
       request.outputDir = option.value;
     } else if (option.name == "records") {
       request.records = true;
+    } else if (option.name == "recursive") {
+      request.recursive = true;
     } else if (option.name == "quiet") {
       request.quiet = true;
     } else if (option.name == "jobs") {
@@ -69,6 +71,9 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
   }
   if (request.output && request.files.size() > 1 && request.format == OutputFormat::Dif) {
     return refuse("-o names the output of one FILE, or with --format csv or xlsx one table");
+  }
+  if (request.output && request.recursive && request.format == OutputFormat::Dif) {
+    return refuse("-o with -r names one table, with --format csv or xlsx");
   }
   if (request.records && request.format == OutputFormat::Csv) {
     return refuse("--records is for DIF files; a CSV file has no records");
@@ -103,12 +108,23 @@ runtime::FileRules fileRulesOf(const BatchRequest& request) {
   return rules;
 }
 
+namespace {
+
+std::string_view extensionOf(OutputFormat format) {
+  return format == OutputFormat::Dif ? ".DIF" : format == OutputFormat::Csv ? ".csv" : ".xlsx";
+}
+
+}  // namespace
+
 std::string defaultOutputPath(const std::string& file, OutputFormat format,
                               const std::optional<std::string>& folder) {
   if (file == kStandardStream) return file;
-  std::string output = withExtension(file, format == OutputFormat::Dif   ? ".DIF"
-                                           : format == OutputFormat::Csv ? ".csv"
-                                                                         : ".xlsx");
+  std::string output = withExtension(file, extensionOf(format));
   return folder ? inFolder(*folder, output) : output;
+}
+
+std::string mirroredOutputPath(std::string_view below, OutputFormat format,
+                               const std::string& folder) {
+  return joinedPath(folder, withExtension(below, extensionOf(format)));
 }
 }  // namespace converter

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct BatchRequest {
   bool symbolColumn = false;             // --symbol: a first column Symbol (CSV, XLSX)
   bool isoDates = false;                 // --dates=iso: CSV dates as 1984-01-03
   std::optional<int> jobs;               // --jobs: FILEs converted at once (1 or more)
+  bool recursive = false;                // -r: a FILE that is a folder is walked
   std::vector<std::string> files;
 };
 
@@ -35,8 +37,9 @@ using BatchRefusal = runtime::ArgumentRefusal;
 
 // The options of a scripted conversion.
 inline constexpr runtime::OptionRule kBatchOptionList[] = {
-    {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true}, {"records", 0, false},
-    {"quiet", 'q', false}, {"symbol", 0, false},  {"dates", 0, true},      {"jobs", 'j', true},
+    {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true},
+    {"records", 0, false}, {"quiet", 'q', false}, {"symbol", 0, false},
+    {"dates", 0, true},    {"jobs", 'j', true},   {"recursive", 'r', false},
 };
 
 // The most FILEs converted at once, whatever --jobs says.
@@ -76,5 +79,11 @@ runtime::FileRules fileRulesOf(const BatchRequest& request);
 //   ("data/QUOTES.TXT", Dif, "out") -> "out/QUOTES.DIF"
 std::string defaultOutputPath(const std::string& file, OutputFormat format,
                               const std::optional<std::string>& folder = std::nullopt);
+
+// The output of a file a walk found, with --output-dir: its path below the
+// folder walked, below the output folder, the extension replaced.
+//   ("1984/IBM.TXT", Csv, "out") -> "out/1984/IBM.csv"
+std::string mirroredOutputPath(std::string_view below, OutputFormat format,
+                               const std::string& folder);
 
 }  // namespace converter

@@ -1,0 +1,139 @@
+#include "converter/scripted/walked_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "converter/scripted/file_job.h"
+#include "converter/scripted/output_paths.h"
+
+namespace converter {
+namespace {
+
+using runtime::kStandardStream;
+using runtime::platform::FolderEntry;
+using runtime::platform::FolderListing;
+using Kind = runtime::platform::PathFacts::Kind;
+
+class Walk {
+ public:
+  Walk(runtime::platform::HostPaths& host, WalkedFiles& into,
+       const std::optional<runtime::platform::FileIdentity>& notWalked)
+      : host_(host), into_(into), notWalked_(notWalked) {}
+
+  // The files of a folder and of the folders below it, in the byte order of
+  // each folder's names; `belowAt` is where their paths leave the folder
+  // named.
+  void folder(const std::string& path, std::size_t belowAt) {
+    if (notWalked_ && host_.factsOf(path).identity == *notWalked_) {
+      note(path + ": the output folder, not walked", false);
+      return;
+    }
+    FolderListing listing = host_.listFolder(path);
+    if (listing.failure != 0) {
+      note(path + ": " + std::strerror(listing.failure), true);
+      return;
+    }
+    // std::string compares as memcmp does: the bytes of the names, unsigned.
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    for (const FolderEntry& entry : listing.entries) {
+      std::string inside = joinedPath(path, entry.name);
+      Kind kind = entry.kind;
+      // A link is taken as what it leads to, but a folder: a link to nowhere
+      // stays a file, which its job finds missing.
+      if (kind == Kind::Link) {
+        const runtime::platform::PathFacts facts = host_.factsOf(inside);
+        if (facts.exists() && facts.kind == Kind::Folder) {
+          note(inside + ": a link to a folder, not followed", false);
+          continue;
+        }
+        kind = facts.exists() ? facts.kind : Kind::File;
+      }
+      switch (kind) {
+        case Kind::Folder:
+          folder(inside, belowAt);
+          break;
+        case Kind::Other:
+          note(inside + ": no ordinary file, not read", false);
+          break;
+        case Kind::File:
+        case Kind::Link:
+          file(std::move(inside), belowAt);
+          break;
+      }
+    }
+  }
+
+  void file(std::string path, std::size_t belowAt) {
+    into_.files.push_back(std::move(path));
+    into_.belowAt.push_back(belowAt);
+  }
+
+ private:
+  void note(std::string text, bool failed) {
+    into_.notes.push_back({into_.files.size(), std::move(text), failed});
+  }
+
+  runtime::platform::HostPaths& host_;
+  WalkedFiles& into_;
+  const std::optional<runtime::platform::FileIdentity>& notWalked_;
+};
+
+}  // namespace
+
+WalkedFiles walkedFiles(runtime::platform::HostPaths& host, const BatchRequest& request,
+                        const std::optional<runtime::platform::FileIdentity>& notWalked) {
+  WalkedFiles walked;
+  Walk walk(host, walked, notWalked);
+  for (const std::string& file : request.files) {
+    if (request.recursive && file != kStandardStream) {
+      const runtime::platform::PathFacts facts = host.factsOf(file);
+      if (facts.exists() && facts.kind == Kind::Folder) {
+        walked.folderWalked = true;
+        // Below "many" and "many/" alike, the names past its '/'.
+        walk.folder(file, file.ends_with('/') ? file.size() : file.size() + 1);
+        continue;
+      }
+    }
+    walk.file(file, WalkedFiles::kNamed);
+  }
+  return walked;
+}
+
+int NotesInOrder::sayBefore(std::size_t file, const runtime::ScriptedHost& host) {
+  int failed = 0;
+  for (; next_ < notes_.size() && notes_[next_].before <= file; ++next_) {
+    host.say(notes_[next_].text);
+    failed += notes_[next_].failed ? 1 : 0;
+  }
+  return failed;
+}
+
+std::string failureLine(runtime::platform::HostPaths& host, const BatchRequest& request,
+                        const std::string& file, const std::string& failure) {
+  if (request.recursive || file == kStandardStream) return failure;
+  const runtime::platform::PathFacts facts = host.factsOf(file);
+  if (!facts.exists() || facts.kind != Kind::Folder) return failure;
+  return file + ": Is a directory (-r walks it)";
+}
+
+bool holdsNoTradingDay(runtime::ScriptedHost& host, const BatchRequest& request,
+                       const runtime::FileRules& rules, const std::string& file) {
+  // The rows counted as the format counts them, and dropped.
+  RowTaker dropped;
+  if (request.format == OutputFormat::Csv) {
+    dropped.csvRow = [](std::string_view) {};
+  } else {
+    dropped.dataRow = [](const RowView&, std::string_view) {};
+  }
+  Converted converted;
+  const runtime::JobOutcome read =
+      host.run({.input = file, .output = file, .rules = rules}, [&](runtime::System& system) {
+        converted = readCapture(system, request, dropped);
+        requireTradingDay(file, converted);
+      });
+  return read.signal == 0 && converted.noTradingDay;
+}
+
+}  // namespace converter

@@ -1,0 +1,104 @@
+// The FILEs of a call as its jobs take them: each FILE as it was named, and
+// with -r (--recursive) a FILE that is a folder replaced by the files found
+// in it and in the folders below it, walked on the calling thread before
+// any job starts.
+//
+// A walk takes each folder's entries in the byte order of their names, a
+// folder's files and folders mixed, each folder walked where its name
+// comes, so that the same tree always gives the same FILEs in the same
+// order:
+//   many/1984/IBM.TXT  many/1984/QVX.TXT  many/1985/IBM.TXT  many/README
+// A link met in the walk is taken as the file it leads to, but a link to a
+// folder is not followed: it is reported, as is an entry that is no
+// ordinary file (a FIFO, a device, a socket), which a walk does not read.
+// A folder that cannot be listed is reported as a failure. A FILE named on
+// the command line is taken as it is: a link named that leads to a folder
+// is walked.
+//
+//   walkedFiles(host, {-r, files {"many", "x.TXT"}})
+//     -> files {"many/1984/IBM.TXT", "many/1985/IBM.TXT", "x.TXT"},
+//        belowAt {5, 5, kNamed}, notes {{1, "many/latest: a link to a folder, not followed"}}
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "converter/scripted/request.h"
+#include "runtime/files/files.h"
+#include "runtime/platform/host_paths.h"
+#include "runtime/scripted/scripted_host.h"
+
+namespace converter {
+
+// A line of the walk, told in FILE order before the FILE of index `before`
+// (after the last FILE for the count of FILEs).
+struct WalkNote {
+  std::size_t before = 0;
+  std::string text;     // without the program's name
+  bool failed = false;  // a folder that could not be listed
+};
+
+struct WalkedFiles {
+  // The belowAt of a FILE named on the command line.
+  static constexpr std::size_t kNamed = std::numeric_limits<std::size_t>::max();
+
+  // Every FILE in turn.
+  std::vector<std::string> files;
+  // For each FILE, where the part of its path below the folder walked
+  // begins ("1984/IBM.TXT" of "many/1984/IBM.TXT": 5), or kNamed.
+  std::vector<std::size_t> belowAt;
+  // In the order of their `before`.
+  std::vector<WalkNote> notes;
+  // Whether any FILE was a folder that was walked: the call then sums up
+  // whatever the count of FILEs.
+  bool folderWalked = false;
+
+  bool walked(std::size_t file) const { return belowAt[file] != kNamed; }
+  std::string_view below(std::size_t file) const {
+    return std::string_view(files[file]).substr(belowAt[file]);
+  }
+};
+
+// The FILEs of the request. Without -r they are the FILEs named, and no
+// system call is made; with it each FILE named (other than "-") is looked
+// at, and the folders among them walked. The output folder (`notWalked`,
+// by its identity) is not walked, but reported: what it holds is what
+// calls wrote.
+WalkedFiles walkedFiles(
+    runtime::platform::HostPaths& host, const BatchRequest& request,
+    const std::optional<runtime::platform::FileIdentity>& notWalked = std::nullopt);
+
+// The notes of a walk said in FILE order: before each FILE, those before
+// it; at the end, the rest.
+//   NotesInOrder notes(walked.notes);
+//   notes.sayBefore(i, host)   -> the number of them that were failures
+class NotesInOrder {
+ public:
+  explicit NotesInOrder(const std::vector<WalkNote>& notes) : notes_(notes) {}
+  int sayBefore(std::size_t file, const runtime::ScriptedHost& host);
+
+ private:
+  const std::vector<WalkNote>& notes_;
+  std::size_t next_ = 0;
+};
+
+// The line of a FILE that failed, as the job's failure says it, but for a
+// FILE that is a folder named without -r, which says how to walk it; the
+// folder is looked at only here, once the job has failed.
+//   ("many", "many: Is a directory") without -r -> "many: Is a directory (-r walks it)"
+//   ("x.TXT", "x.TXT: File not found")           -> "x.TXT: File not found"
+std::string failureLine(runtime::platform::HostPaths& host, const BatchRequest& request,
+                        const std::string& file, const std::string& failure);
+
+// Whether a file of a walk holds no trading day, read by the request's rules
+// in a job that opens nothing but the file: for a walked file that is the
+// output it would be written to (an output of an earlier call, found in the
+// tree), which is skipped when it holds none, as any walked file is.
+bool holdsNoTradingDay(runtime::ScriptedHost& host, const BatchRequest& request,
+                       const runtime::FileRules& rules, const std::string& file);
+
+}  // namespace converter
