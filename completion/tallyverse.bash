@@ -41,7 +41,7 @@ _comp_tallyverse()
 
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--format= --output= -o --output-dir=
-            --records --quiet -q --symbol --dates= --jobs= -j --recursive -r
+            --records --quiet -q --symbol --symbol= --dates= --jobs= -j --recursive -r
             --help --version' -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return

@@ -9,8 +9,9 @@ namespace converter {
 
 const std::string_view kUsage =
     "Usage: tallyverse\n"
-    "       tallyverse [--format dif|csv|xlsx] [--records] [--symbol] [--dates=iso]\n"
-    "                  [-r] [-o OUTPUT | --output-dir DIR] [--quiet] [-j N] FILE...\n"
+    "       tallyverse [--format dif|csv|xlsx] [--records] [--symbol[=NAME]]\n"
+    "                  [--dates=iso] [-r] [-o OUTPUT | --output-dir DIR] [--quiet]\n"
+    "                  [-j N] FILE...\n"
     "       tallyverse --help | --version\n"
     "\n"
     "Converts text files of captured Daily Historical Quotes into spreadsheet\n"
@@ -33,6 +34,9 @@ const std::string_view kUsage =
     "                   ended by CR LF only, 128-byte records and the end mark\n"
     "  --symbol         CSV and XLSX: a first column Symbol, the capture's symbol\n"
     "                   (the first word of its first line)\n"
+    "  --symbol=NAME    the same, with NAME the symbol of every FILE (its\n"
+    "                   sheet's name too), for captures whose first line is not\n"
+    "                   their symbol\n"
     "  --dates=iso      CSV: valid MM/DD/YY dates as YYYY-MM-DD (1984-01-03);\n"
     "                   years 69-99 are 19xx, 00-68 are 20xx; other dates stay\n"
     "                   as they are\n"

@@ -74,11 +74,15 @@ std::variant<Arguments, ArgumentRefusal> readArguments(const std::vector<std::st
   for (std::size_t i = 0; i < options.size(); ++i) {
     const OptionRule& entry = options[i];
     const int value = entry.letter != 0 ? entry.letter : kLongOnly + static_cast<int>(i);
-    table.push_back(
-        {entry.name.data(), entry.takesValue ? required_argument : no_argument, nullptr, value});
+    table.push_back({entry.name.data(),
+                     entry.takesValue      ? required_argument
+                     : entry.valueOptional ? optional_argument
+                                           : no_argument,
+                     nullptr, value});
     if (entry.letter != 0) {
       letters += entry.letter;
       if (entry.takesValue) letters += ':';
+      if (entry.valueOptional) letters += "::";
     }
   }
   table.push_back({nullptr, 0, nullptr, 0});
@@ -145,7 +149,8 @@ std::variant<Arguments, ArgumentRefusal> readArguments(const std::vector<std::st
     }
     const OptionRule* entry = entryOf(got);
     if (entry == nullptr) return ArgumentRefusal{refusalLine(invokedName, "")};
-    read.options.push_back({entry->name, optarg != nullptr ? std::string(optarg) : std::string()});
+    read.options.push_back(
+        {entry->name, optarg != nullptr ? std::string(optarg) : std::string(), optarg != nullptr});
   }
   for (int i = optind; i < count; ++i) read.operands.emplace_back(argv[static_cast<std::size_t>(i)]);
   return read;

@@ -28,11 +28,14 @@ inline constexpr int kAnswered = 0;     // --help or --version printed
 inline constexpr int kUsageStatus = 2;  // arguments the program does not take
 
 // One option a program takes: its long name (without "--"), its letter (0
-// for none) and whether it takes a value.
+// for none) and whether it takes a value. An option whose value may be left
+// out (valueOptional, takesValue false) takes one only after "=":
+// "--symbol" and "--symbol=IBM", never "--symbol IBM".
 struct OptionRule {
   std::string_view name;
   char letter = 0;
   bool takesValue = false;
+  bool valueOptional = false;
 };
 
 // The arguments read by the usual rules: the options in the order given (by
@@ -41,6 +44,9 @@ struct Arguments {
   struct Option {
     std::string_view name;
     std::string value;
+    // A value was given: always for an option that takes one, and for one
+    // whose value may be left out when it was ("--symbol=", empty, too).
+    bool valued = false;
   };
   std::vector<Option> options;
   std::vector<std::string> operands;

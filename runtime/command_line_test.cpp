@@ -15,16 +15,20 @@ namespace runtime {
 namespace {
 
 // The options of a made-up program, with a long-only option that takes a
-// value, a lettered one, flags and two names that share a prefix.
+// value, a lettered one, flags, two names that share a prefix, and one whose
+// value may be left out.
 constexpr OptionRule kOptions[] = {
-    {"format", 0, true}, {"output", 'o', true}, {"quiet", 'q'}, {"fold-high"}, {"fold-low"},
+    {"format", 0, true}, {"output", 'o', true}, {"quiet", 'q'},
+    {"fold-high"},       {"fold-low"},          {"symbol", 0, false, true},
 };
 
 std::string shown(const std::variant<Arguments, ArgumentRefusal>& read) {
   if (const auto* refusal = std::get_if<ArgumentRefusal>(&read)) return "refused: " + refusal->line;
   std::string text;
   for (const auto& option : std::get<Arguments>(read).options) {
-    text += "[" + std::string(option.name) + "=" + option.value + "]";
+    // An empty value given shows as "".
+    const bool givenEmpty = option.valued && option.value.empty();
+    text += "[" + std::string(option.name) + "=" + (givenEmpty ? "\"\"" : option.value) + "]";
   }
   for (const auto& operand : std::get<Arguments>(read).operands) text += " " + operand;
   return text;
@@ -49,6 +53,12 @@ TEST(CommandLine, ArgumentsAreReadByTheUsualRules) {
       {{"--", "--help", "-q"}, " --help -q"},
       {{"-", "-q"}, "[quiet=] -"},
       {{"-o", "--help", "a"}, "[output=--help] a"},
+      // A value that may be left out comes only after "=".
+      {{"--symbol", "a"}, "[symbol=] a"},
+      {{"--symbol=IBM", "a"}, "[symbol=IBM] a"},
+      {{"--sym=IBM", "a"}, "[symbol=IBM] a"},
+      {{"--symbol", "IBM", "a"}, "[symbol=] IBM a"},
+      {{"--symbol=", "a"}, "[symbol=\"\"] a"},
       // Refusals.
       {{"--bogus"}, "refused: prog: unknown option --bogus; prog --help lists the options\n"},
       {{"-x"}, "refused: prog: unknown option -x; prog --help lists the options\n"},

@@ -424,23 +424,32 @@ TEST(ConverterBatch, CsvDatesAsTheyStandOrIso) {
 }
 
 TEST(ConverterBatch, TheSymbolIsTheFirstWordOfTheFirstLine) {
+  // Unless --symbol=NAME sets it, whatever the first line says.
   const struct {
     std::string firstLine;
     std::string symbol;  // as the CSV field holds it
+    std::vector<std::string> options = {"--symbol"};
   } cases[] = {
       {"QVX  QUILLVALE EXPRESS CORP  DAILY HISTORICAL QUOTES", "QVX"},
       {"   IBM\tINTL BUSINESS MACHINES", "IBM"},
       {"A,B CORP", "\"A,B\""},
       {"", ""},
+      // A line a modem left before the capture's own.
+      {"CONNECT 1200", "IBM", {"--symbol=IBM"}},
+      {"CONNECT 1200", "IBM", {"--symbol=IBM", "--symbol"}},
+      {"CONNECT 1200", "IBM", {"--symbol", "--sym=IBM"}},
+      {"", "\"A,B\"", {"--symbol=A,B"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.firstLine);
+    SCOPED_TRACE(c.firstLine + " " + ::testing::PrintToString(c.options));
     std::vector<std::string> lines = header();
     lines[0] = c.firstLine;
     lines.push_back(dataLine(0));
     HostFolder folder;
     folder.writeFile("Q.TXT", fileOf(lines));
-    const ChildRun run = runConverter(folder.root(), {"--format=csv", "--symbol", "-o-", "Q.TXT"});
+    std::vector<std::string> arguments = {"--format=csv", "-o-", "Q.TXT"};
+    arguments.insert(arguments.begin(), c.options.begin(), c.options.end());
+    const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               "Symbol,Date,High,Low,Close,Volume\r\n" + c.symbol + "," + csvRowOf(0) + "\r\n");
@@ -1274,8 +1283,9 @@ TEST(ConverterBatch, ArgumentsItDoesNotTake) {
       {{"--dates=iso", "QUOTES.TXT"}, "tallyverse: --dates=iso is for CSV files\n"},
       {{"--format=xlsx", "--dates=iso", "QUOTES.TXT"},
        "tallyverse: --dates=iso is for CSV files; a workbook's dates are dates\n"},
-      {{"--symbol=yes", "--format=csv", "QUOTES.TXT"},
-       "tallyverse: option --symbol takes no value\n"},
+      {{"--symbol=", "--format=csv", "QUOTES.TXT"},
+       "tallyverse: --symbol=NAME takes a name, not an empty one\n"},
+      {{"--symbol=IBM", "QUOTES.TXT"}, "tallyverse: --symbol is for CSV and XLSX files\n"},
       {{"-j", "0", "QUOTES.TXT"},
        "tallyverse: --jobs takes a number of FILEs at once, 1 or more, not 0\n"},
       {{"-jx", "QUOTES.TXT"},

@@ -106,7 +106,9 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
   const ConversionEnd end = readQuoteRows(
       source, rules,
       [&](int number, const RowView& cells) {
-        if (number == 1) converted.symbol = captureSymbol(cells[0]);
+        if (number == 1) {
+          converted.symbol = request.symbol ? *request.symbol : captureSymbol(cells[0]);
+        }
         if (take.difColumns) take.difColumns->add(cells);
         if (number <= kHeaderLineCount) return;
         if (take.csvRow) {

@@ -30,7 +30,7 @@ struct Converted {
   // Read whole, it holds no trading day: it fails ("no data line"), or a
   // walk skips it.
   bool noTradingDay = false;
-  std::string symbol;  // the first word of line 1 (capture_symbol.h)
+  std::string symbol;  // --symbol=NAME, else the first word of line 1 (capture_symbol.h)
 };
 
 // Where the rows of a capture go: a CSV row (without its line end), or the

@@ -43,6 +43,10 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
       }
     } else if (option.name == "symbol") {
       request.symbolColumn = true;
+      if (option.valued) {
+        if (option.value.empty()) return refuse("--symbol=NAME takes a name, not an empty one");
+        request.symbol = option.value;
+      }
     } else if (option.name == "dates") {
       if (option.value != "iso") return refuse("--dates takes iso, not " + option.value);
       request.isoDates = true;

@@ -24,6 +24,7 @@ struct BatchRequest {
   bool records = false;                  // --records: the dialogue's bytes
   bool quiet = false;                    // --quiet: no line for a file that went well
   bool symbolColumn = false;             // --symbol: a first column Symbol (CSV, XLSX)
+  std::optional<std::string> symbol;     // --symbol=NAME: every FILE's symbol
   bool isoDates = false;                 // --dates=iso: CSV dates as 1984-01-03
   std::optional<int> jobs;               // --jobs: FILEs converted at once (1 or more)
   bool recursive = false;                // -r: a FILE that is a folder is walked
@@ -38,7 +39,7 @@ using BatchRefusal = runtime::ArgumentRefusal;
 // The options of a scripted conversion.
 inline constexpr runtime::OptionRule kBatchOptionList[] = {
     {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true},
-    {"records", 0, false}, {"quiet", 'q', false}, {"symbol", 0, false},
+    {"records", 0, false}, {"quiet", 'q', false}, {"symbol", 0, false, true},
     {"dates", 0, true},    {"jobs", 'j', true},   {"recursive", 'r', false},
 };
 

@@ -349,6 +349,28 @@ class ConverterWorkbookTest(unittest.TestCase):
         self.check_sheet(workbook["QVX"], rows, symbol="QVX")
         self.check_chart(workbook, "Chart", "QVX", rows, first=1)
 
+    def test_a_symbol_named_on_the_command_line(self):
+        # A capture whose first line is a modem's, not its symbol: --symbol=NAME
+        # names the sheet and fills the Symbol column, of one workbook and of
+        # every capture of a table.
+        self.capture("QUOTES.TXT", "CONNECT 1200")
+        self.capture("LATER.TXT", "CONNECT 2400")
+        rows = example_rows(self.folder)
+        run = self.convert("--format=xlsx", "--symbol=IBM", "-o", "S.xlsx", "QUOTES.TXT")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        workbook = openpyxl.load_workbook(os.path.join(self.folder, "S.xlsx"))
+        self.assertEqual(workbook.sheetnames, ["IBM", "Chart"])
+        self.check_sheet(workbook["IBM"], rows, symbol="IBM")
+        self.check_chart(workbook, "Chart", "IBM", rows, first=1)
+        run = self.convert("--format=xlsx", "--symbol=IBM", "-o", "T.xlsx", "QUOTES.TXT",
+                           "LATER.TXT")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        workbook = openpyxl.load_workbook(os.path.join(self.folder, "T.xlsx"))
+        self.assertEqual(workbook.sheetnames,
+                         ["All", "IBM", "IBM Chart", "IBM (2)", "IBM Chart (2)"])
+        self.check_sheet(workbook["All"], rows + rows, symbol="IBM")
+        self.check_sheet(workbook["IBM (2)"], rows, symbol="IBM")
+
     def test_many_captures_into_one_workbook(self):
         self.capture("QUOTES.TXT", "QVX")
         self.capture("IBM.TXT", "IBM")

@@ -30,6 +30,8 @@ cases=(
   "tallyverse --q|tallyverse --q|--quiet"
   "tallyverse --re|tallyverse --re|--records --recursive"
   "tallyverse --recu|tallyverse --recu|--recursive"
+  "tallyverse --sy|tallyverse --sy|--symbol --symbol="
+  "tallyverse --symbol=|tallyverse --symbol =|"
   "tallyverse Q|tallyverse Q|Q2.TXT QUOTES.TXT"
   "tallyverse -o o|tallyverse -o o|other.txt"
   "tallyverse --output-dir=|tallyverse --output-dir =|sub"
