@@ -4,6 +4,7 @@
 #include "converter/scripted/merged_table.h"
 #include "converter/scripted/request.h"
 #include "converter/writers/xlsx_library.h"
+#include "runtime/platform/standard_output.h"
 #include "runtime/scripted/scripted_host.h"
 
 namespace converter {
@@ -12,11 +13,18 @@ int runBatch(const runtime::Arguments& arguments, const std::string& invokedName
   const auto read = requestOf(arguments, invokedName);
   const BatchRequest* asked = runtime::requestOrRefused(read);
   if (asked == nullptr) return runtime::kUsageStatus;
-  runtime::ScriptedHost host(invokedName);
-  return runRequest(host, *asked);
+  // A progress line where standard error is a terminal and the report is
+  // not to be quiet; the report lines scroll above it.
+  RunProgress progress(runtime::printError,
+                       asked->quiet ? std::nullopt : runtime::platform::standardErrorColumns());
+  runtime::ScriptedHost host(invokedName, runtime::platform::hostPaths(),
+                             [&](std::string_view line) { progress.say(line); });
+  const int status = runRequest(host, *asked, &progress);
+  progress.finish();
+  return status;
 }
 
-int runRequest(runtime::ScriptedHost& host, const BatchRequest& request) {
+int runRequest(runtime::ScriptedHost& host, const BatchRequest& request, RunProgress* progress) {
   const runtime::FileRules rules = fileRulesOf(request);
   // Without the library no FILE can become a workbook: one line says why.
   if (std::string why; request.format == OutputFormat::Xlsx && xlsxLibrary(&why) == nullptr) {
@@ -25,9 +33,9 @@ int runRequest(runtime::ScriptedHost& host, const BatchRequest& request) {
   }
   // With -r, -o names one table, however many files the walk finds.
   if (request.output && (request.files.size() > 1 || request.recursive)) {
-    return runMerged(host, request, rules);
+    return runMerged(host, request, rules, progress);
   }
-  return runEach(host, request, rules);
+  return runEach(host, request, rules, progress);
 }
 
 }  // namespace converter

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "converter/scripted/progress_line.h"
 #include "converter/scripted/request.h"
 #include "runtime/command_line.h"
 #include "runtime/scripted/scripted_host.h"
@@ -23,6 +24,8 @@ int runBatch(const runtime::Arguments& arguments, const std::string& invokedName
 // The request carried out on the host, to the exit status: each FILE to its
 // own output (each_file.h), or one table of them all (merged_table.h) when
 // -o names one for several FILEs or with -r.
-int runRequest(runtime::ScriptedHost& host, const BatchRequest& request);
+// The progress is shown as it goes, where it is given.
+int runRequest(runtime::ScriptedHost& host, const BatchRequest& request,
+               RunProgress* progress = nullptr);
 
 }  // namespace converter

@@ -3,8 +3,6 @@
 // test's own. Its DIF files are compared byte for byte with what the
 // dialogue writes for the same quote file on the in-memory terminal.
 #include "converter/scripted/batch.h"
-#include "converter/scripted/report.h"
-#include "converter/scripted/request.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -20,10 +19,14 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
+#include "converter/scripted/report.h"
+#include "converter/scripted/request.h"
 #include "converter/testing/test_support.h"
 #include "runtime/testing/child_process.h"
+#include "runtime/testing/test_vt.h"
 
 namespace converter {
 namespace {
@@ -1183,6 +1186,69 @@ TEST(ConverterBatch, ATableWhoseOutputFailsIsNotPutInPlace) {
                                   ": Disk full\ntallyverse: 2 files, 0 rows, 0 failed\n"))
         << run.err;
     EXPECT_EQ(folder.namesIn(), before);
+  }
+}
+
+TEST(ConverterBatch, AProgressLineOnATerminalAfterASecond) {
+  // A call that goes on for more than a second (its second FILE, a FIFO,
+  // has its bytes only then) draws a progress line at the bottom of a
+  // terminal, the report lines scrolling above it, and erases it at the
+  // end. Never on a pipe, and never with --quiet.
+  const struct {
+    const char* what;
+    bool terminal;
+    bool quiet;
+  } cases[] = {
+      {"a terminal", true, false},
+      {"a pipe", false, false},
+      {"a terminal, --quiet", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    folder.writeFile("A.TXT", longFile(3));
+    folder.writeFile("B.TXT", longFile(4));
+    const fs::path fifo = folder.root() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+      std::ofstream(fifo, std::ios::binary) << longFile(2);
+    });
+    ChildStart start;
+    start.program = TALLYVERSE_PROGRAM;
+    start.arguments = {"A.TXT", "fifo", "B.TXT"};
+    if (c.quiet) start.arguments.push_back("-q");
+    start.folder = folder.root();
+    if (c.terminal) start.errorTerminalColumns = 60;
+    start.timeout = std::chrono::seconds(30);
+    const ChildRun run = runChild(start);
+    writer.join();
+    EXPECT_EQ(run.status, 0);
+    const std::string lineEnd = c.terminal ? "\r\n" : "\n";
+    std::vector<std::string> lines = {
+        "tallyverse: A.TXT: 7 lines -> A.DIF", "tallyverse: fifo: 6 lines -> fifo.DIF",
+        "tallyverse: B.TXT: 8 lines -> B.DIF", "tallyverse: 3 files, 9 rows, 0 failed"};
+    if (c.quiet) lines.erase(lines.begin(), lines.begin() + 3);
+    if (!c.terminal || c.quiet) {
+      std::string expected;
+      for (const std::string& line : lines) expected += line + lineEnd;
+      EXPECT_EQ(run.err, expected);
+      continue;
+    }
+    // Drawn once the FIFO's line is said, then again below each line after
+    // it, and erased: the screen holds the lines alone, the cursor below.
+    EXPECT_NE(run.err.find("\r  2/3 files  5 rows  0:01  [#"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\r\x1b[K")) << run.err;
+    runtime::testing::TestVt screen(60, 24);
+    screen.feed(run.err);
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+      const std::string text = screen.rowText(static_cast<int>(row) + 1);
+      EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), lines[row]);
+    }
+    EXPECT_EQ(screen.rowText(5).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(screen.cursorRow(), 5);
+    EXPECT_EQ(screen.cursorColumn(), 1);
+    EXPECT_TRUE(screen.unknown().empty());
   }
 }
 

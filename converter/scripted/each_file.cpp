@@ -93,10 +93,19 @@ runtime::TextMap<std::string> madeMirrorFolders(runtime::platform::HostPaths& ho
   return refused;
 }
 
+// The result of job i, the progress shown while the calling thread waits
+// for it, where there is a line to draw (the wait then sleeps in steps).
+template <class Result>
+Result takeShowing(JobsInOrder<Result>& jobs, std::size_t i, RunProgress* progress,
+                   const Progress& sofar) {
+  if (progress == nullptr || !progress->drawing()) return jobs.take(i);
+  return jobs.take(i, RunProgress::kStep, [&] { progress->show(sofar); });
+}
+
 }  // namespace
 
 int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
-            const runtime::FileRules& rules) {
+            const runtime::FileRules& rules, RunProgress* progress) {
   // The output folder first, made when missing: when it cannot be, nothing
   // can be written, which one line says. It is not walked.
   std::optional<runtime::platform::FileIdentity> outputFolder;
@@ -155,6 +164,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   long rows = 0;
   int failed = 0;
   long skipped = 0;
+  const auto all = static_cast<long>(files.size());
   const auto skip = [&](const std::string& file) {
     ++skipped;
     if (!request.quiet) host.say(skippedText(file));
@@ -166,7 +176,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     // The FILE's body that has run, on a worker or here; dropped unused,
     // its output is discarded.
     std::optional<ConvertedFile> body;
-    if (workers) body = workers->take(i);
+    if (workers) body = takeShowing(*workers, i, progress, {static_cast<long>(i), all, rows});
     const auto fail = [&](const std::string& text) {
       host.say(text);
       ++failed;
@@ -237,6 +247,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     } else if (!request.quiet) {
       host.say(reportText(file, converted, output, request.format));
     }
+    if (progress) progress->show({static_cast<long>(i) + 1, all, rows});
   }
   failed += notes.sayBefore(files.size(), host);
   if (files.size() > 1 || walked.folderWalked) {

@@ -2,6 +2,7 @@
 // not one merged table.
 #pragma once
 
+#include "converter/scripted/progress_line.h"
 #include "converter/scripted/request.h"
 #include "runtime/files/files.h"
 #include "runtime/scripted/scripted_host.h"
@@ -16,7 +17,9 @@ namespace converter {
 // output was committed as is read again here, as is one that is a stream.
 // Returns the exit status: 0, 1 when a FILE failed, 128 + the signal that
 // ended the call.
+// The progress is shown after each FILE, and while the calling thread waits
+// for a body.
 int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
-            const runtime::FileRules& rules);
+            const runtime::FileRules& rules, RunProgress* progress = nullptr);
 
 }  // namespace converter

@@ -55,7 +55,8 @@ void JobWindow::work() {
   }
 }
 
-void JobWindow::await(std::size_t index) {
+void JobWindow::await(std::size_t index, std::chrono::nanoseconds step,
+                      const std::function<void()>& whileWaiting) {
   const std::size_t slot = index % window_;
   std::unique_lock held(lock_);
   released_ = std::max(released_, index);
@@ -68,7 +69,17 @@ void JobWindow::await(std::size_t index) {
   }
   if (ended_[slot] == 0) {
     awaited_ = index;
-    finished_.wait(held, [&] { return ended_[slot] != 0; });
+    const auto ended = [&] { return ended_[slot] != 0; };
+    if (whileWaiting) {
+      while (!finished_.wait_for(held, step, ended)) {
+        // awaited_ stays this job's meanwhile: its end still wakes the wait.
+        held.unlock();
+        whileWaiting();
+        held.lock();
+      }
+    } else {
+      finished_.wait(held, ended);
+    }
     awaited_ = count_;
   }
   ended_[slot] = 0;

@@ -16,8 +16,13 @@
 //   }
 //   // left early (a signal): the destructor starts no more bodies, joins the
 //   // workers once the running ones have ended, then the results not taken go
+//
+// The caller may do something of its own while it waits (redraw a progress
+// line): take(i, step, whileWaiting) sleeps in steps, calling whileWaiting
+// after each step that passed without the job's end.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -54,8 +59,11 @@ class JobWindow {
   std::size_t window() const { return window_; }
 
   // Waits until run(index) has returned, the jobs before index being the
-  // caller's no more; called with 0, 1, 2, ... in turn.
-  void await(std::size_t index);
+  // caller's no more; called with 0, 1, 2, ... in turn. With whileWaiting,
+  // the wait sleeps a step at a time, and whileWaiting is called (without
+  // the lock) after each step that ended without it.
+  void await(std::size_t index, std::chrono::nanoseconds step = {},
+             const std::function<void()>& whileWaiting = nullptr);
 
  private:
   void work();
@@ -92,8 +100,13 @@ class JobsInOrder {
 
   // The result of job index, whole; called with 0, 1, 2, ... in turn. What
   // its body threw is thrown here instead.
-  Result take(std::size_t index) {
-    window_.await(index);
+  Result take(std::size_t index) { return take(index, {}, nullptr); }
+  // The same, with whileWaiting called after each `step` the wait goes on
+  // (a sleep in the kernel, never a spin).
+  //   jobs.take(i, 100ms, [&] { progress.show(...); })
+  Result take(std::size_t index, std::chrono::nanoseconds step,
+              const std::function<void()>& whileWaiting) {
+    window_.await(index, step, whileWaiting);
     const std::size_t slot = index % results_.size();
     if (std::exception_ptr thrown = std::exchange(thrown_[slot], nullptr)) {
       std::rethrow_exception(thrown);

@@ -48,6 +48,38 @@ TEST(JobsInOrder, HandsEachJobBackInOrderWithinItsWindow) {
   }
 }
 
+// A caller that does something while it waits does it between steps of a
+// wait, only while the job has not ended, and gets the result as ever.
+TEST(JobsInOrder, ATimedTakeCallsBackWhileTheJobRuns) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool goOn = false;
+  JobsInOrder<int> jobs(3, 2, [&](std::size_t i) {
+    if (i == 1) {
+      std::unique_lock held(lock);
+      changed.wait(held, [&] { return goOn; });
+    }
+    return static_cast<int>(i) + 10;
+  });
+  int calls = 0;
+  EXPECT_EQ(jobs.take(0), 10);
+  // Job 1 ends only once the caller has been called back three times.
+  EXPECT_EQ(jobs.take(1, std::chrono::milliseconds(1),
+                      [&] {
+                        if (++calls == 3) {
+                          const std::lock_guard held(lock);
+                          goOn = true;
+                          changed.notify_all();
+                        }
+                      }),
+            11);
+  EXPECT_GE(calls, 3);
+  const int before = calls;
+  // A job that ends within the step: no call back.
+  EXPECT_EQ(jobs.take(2, std::chrono::seconds(60), [&] { ++calls; }), 12);
+  EXPECT_EQ(calls, before);
+}
+
 TEST(JobsInOrder, WhatABodyThrowsIsThrownWhereItsResultIsTaken) {
   JobsInOrder<int> jobs(6, 3, [](std::size_t i) {
     if (i == 4) throw std::runtime_error("job 4");

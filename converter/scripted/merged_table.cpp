@@ -16,12 +16,13 @@
 namespace converter {
 
 int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
-              const runtime::FileRules& rules) {
+              const runtime::FileRules& rules, RunProgress* progress) {
   const std::string& output = *request.output;
   const WalkedFiles walked = walkedFiles(host.paths(), request);
   const std::vector<std::string>& files = walked.files;
   NotesInOrder notes(walked.notes);
   long skipped = 0;
+  const auto all = static_cast<long>(files.size());
   const auto failureOf = [](const std::string& name, const runtime::Error& error) {
     return name + ": " + std::string(runtime::errorMessage(error.code()));
   };
@@ -116,6 +117,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           }
           rows += converted.dataRows;
           if (!request.quiet) host.say(reportText(file, converted, output, request.format));
+          if (progress) progress->show({static_cast<long>(i) + 1, all, rows});
         }
         failed += notes.sayBefore(files.size(), host);
         if (rows == 0) {

@@ -1,6 +1,7 @@
 // Several FILEs into one table: -o with --format csv or xlsx.
 #pragma once
 
+#include "converter/scripted/progress_line.h"
 #include "converter/scripted/request.h"
 #include "runtime/files/files.h"
 #include "runtime/scripted/scripted_host.h"
@@ -16,7 +17,8 @@ namespace converter {
 // The table is committed when any FILE gave it rows, with a line for each
 // one that failed (status 1); a failure of OUTPUT itself, or a CSV FILE whose
 // reading failed after some of its rows were written, ends it unwritten.
+// The progress is shown after each FILE.
 int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
-              const runtime::FileRules& rules);
+              const runtime::FileRules& rules, RunProgress* progress = nullptr);
 
 }  // namespace converter

@@ -49,8 +49,9 @@ std::string ProgressLine::text(const Progress& progress, Clock::duration elapsed
 }
 
 void ProgressLine::draw(Clock::time_point now) {
+  drawnText_ = text(progress_, now - start_, columns_ - 1);
   std::string bytes(kToColumnOne);
-  bytes += text(progress_, now - start_, columns_ - 1);
+  bytes += drawnText_;
   bytes += kEraseRest;
   write_(bytes);
   drawn_ = true;
@@ -69,12 +70,15 @@ void ProgressLine::say(std::string_view line) {
     write_(line);
     return;
   }
+  // Drawn again below the line at once, as it was (its figures change at
+  // most ten times a second), in the same write.
   std::string bytes(kToColumnOne);
   bytes += kEraseRest;
   bytes += line;
+  bytes += kToColumnOne;
+  bytes += drawnText_;
+  bytes += kEraseRest;
   write_(bytes);
-  // Drawn again below the line at once: it was there a moment ago.
-  draw(drawnAt_);
 }
 
 void ProgressLine::finish() {
@@ -83,6 +87,27 @@ void ProgressLine::finish() {
   bytes += kEraseRest;
   write_(bytes);
   drawn_ = false;
+}
+
+RunProgress::RunProgress(std::function<void(std::string_view)> write, std::optional<int> columns)
+    : write_(std::move(write)) {
+  if (columns) line_.emplace(write_, *columns, ProgressLine::Clock::now());
+}
+
+void RunProgress::say(std::string_view line) {
+  if (line_) {
+    line_->say(line);
+  } else {
+    write_(line);
+  }
+}
+
+void RunProgress::show(const Progress& progress) {
+  if (line_) line_->show(progress, ProgressLine::Clock::now());
+}
+
+void RunProgress::finish() {
+  if (line_) line_->finish();
 }
 
 }  // namespace converter

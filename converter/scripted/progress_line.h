@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,7 +45,8 @@ class ProgressLine {
   // The progress now: drawn when the run has gone on for a second and the
   // last drawing is a tenth of a second old.
   void show(const Progress& progress, Clock::time_point now);
-  // A report line (with its line end) above the progress line.
+  // A report line (with its line end) above the progress line, which is
+  // drawn again below it as it was, in one write.
   void say(std::string_view line);
   // The progress line erased, if it was drawn.
   void finish();
@@ -61,8 +63,40 @@ class ProgressLine {
   int columns_;
   Clock::time_point start_;
   Clock::time_point drawnAt_{};
+  std::string drawnText_;
   Progress progress_;
   bool drawn_ = false;
+};
+
+// The progress of a call as its calling thread tells it: a ProgressLine on
+// standard error while that is a terminal and --quiet was not given, from
+// the call's start; else the report lines alone, as they come. The calling
+// thread shows it after each FILE and, while it waits for a FILE's body,
+// every kStep (its waits are timed only when there is a line to draw).
+//
+//   RunProgress progress(printError, standardErrorColumns());   // nothing: no line
+//   ScriptedHost host(name, paths, [&](auto line) { progress.say(line); });
+//   progress.show({.done = 1, .all = 300, .rows = 39});
+//   progress.finish();
+class RunProgress {
+ public:
+  static constexpr ProgressLine::Clock::duration kStep = ProgressLine::kBetweenDraws;
+
+  // columns: the terminal's width, or nothing for no terminal.
+  RunProgress(std::function<void(std::string_view bytes)> write, std::optional<int> columns);
+
+  // Whether there is a line to draw (the waits are then timed).
+  bool drawing() const { return line_.has_value(); }
+  // A report line (with its line end).
+  void say(std::string_view line);
+  // The progress now.
+  void show(const Progress& progress);
+  // The line erased, if it was drawn.
+  void finish();
+
+ private:
+  std::function<void(std::string_view)> write_;
+  std::optional<ProgressLine> line_;
 };
 
 }  // namespace converter

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "runtime/testing/test_vt.h"
 
@@ -68,6 +69,28 @@ TEST(ProgressLine, ReportLinesScrollAboveItAndTheEndErasesIt) {
   EXPECT_EQ(terminal.vt.cursorRow(), 3);
   EXPECT_EQ(terminal.vt.cursorColumn(), 1);
   EXPECT_TRUE(terminal.vt.unknown().empty());
+}
+
+// A report line between two drawings puts the line back below it as it
+// was drawn, in the same write: its figures change ten times a second at
+// most, however many lines come.
+TEST(ProgressLine, AReportLineBringsBackTheLineAsItWasDrawn) {
+  Terminal terminal;
+  const Clock::time_point start{};
+  std::vector<std::string> writes;
+  ProgressLine progress(
+      [&](std::string_view bytes) {
+        writes.emplace_back(bytes);
+        terminal.write()(bytes);
+      },
+      60, start);
+  progress.show({.done = 2, .all = 300, .rows = 20}, start + milliseconds(1000));
+  progress.show({.done = 3, .all = 300, .rows = 30}, start + milliseconds(1050));
+  writes.clear();
+  progress.say("tallyverse: c.TXT: 5 lines -> c.DIF\n");
+  EXPECT_EQ(writes.size(), 1u);
+  EXPECT_EQ(terminal.row(1), "tallyverse: c.TXT: 5 lines -> c.DIF");
+  EXPECT_EQ(terminal.row(2), "    2/300 files  20 rows  0:01  [.........................]");
 }
 
 TEST(ProgressLine, TheLineFitsTheWidthBarAndAll) {

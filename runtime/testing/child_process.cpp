@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +127,20 @@ ChildRun runChild(const ChildStart& start) {
   const int program = start.function ? -1 : ::open(start.program.c_str(), O_RDONLY | O_CLOEXEC);
 
   Pipe in, out, err;
+  // A pseudo-terminal in place of the pipe of standard error: the child
+  // writes to its terminal end, this process reads the other.
+  if (start.errorTerminalColumns) {
+    closeIfOpen(err.read);
+    closeIfOpen(err.write);
+    err.read = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (err.read < 0 || ::grantpt(err.read) != 0 || ::unlockpt(err.read) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    err.write = ::open(::ptsname(err.read), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (err.write < 0) throw std::runtime_error("no pseudo-terminal");
+    const winsize size{24, static_cast<unsigned short>(*start.errorTerminalColumns), 0, 0};
+    ::ioctl(err.write, TIOCSWINSZ, &size);
+  }
   // Nothing of this process's own output is left in a buffer for the child
   // to write out as well.
   std::fflush(nullptr);

@@ -67,6 +67,10 @@ struct ChildStart {
   // Ended with SIGKILL when it runs longer than this (timedOut is then set):
   // a test of something that could hang never hangs itself.
   std::optional<std::chrono::milliseconds> timeout;
+  // Standard error on a pseudo-terminal of this many columns (24 rows) in
+  // place of a pipe, its line discipline as a session's (a line end goes
+  // out as CR LF); err is then what the terminal was sent.
+  std::optional<int> errorTerminalColumns;
   // Asked every 10 ms while the child runs, with what it has written so
   // far: once it says yes, the child gets `signal` (once). Until then its
   // standard input stays open, after `input`, so a read of it waits.

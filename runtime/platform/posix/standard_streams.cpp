@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "runtime/platform/posix/posix_terminal.h"
 #include "runtime/platform/standard_output.h"
 
 namespace runtime::platform {
@@ -36,6 +37,14 @@ int writeStandard(StandardOutput stream, std::string_view text) {
   const std::size_t put = std::fwrite(text.data(), 1, text.size(), file);
   if (std::fflush(file) != 0 || put != text.size()) return errno != 0 ? errno : EIO;
   return 0;
+}
+
+std::optional<int> standardErrorColumns() {
+  // The width most terminals start with, for one that does not say.
+  constexpr int kUnknownWidth = 80;
+  if (!isTerminal(STDERR_FILENO)) return std::nullopt;
+  const std::optional<TerminalSize> size = terminalSizeOf(STDERR_FILENO);
+  return size ? size->columns : kUnknownWidth;
 }
 
 bool standardStreamWasClosed(int fd) {
