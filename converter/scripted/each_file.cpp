@@ -69,29 +69,54 @@ std::vector<std::string> outputsOf(const BatchRequest& request, const WalkedFile
   return outputs;
 }
 
-// The folders below --output-dir that walked files' outputs go to, made
-// before any job starts (a new output is made in its folder); the line of
-// each that could not be, by its path. A signal leaves those made.
-runtime::TextMap<std::string> madeMirrorFolders(runtime::platform::HostPaths& host,
-                                                const BatchRequest& request,
-                                                const WalkedFiles& walked,
-                                                const std::vector<std::string>& outputs) {
-  runtime::TextMap<std::string> refused;
-  if (!request.outputDir || !walked.folderWalked) return refused;
-  std::string last;
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    if (!walked.walked(i)) continue;
-    std::string folder = runtime::folderOf(outputs[i]);
-    // A walk gives a folder's files one after another.
-    if (folder == last) continue;
-    last = folder;
-    if (refused.contains(folder)) continue;
-    if (const int failure = host.makeFolders(folder); failure != 0) {
-      refused.emplace(folder, folder + ": " + std::strerror(failure));
-    }
+// The folders a call makes for its outputs: --output-dir and, for a walk,
+// the folders below it, made before any job starts (a new output is made in
+// its folder). At the end of the call those that hold nothing (a folder of
+// notes, of files that failed) are removed again, the deepest first; a
+// signal leaves them as they are.
+class OutputFolders {
+ public:
+  explicit OutputFolders(runtime::platform::HostPaths& host) : host_(host) {}
+
+  // The folder made where it is missing: the host's refusal, or 0.
+  int make(const std::string& folder) {
+    runtime::platform::FoldersMade made = host_.makeFolders(folder);
+    for (runtime::platform::MadeFolder& one : made.made) made_.push_back(std::move(one));
+    return made.failure;
   }
-  return refused;
-}
+
+  // The folders below --output-dir that walked files' outputs go to; the
+  // line of each that could not be made, by its path.
+  runtime::TextMap<std::string> makeMirrored(const BatchRequest& request, const WalkedFiles& walked,
+                                             const std::vector<std::string>& outputs) {
+    runtime::TextMap<std::string> refused;
+    if (!request.outputDir || !walked.folderWalked) return refused;
+    std::string last;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      if (!walked.walked(i)) continue;
+      std::string folder = runtime::folderOf(outputs[i]);
+      // A walk gives a folder's files one after another.
+      if (folder == last) continue;
+      last = folder;
+      if (refused.contains(folder)) continue;
+      if (const int failure = make(folder); failure != 0) {
+        refused.emplace(folder, folder + ": " + std::strerror(failure));
+      }
+    }
+    return refused;
+  }
+
+  void removeEmpty() {
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
+      host_.removeEmptyFolder(folder->path, folder->identity);
+    }
+    made_.clear();
+  }
+
+ private:
+  runtime::platform::HostPaths& host_;
+  std::vector<runtime::platform::MadeFolder> made_;
+};
 
 // The result of job i, the progress shown while the calling thread waits
 // for it, where there is a line to draw (the wait then sleeps in steps).
@@ -108,9 +133,11 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
             const runtime::FileRules& rules, RunProgress* progress) {
   // The output folder first, made when missing: when it cannot be, nothing
   // can be written, which one line says. It is not walked.
+  OutputFolders folders(host.paths());
   std::optional<runtime::platform::FileIdentity> outputFolder;
   if (request.outputDir) {
-    if (const int failure = host.paths().makeFolders(*request.outputDir); failure != 0) {
+    if (const int failure = folders.make(*request.outputDir); failure != 0) {
+      folders.removeEmpty();
       host.say(*request.outputDir + ": " + std::strerror(failure));
       return 1;
     }
@@ -120,7 +147,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   const std::vector<std::string>& files = walked.files;
   const std::vector<std::string> outputs = outputsOf(request, walked);
   const runtime::TextMap<std::string> refusedFolders =
-      madeMirrorFolders(host.paths(), request, walked, outputs);
+      folders.makeMirrored(request, walked, outputs);
   // A walked file's output folder that could not be made: its line, or
   // nothing.
   const auto refusedFolderOf = [&](std::size_t i) -> const std::string* {
@@ -250,6 +277,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     if (progress) progress->show({static_cast<long>(i) + 1, all, rows});
   }
   failed += notes.sayBefore(files.size(), host);
+  folders.removeEmpty();
   if (files.size() > 1 || walked.folderWalked) {
     host.say(summaryText(static_cast<long>(files.size()), rows, failed));
     if (skipped != 0) host.say(skippedCountText(skipped));

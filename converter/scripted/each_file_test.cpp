@@ -254,6 +254,7 @@ void makeTree(MemoryPaths& host) {
   host.makeFolder("many/empty");
   host.makeLink("many/a-link.TXT", "1984/QVX.TXT");
   host.writeFile("many/1984/IBM.TXT", capture(1));
+  host.writeFile("many/notes/TODO", "Fetch 1986.\r\n");
   host.writeFile("x/Q.TXT", capture(1));
   host.writeFile("x/EMPTY.TXT", "");
 }
@@ -287,10 +288,11 @@ TEST(EachFile, AFolderIsWalkedInNameOrderIntoAMirroredTree) {
       "tallyverse: many/a-link.TXT: 6 lines -> out/a-link.DIF\n",
       "tallyverse: many/fifo: no ordinary file, not read\n",
       "tallyverse: many/latest: a link to a folder, not followed\n",
+      "tallyverse: many/notes/TODO: skipped: no data line\n",
       "tallyverse: x/Q.TXT: 5 lines -> out/Q.DIF\n",
       "tallyverse: x/EMPTY.TXT: no data line\n",
-      "tallyverse: 9 files, 13 rows, 1 failed\n",
-      "tallyverse: 2 files skipped: no data line\n",
+      "tallyverse: 10 files, 13 rows, 1 failed\n",
+      "tallyverse: 3 files skipped: no data line\n",
   };
   for (const char* jobs : kJobCounts) {
     SCOPED_TRACE(jobs);
@@ -311,7 +313,8 @@ TEST(EachFile, AFolderIsWalkedInNameOrderIntoAMirroredTree) {
                                              {"out/1985/IBM.DIF", "94 lines"},
                                              {"out/Q.DIF", "74 lines"},
                                              {"out/a-link.DIF", "84 lines"},
-                                         }));
+                                         }))
+        << "out/notes, made for a file that was skipped, is taken away";
     EXPECT_EQ(host.newFilesMade(), 0);
   }
   // Outputs next to their files, and --quiet: only what did not go well.
@@ -321,8 +324,8 @@ TEST(EachFile, AFolderIsWalkedInNameOrderIntoAMirroredTree) {
   EXPECT_EQ(call.lines, (std::vector<std::string>{
                             "tallyverse: many/fifo: no ordinary file, not read\n",
                             "tallyverse: many/latest: a link to a folder, not followed\n",
-                            "tallyverse: 7 files, 12 rows, 0 failed\n",
-                            "tallyverse: 2 files skipped: no data line\n",
+                            "tallyverse: 8 files, 12 rows, 0 failed\n",
+                            "tallyverse: 3 files skipped: no data line\n",
                         }));
   EXPECT_EQ(call.status, 0);
   EXPECT_EQ(host.namesIn("many/1984"),
@@ -359,6 +362,25 @@ TEST(EachFile, WithoutRecursiveAFolderIsRefused) {
   }
 }
 
+// The folders a call made for outputs that none of its FILEs gave are
+// taken away again at its end: nothing is left of a call that wrote
+// nothing, and a folder that was there stays.
+TEST(EachFile, FoldersMadeForNoOutputAreTakenAway) {
+  MemoryPaths host;
+  makeTree(host);
+  host.makeFolder("there");
+  const Call none = runOn(host, {"-r", "--output-dir=new/out", "x/EMPTY.TXT", "many/notes"});
+  EXPECT_EQ(none.lines, (std::vector<std::string>{
+                            "tallyverse: x/EMPTY.TXT: no data line\n",
+                            "tallyverse: many/notes/TODO: skipped: no data line\n",
+                            "tallyverse: 2 files, 0 rows, 1 failed\n",
+                            "tallyverse: 1 file skipped: no data line\n",
+                        }));
+  EXPECT_FALSE(host.factsOf("new").exists());
+  runOn(host, {"-r", "--output-dir=there", "many/notes"});
+  EXPECT_EQ(host.namesIn("there"), std::vector<std::string>{});
+}
+
 // What a walk cannot do is said in its place, once: a folder that cannot
 // be listed (a failure), an output folder that cannot be made (each of its
 // files fails; one line), the output folder itself (one line, and the call
@@ -383,7 +405,8 @@ TEST(EachFile, AWalksRefusalsAreSaidOnceInTheirPlace) {
         "tallyverse: many/a-link.TXT: 6 lines -> many/a-link.DIF\n",
         "tallyverse: many/fifo: no ordinary file, not read\n",
         "tallyverse: many/latest: a link to a folder, not followed\n",
-        "tallyverse: 6 files, 8 rows, 1 failed\n", "tallyverse: 2 files skipped: no data line\n"},
+        "tallyverse: many/notes/TODO: skipped: no data line\n",
+        "tallyverse: 7 files, 8 rows, 1 failed\n", "tallyverse: 3 files skipped: no data line\n"},
        1},
       {"an output folder that cannot be made",
        [](MemoryPaths& host) { host.refuse(MemoryPaths::Step::MakeFolder, "out/1984", ENOSPC); },
@@ -392,7 +415,7 @@ TEST(EachFile, AWalksRefusalsAreSaidOnceInTheirPlace) {
         "tallyverse: out/1984/sub/deep: No space left on device\n",
         "tallyverse: many/fifo: no ordinary file, not read\n",
         "tallyverse: many/latest: a link to a folder, not followed\n",
-        "tallyverse: 7 files, 5 rows, 3 failed\n", "tallyverse: 2 files skipped: no data line\n"},
+        "tallyverse: 8 files, 5 rows, 3 failed\n", "tallyverse: 3 files skipped: no data line\n"},
        1},
       {"an output folder under a file",
        [](MemoryPaths& host) { host.writeFile("out", "a file"); },

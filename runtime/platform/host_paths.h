@@ -13,7 +13,7 @@
 //   made->file().writeAt(0, bytes);
 //   made->commit("real/T.DIF", host.factsOf("real/T.DIF"));     // now it has one
 //   host.listFolder("many").entries                -> {{"1984", Folder}, {"IBM.TXT", File}}
-//   host.makeFolders("out/1984")                   -> 0: out and out/1984 are there
+//   host.makeFolders("out/1984").failure           -> 0: out and out/1984 are there
 //
 // Paths are texts as the user gave them, relative to the working folder or
 // absolute; nothing here splits them, but resolved(). A lookup tells the
@@ -125,6 +125,20 @@ struct FolderListing {
   std::vector<FolderEntry> entries{};
 };
 
+// A folder made by makeFolders: its path (the path asked for, cut after one
+// of its names) and the folder's identity, by which only it is removed.
+struct MadeFolder {
+  std::string path;
+  FileIdentity identity{};
+};
+
+// What makeFolders did: the host's refusal of the first folder it could not
+// make (0: none), and the folders it made, each before those inside it.
+struct FoldersMade {
+  int failure = 0;
+  std::vector<MadeFolder> made{};
+};
+
 class HostPaths {
  public:
   virtual ~HostPaths() = default;
@@ -160,12 +174,19 @@ class HostPaths {
   //   listFolder("Q.TXT")   -> {ENOTDIR, {}}
   virtual FolderListing listFolder(const std::string& path) = 0;
   // Makes the folder and those of its parents that are not there, as
-  // `mkdir -p` does (mode 0777 less the umask): 0, or the host's refusal of
-  // the first one it could not make. A folder that is there already, or a
-  // link to one, is no refusal; a file in the way is ENOTDIR.
-  //   makeFolders("out/1984") -> 0 (out and out/1984 made, or there)
-  //   makeFolders("Q.TXT/x")  -> ENOTDIR
-  virtual int makeFolders(const std::string& path) = 0;
+  // `mkdir -p` does (mode 0777 less the umask), and says which it made, or
+  // the host's refusal of the first one it could not make. A folder that is
+  // there already, or a link to one, is no refusal; a file in the way is
+  // ENOTDIR.
+  //   makeFolders("out/1984") (no out) -> {0, {{"out", ...}, {"out/1984", ...}}}
+  //   makeFolders("out/1984") (both there) -> {0, {}}
+  //   makeFolders("Q.TXT/x")  -> {ENOTDIR, {}}
+  virtual FoldersMade makeFolders(const std::string& path) = 0;
+  // Removes a folder the caller made when it holds nothing and is still
+  // that folder (its identity): whether it is gone. A folder that holds
+  // anything, or that another has put in its place, stays.
+  //   removeEmptyFolder("out/z", made.identity) -> true (out/z was empty)
+  virtual bool removeEmptyFolder(const std::string& path, const FileIdentity& made) = 0;
 
   // The path made absolute, with every link in it followed as far as it
   // leads to files that are there, and "." and ".." gone; what is not

@@ -603,26 +603,45 @@ platform::FolderListing MemoryPaths::listFolder(const std::string& path) {
   return listing;
 }
 
-int MemoryPaths::makeFolders(const std::string& path) {
+platform::FoldersMade MemoryPaths::makeFolders(const std::string& path) {
   const std::lock_guard held(disk_->lock);
+  platform::FoldersMade made;
   // Each name in turn from the first, as far as the path goes.
   std::string upTo = path.starts_with('/') ? "/" : "";
   for (const std::string& name : namesOf(path)) {
     if (!upTo.empty() && upTo.back() != '/') upTo += '/';
     upTo += name;
     const Disk::Found found = disk_->locate(upTo, true);
-    if (found.failure != 0) return found.failure;
+    if (found.failure != 0) return {found.failure, std::move(made.made)};
     if (const Node* there = disk_->find(found.where)) {
-      if (there->kind != Node::Kind::Folder) return ENOTDIR;
+      if (there->kind != Node::Kind::Folder) return {ENOTDIR, std::move(made.made)};
       continue;
     }
-    if (const int refused = disk_->refusalOf(Step::MakeFolder, found.where)) return refused;
+    if (const int refused = disk_->refusalOf(Step::MakeFolder, found.where)) {
+      return {refused, std::move(made.made)};
+    }
     const Node* parent = disk_->find(folderOf(found.where));
-    if (parent == nullptr || (parent->mode & 0222) == 0) return EACCES;
-    disk_->nodes[found.where] =
-        Node{.kind = Node::Kind::Folder, .mode = 0755, .number = ++disk_->lastNumber};
+    if (parent == nullptr || (parent->mode & 0222) == 0) return {EACCES, std::move(made.made)};
+    const std::uint64_t number = ++disk_->lastNumber;
+    disk_->nodes[found.where] = Node{.kind = Node::Kind::Folder, .mode = 0755, .number = number};
+    made.made.push_back({upTo, {1, number}});
   }
-  return 0;
+  return made;
+}
+
+bool MemoryPaths::removeEmptyFolder(const std::string& path, const platform::FileIdentity& made) {
+  const std::lock_guard held(disk_->lock);
+  const Disk::Found found = disk_->locate(path, false);
+  const Node* node = found.failure == 0 ? disk_->find(found.where) : nullptr;
+  if (node == nullptr || node->kind != Node::Kind::Folder ||
+      !(platform::FileIdentity{1, node->number} == made)) {
+    return false;
+  }
+  const std::string inside = found.where + '/';
+  const auto first = disk_->nodes.lower_bound(inside);
+  if (first != disk_->nodes.end() && first->first.starts_with(inside)) return false;
+  disk_->nodes.erase(found.where);
+  return true;
 }
 
 std::string MemoryPaths::resolved(const std::string& path) {

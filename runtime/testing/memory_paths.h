@@ -106,7 +106,8 @@ class MemoryPaths : public platform::HostPaths {
   std::unique_ptr<platform::HostStream> standardOutput() override;
   std::unique_ptr<platform::NewFile> makeNewFile(const std::string& folder) override;
   platform::FolderListing listFolder(const std::string& path) override;
-  int makeFolders(const std::string& path) override;
+  platform::FoldersMade makeFolders(const std::string& path) override;
+  bool removeEmptyFolder(const std::string& path, const platform::FileIdentity& made) override;
   std::string resolved(const std::string& path) override;
 
   // The disk's contents, shared with the open files (memory_paths.cpp).

@@ -182,14 +182,36 @@ TEST(MemoryPaths, FoldersAreListedAndMadeAsOnTheRealHost) {
         {"out/1984/q1", 0},   {"out/1984", 0},        {"out/1985/", 0},   {"a/L/new", 0},
         {"a/Q.TXT", ENOTDIR}, {"a/Q.TXT/x", ENOTDIR}, {"a/F/x", ENOTDIR}, {"a/./sub/../two", 0},
     };
+    // Every folder made, by its path: each one's own, and its identity.
+    std::vector<platform::MadeFolder> allMade;
     for (const auto& c : made) {
       SCOPED_TRACE(c.folder);
-      EXPECT_EQ(host.makeFolders(paths->path(c.folder)), c.failure);
+      platform::FoldersMade folders = host.makeFolders(paths->path(c.folder));
+      EXPECT_EQ(folders.failure, c.failure);
+      for (platform::MadeFolder& one : folders.made) allMade.push_back(std::move(one));
     }
+    std::vector<std::string> madePaths;
+    for (const platform::MadeFolder& one : allMade) {
+      madePaths.push_back(one.path);
+      EXPECT_EQ(host.factsOf(one.path).identity, one.identity) << one.path;
+    }
+    EXPECT_EQ(madePaths,
+              (std::vector<std::string>{paths->path("out"), paths->path("out/1984"),
+                                        paths->path("out/1984/q1"), paths->path("out/1985"),
+                                        paths->path("a/L/new"), paths->path("a/./sub/../two")}));
     EXPECT_EQ(paths->namesIn("out"), (std::vector<std::string>{"1984", "1985"}));
     EXPECT_EQ(paths->namesIn("out/1984"), std::vector<std::string>{"q1"});
     EXPECT_EQ(paths->namesIn("a/sub"), (std::vector<std::string>{"deep", "new"}));
     EXPECT_EQ(host.factsOf(paths->path("a/two")).kind, Kind::Folder);
+
+    // Only an empty folder goes, and only the one that was made.
+    const platform::FileIdentity out = allMade[0].identity;
+    const platform::FileIdentity q1 = allMade[2].identity;
+    EXPECT_FALSE(host.removeEmptyFolder(paths->path("out"), out));
+    EXPECT_FALSE(host.removeEmptyFolder(paths->path("out/1984/q1"), out));
+    EXPECT_TRUE(host.removeEmptyFolder(paths->path("out/1984/q1"), q1));
+    EXPECT_EQ(paths->namesIn("out/1984"), std::vector<std::string>{});
+    EXPECT_FALSE(host.removeEmptyFolder(paths->path("out/1984/q1"), q1));
   }
 }
 
@@ -309,9 +331,12 @@ TEST(MemoryPaths, FolderListingsInTheOrderMadeAndTheirRefusals) {
   host.setMode("hidden", 0311);
   EXPECT_EQ(host.listFolder("f/c").failure, EIO);
   EXPECT_EQ(host.listFolder("hidden").failure, EACCES);
-  EXPECT_EQ(host.makeFolders("out/x/y"), ENOSPC);
+  const platform::FoldersMade refused = host.makeFolders("out/x/y");
+  EXPECT_EQ(refused.failure, ENOSPC);
+  ASSERT_EQ(refused.made.size(), 1u);
+  EXPECT_EQ(refused.made[0].path, "out");
   EXPECT_EQ(host.namesIn("out"), std::vector<std::string>{});
-  EXPECT_EQ(host.makeFolders("locked/x"), EACCES);
+  EXPECT_EQ(host.makeFolders("locked/x").failure, EACCES);
 }
 
 TEST(MemoryPaths, StreamsAreReadOnceAndKeepWhatIsWritten) {

@@ -231,12 +231,35 @@ bool isFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// One folder made, 0 when it is there already; a file (or a link to no
-// folder) in the way is ENOTDIR.
-int madeFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return 0;
+// One folder made, and noted in `into`, or 0 when it is there already; a
+// file (or a link to no folder) in the way is ENOTDIR.
+int madeFolder(const std::string& path, FoldersMade& into) {
+  if (::mkdir(path.c_str(), 0777) == 0) {
+    struct stat info {};
+    // Known by its identity from now on; one gone at once is none of ours.
+    if (::lstat(path.c_str(), &info) == 0) {
+      into.made.push_back({path, {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)}});
+    }
+    return 0;
+  }
   if (errno != EEXIST) return errno;
   return isFolder(path) ? 0 : ENOTDIR;
+}
+
+int madeFolders(const std::string& path, FoldersMade& into) {
+  const int failure = madeFolder(path, into);
+  if (failure != ENOENT) return failure;
+  // A parent is missing: made first, from the first missing one down.
+  const std::size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return failure;
+  const std::size_t slash = path.rfind('/', end);
+  if (slash == std::string::npos) return failure;
+  const std::size_t parentEnd = path.find_last_not_of('/', slash);
+  if (parentEnd == std::string::npos) return failure;
+  if (const int parent = madeFolders(path.substr(0, parentEnd + 1), into); parent != 0) {
+    return parent;
+  }
+  return madeFolder(path, into);
 }
 
 FileIdentity identityOf(int fd) {
@@ -450,18 +473,22 @@ FolderListing PosixPaths::listFolder(const std::string& path) {
   return listing;
 }
 
-int PosixPaths::makeFolders(const std::string& path) {
-  const int failure = madeFolder(path);
-  if (failure != ENOENT) return failure;
-  // A parent is missing: made first, from the first missing one down.
-  std::size_t end = path.find_last_not_of('/');
-  if (end == std::string::npos) return failure;
-  const std::size_t slash = path.rfind('/', end);
-  if (slash == std::string::npos) return failure;
-  const std::size_t parentEnd = path.find_last_not_of('/', slash);
-  if (parentEnd == std::string::npos) return failure;
-  if (const int parent = makeFolders(path.substr(0, parentEnd + 1)); parent != 0) return parent;
-  return madeFolder(path);
+FoldersMade PosixPaths::makeFolders(const std::string& path) {
+  FoldersMade made;
+  // "out/" is made as "out", as its parents are named.
+  const std::size_t end = path.find_last_not_of('/');
+  made.failure = madeFolders(end == std::string::npos ? path : path.substr(0, end + 1), made);
+  return made;
+}
+
+bool PosixPaths::removeEmptyFolder(const std::string& path, const FileIdentity& made) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      !(FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)} == made)) {
+    return false;
+  }
+  // rmdir removes only an empty folder.
+  return ::rmdir(path.c_str()) == 0;
 }
 
 std::string PosixPaths::resolved(const std::string& path) {

@@ -38,7 +38,8 @@ class PosixPaths : public HostPaths {
   std::unique_ptr<HostStream> standardOutput() override;
   std::unique_ptr<NewFile> makeNewFile(const std::string& folder) override;
   FolderListing listFolder(const std::string& path) override;
-  int makeFolders(const std::string& path) override;
+  FoldersMade makeFolders(const std::string& path) override;
+  bool removeEmptyFolder(const std::string& path, const FileIdentity& made) override;
   std::string resolved(const std::string& path) override;
 };
 
