@@ -144,6 +144,8 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     outputFolder = host.paths().factsOf(*request.outputDir).identity;
   }
   const WalkedFiles walked = walkedFiles(host.paths(), request, outputFolder);
+  // A signal in a long walk ends the call before any folder below is made.
+  if (const int signal = host.pendingSignal(); signal != 0) return 128 + signal;
   const std::vector<std::string>& files = walked.files;
   const std::vector<std::string> outputs = outputsOf(request, walked);
   const runtime::TextMap<std::string> refusedFolders =
