@@ -41,8 +41,8 @@ _comp_tallyverse()
 
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--format= --output= -o --output-dir=
-            --records --quiet -q --symbol --symbol= --dates= --jobs= -j --recursive -r
-            --help --version' -- "$cur")
+            --records --quiet -q --symbol --symbol= --dates= --strict --jobs= -j
+            --recursive -r --help --version' -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

@@ -42,6 +42,18 @@ constexpr bool startsNoNumber(char c) {
 
 }  // namespace cell_item
 
+// The cell's item from the item its text reads as (readNumberItem, or
+// writtenDecimal where that answers): only the text "0" itself is the
+// number zero, every other zero a text.
+//   (kZero, "0") -> Number, digits "0";  (kZero, "    0") -> Zero
+[[gnu::always_inline]] inline runtime::NumberItem cellItemOf(runtime::NumberItem read,
+                                                             std::string_view cell) {
+  if (read.kind == runtime::NumberItem::Kind::Zero && cell == "0") {
+    read.kind = runtime::NumberItem::Kind::Number;
+  }
+  return read;
+}
+
 // The cell's number item when the cell is a number (Kind::Number), else the
 // kind of text it is (Zero, Overflow). A cell that no reading takes for a
 // number (empty, the text marker first, a letter first that cannot begin a
@@ -49,14 +61,10 @@ constexpr bool startsNoNumber(char c) {
 // both the cell and the room are.
 [[gnu::always_inline]] inline runtime::NumberItem cellItem(std::string_view cell,
                                                            runtime::NumberItemRoom& room) {
-  using Kind = runtime::NumberItem::Kind;
   if (cell.empty() || cell.front() == kTextMarker || cell_item::startsNoNumber(cell.front())) {
     return runtime::number_item::kZero;
   }
-  runtime::NumberItem item = runtime::readNumberItem(cell, room, kCellExponentLetter);
-  // Only the text "0" itself is the number zero.
-  if (item.kind == Kind::Zero && cell == "0") item.kind = Kind::Number;
-  return item;
+  return cellItemOf(runtime::readNumberItem(cell, room, kCellExponentLetter), cell);
 }
 
 }  // namespace converter

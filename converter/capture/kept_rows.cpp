@@ -2,24 +2,31 @@
 
 namespace converter {
 
-void KeptRows::add(const RowView& row) {
-  std::array<std::size_t, kFieldCount> ends;
-  for (std::size_t field = 0; field < row.size(); ++field) {
-    bytes_ += row[field];
-    ends[field] = bytes_.size();
+void KeptRows::add(const TableRow& day) {
+  Row row;
+  bytes_ += day.date;
+  row.ends[0] = bytes_.size();
+  for (std::size_t f = 0; f < kFigureCount; ++f) {
+    const runtime::NumberItem& figure = day.figures[f];
+    bytes_ += figure.digits();
+    row.ends[f + 1] = bytes_.size();
+    row.kinds[f] = figure.kind;
+    row.negative[f] = figure.negative;
   }
-  ends_.push_back(ends);
+  rows_.push_back(row);
 }
 
-RowView KeptRows::row(std::size_t index) const {
-  const std::array<std::size_t, kFieldCount>& ends = ends_[index];
-  std::size_t start = index == 0 ? 0 : ends_[index - 1].back();
-  RowView cells;
-  for (std::size_t field = 0; field < cells.size(); ++field) {
-    cells[field] = std::string_view(bytes_).substr(start, ends[field] - start);
-    start = ends[field];
+TableRow KeptRows::day(std::size_t index) const {
+  const Row& row = rows_[index];
+  std::size_t start = index == 0 ? 0 : rows_[index - 1].ends.back();
+  TableRow day;
+  day.date = std::string_view(bytes_).substr(start, row.ends[0] - start);
+  for (std::size_t f = 0; f < kFigureCount; ++f) {
+    start = row.ends[f];
+    day.figures[f] = {row.kinds[f], row.negative[f],
+                      static_cast<std::uint8_t>(row.ends[f + 1] - start), bytes_.data() + start};
   }
-  return cells;
+  return day;
 }
 
 }  // namespace converter

@@ -96,14 +96,19 @@ void cutLine(std::string& line, bool headerLine) {
 
 namespace {
 
+constexpr std::uint32_t kBlankEnding = wordOf("    ");
+
 // What rewriteFraction does to a field at `field` of `size` characters, in
-// place: the field's new length.
-std::size_t rewriteFractionAt(char* field, std::size_t size) {
+// place: the field's new length; `blankEnding` whether the ending rewritten
+// was four blanks.
+std::size_t rewriteFractionAt(char* field, std::size_t size, bool& blankEnding) {
+  blankEnding = false;
   if (size < kFractionWidth) return size;
   char* const ending = field + size - kFractionWidth;
   const std::uint32_t word = wordOf(ending);
   const FractionPlace& place = kFractionPlaces[placeOf(word)];
   if (place.eighths != word) return size - kFractionWidth;
+  blankEnding = word == kBlankEnding;
   // Four characters for four: the field keeps its length.
   std::memcpy(ending, place.decimal.data(), kFractionWidth);
   return size;
@@ -130,7 +135,8 @@ bool hasDecimalPoint(std::string_view firstPrice) {
 }
 
 void rewriteFraction(std::string& priceField) {
-  priceField.resize(rewriteFractionAt(priceField.data(), priceField.size()));
+  bool blankEnding = false;
+  priceField.resize(rewriteFractionAt(priceField.data(), priceField.size(), blankEnding));
 }
 
 void LineCells::fillData(std::string_view line, std::string_view textMarker) {
@@ -169,14 +175,18 @@ void LineCells::fillData(std::string_view line, std::string_view textMarker) {
   for (std::size_t f = 1; f < kFieldCount; ++f) {
     cells_[f] = std::string_view(rest + (f - 1) * kFieldWidth, sizes[f]);
   }
+  blankEndings_ = 0;
   if (hasDecimalPoint(cells_[1])) return;
   for (std::size_t price = 1; price <= 3; ++price) {
     char* const field = rest + (price - 1) * kFieldWidth;
-    cells_[price] = std::string_view(field, rewriteFractionAt(field, sizes[price]));
+    bool blankEnding = false;
+    cells_[price] = std::string_view(field, rewriteFractionAt(field, sizes[price], blankEnding));
+    blankEndings_ |= static_cast<std::uint8_t>(blankEnding ? 1u << (price - 1) : 0u);
   }
 }
 
-void LineCells::fill(std::string_view line, int lineNumber, std::string_view textMarker) {
+std::string_view LineCells::fill(std::string_view line, int lineNumber,
+                                 std::string_view textMarker) {
   // A tab past the last expanded position stays, so a line with no tab
   // before it is its own expansion.
   std::string_view text = line;
@@ -187,12 +197,17 @@ void LineCells::fill(std::string_view line, int lineNumber, std::string_view tex
   }
   const bool headerLine = lineNumber <= kHeaderLineCount;
   text = text.substr(0, headerLine ? kHeaderWidth : kDataWidth);
-  if (!headerLine) return fillData(text, textMarker);
+  if (!headerLine) {
+    fillData(text, textMarker);
+    return text;
+  }
   cells_ = {};
+  blankEndings_ = 0;
   if (lineNumber != kEmptyHeaderLine) {
     header_.assign(text);
     cells_[0] = header_;
   }
+  return text;
 }
 
 }  // namespace converter

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -95,21 +96,29 @@ class LineCells {
   LineCells(const LineCells&) = delete;
   LineCells& operator=(const LineCells&) = delete;
 
-  // The cells of line `lineNumber` (1-based).
+  // The cells of line `lineNumber` (1-based), and the line as they were
+  // cut from it, its tabs expanded (a view of the line or of this one's
+  // buffer, good while the line is and until the next fill).
   //   ("QVX\tQUOTES", 1, "\"")         -> {"QVX     QUOTES", "", "", "", ""}
   //   ("01/03/84    23 1/8", 5, "\"") -> {"\"01/03/84  ", "    23.125", "", "", ""}
-  void fill(std::string_view line, int lineNumber, std::string_view textMarker);
+  std::string_view fill(std::string_view line, int lineNumber, std::string_view textMarker);
   // The cells of a data line already expanded and cut (expandTabs, cutLine).
   void fillData(std::string_view cutDataLine, std::string_view textMarker);
 
   // Good until the next fill.
   const RowView& view() const { return cells_; }
+  // Bit p - 1 for price p (1 to 3) whose last four characters were blanks,
+  // which the rewrite made ".000": a price field of blanks became
+  // "      .000".
+  //   "01/03/84              22 3/4    23          6214" -> 0b101 (a blank high, a whole close)
+  std::uint8_t blankEndings() const { return blankEndings_; }
 
  private:
   std::string expanded_;  // a line with its tabs expanded
   std::string header_;    // the cell of a header line
   std::string data_;      // the cells of a data line, one after the other
   RowView cells_;
+  std::uint8_t blankEndings_ = 0;
 };
 
 }  // namespace converter

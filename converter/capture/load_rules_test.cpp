@@ -89,7 +89,7 @@ TEST(LoadRules, StopsAndCountsByTheLoadingRules) {
     std::vector<int> given;
     const ConversionEnd end =
         readQuoteRows(source, {.lineCapacity = c.capacity},
-                      [&](int number, const RowView&) { given.push_back(number); });
+                      [&](const QuoteLine& line) { given.push_back(line.number()); });
     EXPECT_EQ(end.lineCount, c.lineCount);
     EXPECT_EQ(source.next, c.linesRead);
     EXPECT_EQ(end.linesNotRead, c.linesRead < c.file.size() && c.lineCount == c.capacity);

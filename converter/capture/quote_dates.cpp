@@ -13,10 +13,10 @@ std::optional<int> twoDigits(std::string_view text, std::size_t at) {
   return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
 
-// The last `count` decimal digits of a value from 0 up, into text[at...].
-void putDigits(std::string& text, std::size_t at, std::size_t count, int value) {
-  for (std::size_t i = at + count; i > at; value /= 10) {
-    text[--i] = static_cast<char>('0' + value % 10);
+// The last `count` decimal digits of a value from 0 up, at `out`.
+void putDigits(char* out, std::size_t count, int value) {
+  for (std::size_t i = count; i > 0; value /= 10) {
+    out[--i] = static_cast<char>('0' + value % 10);
   }
 }
 
@@ -43,11 +43,17 @@ std::optional<CalendarDate> quoteDate(std::string_view text) {
   return date;
 }
 
+void putIsoDate(const CalendarDate& date, char* out) {
+  putDigits(out, 4, date.year);
+  out[4] = '-';
+  putDigits(out + 5, 2, date.month);
+  out[7] = '-';
+  putDigits(out + 8, 2, date.day);
+}
+
 std::string isoDate(const CalendarDate& date) {
-  std::string text = "0000-00-00";
-  putDigits(text, 0, 4, date.year);
-  putDigits(text, 5, 2, date.month);
-  putDigits(text, 8, 2, date.day);
+  std::string text(kIsoDateSize, '\0');
+  putIsoDate(date, text.data());
   return text;
 }
 

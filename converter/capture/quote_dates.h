@@ -17,6 +17,7 @@
 // Months and days count from 1, as on a calendar.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,12 +35,14 @@ struct CalendarDate {
 std::optional<CalendarDate> quoteDate(std::string_view text);
 
 // YYYY-MM-DD, the form ISO 8601 and every spreadsheet read the same way in
-// any locale.
+// any locale: a text, or its kIsoDateSize characters put at `out`.
 //   isoDate({1984, 1, 3}) -> "1984-01-03"
+inline constexpr std::size_t kIsoDateSize = 10;
 std::string isoDate(const CalendarDate& date);
+void putIsoDate(const CalendarDate& date, char* out);
 
-// The date as --dates=iso writes it: the ISO text of a valid date, the text
-// itself otherwise.
+// The date as a CSV file writes it by default: the ISO text of a valid
+// date, the text itself otherwise.
 //   isoDateText("01/03/84") -> "1984-01-03";  isoDateText("13/01/84") -> "13/01/84"
 std::string isoDateText(std::string_view text);
 

@@ -9,14 +9,15 @@
 //   row as soon as it is known to count, so a file of any length goes
 //   through in the memory of a line or two. A line may be a view of the
 //   source's own bytes, and each row is given as views of cells made in
-//   buffers used again for every line (LineCells), so a long file goes
-//   through with no allocation per line.
+//   buffers used again for every line (QuoteLine, which reads each line
+//   by the rule of trading days too), so a long file goes through with no
+//   allocation per line.
 //
 // What a caller may choose, the line capacity and the text marker, comes in
 // as ConversionRules.
 //
 //   readQuoteRows(lines, {.lineCapacity = kWholeFile},
-//                 [&](int number, const RowView& cells) { ... }, &progress);
+//                 [&](const QuoteLine& line) { ... }, &progress);
 //
 // An escape-led end drops the line before it too, so readQuoteRows holds
 // the row of the line read last back until the next one shows that it
@@ -26,10 +27,12 @@
 #include <array>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "converter/capture/line_parser.h"
 #include "converter/capture/load_rules.h"
+#include "converter/capture/quote_line.h"
 #include "converter/capture/quote_table.h"
 #include "runtime/text_storage.h"
 
@@ -76,17 +79,18 @@ void convertStoredLines(std::vector<runtime::StoredText>& lines, int lineCount,
 // holds no line at all gives none (lineCount 0); nothing past the capacity
 // is read. The source has readLine() (the next line, without its line end:
 // a text, or a view good until the next readLine, which atEnd leaves as it
-// is) and atEnd() (whether nothing is left to read); takeRow(number, cells)
-// gets each row as views good until it returns.
+// is) and atEnd() (whether nothing is left to read); takeRow(line) gets
+// each line (QuoteLine: its number, cells and reading), good until it
+// returns.
 template <typename Source, typename TakeRow>
 ConversionEnd readQuoteRows(Source& source, const ConversionRules& rules, TakeRow&& takeRow,
                             ConversionProgress* progress = nullptr) {
   ConversionEnd end;
   if (source.atEnd()) return end;
   LineLoad load;
-  // The cells of the line just read and of the one before it, held back:
-  // an escape-led end would drop it.
-  std::array<LineCells, 2> rows;
+  // The line just read and the one before it, held back: an escape-led
+  // end would drop it.
+  std::array<QuoteLine, 2> rows;
   for (int number = 1;; ++number) {
     const auto& line = source.readLine();
     if (progress) progress->lineRead(number);
@@ -96,11 +100,11 @@ ConversionEnd readQuoteRows(Source& source, const ConversionRules& rules, TakeRo
       return end;
     }
     const auto index = static_cast<std::size_t>(number % 2);
-    LineCells& cells = rows[index];
-    cells.fill(line, number, rules.textMarker);
-    if (number > 1) takeRow(number - 1, rows[1 - index].view());
+    QuoteLine& read = rows[index];
+    read.fill(line, number, rules.textMarker);
+    if (number > 1) takeRow(std::as_const(rows[1 - index]));
     if (verdict == LineLoad::Verdict::Last || number == rules.lineCapacity) {
-      takeRow(number, cells.view());
+      takeRow(std::as_const(read));
       end.lineCount = number;
       end.linesNotRead = verdict != LineLoad::Verdict::Last;
       return end;

@@ -22,12 +22,14 @@
 #include <string_view>
 
 #include "converter/capture/quote_dates.h"
+#include "converter/capture/trading_day.h"
 
 namespace converter {
 
 // The figures of a trading day, in the order of the tables' columns; they
-// index the arrays below.
-enum Figure : std::size_t { kHigh, kLow, kClose, kVolume, kFigureCount };
+// index the arrays below, of kFigureCount (capture/trading_day.h).
+enum Figure : std::size_t { kHigh, kLow, kClose, kVolume };
+static_assert(kVolume + 1 == kFigureCount);
 
 // The name a sentence gives a figure: "high", "low", "close", "volume".
 std::string_view figureName(Figure figure);

@@ -122,16 +122,20 @@ ChildRun runConverter(const fs::path& folder, std::vector<std::string> arguments
 TEST(ConverterBatch, DifIsTheDialoguesFileByteForByte) {
   // With --records the DIF file is the dialogue's, byte for byte; without,
   // it is the same lines with nothing after them. A capture longer than
-  // 250 lines is cut there with --records, and said to be (status 1).
+  // 250 lines is cut there with --records, and said to be (status 1). A
+  // figure the DIF file reads only in part is counted in the report.
   const struct {
     const char* what;
     std::string bytes;
     bool past250 = false;
+    const char* readInPart = "";
   } cases[] = {
       {"the example file", exampleQuotes()},
       {"clean", longFile(3)},
-      {"tabs", fileOf({"TITLE\tLINE", "", "HEAD\tINGS", "\t-----", "01/03/84\t23 1/8\t22 3/4\t23",
-                       "01/04/84\t\t23 3/8    22 7/8\t  23 1/4     98765"})},
+      {"tabs",
+       fileOf({"TITLE\tLINE", "", "HEAD\tINGS", "\t-----", "01/03/84\t23 1/8\t22 3/4\t23",
+               "01/04/84\t\t23 3/8    22 7/8\t  23 1/4     98765", dataLine(1)}),
+       false, ", 1 figure read only in part (first: line 5)"},
       {"the decimal line",
        fileOf({"T", "", "H", " -", "01/05/84  23.125    22.75     23.00         4321",
                "01/06/84    23 1/2    22.50     23 1/4      1000"})},
@@ -163,7 +167,7 @@ TEST(ConverterBatch, DifIsTheDialoguesFileByteForByte) {
         dialogue.lineCountRow.find("  lines") - std::string("           File contains  ").size());
     const std::string report = "tallyverse: daily captures/qvx quotes 1984.txt: " + count +
                                (count == "1" ? " line" : " lines") +
-                               " -> daily captures/qvx quotes 1984.DIF";
+                               " -> daily captures/qvx quotes 1984.DIF" + c.readInPart;
     EXPECT_EQ(run.status, c.past250 ? 1 : 0) << run.err;
     EXPECT_EQ(run.err, report + (c.past250 ? "; lines after 250 not read\n" : "\n"));
 
@@ -232,19 +236,29 @@ TEST(ConverterBatch, WholeFilesEveryRowWhateverTheLineEnds) {
 }
 
 TEST(ConverterBatch, AFileWithNoDataLineFails) {
-  // A DIF file or a workbook needs a line after the header lines that
-  // begins with a date; a CSV file a line that has all four figures too. A
-  // file without is a failure, and no output is left.
+  // A file needs a trading day, in every format: a line after the header
+  // lines with a date and four whole figures. A file without is a failure,
+  // no output is left, and nothing of it goes to standard output.
+  const std::string prose =
+      "                    GNU GENERAL PUBLIC LICENSE\n"
+      "                       Version 3, 29 June 2007\n\n"
+      " Copyright (C) 2007 Free Software Foundation, Inc. <https://fsf.org/>\n"
+      " Everyone is permitted to copy and distribute verbatim copies\n"
+      " of this license document, but changing it is not allowed.\n\n"
+      "  0. Definitions.\n"
+      "  \"This License\" refers to version 3 of the GNU General Public License.\n"
+      "  1,234 lines 5 and 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25\n";
   const struct {
     const char* what;
     std::string bytes;
-    bool difFails;
   } cases[] = {
-      {"an empty file", "", true},
-      {"an end mark first", "\x1a" + longFile(2), true},
-      {"the header lines only", fileOf(header()), true},
-      {"blank-led lines", fileOf({"T", "", "H", " -", "", "   23 1/8    22 3/4", "  "}), true},
-      {"short lines", fileOf({"T", "", "H", " -", "01/03/84    23 1/8", "", "01/04/84"}), false},
+      {"an empty file", ""},
+      {"an end mark first", "\x1a" + longFile(2)},
+      {"the header lines only", fileOf(header())},
+      {"blank-led lines", fileOf({"T", "", "H", " -", "", "   23 1/8    22 3/4", "  "})},
+      {"short lines", fileOf({"T", "", "H", " -", "01/03/84    23 1/8", "", "01/04/84"})},
+      {"prose", prose},
+      {"an earlier DIF file", plainOf(dialogueOf(longFile(40)).dif)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -253,16 +267,22 @@ TEST(ConverterBatch, AFileWithNoDataLineFails) {
                                                     {"--records"},
                                                     {"--format=xlsx"}}) {
       SCOPED_TRACE(options.front());
-      const bool fails = options.front() == "--format=csv" || c.difFails;
       HostFolder folder;
       folder.writeFile("NODATA.TXT", c.bytes);
       std::vector<std::string> arguments = options;
       arguments.push_back("NODATA.TXT");
       const ChildRun run = runConverter(folder.root(), arguments);
-      EXPECT_EQ(run.status, fails ? 1 : 0);
-      if (fails) {
-        EXPECT_EQ(run.err, "tallyverse: NODATA.TXT: no data line\n");
-        EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"NODATA.TXT"});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, "tallyverse: NODATA.TXT: no data line\n");
+      EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"NODATA.TXT"});
+      // To standard output, from a file and from standard input.
+      for (const std::vector<std::string>& stream :
+           {std::vector<std::string>{"-o", "-", "NODATA.TXT"}, {"-"}}) {
+        arguments = options;
+        arguments.insert(arguments.end(), stream.begin(), stream.end());
+        const ChildRun streamed = runConverter(folder.root(), arguments, c.bytes);
+        EXPECT_EQ(streamed.status, 1);
+        EXPECT_EQ(streamed.out, "");
       }
     }
   }
@@ -336,10 +356,12 @@ TEST(ConverterBatch, CsvOfDatesAndFractions) {
       {"1/3/84      23        22        23          6214", "1/3/84,23,22,23,6214"},
       {"JAN 3,84    23        22        23          6214", "\"JAN 3,84\",23,22,23,6214"},
       // Columns 9 and 10 belong to the date and to the first price: a date
-      // that fills them gives its digits to the price too (blanks inside a
-      // number do not count), as in the DIF file.
-      {"  84-01-03  23        22        23          6214", "  84-01-03,323,22,23,6214"},
-      // No data lines.
+      // that fills them gives its digits to the price too ("03  23", which
+      // the DIF file reads as 323), and a date led by blanks is no date: no
+      // trading day.
+      {"  84-01-03  23        22        23          6214", ""},
+      // No trading days: a short line (damaged: its close is blank), an
+      // empty line, a line with no date.
       {"01/11/84    23 1/8    22 1/4", ""},
       {"", ""},
       {"          23        22        23          6214", ""},
@@ -360,10 +382,11 @@ TEST(ConverterBatch, CsvOfDatesAndFractions) {
   const ChildRun run = runConverter(folder.root(), {"--format", "csv", "-o", "-", "QUOTES.TXT"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, expected);
-  // The first line left out that began as a data line does is named: the
-  // short line, line 14 (after the header lines and the nine rows).
+  // The first line left out is named, line 13 (after the header lines and
+  // the eight rows), and the first damaged one, the short line.
   EXPECT_EQ(run.err, "tallyverse: QUOTES.TXT: 16 lines -> -, " + std::to_string(leftOut) +
-                         " lines left out (first: line 14)\n");
+                         " lines left out (first: line 13), 1 damaged (first: line 14, Close "
+                         "blank)\n");
 }
 
 TEST(ConverterBatch, CsvDatesAsTheyStandOrIso) {
@@ -399,8 +422,8 @@ TEST(ConverterBatch, CsvDatesAsTheyStandOrIso) {
   std::string iso = text;
   std::string withSymbol = "Symbol," + text;
   for (const auto& c : cases) {
-    lines.push_back(c.date + std::string(10 - c.date.size(), ' ') + "23        22        23    " +
-                    "      6214");
+    lines.push_back(c.date + std::string(8 - c.date.size(), ' ') +
+                    "    23        22        23    " + "      6214");
     if (c.text.empty()) continue;
     text += c.text + ",23,22,23,6214\r\n";
     iso += c.iso + ",23,22,23,6214\r\n";
@@ -540,7 +563,7 @@ TEST(ConverterBatch, ManyCapturesIntoOneWorkbook) {
   // One capture to its own workbook, named like the other outputs.
   const ChildRun one = runConverter(folder.root(), {"--format", "xlsx", "A.TXT"});
   EXPECT_EQ(one.status, 0);
-  EXPECT_EQ(one.err, "tallyverse: A.TXT: 7 lines -> A.xlsx\n");
+  EXPECT_EQ(one.err, "tallyverse: A.TXT: 7 lines -> A.xlsx, 0 lines left out\n");
   EXPECT_TRUE(folder.readFile("A.xlsx").starts_with("PK\x03\x04"));
 }
 
@@ -747,8 +770,8 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
       "tallyverse: b/Q2.TXT: b/Q2.DIF is already written, from a/Q2.TXT\n"
       "tallyverse: locked/Q.DIF: Permission denied\n"
       "tallyverse: c/X.TXT: 12 lines -> c/X.DIF\n"
-      // a/Y.TXT now holds c/X.TXT's DIF file, whose lines are read as they stand
-      "tallyverse: a/Y.TXT: 144 lines -> a/Y.DIF\n" +
+      // a/Y.TXT now holds c/X.TXT's DIF file, which has no trading day
+      "tallyverse: a/Y.TXT: no data line\n" +
       goodLines(1, 8);
   const struct {
     const char* what;
@@ -758,11 +781,11 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
       {"plain DIF files",
        {},
        before + "tallyverse: a/LONG.TXT: 304 lines -> a/LONG.DIF\n" + after +
-           "tallyverse: 18 files, 492 rows, 5 failed\n"},
+           "tallyverse: 18 files, 352 rows, 6 failed\n"},
       {"the dialogue's records",
        {"--records"},
        before + "tallyverse: a/LONG.TXT: 250 lines -> a/LONG.DIF; lines after 250 not read\n" +
-           after + "tallyverse: 18 files, 438 rows, 6 failed\n"},
+           after + "tallyverse: 18 files, 298 rows, 7 failed\n"},
   };
   for (const auto& c : cases) {
     std::optional<std::map<std::string, std::string>> oneAfterAnother;
@@ -819,16 +842,13 @@ TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
     std::vector<std::string> arguments = {jobs};
     arguments.insert(arguments.end(), files.begin(), files.end());
     const ChildRun run = runConverter(folder.root(), arguments);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     if (!oneAfterAnother) {
-      // A.DIF's lines, as l/L.TXT and l/M.TXT have them.
-      const std::string dif = folder.readFile("A.DIF");
-      const std::string lines = groupedCount(std::count(dif.begin(), dif.end(), '\n'));
-      EXPECT_NE(run.err.find("tallyverse: l/L.TXT: " + lines +
-                             " lines -> l/L.DIF\n"
-                             "tallyverse: l/M.TXT: " +
-                             lines +
-                             " lines -> l/M.DIF\n"
+      // l/L.TXT and l/M.TXT are A.DIF, which has no trading day (read
+      // before A.TXT's turn they would be no file at all); l/N.TXT is the
+      // capture C.DIF held before C.TXT's turn.
+      EXPECT_NE(run.err.find("tallyverse: l/L.TXT: no data line\n"
+                             "tallyverse: l/M.TXT: no data line\n"
                              "tallyverse: l/N.TXT: 9 lines -> l/N.DIF\n"
                              "tallyverse: C.TXT: 10 lines -> C.DIF\n"),
                 std::string::npos)
@@ -1447,6 +1467,156 @@ TEST(ConverterBatch, InterruptedWhileReadingEndsWith130AndLeavesNoFile) {
   EXPECT_EQ(run.err, "tallyverse: A.TXT: 6 lines -> A.DIF\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(folder.namesIn(), (std::vector<std::string>{"A.DIF", "A.TXT"}));
+}
+
+// A capture as people have them: after a good day, a bad line, blank
+// prices, a volume of 1,234 and one of 62a4, a high of 2X 1/2, a short
+// line, a blank line, a good day, and the blank line before the end.
+std::string damagedCapture() {
+  std::vector<std::string> lines = header();
+  lines[0] = "DMG  DAMAGED HOLDINGS  DAILY HISTORICAL QUOTES";
+  for (const char* line : {
+           "01/03/84    23 1/2    22 3/4    23          6214",  // 5
+           "01/04/84    bad line",                              // 6
+           "01/05/84                                    6214",  // 7
+           "01/06/84    23 1/2    22 3/4    23         1,234",  // 8
+           "01/09/84    24 1/2    23 7/8    24 1/4      62a4",  // 9
+           "01/10/84    2X 1/2    23 7/8    24 1/4      6214",  // 10
+           "01/11/84    23 1/8",                                // 11
+           "",                                                  // 12
+           "01/12/84    24        23 1/4    23 7/8      5198",  // 13
+           "",                                                  // 14
+       }) {
+    lines.push_back(line);
+  }
+  return fileOf(lines);
+}
+
+// Its trading days, and what its reports say of the rest.
+const std::vector<std::string> kDamagedRows = {"01/03/84,23.5,22.75,23,6214",
+                                               "01/12/84,24,23.25,23.875,5198"};
+const std::string kDamagedLeftOut =
+    "8 lines left out (first: line 6), 6 damaged (first: line 6, High \"bad li\")";
+
+TEST(ConverterBatch, EveryTableTakesTheSameTradingDaysAndTellsWhatItLeftOut) {
+  HostFolder folder;
+  folder.writeFile("D.TXT", damagedCapture());
+  folder.writeFile("Q.TXT", exampleQuotes());
+  std::string csv = "Date,High,Low,Close,Volume\r\n";
+  for (const std::string& row : kDamagedRows) csv += row + "\r\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {{"--format=csv", "D.TXT"},
+       "tallyverse: D.TXT: 14 lines -> D.csv, " + kDamagedLeftOut + "\n"},
+      {{"--format=xlsx", "D.TXT"},
+       "tallyverse: D.TXT: 14 lines -> D.xlsx, " + kDamagedLeftOut + "\n"},
+      // The DIF file holds every line, and says which figures it reads
+      // only in part: 1 of 1,234, 62 of 62a4, 2 of 2X 1/2.
+      {{"D.TXT"},
+       "tallyverse: D.TXT: 14 lines -> D.DIF, 3 figures read only in part (first: line 8)\n"},
+      {{"--format=csv", "-o", "ALL.csv", "D.TXT", "Q.TXT"},
+       "tallyverse: D.TXT: 14 lines -> ALL.csv, " + kDamagedLeftOut +
+           "\n"
+           "tallyverse: Q.TXT: 39 lines -> ALL.csv, 1 line left out\n"
+           "tallyverse: 2 files, 36 rows, 0 failed\n"},
+      {{"--format=xlsx", "-o", "ALL.xlsx", "D.TXT", "Q.TXT"},
+       "tallyverse: D.TXT: 14 lines -> ALL.xlsx, " + kDamagedLeftOut +
+           "\n"
+           "tallyverse: Q.TXT: 39 lines -> ALL.xlsx, 1 line left out\n"
+           "tallyverse: 2 files, 36 rows, 0 failed\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ChildRun run = runConverter(folder.root(), c.arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(folder.readFile("D.csv"), csv);
+  // The DIF file is the dialogue's, every line as it reads it.
+  EXPECT_EQ(folder.readFile("D.DIF"), plainOf(dialogueOf(damagedCapture()).dif));
+  // The table of both: the damaged capture's two days, then the example's.
+  const std::string all = folder.readFile("ALL.csv");
+  EXPECT_TRUE(all.starts_with("Symbol,Date,High,Low,Close,Volume\r\nDMG," + kDamagedRows[0] +
+                              "\r\nDMG," + kDamagedRows[1] + "\r\nQVX,01/03/84,23.5,"))
+      << all;
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 1 + 2 + 34);
+  // (The workbooks' rows are read back in xlsx_writer_readback.)
+}
+
+TEST(ConverterBatch, StrictRefusesACaptureThatLostALine) {
+  // --strict: a capture with a line left out that holds more than blanks
+  // fails in every format, and nothing of it is written; blank lines alone
+  // lose nothing. In a table of several it adds no row.
+  const std::string refused =
+      "tallyverse: D.TXT: 14 lines, " + kDamagedLeftOut + "; not converted (--strict)\n";
+  for (const char* format : {"csv", "xlsx", "dif"}) {
+    SCOPED_TRACE(format);
+    HostFolder folder;
+    folder.writeFile("D.TXT", damagedCapture());
+    folder.writeFile("Q.TXT", exampleQuotes());
+    const ChildRun run = runConverter(folder.root(), {"--strict", "--format", format, "D.TXT"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, refused);
+    const ChildRun streamed =
+        runConverter(folder.root(), {"--strict", "--format", format, "-o", "-", "D.TXT"});
+    EXPECT_EQ(streamed.status, 1);
+    EXPECT_EQ(streamed.out, "");
+    const ChildRun clean = runConverter(folder.root(), {"--strict", "--format", format, "Q.TXT"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(folder.namesIn().size(), 3u) << "D.TXT, Q.TXT and Q's output";
+  }
+  for (const char* format : {"csv", "xlsx"}) {
+    SCOPED_TRACE(format);
+    HostFolder folder;
+    folder.writeFile("D.TXT", damagedCapture());
+    folder.writeFile("Q.TXT", exampleQuotes());
+    const std::string output = std::string("ALL.") + format;
+    const ChildRun run = runConverter(
+        folder.root(), {"--strict", "--format", format, "-o", output, "Q.TXT", "D.TXT"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tallyverse: Q.TXT: 39 lines -> " + output + ", 1 line left out\n" +
+                           refused + "tallyverse: 2 files, 34 rows, 1 failed\n");
+  }
+  // To standard output, a CSV file or table holds no row of the capture
+  // refused, however many rows it had before its damaged line.
+  HostFolder folder;
+  folder.writeFile("D.TXT", longFile(5000) + "01/04/84    bad line\r\n");
+  folder.writeFile("Q.TXT", exampleQuotes());
+  const ChildRun one =
+      runConverter(folder.root(), {"--strict", "--format=csv", "-o", "-", "D.TXT"});
+  EXPECT_EQ(one.status, 1);
+  EXPECT_EQ(one.out, "");
+  const ChildRun merged =
+      runConverter(folder.root(), {"--strict", "--format=csv", "-o", "-", "D.TXT", "Q.TXT"});
+  EXPECT_EQ(merged.status, 1);
+  EXPECT_EQ(std::count(merged.out.begin(), merged.out.end(), '\n'), 1 + 34);
+  EXPECT_EQ(merged.err,
+            "tallyverse: D.TXT: 5,005 lines, 1 line left out (first: line 5005), 1 damaged (first: "
+            "line 5005, High \"bad li\"); not converted (--strict)\n"
+            "tallyverse: Q.TXT: 39 lines -> -, 1 line left out\n"
+            "tallyverse: 2 files, 34 rows, 1 failed\n");
+}
+
+TEST(ConverterBatch, NothingOfAFileWithNoTradingDayGoesToStandardOutput) {
+  // The header row comes with the first trading day: the second read of
+  // standard input, empty, adds nothing; a table of files none of which
+  // has a trading day writes nothing.
+  HostFolder folder;
+  folder.writeFile("PROSE.TXT", "Nothing here\nis a quote.\n\n\n\nAt all.\n");
+  const ChildRun twice =
+      runConverter(folder.root(), {"--format", "csv", "-", "-"}, exampleQuotes());
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err,
+            "tallyverse: -: 39 lines -> -, 1 line left out\n"
+            "tallyverse: -: no data line\n"
+            "tallyverse: 2 files, 34 rows, 1 failed\n");
+  EXPECT_EQ(std::count(twice.out.begin(), twice.out.end(), '\n'), 35);
+  EXPECT_TRUE(twice.out.starts_with("Date,High,Low,Close,Volume\r\n01/03/84,"));
+  const ChildRun none = runConverter(folder.root(), {"--format=csv", "-o", "-", "PROSE.TXT", "-"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
 }
 
 }  // namespace

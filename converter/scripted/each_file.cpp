@@ -264,7 +264,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     const Converted& converted = body->converted;
     const bool committed = !refused && (!end->failure || converted.linesNotRead);
     if (committed) {
-      rows += converted.dataRows;
+      rows += converted.counts.tradingDays;
       if (output != kStandardStream) written.emplace(std::move(resolved), file);
     }
     if (end->failure) {

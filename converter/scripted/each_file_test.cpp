@@ -222,10 +222,11 @@ TEST(EachFile, WhatAWorkerCannotDoIsDoneOnTheCallingThread) {
                                 "tallyverse: -: 7 lines -> -\n",
                                 "tallyverse: B.TXT: 8 lines -> B.DIF\n",
                                 "tallyverse: D.TXT: 9 lines -> D.DIF\n",
-                                // A.DIF's lines, read as the first FILE left them
-                                "tallyverse: l/L.TXT: 364 lines -> l/L.DIF\n",
+                                // A.DIF, as the first FILE left it: no trading
+                                // day (read before it, no file at all)
+                                "tallyverse: l/L.TXT: no data line\n",
                                 "tallyverse: T.TXT: T.DIF is already written, from B.TXT\n",
-                                "tallyverse: 7 files, 404 rows, 1 failed\n",
+                                "tallyverse: 7 files, 44 rows, 2 failed\n",
                             }));
       EXPECT_NE(host.written("-"), "");
       EXPECT_NE(host.written("D.DIF"), "");

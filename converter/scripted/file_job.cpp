@@ -5,7 +5,7 @@
 #include "converter/capture/capture_symbol.h"
 #include "converter/capture/quote_rows.h"
 #include "converter/capture/quote_table.h"
-#include "converter/capture/table_row.h"
+#include "converter/capture/trading_day.h"
 #include "converter/scripted/report.h"
 #include "converter/writers/csv_writer.h"
 #include "converter/writers/dif_writer.h"
@@ -44,18 +44,34 @@ struct InputLines {
   bool atEnd() { return files.atEnd(kInputFile); }
 };
 
-// One quote file, INPUT, read whole by the rules and written as OUTPUT.
-Converted convertOne(runtime::System& system, const BatchRequest& request) {
+// A job's output is standard output.
+bool toStandardOutput(const std::string& output) {
+  return output == runtime::kStandardStream;
+}
+
+// One quote file, INPUT, read whole by the rules into `converted` and
+// written as OUTPUT; nothing is written of a capture that fails by the
+// converter's rules (requireTradingDay), which is raised here.
+void convertOne(runtime::System& system, const BatchRequest& request, const std::string& file,
+                const std::string& output, Converted& converted) {
   runtime::Files& files = system.files();
-  Converted converted;
+  const auto failIfSo = [&] { requireTradingDay(file, converted, request); };
   switch (request.format) {
     case OutputFormat::Csv: {
       files.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
-      files.writeText(kOutputFile, csvHeader({.symbol = request.symbolColumn}),
-                      runtime::LineEnd::Yes);
-      converted = readCapture(system, request, {.csvRow = [&](std::string_view line) {
-                                files.writeText(kOutputFile, line, runtime::LineEnd::Yes);
-                              }});
+      // The rows go out as they are read; with --strict to standard output,
+      // where a failure could not take them back, once the file is read.
+      CsvTable table({.symbol = request.symbolColumn, .isoDates = request.isoDates},
+                     [&](std::string_view text, runtime::LineEnd end) {
+                       files.writeText(kOutputFile, text, end);
+                     });
+      const bool holdBack = request.strict && toStandardOutput(output);
+      converted = readCapture(
+          system, request,
+          {.symbol = [&](std::string_view symbol) { table.beginCapture(symbol, holdBack); },
+           .day = [&](const TableRow& day) { table.addDay(day); }});
+      failIfSo();
+      table.endCapture();
       files.closeFile(kOutputFile);
       break;
     }
@@ -63,14 +79,17 @@ Converted convertOne(runtime::System& system, const BatchRequest& request) {
       // One capture: its rows go to the workbook as they are read (a
       // workbook of a file that fails is never written).
       XlsxWorkbook book(workbookOptions(request, false));
+      std::string symbol;
       bool begun = false;
       converted = readCapture(system, request,
-                              {.dataRow = [&](const RowView& row, std::string_view symbol) {
-                                if (!begun) book.beginCapture(symbol);
-                                begun = true;
-                                book.addRow(row);
-                              }});
-      if (converted.dataRows == 0) break;
+                              {.symbol = [&](std::string_view read) { symbol = read; },
+                               .day =
+                                   [&](const TableRow& day) {
+                                     if (!begun) book.beginCapture(symbol);
+                                     begun = true;
+                                     book.addRow(day);
+                                   }});
+      failIfSo();
       system.where("while writing the workbook");
       writeOutput(system, book.finish());
       break;
@@ -78,6 +97,7 @@ Converted convertOne(runtime::System& system, const BatchRequest& request) {
     case OutputFormat::Dif: {
       DifColumns columns;
       converted = readCapture(system, request, {.difColumns = &columns});
+      failIfSo();
       system.where("while writing the DIF file");
       files.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
       writeDifBytes(columns, [&](std::string_view bytes) { files.writeText(kOutputFile, bytes); });
@@ -85,7 +105,6 @@ Converted convertOne(runtime::System& system, const BatchRequest& request) {
       break;
     }
   }
-  return converted;
 }
 
 }  // namespace
@@ -97,42 +116,36 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
   InputLines source{files};
   const ConversionRules rules{.lineCapacity = request.records ? kDialogueLineCapacity : kWholeFile,
                               .textMarker = kTextMarkerText};
-  const CsvColumns columns{.symbol = request.symbolColumn, .isoDates = request.isoDates};
   PollingProgress progress(system.console());
 
   Converted converted;
-  // A CSV row, its room kept from row to row.
-  std::string line;
   const ConversionEnd end = readQuoteRows(
       source, rules,
-      [&](int number, const RowView& cells) {
-        if (number == 1) {
-          converted.symbol = request.symbol ? *request.symbol : captureSymbol(cells[0]);
+      [&](const QuoteLine& line) {
+        if (line.number() == 1) {
+          converted.symbol = request.symbol ? *request.symbol : captureSymbol(line.cells()[0]);
+          if (take.symbol) take.symbol(converted.symbol);
         }
-        if (take.difColumns) take.difColumns->add(cells);
-        if (number <= kHeaderLineCount) return;
-        if (take.csvRow) {
-          if (csvRow(cells, columns, converted.symbol, line)) {
-            ++converted.dataRows;
-            take.csvRow(line);
-          } else {
-            ++converted.leftOut;
-            if (converted.firstDated == 0 && beginsAsDataLine(cells[0])) {
-              converted.firstDated = number;
-            }
-          }
-          return;
-        }
-        // Most rows of trading days are known by their first cell.
-        if (!beginsAsDataLine(cells[0]) && !isDataRow(cells)) return;
-        ++converted.dataRows;
-        if (take.dataRow) take.dataRow(cells, converted.symbol);
+        if (take.difColumns) take.difColumns->add(line);
+        converted.counts.take(line);
+        if (take.day && line.kind() == LineKind::TradingDay) take.day(line.day());
       },
       &progress);
   files.closeFile(kInputFile);
   converted.lineCount = end.lineCount;
   converted.linesNotRead = end.linesNotRead;
   return converted;
+}
+
+void requireTradingDay(const std::string& file, Converted& converted,
+                       const BatchRequest& request) {
+  if (converted.counts.tradingDays == 0) {
+    converted.noTradingDay = true;
+    throw runtime::JobFailure{noTradingDayText(file)};
+  }
+  if (request.strict && converted.counts.linesLost()) {
+    throw runtime::JobFailure{strictFailureText(file, converted)};
+  }
 }
 
 XlsxOptions workbookOptions(const BatchRequest& request, bool merged, std::size_t captures) {
@@ -153,18 +166,12 @@ void writeOutput(runtime::System& system, std::string_view bytes) {
   files.closeFile(kOutputFile);
 }
 
-void requireTradingDay(const std::string& file, Converted& converted) {
-  if (converted.dataRows != 0) return;
-  converted.noTradingDay = true;
-  throw runtime::JobFailure{noTradingDayText(file)};
-}
-
 // The body of a FILE's job: the FILE converted to OUTPUT, failing by the
-// converter's own rules (no data line, lines not read).
+// converter's own rules (requireTradingDay, lines not read).
 void convertFile(runtime::System& system, const BatchRequest& request, const std::string& file,
                  const std::string& output, Converted& converted) {
   try {
-    converted = convertOne(system, request);
+    convertOne(system, request, file, output, converted);
   } catch (const runtime::Error& error) {
     // Only the open of OUTPUT onto the open input is refused so.
     if (error.code() == runtime::ErrorCode::FileAlreadyOpen && error.hostError() == 0) {
@@ -172,7 +179,6 @@ void convertFile(runtime::System& system, const BatchRequest& request, const std
     }
     throw;
   }
-  requireTradingDay(file, converted);
   if (converted.linesNotRead) {
     throw runtime::JobFailure{file + ": " + countOfLines(converted.lineCount) + " -> " + output +
                                   "; lines after " + std::to_string(converted.lineCount) +

@@ -1,13 +1,16 @@
 // One FILE's job in a scripted conversion: the capture read whole by the
-// dialogue's rules, its rows given to the writer of the format as they come,
-// and the output written as OUTPUT (runtime/scripted/scripted_host.h).
+// dialogue's rules, its lines given to the writer of the format as they
+// come (the trading days of capture/trading_day.h to a table, every line to
+// a DIF file), and the output written as OUTPUT
+// (runtime/scripted/scripted_host.h).
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "converter/capture/line_parser.h"
+#include "converter/capture/quote_line.h"
 #include "converter/scripted/request.h"
 #include "converter/writers/dif_columns.h"
 #include "converter/writers/xlsx_writer.h"
@@ -23,31 +26,26 @@ inline constexpr int kOutputFile = 2;
 // What one file came to.
 struct Converted {
   int lineCount = 0;
-  long dataRows = 0;   // the rows of trading days (see readCapture)
-  int leftOut = 0;     // CSV: lines after the header lines that are no data line
-  int firstDated = 0;  // the first of them that began as a data line does, or 0
   bool linesNotRead = false;
   // Read whole, it holds no trading day: it fails ("no data line"), or a
   // walk skips it.
   bool noTradingDay = false;
-  std::string symbol;  // --symbol=NAME, else the first word of line 1 (capture_symbol.h)
+  std::string symbol;    // --symbol=NAME, else the first word of line 1 (capture_symbol.h)
+  CaptureCounts counts;  // its trading days, the lines left out, ...
 };
 
-// Where the rows of a capture go: a CSV row (without its line end), or the
-// cells of a row a workbook or a DIF file holds.
+// Where the lines of a capture go: its symbol and its trading days to a
+// table, every line to a DIF file.
 struct RowTaker {
-  std::function<void(std::string_view line)> csvRow = nullptr;
-  // XLSX: a row of a trading day, with the capture's symbol.
-  std::function<void(const RowView& row, std::string_view symbol)> dataRow = nullptr;
-  DifColumns* difColumns = nullptr;  // DIF: every row, headers too
+  // The capture's symbol, once line 1 is read, before any trading day.
+  std::function<void(std::string_view symbol)> symbol = nullptr;
+  // Each trading day (CSV, XLSX).
+  std::function<void(const TableRow& day)> day = nullptr;
+  DifColumns* difColumns = nullptr;  // DIF: every line, headers too
 };
 
-// INPUT read whole by the rules, each row given to the taker as the format
-// wants it, and counted. The rows of trading days are, for CSV, the lines
-// after the header lines that are data lines (capture/table_row.h); for DIF
-// and XLSX, which hold every cell as it stands, those that begin as a data
-// line does too. The symbol is known from line 1 on, before any row of a
-// trading day.
+// INPUT read whole by the rules, each line given to the taker as the format
+// wants it, and counted (CaptureCounts).
 Converted readCapture(runtime::System& system, const BatchRequest& request, const RowTaker& take);
 
 // The options of a workbook of the request: one capture's, or the merged
@@ -58,12 +56,16 @@ XlsxOptions workbookOptions(const BatchRequest& request, bool merged, std::size_
 // OUTPUT.
 void writeOutput(runtime::System& system, std::string_view bytes);
 
-// A capture read whole that holds no trading day fails its job ("FILE: no
-// data line"), noted in `converted`; one that holds any goes on.
-void requireTradingDay(const std::string& file, Converted& converted);
+// A capture read whole (readCapture) that the converter's own rules refuse,
+// in every format, fails its job: one that holds no trading day ("FILE: no
+// data line"), noted in `converted` (a walk skips it); with --strict, one
+// with a line left out that holds more than blanks (strictFailureText). One
+// they take goes on.
+void requireTradingDay(const std::string& file, Converted& converted, const BatchRequest& request);
 
 // The body of a FILE's job: INPUT converted to OUTPUT, failing by the
-// converter's own rules (no data line, lines not read).
+// converter's own rules (requireTradingDay, lines not read) with nothing
+// written.
 void convertFile(runtime::System& system, const BatchRequest& request, const std::string& file,
                  const std::string& output, Converted& converted);
 

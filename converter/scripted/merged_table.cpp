@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/capture/kept_rows.h"
@@ -46,13 +47,16 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           }
         };
         std::optional<XlsxWorkbook> book;
+        std::optional<CsvTable> csv;
         if (request.format == OutputFormat::Xlsx) {
           book.emplace(workbookOptions(request, true, files.size()));
         } else {
-          onOutput([&] {
-            out.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
-            out.writeText(kOutputFile, csvHeader({.symbol = true}), runtime::LineEnd::Yes);
-          });
+          onOutput(
+              [&] { out.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output); });
+          csv.emplace(CsvColumns{.symbol = true, .isoDates = request.isoDates},
+                      [&](std::string_view text, runtime::LineEnd lineEnd) {
+                        onOutput([&] { out.writeText(kOutputFile, text, lineEnd); });
+                      });
         }
         for (std::size_t i = 0; i < files.size(); ++i) {
           const std::string& file = files[i];
@@ -75,22 +79,23 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
             continue;
           }
           KeptRows kept;
-          long written = 0;  // CSV rows of this FILE already in OUTPUT
           Converted converted;
           RowTaker taker;
           if (book) {
-            taker.dataRow = [&](const RowView& row, std::string_view) { kept.add(row); };
+            taker.day = [&](const TableRow& day) { kept.add(day); };
           } else {
-            taker.csvRow = [&](std::string_view line) {
-              onOutput([&] { out.writeText(kOutputFile, line, runtime::LineEnd::Yes); });
-              ++written;
+            // With --strict a FILE's CSV rows wait until it is read whole, as
+            // a workbook's do: a FILE refused adds none.
+            taker.symbol = [&](std::string_view symbol) {
+              csv->beginCapture(symbol, request.strict);
             };
+            taker.day = [&](const TableRow& day) { csv->addDay(day); };
           }
           // The FILE's job never opens its OUTPUT, so it commits nothing.
           const runtime::JobOutcome read = host.run(
               {.input = file, .output = output, .rules = rules}, [&](runtime::System& system) {
                 converted = readCapture(system, each, taker);
-                requireTradingDay(file, converted);
+                requireTradingDay(file, converted, each);
               });
           if (read.signal != 0) throw runtime::Interrupted{read.signal};
           if (outputFailure) throw runtime::JobFailure{*outputFailure};
@@ -102,20 +107,23 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
             fail(failureLine(host.paths(), request, file, *read.failure));
             // A read that failed part way (a host error) left rows of the
             // FILE in the CSV table, which then holds half a capture.
-            if (written != 0) {
+            if (csv && csv->rowsWritten() != 0) {
               throw runtime::JobFailure{output + ": not written, it would hold part of " + file};
             }
+            if (csv) csv->dropCapture();
             continue;
           }
           if (book) {
             try {
               book->beginCapture(converted.symbol);
-              for (std::size_t r = 0; r < kept.size(); ++r) book->addRow(kept.row(r));
+              for (std::size_t r = 0; r < kept.size(); ++r) book->addRow(kept.day(r));
             } catch (const runtime::Error& error) {
               throw runtime::JobFailure{failureOf(file, error) + "; " + output + " not written"};
             }
+          } else {
+            csv->endCapture();
           }
-          rows += converted.dataRows;
+          rows += converted.counts.tradingDays;
           if (!request.quiet) host.say(reportText(file, converted, output, request.format));
           if (progress) progress->show({static_cast<long>(i) + 1, all, rows});
         }

@@ -9,16 +9,62 @@ std::string countOf(long count, std::string_view one, std::string_view many) {
 std::string countOfLines(long count) {
   return countOf(count, "line", "lines");
 }
-std::string reportText(const std::string& file, const Converted& converted,
-                       const std::string& output, OutputFormat format) {
-  std::string text = file + ": " + countOfLines(converted.lineCount) + " -> " + output;
-  if (format == OutputFormat::Csv) {
-    text += ", " + countOfLines(converted.leftOut) + " left out";
-    if (converted.firstDated != 0) {
-      text += " (first: line " + std::to_string(converted.firstDated) + ")";
+
+namespace {
+
+// A capture's text between double quotes, as a terminal shows it safely.
+std::string quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte > 0x7E) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
     }
   }
+  return out + "\"";
+}
+
+std::string firstLine(int number) {
+  return " (first: line " + std::to_string(number);
+}
+
+}  // namespace
+
+std::string leftOutText(const CaptureCounts& counts) {
+  std::string text = ", " + countOfLines(counts.leftOut) + " left out";
+  if (counts.firstLeftOut != 0) text += firstLine(counts.firstLeftOut) + ")";
+  if (counts.damaged != 0) {
+    text += ", " + groupedCount(counts.damaged) + " damaged" + firstLine(counts.firstDamaged) +
+            ", " + std::string(kFigureNames[counts.damagedFigure]) + " " +
+            (counts.damagedText.empty() ? "blank" : quoted(counts.damagedText)) + ")";
+  }
   return text;
+}
+
+std::string partialText(const CaptureCounts& counts) {
+  if (counts.partialFigures == 0) return {};
+  return ", " + countOf(counts.partialFigures, "figure", "figures") + " read only in part" +
+         firstLine(counts.firstPartial) + ")";
+}
+
+std::string reportText(const std::string& file, const Converted& converted,
+                       const std::string& output, OutputFormat format) {
+  return file + ": " + countOfLines(converted.lineCount) + " -> " + output +
+         (format == OutputFormat::Dif ? partialText(converted.counts)
+                                      : leftOutText(converted.counts));
+}
+
+std::string strictFailureText(const std::string& file, const Converted& converted) {
+  return file + ": " + countOfLines(converted.lineCount) + leftOutText(converted.counts) +
+         "; not converted (--strict)";
 }
 
 std::string noTradingDayText(const std::string& file) {

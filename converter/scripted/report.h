@@ -18,9 +18,27 @@ std::string groupedCount(long count);
 std::string countOf(long count, std::string_view one, std::string_view many);
 std::string countOfLines(long count);
 
-// The line of a FILE that was converted, without the program's name.
+// What a table left out of a capture (capture/quote_line.h): the lines,
+// the first of them that is not blank, and the damaged ones, the first
+// one's figure and its text as the capture has it (quoted, a byte that is
+// no printable ASCII as \xNN).
+//   {leftOut 1}                        -> ", 1 line left out"
+//   {leftOut 3, firstLeftOut 6, damaged 2, firstDamaged 8, Volume, "1,234"}
+//     -> ", 3 lines left out (first: line 6), 2 damaged (first: line 8, Volume \"1,234\")"
+//   {leftOut 1, firstLeftOut 6, damaged 1, firstDamaged 6, Low, ""}
+//     -> ", 1 line left out (first: line 6), 1 damaged (first: line 6, Low blank)"
+std::string leftOutText(const CaptureCounts& counts);
+
+// What a DIF file holds that no table takes whole: the figures it reads
+// only in part (as 1 for "1,234"), and the first line of one; nothing when
+// there is none.
+//   {partialFigures 2, firstPartial 8} -> ", 2 figures read only in part (first: line 8)"
+std::string partialText(const CaptureCounts& counts);
+
+// The line of a FILE that was converted, without the program's name: a
+// table's says what it left out, a DIF file's what it read only in part.
 //   ("QUOTES.TXT", {39 lines}, "QUOTES.DIF", Dif) -> "QUOTES.TXT: 39 lines -> QUOTES.DIF"
-//   (..., Csv) -> "QUOTES.TXT: 39 lines -> QUOTES.csv, 0 lines left out"
+//   (..., Csv or Xlsx) -> "QUOTES.TXT: 39 lines -> QUOTES.csv, 1 line left out"
 std::string reportText(const std::string& file, const Converted& converted,
                        const std::string& output, OutputFormat format);
 
@@ -37,6 +55,11 @@ std::string noTradingDayText(const std::string& file);
 //   12 -> "12 files skipped: no data line";  1 -> "1 file skipped: no data line"
 std::string skippedText(const std::string& file);
 std::string skippedCountText(long skipped);
+
+// The failure of a capture that --strict refuses (CaptureCounts::linesLost).
+//   -> "Q.TXT: 12 lines, 3 lines left out (first: line 6), 2 damaged (first: line 8, Volume
+//       \"1,234\"); not converted (--strict)"
+std::string strictFailureText(const std::string& file, const Converted& converted);
 
 // The refusal of an output that is its FILE.
 //   ("a.TXT", "a.TXT") -> "a.TXT: a.TXT is the quote file itself"

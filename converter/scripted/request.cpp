@@ -30,6 +30,7 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
                                                    const std::string& invokedName) {
   const auto refuse = [&](const std::string& why) { return runtime::refusalOf(invokedName, why); };
   BatchRequest request;
+  std::optional<std::string> datesAsked;  // --dates=VALUE, the last one given
   for (const runtime::Arguments::Option& option : arguments.options) {
     if (option.name == "format") {
       if (option.value == "dif") {
@@ -50,6 +51,9 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
     } else if (option.name == "dates") {
       if (option.value != "iso") return refuse("--dates takes iso, not " + option.value);
       request.isoDates = true;
+      datesAsked = option.value;
+    } else if (option.name == "strict") {
+      request.strict = true;
     } else if (option.name == "output") {
       request.output = option.value;
     } else if (option.name == "output-dir") {
@@ -88,10 +92,11 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
   if (request.symbolColumn && request.format == OutputFormat::Dif) {
     return refuse("--symbol is for CSV and XLSX files");
   }
-  if (request.isoDates && request.format != OutputFormat::Csv) {
+  if (datesAsked && request.format != OutputFormat::Csv) {
+    const std::string option = "--dates=" + *datesAsked;
     return refuse(request.format == OutputFormat::Xlsx
-                      ? "--dates=iso is for CSV files; a workbook's dates are dates"
-                      : "--dates=iso is for CSV files");
+                      ? option + " is for CSV files; a workbook's dates are dates"
+                      : option + " is for CSV files");
   }
   return request;
 }

@@ -26,6 +26,7 @@ struct BatchRequest {
   bool symbolColumn = false;             // --symbol: a first column Symbol (CSV, XLSX)
   std::optional<std::string> symbol;     // --symbol=NAME: every FILE's symbol
   bool isoDates = false;                 // --dates=iso: CSV dates as 1984-01-03
+  bool strict = false;                   // --strict: a capture with a line left out fails
   std::optional<int> jobs;               // --jobs: FILEs converted at once (1 or more)
   bool recursive = false;                // -r: a FILE that is a folder is walked
   std::vector<std::string> files;
@@ -41,6 +42,7 @@ inline constexpr runtime::OptionRule kBatchOptionList[] = {
     {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true},
     {"records", 0, false}, {"quiet", 'q', false}, {"symbol", 0, false, true},
     {"dates", 0, true},    {"jobs", 'j', true},   {"recursive", 'r', false},
+    {"strict", 0, false},
 };
 
 // The most FILEs converted at once, whatever --jobs says.

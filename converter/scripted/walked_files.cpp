@@ -120,18 +120,12 @@ std::string failureLine(runtime::platform::HostPaths& host, const BatchRequest& 
 
 bool holdsNoTradingDay(runtime::ScriptedHost& host, const BatchRequest& request,
                        const runtime::FileRules& rules, const std::string& file) {
-  // The rows counted as the format counts them, and dropped.
-  RowTaker dropped;
-  if (request.format == OutputFormat::Csv) {
-    dropped.csvRow = [](std::string_view) {};
-  } else {
-    dropped.dataRow = [](const RowView&, std::string_view) {};
-  }
+  // The lines counted by the one rule of a trading day, their rows dropped.
   Converted converted;
   const runtime::JobOutcome read =
       host.run({.input = file, .output = file, .rules = rules}, [&](runtime::System& system) {
-        converted = readCapture(system, request, dropped);
-        requireTradingDay(file, converted);
+        converted = readCapture(system, request, {});
+        requireTradingDay(file, converted, request);
       });
   return read.signal == 0 && converted.noTradingDay;
 }

@@ -1,18 +1,23 @@
 // Rows and tables of cell texts for the converter's tests: a row of five
 // texts of its own (Row), the views every writer takes of one (viewOf), a
-// QuoteTable made from rows of texts, and the texts of a table's rows.
+// QuoteTable made from rows of texts, the texts of a table's rows, and a
+// row read by the rule of trading days (RowRead).
 //
 //   runtime::TextStorage storage;
 //   QuoteTable table = tableOf(storage, {{"\"01/03/84", "  45.125", "", "", ""}});
 //   texts(table) -> {{"\"01/03/84", "  45.125", "", "", ""}}
+//   RowRead read({"01/03/84", "23.5", "22.75", "23", "6214"});
+//   read.kind -> TradingDay;  read.day: what a table takes
 #pragma once
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/capture/line_parser.h"
 #include "converter/capture/quote_table.h"
+#include "converter/capture/trading_day.h"
 
 namespace converter {
 
@@ -50,6 +55,28 @@ inline std::vector<Row> texts(const QuoteTable& table) {
     rows.push_back(texts);
   }
   return rows;
+}
+
+// A row of cell texts read by the rule of trading days (readDataRow, with
+// no ending rewritten): its kind, its day and how each figure reads. The
+// day's views are of this one's texts.
+struct RowRead {
+  explicit RowRead(Row cells) : row(std::move(cells)) {
+    kind = readDataRow(viewOf(row), 0, rooms, day, readings);
+  }
+  RowRead(const RowRead&) = delete;
+  RowRead& operator=(const RowRead&) = delete;
+
+  Row row;
+  FigureRooms rooms{};
+  TableRow day{};
+  FigureReadings readings{};
+  LineKind kind = LineKind::Header;
+};
+
+// A figure as a table shows it: its sign and its digits.
+inline std::string shownFigure(const runtime::NumberItem& figure) {
+  return (figure.negative ? "-" : "") + std::string(figure.digits());
 }
 
 }  // namespace converter

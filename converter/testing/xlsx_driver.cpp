@@ -7,7 +7,10 @@
 // Each INPUT is a capture's first line (its symbol is that line's first
 // word, as captureSymbol reads it), then one data row per line: the five
 // cell texts separated by tabs, as the line conversion gives them (a date
-// may have its text marker or not; a figure is any text).
+// may have its text marker or not; a figure is any text). Each row goes to
+// the workbook by the rule of trading days (capture/trading_day.h): a row
+// that is no trading day is left out, and counted on standard error
+// ("ODD.tsv: 2 rows left out").
 //
 //   QVX  QUILLVALE EXPRESS CORP
 //   01/03/84<TAB>23.5<TAB>22.75<TAB>23<TAB>6214
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "converter/capture/capture_symbol.h"
+#include "converter/capture/trading_day.h"
 #include "converter/writers/xlsx_writer.h"
 #include "runtime/errors/errors.h"
 
@@ -68,14 +72,25 @@ int run(const std::vector<std::string>& words) {
     std::string line;
     std::getline(input, line);
     book.beginCapture(converter::captureSymbol(line));
+    int leftOut = 0;
     while (std::getline(input, line)) {
       const std::vector<std::string_view> cells = fields(line);
       if (cells.size() != 5) {
         std::cerr << paths[i] << ": a row of " << cells.size() << " cells\n";
         return 1;
       }
-      book.addRow({cells[0], cells[1], cells[2], cells[3], cells[4]});
+      converter::FigureRooms rooms;
+      converter::TableRow day;
+      converter::FigureReadings readings;
+      const converter::LineKind kind = converter::readDataRow(
+          {cells[0], cells[1], cells[2], cells[3], cells[4]}, 0, rooms, day, readings);
+      if (kind == converter::LineKind::TradingDay) {
+        book.addRow(day);
+      } else {
+        ++leftOut;
+      }
     }
+    if (leftOut != 0) std::cerr << paths[i] << ": " << leftOut << " rows left out\n";
   }
   const std::string bytes = book.finish();
   std::ofstream output(paths[0], std::ios::binary);

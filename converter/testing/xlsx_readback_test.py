@@ -32,9 +32,9 @@ TALLYVERSE = None
 
 HEADER = ["Date", "High", "Low", "Close", "Volume"]
 
-# Cells the example has none of: dates that are no dates, leap days, texts;
-# each as the workbook shows it (the CSV's own texts, and texts that are no
-# number to the converter and none to a spreadsheet either).
+# Trading days the example has none of: dates that are no dates, leap days,
+# numbers in other forms; each as the workbook shows it (a date that is no
+# date keeps its text, every figure is a number).
 ODD_ROWS = [
     ["02/29/84", "23.125", "22.5", "23", "100"],  # a leap year
     ["02/29/00", "1E+20", "-.25", "0", "7"],  # 2000 is one too; exponent form
@@ -42,20 +42,26 @@ ODD_ROWS = [
     ["13/01/84", "24", "23", "23.5", "300"],
     ["00/10/84", "24", "23", "23.5", "400"],
     ["1/3/84", "24", "23", "23.5", "500"],
+    ["12/31/68", "24", "0", "-3", "12.5"],  # 2068
+]
+
+# Rows that are no trading day (capture/trading_day.h), which a workbook
+# leaves out: a date led by blanks, no date, a figure that is no number.
+LEFT_OUT_ROWS = [
     ["  84-01-03", "24", "23", "23.5", "600"],
-    ["", "n/a", "23", "23.5", "6214"],  # an empty date: no cell
-    ["12/31/68", "24", "    0", "  - ", "12.5"],  # 2068; prices that are texts
+    ["", "23", "23", "23.5", "6214"],
+    ["12/31/68", "24", "    0", "  - ", "12.5"],
+    ["01/03/84", "n/a", "23", "23.5", "6214"],
 ]
 
 # Cells as the line conversion makes them, and what the workbook shows of
 # each: the date without its marker and trailing blanks, a figure as the
-# number of its DIF item (blanks inside a number do not count), a text that
-# is no number kept, and a text the DIF file keeps (too large for its
-# numbers) that is a number to a spreadsheet.
-CONVERTED_ROW = ["\"1/3/84    ", "  -0.25", "n/a", "  23 1/2", "   1E+20"]
-CONVERTED_SHOWN = ["1/3/84", -0.25, "n/a", 231, 1e20]
-LARGE_ROW = ["\"01/03/84  ", "    0", "9E99", "0.000", "    7"]
-LARGE_SHOWN = [datetime.datetime(1984, 1, 3), "    0", 9e99, 0, 7]
+# number of its DIF item (a zero of any form, a number too long for double
+# precision's 16 digits as the DIF file prints it).
+CONVERTED_ROW = ["\"1/3/84    ", "  -0.25", "    23.000", "   -0", "   1E+20"]
+CONVERTED_SHOWN = ["1/3/84", -0.25, 23, 0, 1e20]
+LARGE_ROW = ["\"01/03/84  ", "    0", "12345678901234567", "0.000", "    7"]
+LARGE_SHOWN = [datetime.datetime(1984, 1, 3), 0, 1.234567890123457e16, 0, 7]
 
 
 def capture_file(folder, name, first_line, rows):
@@ -93,12 +99,6 @@ def calendar_date(text):
         return None
 
 
-def number(text):
-    try:
-        value = float(text)
-    except ValueError:
-        return None
-    return value if text == text.strip() and "n" not in text.lower() else None
 
 
 def column_letter(index):
@@ -152,15 +152,12 @@ class WorkbookTest(unittest.TestCase):
                     self.assertEqual(date.value, expected)
                     self.assertEqual(date.number_format, "yyyy-mm-dd")
                 else:
-                    self.assertEqual(date.value, row[0] or None)
+                    self.assertEqual(date.value, row[0].encode("latin-1").decode("cp437"))
+                # Every figure of a trading day is a number.
                 for text, cell in zip(row[1:], cells[first + 1:]):
-                    value = number(text)
-                    if value is None:
-                        self.assertIsInstance(cell.value, str)
-                        self.assertEqual(cell.value, text.encode("latin-1").decode("cp437"))
-                    elif "." in text or "E" in text:
+                    if "." in text or "E" in text:
                         self.assertIsInstance(cell.value, (float, int))
-                        self.assertEqual(cell.value, value)
+                        self.assertEqual(cell.value, float(text))
                     else:
                         self.assertIsInstance(cell.value, int)
                         self.assertEqual(cell.value, int(text))
@@ -206,7 +203,7 @@ class WorkbookTest(unittest.TestCase):
         self.check_sheet(workbook["QVX"], rows)
         self.check_chart(workbook, "Chart", "QVX", rows)
 
-    def test_cells_that_are_no_dates_or_numbers_keep_their_texts(self):
+    def test_dates_that_are_no_dates_keep_their_texts(self):
         workbook = openpyxl.load_workbook(self.write("ODD.xlsx", [self.odd]))
         self.assertEqual(workbook.sheetnames, ["ODD", "Chart"])
         sheet = workbook["ODD"]
@@ -215,11 +212,20 @@ class WorkbookTest(unittest.TestCase):
         self.assertEqual(sheet["A2"].value, datetime.datetime(1984, 2, 29))
         self.assertEqual(sheet["A3"].value, datetime.datetime(2000, 2, 29))
         self.assertEqual(sheet["A4"].value, "02/29/83")
-        self.assertEqual(sheet["A10"].value, datetime.datetime(2068, 12, 31))
+        self.assertEqual(sheet["A8"].value, datetime.datetime(2068, 12, 31))
         self.assertEqual(sheet["B3"].value, 1e20)
         self.assertEqual(sheet["C3"].value, -0.25)
-        self.assertEqual(sheet["B9"].value, "n/a")
-        self.assertEqual(sheet["E10"].value, 12.5)
+        self.assertEqual(sheet["E8"].value, 12.5)
+
+    def test_rows_that_are_no_trading_days_are_left_out(self):
+        mixed = capture_file(self.folder, "MIXED.tsv", "  ODD\tODD LOTS INC",
+                             LEFT_OUT_ROWS[:2] + ODD_ROWS[:3] + LEFT_OUT_ROWS[2:])
+        path = os.path.join(self.folder, "MIXED.xlsx")
+        run = subprocess.run([DRIVER, path, mixed], check=True, stderr=subprocess.PIPE)
+        self.assertEqual(run.stderr.decode(), mixed + ": 4 rows left out\n")
+        workbook = openpyxl.load_workbook(path)
+        self.check_sheet(workbook["ODD"], ODD_ROWS[:3])
+        self.check_chart(workbook, "Chart", "ODD", ODD_ROWS[:3])
 
     def test_cells_as_the_line_conversion_makes_them(self):
         converted = capture_file(self.folder, "CONV.tsv", "CNV  CONVERTED",
@@ -228,7 +234,7 @@ class WorkbookTest(unittest.TestCase):
         sheet = workbook["CNV"]
         self.assertEqual([c.value for c in sheet[2]], CONVERTED_SHOWN)
         self.assertEqual([c.value for c in sheet[3]], LARGE_SHOWN)
-        self.assertEqual([type(c.value) for c in sheet[2]], [str, float, str, int, float])
+        self.assertEqual([type(c.value) for c in sheet[2]], [str, float, int, int, float])
 
     def test_symbol_column(self):
         rows = self.rows_of(self.example)
@@ -240,16 +246,17 @@ class WorkbookTest(unittest.TestCase):
         small = capture_file(self.folder, "IBM.tsv", "IBM  INTL BUSINESS MACHINES",
                              [["01/03/84", "120.5", "119", "120", "9999"]])
         # A symbol that looks like a cell, with a character a sheet name may not
-        # hold and one of code page 437 (0x8E, A with diaeresis); texts in it too.
+        # hold and one of code page 437 (0x8E, A with diaeresis); a date text
+        # in it too (0x9C, the pound sign).
         odd_name = capture_file(self.folder, "ODDNAME.tsv", "\x8eB'C1  ODD NAME",
-                                [["01/03/84", "\x9c1", "2", "3", "\x81ber"],
+                                [["\x9c01/03", "1", "2", "3", "4"],
                                  ["01/04/84", "1", "2", "3", "4"]])
         inputs = [self.example, small, self.odd, self.example, odd_name]
         workbook = openpyxl.load_workbook(self.write("ALL.xlsx", inputs, "--all"))
         self.assertEqual(workbook.sheetnames,
                          ["All", "QVX", "QVX Chart", "IBM", "IBM Chart", "ODD", "ODD Chart",
-                          "QVX (2)", "QVX Chart (2)", "\u00c4B_C1", "\u00c4B_C1 Chart"])
-        self.assertEqual(workbook["\u00c4B_C1"]["B2"].value, "\u00a31")
+                          "QVX (2)", "QVX (2) Chart", "\u00c4B_C1", "\u00c4B_C1 Chart"])
+        self.assertEqual(workbook["\u00c4B_C1"]["A2"].value, "\u00a301/03")
         symbols = {self.example: "QVX", small: "IBM", self.odd: "ODD", odd_name: "\u00c4B'C1"}
         every_row, every_symbol = [], []
         for path in inputs:
@@ -261,8 +268,7 @@ class WorkbookTest(unittest.TestCase):
                             ("QVX (2)", self.example), ("\u00c4B_C1", odd_name)]:
             rows = self.rows_of(path)
             self.check_sheet(workbook[sheet], rows)
-            chart = sheet.replace("QVX", "QVX Chart") if "(" in sheet else sheet + " Chart"
-            self.check_chart(workbook, chart, sheet, rows)
+            self.check_chart(workbook, sheet + " Chart", sheet, rows)
 
     def test_the_same_captures_give_the_same_bytes(self):
         inputs = [self.example, self.odd]
@@ -319,7 +325,8 @@ class ConverterWorkbookTest(unittest.TestCase):
         quotes = self.capture("QUOTES.TXT", "QVX")
         run = self.convert("--format", "xlsx", "QUOTES.TXT")
         self.assertEqual(run.returncode, 0, run.stderr)
-        self.assertEqual(run.stderr.decode(), "tallyverse: QUOTES.TXT: 39 lines -> QUOTES.xlsx\n")
+        self.assertEqual(run.stderr.decode(),
+                         "tallyverse: QUOTES.TXT: 39 lines -> QUOTES.xlsx, 1 line left out\n")
         path = os.path.join(self.folder, "QUOTES.xlsx")
         rows = example_rows(self.folder)
         workbook = openpyxl.load_workbook(path)
@@ -367,7 +374,7 @@ class ConverterWorkbookTest(unittest.TestCase):
         self.assertEqual(run.returncode, 0, run.stderr)
         workbook = openpyxl.load_workbook(os.path.join(self.folder, "T.xlsx"))
         self.assertEqual(workbook.sheetnames,
-                         ["All", "IBM", "IBM Chart", "IBM (2)", "IBM Chart (2)"])
+                         ["All", "IBM", "IBM Chart", "IBM (2)", "IBM (2) Chart"])
         self.check_sheet(workbook["All"], rows + rows, symbol="IBM")
         self.check_sheet(workbook["IBM (2)"], rows, symbol="IBM")
 
@@ -381,9 +388,9 @@ class ConverterWorkbookTest(unittest.TestCase):
         run = self.convert(*words)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr.decode(),
-                         "tallyverse: QUOTES.TXT: 39 lines -> ALL.xlsx\n"
+                         "tallyverse: QUOTES.TXT: 39 lines -> ALL.xlsx, 1 line left out\n"
                          "tallyverse: MISSING.TXT: File not found\n"
-                         "tallyverse: IBM.TXT: 39 lines -> ALL.xlsx\n"
+                         "tallyverse: IBM.TXT: 39 lines -> ALL.xlsx, 1 line left out\n"
                          "tallyverse: EMPTY.TXT: no data line\n"
                          "tallyverse: 4 files, 68 rows, 2 failed\n")
         path = os.path.join(self.folder, "ALL.xlsx")
@@ -401,13 +408,67 @@ class ConverterWorkbookTest(unittest.TestCase):
         with open(path, "rb") as f:
             self.assertEqual(f.read(), first)
 
+    def test_a_damaged_capture_gives_the_same_rows_in_every_table(self):
+        # A bad line, blank prices, volumes of 1,234 and 62a4, a high of
+        # 2X 1/2, a short line and a blank line among two trading days: the
+        # workbook, the CSV file and both tables of many take the two days.
+        lines = ["DMG  DAMAGED HOLDINGS", "", "DATE        HIGH", " --------",
+                 "01/03/84    23 1/2    22 3/4    23          6214",
+                 "01/04/84    bad line",
+                 "01/05/84                                    6214",
+                 "01/06/84    23 1/2    22 3/4    23         1,234",
+                 "01/09/84    24 1/2    23 7/8    24 1/4      62a4",
+                 "01/10/84    2X 1/2    23 7/8    24 1/4      6214",
+                 "01/11/84    23 1/8",
+                 "",
+                 "01/12/84    24        23 1/4    23 7/8      5198",
+                 ""]
+        with open(os.path.join(self.folder, "D.TXT"), "w", newline="") as f:
+            f.write("\r\n".join(lines) + "\r\n")
+        self.capture("QUOTES.TXT", "QVX")
+        run = self.convert("--format", "csv", "-o", "-", "D.TXT")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        rows = list(csv.reader(run.stdout.decode().splitlines()))[1:]
+        self.assertEqual(rows, [["01/03/84", "23.5", "22.75", "23", "6214"],
+                                ["01/12/84", "24", "23.25", "23.875", "5198"]])
+        left_out = ("8 lines left out (first: line 6), "
+                    "6 damaged (first: line 6, High \"bad li\")")
+        run = self.convert("--format", "xlsx", "D.TXT")
+        self.assertEqual(run.stderr.decode(),
+                         "tallyverse: D.TXT: 14 lines -> D.xlsx, " + left_out + "\n")
+        workbook = openpyxl.load_workbook(os.path.join(self.folder, "D.xlsx"))
+        self.check_sheet(workbook["DMG"], rows)
+        self.check_chart(workbook, "Chart", "DMG", rows)
+        example = example_rows(self.folder)
+        for strict in [[], ["--strict"]]:
+            with self.subTest(strict=strict):
+                run = self.convert("--format", "xlsx", *strict, "-o", "ALL.xlsx", "D.TXT",
+                                   "QUOTES.TXT")
+                self.assertEqual(run.returncode, 1 if strict else 0, run.stderr)
+                workbook = openpyxl.load_workbook(os.path.join(self.folder, "ALL.xlsx"))
+                merged = self.convert("--format", "csv", *strict, "-o", "-", "D.TXT",
+                                                 "QUOTES.TXT")
+                table = list(csv.reader(merged.stdout.decode().splitlines()))[1:]
+                if strict:
+                    self.assertEqual(workbook.sheetnames, ["All", "QVX", "QVX Chart"])
+                    self.check_sheet(workbook["All"], example, symbol="QVX")
+                    self.assertEqual(table, [["QVX"] + r for r in example])
+                else:
+                    self.assertEqual(workbook.sheetnames,
+                                     ["All", "DMG", "DMG Chart", "QVX", "QVX Chart"])
+                    self.check_sheet(workbook["All"], rows + example,
+                                     symbol=["DMG"] * 2 + ["QVX"] * 34)
+                    self.check_sheet(workbook["DMG"], rows)
+                    self.assertEqual(table, [["DMG"] + r for r in rows] +
+                                     [["QVX"] + r for r in example])
+
     def test_iso_dates_in_csv_read_as_strptime_reads_them(self):
         # The dates of a capture as --dates=iso writes them, against Python's
         # own reading of MM/DD/YY (%y: 69-99 are 19xx, 00-68 are 20xx).
         dates = ["01/03/84", "02/29/84", "02/29/83", "02/29/00", "12/31/68", "01/01/69",
                  "13/01/84", "00/10/84", "01/00/84", "1/3/84", "JAN 3 84", "04/31/84"]
         lines = ["QVX  DATES", "", "DATE", " --"]
-        lines += [date.ljust(10) + "23        22        23          6214" for date in dates]
+        lines += [date.ljust(8) + "    23        22        23          6214" for date in dates]
         with open(os.path.join(self.folder, "D.TXT"), "w", newline="") as f:
             f.write("\r\n".join(lines) + "\r\n")
         run = self.convert("--format", "csv", "--dates=iso", "-o", "-", "D.TXT")

@@ -1,31 +1,48 @@
 #include "converter/writers/csv_writer.h"
 
-#include "converter/capture/cell_item.h"
+#include <cstring>
+#include <optional>
+#include <utility>
+
 #include "converter/capture/quote_dates.h"
-#include "converter/capture/table_row.h"
+#include "runtime/text/short_copy.h"
 
 namespace converter {
 namespace {
 
-// csvField, put at the end of the line.
-void appendField(std::string& line, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    line += text;
-    return;
-  }
-  line += '"';
+// Whether the text must be quoted: it holds a comma, a double quote or a
+// line end.
+bool mustQuote(std::string_view text) {
   for (const char c : text) {
-    if (c == '"') line += '"';
-    line += c;
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
   }
-  line += '"';
+  return false;
 }
+
+// The field of a text at `out`, quoted when it must be; the end of it.
+// `out` has room for twice the text and two quotes.
+char* putField(char* out, std::string_view text) {
+  if (!mustQuote(text)) {
+    runtime::copyShort(out, text);
+    return out + text.size();
+  }
+  *out++ = '"';
+  for (const char c : text) {
+    if (c == '"') *out++ = '"';
+    *out++ = c;
+  }
+  *out++ = '"';
+  return out;
+}
+
+// The longest field a figure makes: a comma, a sign and its digits.
+constexpr std::size_t kFigureRoom = 2 + std::tuple_size_v<runtime::NumberItemRoom>;
 
 }  // namespace
 
 std::string csvField(std::string_view text) {
-  std::string field;
-  appendField(field, text);
+  std::string field(2 * text.size() + 2, '\0');
+  field.resize(static_cast<std::size_t>(putField(field.data(), text) - field.data()));
   return field;
 }
 
@@ -33,30 +50,71 @@ std::string csvHeader(const CsvColumns& columns) {
   return (columns.symbol ? "Symbol," : "") + std::string(kCsvHeader);
 }
 
-bool csvRow(const RowView& row, const CsvColumns& columns, std::string_view symbol,
-            std::string& line) {
-  const std::string_view date = dateText(row[0]);
-  if (date.empty()) return false;
-  line.clear();
-  if (columns.symbol) {
-    appendField(line, symbol);
-    line += ',';
+CsvRows::CsvRows(const CsvColumns& columns, std::string_view symbol) : columns_(columns) {
+  if (columns.symbol) symbolField_ = csvField(symbol) + ",";
+  // A date text is a field of at most kFieldWidth characters (the date
+  // field's columns), twice that and two quotes when quoted.
+  room_.resize(symbolField_.size() + 2 * kFieldWidth + 2 + kFigureCount * kFigureRoom);
+}
+
+std::string_view CsvRows::row(const TableRow& day) {
+  char* const first = room_.data();
+  char* out = first;
+  if (!symbolField_.empty()) {
+    std::memcpy(out, symbolField_.data(), symbolField_.size());
+    out += symbolField_.size();
   }
-  if (columns.isoDates) {
-    appendField(line, isoDateText(date));
+  std::optional<CalendarDate> date;
+  if (columns_.isoDates) date = quoteDate(day.date);
+  if (date) {
+    putIsoDate(*date, out);
+    out += kIsoDateSize;
   } else {
-    appendField(line, date);
+    out = putField(out, day.date);
   }
-  for (std::size_t f = 1; f < row.size(); ++f) {
-    // The number the DIF file shows, its item's digits after the sign.
-    runtime::NumberItemRoom room;
-    const runtime::NumberItem item = cellItem(row[f], room);
-    if (item.kind != runtime::NumberItem::Kind::Number) return false;
-    line += ',';
-    if (item.negative) line += '-';
-    line += item.digits();
+  for (const runtime::NumberItem& figure : day.figures) {
+    *out++ = ',';
+    if (figure.negative) *out++ = '-';
+    runtime::copyShort(out, figure.digits());
+    out += figure.size;
   }
-  return true;
+  return {first, static_cast<std::size_t>(out - first)};
+}
+
+CsvTable::CsvTable(const CsvColumns& columns, Write write)
+    : columns_(columns), write_(std::move(write)) {}
+
+void CsvTable::beginCapture(std::string_view symbol, bool holdBack) {
+  rows_.emplace(columns_, symbol);
+  holdBack_ = holdBack;
+  held_.clear();
+  rowsWritten_ = 0;
+}
+
+void CsvTable::put(std::string_view text, runtime::LineEnd end) {
+  if (!headerWritten_) write_(csvHeader(columns_), runtime::LineEnd::Yes);
+  headerWritten_ = true;
+  write_(text, end);
+}
+
+void CsvTable::addDay(const TableRow& day) {
+  const std::string_view row = rows_->row(day);
+  if (holdBack_) {
+    held_.append(row).append("\r\n");
+    return;
+  }
+  put(row, runtime::LineEnd::Yes);
+  ++rowsWritten_;
+}
+
+void CsvTable::endCapture() {
+  if (!held_.empty()) put(held_, runtime::LineEnd::No);
+  dropCapture();
+}
+
+void CsvTable::dropCapture() {
+  held_.clear();
+  rowsWritten_ = 0;
 }
 
 }  // namespace converter

@@ -1,27 +1,27 @@
-// The rows of a quote capture as CSV (RFC 4180): one row per trading day
-// under the header row "Date,High,Low,Close,Volume", lines ended by CR LF,
-// so that a spreadsheet shows one day to a row (the DIF file shows one day
-// to a column).
+// The trading days of a quote capture as CSV (RFC 4180): one row per
+// trading day (capture/trading_day.h) under the header row
+// "Date,High,Low,Close,Volume", lines ended by CR LF, so that a spreadsheet
+// shows one day to a row (the DIF file shows one day to a column).
 //
-// Only data lines become rows (capture/table_row.h): the four header lines
-// of the capture are left out (the header row names the columns), and so is
-// every later line that is no data line, one whose date is blank or whose
-// four figures are not all numbers (a short line, a blank line before the
-// end). Prices and volumes are the digits of the DIF file's number items,
-// without the sign blank and the trailing blank; the date is its text
-// without the text marker and its trailing blanks. A field holding a comma,
-// a double quote or a line end is put between double quotes, with its
-// double quotes doubled.
+// A date is written as its text, or with `isoDates` as 1984-01-03 when its
+// text is a valid MM/DD/YY (quote_dates.h). Prices and volumes are the
+// digits of the DIF file's number items, after a "-" for a negative one. A
+// field holding a comma, a double quote or a line end is put between double
+// quotes, with its double quotes doubled.
 //
-//   row {"\"01/03/84  ", "    23.500", "    22.750", "    23.000", "      6214"}
+//   CsvRows rows({}, "QVX");
+//   rows.row(day of "01/03/84    23 1/2    22 3/4    23          6214")
 //     -> "01/03/84,23.5,22.75,23,6214"
-//   row {"\"01/04/84  ", "    23", "", "", ""}  -> no row (a short line)
+//   with {.symbol = true, .isoDates = true} -> "QVX,1984-01-03,23.5,22.75,23,6214"
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "converter/capture/line_parser.h"
+#include "converter/capture/trading_day.h"
+#include "runtime/text/line_end.h"
 
 namespace converter {
 
@@ -32,8 +32,8 @@ struct CsvColumns {
   // A first column "Symbol" holding the capture's symbol (capture_symbol.h):
   // --symbol, and every table of many captures.
   bool symbol = false;
-  // Valid MM/DD/YY dates as 1984-01-03 (quote_dates.h); other dates keep
-  // their texts (--dates=iso).
+  // Valid MM/DD/YY dates as 1984-01-03; other dates keep their texts
+  // (--dates=iso).
   bool isoDates = false;
 };
 
@@ -41,13 +41,58 @@ struct CsvColumns {
 //   {.symbol = true} -> "Symbol,Date,High,Low,Close,Volume"
 std::string csvHeader(const CsvColumns& columns);
 
-// The CSV row of one data row (a row after the header lines) with these
-// columns, the symbol filling the Symbol column, without its line end: put
-// in `line` (whose room is kept from row to row), and true; false for a row
-// that is no data line, `line` then holding no row.
-//   ({"\"01/03/84  ", "    23.500", ...}, {true, true}, "QVX") -> "QVX,1984-01-03,23.5,..."
-bool csvRow(const RowView& row, const CsvColumns& columns, std::string_view symbol,
-            std::string& line);
+// The CSV rows of one capture's trading days, each made in a room kept
+// from row to row.
+class CsvRows {
+ public:
+  // The symbol fills the Symbol column.
+  CsvRows(const CsvColumns& columns, std::string_view symbol);
+
+  // The row of a trading day, without its line end: good until the next.
+  std::string_view row(const TableRow& day);
+
+ private:
+  CsvColumns columns_;
+  std::string symbolField_;  // the Symbol column's field and its comma, or nothing
+  std::string room_;         // as long as the longest row
+};
+
+// A CSV file as it goes out, capture after capture: the header row comes
+// with the first trading day, so that nothing is written of captures that
+// have none; each capture's rows go out as they come, or, held back, once
+// the capture is read whole and kept (endCapture), so that a capture
+// refused after its rows began (--strict) leaves none (dropCapture).
+// `write` takes each text and whether it ends a line (CR LF after it).
+//
+//   CsvTable table({}, [&](std::string_view text, runtime::LineEnd end) { ... });
+//   table.beginCapture("QVX", false);
+//   table.addDay(day);   // writes "Date,High,Low,Close,Volume", then the row
+class CsvTable {
+ public:
+  using Write = std::function<void(std::string_view text, runtime::LineEnd end)>;
+  CsvTable(const CsvColumns& columns, Write write);
+
+  // The capture's symbol, and whether its rows are held back.
+  void beginCapture(std::string_view symbol, bool holdBack);
+  void addDay(const TableRow& day);
+  void endCapture();
+  void dropCapture();
+
+  // The rows of the capture begun and not yet ended that are written
+  // already (none held back).
+  long rowsWritten() const { return rowsWritten_; }
+
+ private:
+  void put(std::string_view text, runtime::LineEnd end);
+
+  CsvColumns columns_;
+  Write write_;
+  std::optional<CsvRows> rows_;
+  bool headerWritten_ = false;
+  bool holdBack_ = false;
+  std::string held_;  // the rows held back, each ended by CR LF
+  long rowsWritten_ = 0;
+};
 
 // One field as RFC 4180 writes it.
 //   csvField("01/03/84") -> "01/03/84";  csvField("a,\"b\"") -> "\"a,\"\"b\"\"\""

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <string>
 
 #include "converter/testing/tables.h"
 
@@ -11,58 +11,47 @@ namespace {
 
 const std::string M(1, kTextMarker);
 
-// The CSV row of a row, or none.
-std::optional<std::string> csvRowOf(const Row& row, const CsvColumns& columns = {},
-                                    std::string_view symbol = {}) {
-  std::string line = "left from a row before";
-  if (!csvRow(viewOf(row), columns, symbol, line)) return std::nullopt;
-  return line;
+// The CSV row of a trading day of cells.
+std::string csvRowOf(const Row& cells, const CsvColumns& columns = {.isoDates = true},
+                     std::string_view symbol = {}) {
+  const RowRead read(cells);
+  EXPECT_EQ(read.kind, LineKind::TradingDay);
+  CsvRows rows(columns, symbol);
+  return std::string(rows.row(read.day));
 }
 
-TEST(CsvWriter, OneRowPerDataLine) {
+TEST(CsvWriter, OneRowPerTradingDay) {
   struct Case {
     const char* what;
     Row row;
-    std::string expected;  // the CSV line, or "" when the row is left out
+    std::string expected;
   };
   const Case cases[] = {
       // Prices as the DIF's number items show them, without sign and trailing blank.
       {"eighths",
        {M + "01/03/84  ", "    23.125", "    22.750", "    23.000", "    123456"},
-       "01/03/84,23.125,22.75,23,123456"},
+       "1984-01-03,23.125,22.75,23,123456"},
       {"decimal line kept as cut",
        {M + "01/05/84  ", "  23.125  ", "  22.75   ", "  23.00   ", "      4321"},
-       "01/05/84,23.125,22.75,23,4321"},
-      {"below one and negative",
-       {M + "01/06/84  ", "      .500", "     -0.25", "0", "         7"},
-       "01/06/84,.5,-.25,0,7"},
+       "1984-01-05,23.125,22.75,23,4321"},
+      {"below one, negative and zero",
+       {M + "01/06/84  ", "      .500", "     -0.25", "0", "         0"},
+       "1984-01-06,.5,-.25,0,0"},
       {"exponent form",
        {M + "01/07/84  ", "1E20", "    1", "    2", "    3"},
-       "01/07/84,1E+20,1,2,3"},
-      // A date is text: only its trailing blanks go.
+       "1984-01-07,1E+20,1,2,3"},
+      // A date that is no valid date is its text, quoted when it must be.
       {"date with a comma", {M + "Jan 3, 84 ", "1", "2", "3", "4"}, "\"Jan 3, 84\",1,2,3,4"},
       {"date with a quote", {M + "3\" jan", "1", "2", "3", "4"}, "\"3\"\" jan\",1,2,3,4"},
-      // No data line: left out.
-      {"blank line", {M, "", "", "", ""}, ""},
-      {"blank date", {M + "          ", "    23.000", "1", "2", "3"}, ""},
-      {"short line", {M + "01/08/84  ", "    23", "", "", ""}, ""},
-      {"volume not a number", {M + "01/09/84  ", "1", "2", "3", "n/a"}, ""},
-      // A zero other than the text "0" is a text in the DIF file, too.
-      {"volume of blanks and zero", {M + "01/09/84  ", "1", "2", "3", "    0"}, ""},
-      {"price of zero eighths", {M + "01/09/84  ", "     0.000", "2", "3", "4"}, ""},
+      {"no day of the calendar", {M + "02/29/83  ", "1", "2", "3", "4"}, "02/29/83,1,2,3,4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::optional<std::string> row = csvRowOf(c.row);
-    if (c.expected.empty()) {
-      EXPECT_EQ(row, std::nullopt);
-    } else {
-      EXPECT_EQ(row, c.expected);
-    }
+    EXPECT_EQ(csvRowOf(c.row), c.expected);
   }
 }
 
-TEST(CsvWriter, TheSymbolColumnAndIsoDates) {
+TEST(CsvWriter, TheSymbolColumnAndTheDatesAsTheyStand) {
   const Row day = {M + "01/03/84  ", "    23.125", "    22.750", "    23.000", "      6214"};
   const Row odd = {M + "13/01/84  ", "    23", "    22", "    23", "    1"};
   const struct {
@@ -71,24 +60,74 @@ TEST(CsvWriter, TheSymbolColumnAndIsoDates) {
     std::string day;
     std::string odd;
   } cases[] = {
-      {{}, "Date,High,Low,Close,Volume", "01/03/84,23.125,22.75,23,6214", "13/01/84,23,22,23,1"},
       {{.isoDates = true},
        "Date,High,Low,Close,Volume",
        "1984-01-03,23.125,22.75,23,6214",
        "13/01/84,23,22,23,1"},
+      {{}, "Date,High,Low,Close,Volume", "01/03/84,23.125,22.75,23,6214", "13/01/84,23,22,23,1"},
       // The symbol is a CSV field like any other: quoted when it must be.
       {{.symbol = true, .isoDates = true},
        "Symbol,Date,High,Low,Close,Volume",
        "\"A\"\"B\",1984-01-03,23.125,22.75,23,6214",
        "\"A\"\"B\",13/01/84,23,22,23,1"},
+      {{.symbol = true},
+       "Symbol,Date,High,Low,Close,Volume",
+       "\"A\"\"B\",01/03/84,23.125,22.75,23,6214",
+       "\"A\"\"B\",13/01/84,23,22,23,1"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.header + (c.columns.isoDates ? " iso" : ""));
+    SCOPED_TRACE(c.header + (c.columns.isoDates ? " iso" : " text"));
     EXPECT_EQ(csvHeader(c.columns), c.header);
     EXPECT_EQ(csvRowOf(day, c.columns, "A\"B"), c.day);
     EXPECT_EQ(csvRowOf(odd, c.columns, "A\"B"), c.odd);
-    EXPECT_EQ(csvRowOf({M + "          ", "1", "2", "3", "4"}, c.columns, "X"), std::nullopt);
   }
+}
+
+TEST(CsvWriter, TheRoomOfARowHoldsTheLongestRow) {
+  // The longest fields a row can have: a symbol of 60 quotes, a date of ten
+  // quotes, and figures printed with all their digits and an exponent.
+  const std::string symbol(60, '"');
+  const RowRead read({M + std::string(10, '"'), "-1.234567890123456E-30", "-12345678901234567",
+                      "-1.5E+30", "-.1234567890123456"});
+  ASSERT_EQ(read.kind, LineKind::TradingDay);
+  CsvRows rows({.symbol = true, .isoDates = true}, symbol);
+  EXPECT_EQ(rows.row(read.day), std::string(122, '"') + "," + std::string(22, '"') +
+                                    ",-1.234567890123456E-30,-1.234567890123457E+16,-1.5E+30,"
+                                    "-.1234567890123456");
+}
+
+TEST(CsvWriter, ATableWritesItsHeaderWithTheFirstDayAndHeldRowsOnlyWhenKept) {
+  std::string out;
+  CsvTable table({.symbol = true}, [&](std::string_view text, runtime::LineEnd end) {
+    out += text;
+    if (end == runtime::LineEnd::Yes) out += "\r\n";
+  });
+  const RowRead day({"01/03/84", "23.5", "22.75", "23", "6214"});
+  // A capture with no trading day writes nothing, not even the header.
+  table.beginCapture("NIL", false);
+  table.endCapture();
+  EXPECT_EQ(out, "");
+  // Rows held back and dropped leave nothing.
+  table.beginCapture("BAD", true);
+  table.addDay(day.day);
+  EXPECT_EQ(table.rowsWritten(), 0);
+  table.dropCapture();
+  EXPECT_EQ(out, "");
+  // Rows held back and kept, then rows as they come.
+  table.beginCapture("HLD", true);
+  table.addDay(day.day);
+  table.endCapture();
+  table.beginCapture("QVX", false);
+  table.addDay(day.day);
+  table.addDay(day.day);
+  EXPECT_EQ(table.rowsWritten(), 2);
+  table.endCapture();
+  EXPECT_EQ(table.rowsWritten(), 0);
+  EXPECT_EQ(out,
+            "Symbol,Date,High,Low,Close,Volume\r\n"
+            "HLD,01/03/84,23.5,22.75,23,6214\r\n"
+            "QVX,01/03/84,23.5,22.75,23,6214\r\n"
+            "QVX,01/03/84,23.5,22.75,23,6214\r\n");
 }
 
 TEST(CsvWriter, AFieldIsQuotedWhenItMustBe) {

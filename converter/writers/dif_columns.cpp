@@ -23,8 +23,18 @@ DifColumns::DifColumns(std::size_t memoryBudget) : budget_(memoryBudget) {
 DifColumns::~DifColumns() = default;
 
 void DifColumns::add(const RowView& row) {
-  ++rowCount_;
   DifValueLines::addRow(row, memory_);
+  added();
+}
+
+void DifColumns::add(const QuoteLine& line) {
+  DifValueLines::addRow(line.cells(), memory_,
+                        line.kind() == LineKind::Header ? nullptr : &line.day().figures);
+  added();
+}
+
+void DifColumns::added() {
+  ++rowCount_;
   std::size_t held = 0;
   for (const DifValueLines& lines : memory_) held += lines.bytes().size();
   if (held > budget_) [[unlikely]] {

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "converter/capture/line_parser.h"
+#include "converter/capture/quote_line.h"
 #include "converter/writers/dif_writer.h"
 #include "runtime/platform/temporary_file.h"
 
@@ -37,8 +38,10 @@ class DifColumns {
   DifColumns& operator=(const DifColumns&) = delete;
 
   // A failure of the temporary files raises the host's error (Disk full
-  // when there is no room).
+  // when there is no room). A line of a capture is added with the items its
+  // figures were read as (QuoteLine::day), a header line as its cells.
   void add(const RowView& row);
+  void add(const QuoteLine& line);
 
   long rowCount() const { return rowCount_; }
   // Calls each with the lines of the field (0-based), row after row, in one
@@ -53,6 +56,7 @@ class DifColumns {
   };
 
   void spill();
+  void added();
 
   std::size_t budget_;
   long rowCount_ = 0;

@@ -188,16 +188,22 @@ template <typename Out>
   textLines(cell, out);
 }
 
-// The two lines of a cell as difValue gives them: a number's item and "V",
-// or the text.
+// The two lines of a cell whose item cellItem gave: a number's item and
+// "V", or the text.
 template <typename Out>
-[[gnu::always_inline]] inline void writeValue(std::string_view cell, Out& out) {
-  runtime::NumberItemRoom room;
-  const runtime::NumberItem item = cellItem(cell, room);
+[[gnu::always_inline]] inline void writeItem(std::string_view cell, const runtime::NumberItem& item,
+                                             Out& out) {
   if (item.kind == runtime::NumberItem::Kind::Number) {
     return numberLines(item.negative, item.digits(), out);
   }
   writeText(cell, out);
+}
+
+// The two lines of a cell as difValue gives them.
+template <typename Out>
+[[gnu::always_inline]] inline void writeValue(std::string_view cell, Out& out) {
+  runtime::NumberItemRoom room;
+  writeItem(cell, cellItem(cell, room), out);
 }
 
 // The lines before the fields, and each field's (its lines between), and
@@ -285,8 +291,16 @@ void DifValueLines::add(std::string_view cell) {
   writeValue(cell, *this);
 }
 
-void DifValueLines::addRow(const RowView& row, std::array<DifValueLines, kFieldCount>& fields) {
-  for (std::size_t field = 0; field < kFieldCount; ++field) writeValue(row[field], fields[field]);
+void DifValueLines::addRow(const RowView& row, std::array<DifValueLines, kFieldCount>& fields,
+                           const std::array<runtime::NumberItem, kFieldCount - 1>* figures) {
+  if (figures == nullptr) {
+    for (std::size_t field = 0; field < kFieldCount; ++field) writeValue(row[field], fields[field]);
+    return;
+  }
+  writeValue(row[0], fields[0]);
+  for (std::size_t field = 1; field < kFieldCount; ++field) {
+    writeItem(row[field], (*figures)[field - 1], fields[field]);
+  }
 }
 
 void writeDifBytes(

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "converter/capture/quote_table.h"
+#include "runtime/numbers/number_item.h"
 
 namespace converter {
 
@@ -61,8 +62,11 @@ class DifValueLines {
 
   // The two lines of the cell as difValue gives them.
   void add(std::string_view cell);
-  // add of each cell of a row, each to the lines of its field.
-  static void addRow(const RowView& row, std::array<DifValueLines, kFieldCount>& fields);
+  // add of each cell of a row, each to the lines of its field; with
+  // `figures`, the items of cells 2 to 5 as cellItem read them already (a
+  // data line's, QuoteLine::day), so that they are not read again.
+  static void addRow(const RowView& row, std::array<DifValueLines, kFieldCount>& fields,
+                     const std::array<runtime::NumberItem, kFieldCount - 1>* figures = nullptr);
 
   std::string_view bytes() const { return {bytes_.get(), size_}; }
   // No bytes; the room stays.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -14,9 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "converter/capture/cell_item.h"
 #include "converter/capture/quote_dates.h"
-#include "converter/capture/table_row.h"
+#include "converter/capture/trading_day.h"
 #include "converter/writers/xlsx_library.h"
 #include "runtime/errors/errors.h"
 #include "runtime/numbers/number_item.h"
@@ -51,6 +48,8 @@ constexpr std::size_t kSheetNameLimit = 31;
 constexpr std::string_view kSheetNameForbidden = ":\\/?*[]'";
 constexpr std::string_view kReservedSheetName = "HISTORY";
 constexpr std::string_view kUnnamedSheet = "Sheet";
+// The chart sheet of a workbook of one capture.
+constexpr std::string_view kChartSheet = "Chart";
 
 // The case pairs of code page 437 (capital, small) besides A-Z/a-z, so that
 // names that Excel holds equal are held equal here.
@@ -157,77 +156,67 @@ std::string cellsReference(std::string_view sheet, lxw_col_t column, lxw_row_t f
   return reference;
 }
 
-}  // namespace
-
-std::optional<double> cellNumber(std::string_view text) {
-  double value = 0;
-  const char* const end = text.data() + text.size();
-  const auto [stop, failure] = std::from_chars(text.data(), end, value);
-  if (failure != std::errc{} || stop != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-std::string SheetNames::take(std::string_view wanted) {
+// A wanted name with the characters a sheet name may not hold replaced.
+std::string validName(std::string_view wanted) {
   std::string name;
   for (const char c : wanted) {
     name += kSheetNameForbidden.find(c) == std::string_view::npos ? c : '_';
   }
-  if (name.size() > kSheetNameLimit) name.resize(kSheetNameLimit);
+  return name;
+}
+
+}  // namespace
+
+bool SheetNames::free(std::string_view name) const {
+  const std::string key = folded(name);
+  return !taken_.contains(key) && key != kReservedSheetName;
+}
+
+std::string SheetNames::take(std::string_view wanted) {
+  return takeWithin(wanted, kSheetNameLimit, "");
+}
+
+std::string SheetNames::takeWithChart(std::string_view wanted) {
+  return takeWithin(wanted, kSheetNameLimit - kChartSuffix.size(), kChartSuffix);
+}
+
+std::string SheetNames::takeWithin(std::string_view wanted, std::size_t limit,
+                                   std::string_view suffix) {
+  std::string name = validName(wanted);
+  if (name.size() > limit) name.resize(limit);
   if (name.empty()) name = kUnnamedSheet;
 
   std::string candidate = name;
-  for (int n = 2; taken_.contains(folded(candidate)) || folded(candidate) == kReservedSheetName;
-       ++n) {
-    const std::string suffix = " (" + std::to_string(n) + ")";
-    candidate = name.substr(0, kSheetNameLimit - suffix.size()) + suffix;
+  const auto isFree = [&] {
+    return free(candidate) && (suffix.empty() || free(candidate + std::string(suffix)));
+  };
+  for (int n = 2; !isFree(); ++n) {
+    const std::string number = " (" + std::to_string(n) + ")";
+    candidate = name.substr(0, limit - number.size()) + number;
   }
   taken_.insert(folded(candidate));
+  if (!suffix.empty()) taken_.insert(folded(candidate + std::string(suffix)));
   return utf8Of(candidate);
 }
 
 namespace {
 
-// A figure as a sheet shows it: the number the DIF file shows (its item's
-// digits after the sign, read as a double), or the cell's own text, itself
-// a number when it is one as a whole.
-struct ShownFigure {
-  std::string_view text;
-  std::optional<double> value;
-};
-
-// A data row as the sheets show it, made once for the capture's sheet and
-// the All sheet: the date's text and the day it names, and the figures.
-class ShownRow {
- public:
-  explicit ShownRow(const RowView& cells) : date(dateText(cells[0])), day(quoteDate(date)) {
-    for (std::size_t f = 0; f < figures.size(); ++f) {
-      const std::string_view cell = cells[f + 1];
-      runtime::NumberItemRoom room;
-      const runtime::NumberItem item = cellItem(cell, room);
-      if (item.kind != runtime::NumberItem::Kind::Number) {
-        figures[f] = {cell, cellNumber(cell)};
-        continue;
-      }
-      // The sign and the digits, one text, kept in the row.
-      std::array<char, std::tuple_size_v<runtime::NumberItemRoom> + 1>& shown = numbers_[f];
-      std::size_t size = 0;
-      if (item.negative) shown[size++] = '-';
-      const std::string_view digits = item.digits();
-      std::copy(digits.begin(), digits.end(), shown.begin() + static_cast<std::ptrdiff_t>(size));
-      const std::string_view number(shown.data(), size + digits.size());
-      figures[f] = {number, cellNumber(number)};
+// A trading day as the sheets show it, made once for the capture's sheet
+// and the All sheet: the date's text and the day it names, and each
+// figure's value and the width of the text it shows.
+struct ShownRow {
+  explicit ShownRow(const TableRow& trading) : date(trading.date), day(quoteDate(date)) {
+    for (std::size_t f = 0; f < kFigureCount; ++f) {
+      const runtime::NumberItem& figure = trading.figures[f];
+      values[f] = figureValue(figure);
+      widths[f] = figure.size + (figure.negative ? 1u : 0u);
     }
   }
-  ShownRow(const ShownRow&) = delete;
-  ShownRow& operator=(const ShownRow&) = delete;
 
   std::string_view date;
   std::optional<CalendarDate> day;
-  std::array<ShownFigure, kFieldCount - 1> figures;
-
- private:
-  std::array<std::array<char, std::tuple_size_v<runtime::NumberItemRoom> + 1>, kFieldCount - 1>
-      numbers_;
+  std::array<double, kFigureCount> values;
+  std::array<std::size_t, kFigureCount> widths;
 };
 
 }  // namespace
@@ -260,9 +249,11 @@ struct XlsxWorkbook::State {
   std::string symbol;  // the capture's, in code page 437
   std::string symbolUtf8;
 
-  Sheet addSheet(std::string_view wanted, bool symbolColumn) {
+  // A capture's sheet of a workbook of many captures is named with room
+  // for its chart sheet's name.
+  Sheet addSheet(std::string_view wanted, bool symbolColumn, bool withChart = false) {
     Sheet sheet;
-    sheet.name = names.take(wanted);
+    sheet.name = withChart ? names.takeWithChart(wanted) : names.take(wanted);
     check(lxw().workbook_validate_sheet_name(book, sheet.name.c_str()));
     sheet.worksheet = made([&] { return lxw().workbook_add_worksheet(book, sheet.name.c_str()); });
     worksheets.push_back(sheet.worksheet);
@@ -303,13 +294,9 @@ struct XlsxWorkbook::State {
     } else {
       text(shown.date);
     }
-    for (const ShownFigure& figure : shown.figures) {
-      if (figure.value) {
-        check(lxw().worksheet_write_number(sheet.worksheet, row, column, *figure.value, nullptr));
-        note(figure.text.size());
-      } else {
-        text(figure.text);
-      }
+    for (std::size_t f = 0; f < kFigureCount; ++f) {
+      check(lxw().worksheet_write_number(sheet.worksheet, row, column, shown.values[f], nullptr));
+      note(shown.widths[f]);
     }
   }
 
@@ -355,8 +342,11 @@ struct XlsxWorkbook::State {
     lxw().chart_legend_set_position(chart, LXW_CHART_LEGEND_NONE);
     lxw().chart_axis_set_num_format(chart->x_axis, std::string(kDateFormat).c_str());
 
-    const std::string base = symbol.empty() ? std::string(kUnnamedSheet) : symbol;
-    const std::string chartName = names.take(options.allSheet ? base + " Chart" : "Chart");
+    // In a workbook of many captures the chart sheet is named after the
+    // capture's sheet (SheetNames::takeWithChart kept the name free).
+    const std::string chartName = options.allSheet
+                                      ? sheet.name + std::string(SheetNames::kChartSuffix)
+                                      : names.take(kChartSheet);
     lxw_chartsheet* chartsheet =
         made([&] { return lxw().workbook_add_chartsheet(book, chartName.c_str()); });
     check(lxw().chartsheet_set_chart(chartsheet, chart));
@@ -435,13 +425,13 @@ void XlsxWorkbook::beginCapture(std::string_view symbol) {
   s.endCapture();
   s.symbol = symbol;
   s.symbolUtf8 = utf8Of(symbol);
-  s.capture = s.addSheet(symbol, s.options.symbolColumn);
+  s.capture = s.addSheet(symbol, s.options.symbolColumn, s.options.allSheet);
 }
 
-void XlsxWorkbook::addRow(const RowView& cells) {
+void XlsxWorkbook::addRow(const TableRow& day) {
   State& s = open();
   if (!s.capture) runtime::raise(runtime::ErrorCode::InternalError);
-  const ShownRow shown(cells);
+  const ShownRow shown(day);
   s.writeRow(*s.capture, shown);
   if (s.all) s.writeRow(*s.all, shown);
 }

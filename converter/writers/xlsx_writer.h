@@ -4,29 +4,30 @@
 // Each capture gets a sheet named after its symbol (capture_symbol.h):
 //
 //   row 1     Date | High | Low | Close | Volume    bold, frozen, with an autofilter
-//   row 2...  one row per data row, in the order given
+//   row 2...  one row per trading day, in the order given
 //
 // and after it a chart sheet, "Chart", holding a high-low-close stock chart
 // of every row, the dates along the bottom (drawn as a line chart of High,
 // Low and Close without lines, with a high-low line for each day and a mark
 // at its close: libxlsxwriter 1.1.4 has no stock chart type). The rows are
-// the quote table's, as a table shows them (capture/table_row.h): a date
-// whose text is a valid MM/DD/YY (quote_dates.h) is a date cell shown as
-// yyyy-mm-dd; High, Low, Close and Volume are the numbers the DIF file
-// shows, each the double nearest to its item's digits, and a figure the
-// DIF file writes as a text is a number all the same when its whole text is
-// one (cellNumber below); every other cell keeps its text. The columns are
-// as wide as their longest entry (a number as wide as its item's digits).
+// the capture's trading days (capture/trading_day.h): a date whose text is
+// a valid MM/DD/YY (quote_dates.h) is a date cell shown as yyyy-mm-dd,
+// another date its text; High, Low, Close and Volume are numbers, each the
+// double nearest to the decimal the DIF file shows (figureValue). The
+// columns are as wide as their longest entry (a number as wide as the text
+// a table shows of it).
 //
 // With `symbolColumn` each capture's sheet has a first column "Symbol".
 // With `allSheet` (many captures into one workbook) the first sheet is
 // "All", every row of every capture under Symbol | Date | High | Low |
-// Close | Volume, and each capture's chart sheet is "<sheet> Chart".
+// Close | Volume, and each capture's chart sheet is its sheet's name and
+// " Chart" (SheetNames::takeWithChart): "QVX" and "QVX Chart", "All (2)"
+// and "All (2) Chart".
 //
 //   XlsxWorkbook book({.symbolColumn = false, .allSheet = false});
 //   book.beginCapture("QVX");
-//   book.addRow({"\"01/03/84  ", "    23.500", "    22.750", "    23.000", "      6214"});
-//   book.addRow({"\"01/04/84  ", "    23.375", "    22.625", "    22.625", "      5198"});
+//   book.addRow(line.day());   // line: a QuoteLine of kind TradingDay, "01/03/84 ..."
+//   book.addRow(next.day());
 //   const std::string bytes = book.finish();   // sheets "QVX", "Chart"
 //
 // The same captures always give the same bytes: the document properties
@@ -38,12 +39,11 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
-#include "converter/capture/line_parser.h"
+#include "converter/capture/trading_day.h"
 
 namespace converter {
 
@@ -64,15 +64,6 @@ struct XlsxOptions {
   bool constantMemory = false;
 };
 
-// The value of a cell text that is a number, exactly the double nearest to
-// the decimal it shows; none for a text that is not a number as a whole
-// (blanks included), not finite, or out of the double range.
-//   cellNumber("23.125") -> 23.125    cellNumber("-.25") -> -0.25
-//   cellNumber("1E+20")  -> 1e20      cellNumber("6214") -> 6214
-//   cellNumber("n/a")    -> none      cellNumber(" 23")  -> none
-//   cellNumber("inf")    -> none      cellNumber("")     -> none
-std::optional<double> cellNumber(std::string_view text);
-
 // The names of a workbook's sheets, each valid and unlike every other (in
 // any case, as Excel compares them): the characters : \ / ? * [ ] and the
 // apostrophe become '_', the name is cut to 31 characters, an empty name is
@@ -81,11 +72,21 @@ std::optional<double> cellNumber(std::string_view text);
 // each; the result is UTF-8.
 //   take("QVX") -> "QVX";   take("qvx") -> "qvx (2)";   take("A/B") -> "A_B"
 //   take("IT'S") -> "IT_S"; take("")    -> "Sheet"
+// takeWithChart takes a name and the same name followed by " Chart", both
+// free and within the 31: the name is cut to 25 characters.
+//   (after take("All")) takeWithChart("All") -> "All (2)", and "All (2) Chart" is taken
+//   takeWithChart(31 letters) -> the first 25, and those and " Chart"
 class SheetNames {
  public:
+  static constexpr std::string_view kChartSuffix = " Chart";
+
   std::string take(std::string_view wanted);
+  std::string takeWithChart(std::string_view wanted);
 
  private:
+  bool free(std::string_view name) const;
+  std::string takeWithin(std::string_view wanted, std::size_t limit, std::string_view suffix);
+
   std::set<std::string> taken_;  // folded to upper case
 };
 
@@ -101,10 +102,10 @@ class XlsxWorkbook {
   // sheet follows it). The symbol names the sheet and fills the Symbol
   // column; a capture without one gets "Sheet".
   void beginCapture(std::string_view symbol);
-  // One data row of the capture begun last: its cells as the line
-  // conversion made them. A sheet holds 1,048,575 rows under its header; a
-  // row past that raises 9 "Subscript out of range".
-  void addRow(const RowView& cells);
+  // One trading day of the capture begun last. A sheet holds 1,048,575
+  // rows under its header; a row past that raises 9 "Subscript out of
+  // range".
+  void addRow(const TableRow& day);
   // Ends the last capture and gives the workbook's bytes. A capture with no
   // rows has its sheet and no chart. Host failures of the temporary files
   // raise their codes. A workbook takes no call after this one (a call

@@ -6,57 +6,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "converter/testing/tables.h"
 #include "runtime/errors/errors.h"
 #include "runtime/testing/child_process.h"
 
 namespace converter {
 namespace {
-
-TEST(XlsxWriter, CellNumbersAreTheNearestDoubleOfTheWholeText) {
-  struct Case {
-    const char* text;
-    std::optional<double> value;
-  };
-  const Case cases[] = {
-      // The digits of the converter's number items.
-      {"23.125", 23.125},
-      {"23", 23},
-      {"-.25", -0.25},
-      {".5", 0.5},
-      {"6214", 6214},
-      {"0", 0},
-      {"1E+20", 1e20},
-      // Rounded once, to nearest: 0.1 is 0x1.999999999999ap-4, and the two texts
-      // halfway between doubles above 2^53 go to the even significand.
-      {"0.1", 0x1.999999999999ap-4},
-      {"9007199254740993", 0x1p53},
-      {"9007199254740995", 0x1p53 + 4},
-      {"23.1250000000000000000001", 23.125},
-      // Texts that are no number, or not as a whole.
-      {"n/a", std::nullopt},
-      {"", std::nullopt},
-      {" 23", std::nullopt},
-      {"23 ", std::nullopt},
-      {"23 1/8", std::nullopt},
-      {"+23", std::nullopt},
-      {"1D+20", std::nullopt},
-      {"&H10", std::nullopt},
-      // Not finite, or outside the double range.
-      {"inf", std::nullopt},
-      {"nan", std::nullopt},
-      {"1E+400", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(cellNumber(c.text), c.value);
-  }
-  EXPECT_TRUE(std::signbit(*cellNumber("-0")));
-}
 
 TEST(XlsxWriter, SheetNamesAreValidAndUniqueInAnyCase) {
   SheetNames names;
@@ -90,12 +50,53 @@ TEST(XlsxWriter, SheetNamesAreValidAndUniqueInAnyCase) {
   }
 }
 
+TEST(XlsxWriter, ACapturesSheetAndItsChartSheetAreNamedAsAPair) {
+  // A workbook of many captures: "All" first, then each capture's sheet,
+  // whose chart sheet is its name and " Chart", both free and within 31.
+  SheetNames names;
+  EXPECT_EQ(names.take("All"), "All");
+  const std::string letters31 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
+  const struct {
+    std::string wanted;
+    std::string name;  // and name + " Chart"
+  } cases[] = {
+      {"QVX", "QVX"},
+      {"All", "All (2)"},
+      {"all", "all (3)"},
+      {"QVX", "QVX (2)"},
+      // A symbol that is another's chart sheet, and one whose chart sheet
+      // would be a taken name.
+      {"QVX CHART", "QVX CHART (2)"},
+      {"IBM Chart", "IBM Chart"},
+      {"IBM", "IBM (2)"},
+      // Long symbols cut so that both names fit, and stay distinct.
+      {letters31, letters31.substr(0, 25)},
+      {letters31, letters31.substr(0, 21) + " (2)"},
+      {letters31 + "XYZ", letters31.substr(0, 21) + " (3)"},
+      {"", "Sheet"},
+      {"History", "History (2)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    const std::string name = names.takeWithChart(c.wanted);
+    EXPECT_EQ(name, c.name);
+    EXPECT_LE((name + " Chart").size(), 31u);
+  }
+  // Every name taken is taken in any case: the pairs and the single names.
+  for (const std::string& taken :
+       std::vector<std::string>{"QVX CHART", "qvx (2) chart", "ALL (2) CHART", "Sheet Chart",
+                                "ibm chart chart", letters31.substr(0, 25) + " chart"}) {
+    SCOPED_TRACE(taken);
+    EXPECT_NE(names.take(taken), taken);
+  }
+}
+
 // A workbook of two rows, in a fresh temporary folder.
 std::string smallWorkbook(XlsxOptions options) {
   XlsxWorkbook book(options);
   book.beginCapture("QVX");
-  book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
-  book.addRow({"13/01/84", "n/a", "22.625", "22.625", "5198"});
+  book.addRow(RowRead({"01/03/84", "23.5", "22.75", "23", "6214"}).day);
+  book.addRow(RowRead({"13/01/84", "-.5", "22.625", "22.625", "5198"}).day);
   return book.finish();
 }
 
@@ -144,7 +145,7 @@ TEST_F(XlsxWorkbookTest, AWorkbookDroppedBeforeItsEndWritesNothingAndKeepsNothin
       XlsxWorkbook book({.allSheet = true, .constantMemory = constantMemory});
       book.beginCapture("QVX");
       book.beginCapture("IBM");
-      book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
+      book.addRow(RowRead({"01/03/84", "23.5", "22.75", "23", "6214"}).day);
     }
     EXPECT_TRUE(folderEmpty());
     EXPECT_EQ(openDescriptors(), open);
@@ -152,7 +153,8 @@ TEST_F(XlsxWorkbookTest, AWorkbookDroppedBeforeItsEndWritesNothingAndKeepsNothin
 }
 
 TEST_F(XlsxWorkbookTest, ARowBeforeAnyCaptureOrACallAfterTheEndIsAFaultOfTheCaller) {
-  const RowView row{"01/03/84", "23.5", "22.75", "23", "6214"};
+  const RowRead read({"01/03/84", "23.5", "22.75", "23", "6214"});
+  const TableRow& row = read.day;
   const auto codeOf = [](const std::function<void()>& call) -> std::optional<runtime::ErrorCode> {
     try {
       call();
@@ -201,7 +203,7 @@ TEST_F(XlsxWorkbookTest, ConstantMemoryHoldsAFilePerSheetAndRunsOutOfThemAsTheHo
     XlsxWorkbook book({.allSheet = true, .constantMemory = true});
     for (; captures < 100; ++captures) {
       book.beginCapture("S" + std::to_string(captures));
-      book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
+      book.addRow(RowRead({"01/03/84", "23.5", "22.75", "23", "6214"}).day);
     }
   } catch (const runtime::Error& error) {
     code = error.code();
@@ -215,7 +217,7 @@ TEST_F(XlsxWorkbookTest, ConstantMemoryHoldsAFilePerSheetAndRunsOutOfThemAsTheHo
     XlsxWorkbook book({.allSheet = true});
     for (int i = 0; i < 100; ++i) {
       book.beginCapture("S" + std::to_string(i));
-      book.addRow({"01/03/84", "23.5", "22.75", "23", "6214"});
+      book.addRow(RowRead({"01/03/84", "23.5", "22.75", "23", "6214"}).day);
     }
     book.finish();
   });

@@ -32,6 +32,7 @@ cases=(
   "tallyverse --recu|tallyverse --recu|--recursive"
   "tallyverse --sy|tallyverse --sy|--symbol --symbol="
   "tallyverse --symbol=|tallyverse --symbol =|"
+  "tallyverse --st|tallyverse --st|--strict"
   "tallyverse Q|tallyverse Q|Q2.TXT QUOTES.TXT"
   "tallyverse -o o|tallyverse -o o|other.txt"
   "tallyverse --output-dir=|tallyverse --output-dir =|sub"

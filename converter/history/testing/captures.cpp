@@ -6,7 +6,7 @@
 #include "converter/history/sha256.h"
 #include "converter/history/sqlite_connection.h"
 #include "converter/history/sqlite_library.h"
-#include "converter/writers/xlsx_writer.h"
+#include "converter/capture/trading_day.h"
 
 namespace converter::testing {
 
@@ -41,7 +41,7 @@ CaptureDays captureOf(CaptureFacts facts, const std::vector<DayText>& days) {
                        .texts = {day.high, day.low, day.close, day.volume},
                        .line = day.line != 0 ? day.line : line};
     for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
-      const std::optional<double> value = cellNumber(trading.texts[figure]);
+      const std::optional<double> value = figureValueOf(trading.texts[figure]);
       if (!value) throw std::invalid_argument(std::string("no number: ") + day.date);
       trading.values[figure] = *value;
     }

@@ -31,7 +31,7 @@
 #include "converter/history/quote_history.h"
 #include "converter/history/quote_store.h"
 #include "converter/history/sha256.h"
-#include "converter/writers/xlsx_writer.h"
+#include "converter/capture/trading_day.h"
 
 namespace converter {
 namespace {
@@ -86,7 +86,7 @@ std::optional<CaptureDays> captureOfFile(const std::string& path) {
                    .texts = {cells[1], cells[2], cells[3], cells[4]},
                    .line = number_};
     for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
-      const std::optional<double> value = cellNumber(day.texts[figure]);
+      const std::optional<double> value = figureValueOf(day.texts[figure]);
       if (!value) {
         std::cerr << path << ": line " << number_ << " has a figure that is no number\n";
         return std::nullopt;
