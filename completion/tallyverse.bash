@@ -19,7 +19,7 @@ _comp_tallyverse()
             return
             ;;
         --dates)
-            mapfile -t COMPREPLY < <(compgen -W 'iso' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'iso text' -- "$cur")
             return
             ;;
         --output | -o)

@@ -33,7 +33,7 @@ TEST(ConverterCommandLine, AnswersAndRefusals) {
     std::string err;
     bool errIsStart = false;  // the host's reason for a file follows
   } cases[] = {
-      {{"--version"}, 0, "tallyverse 1.3.0\n", ""},
+      {{"--version"}, 0, "tallyverse 2.0.0\n", ""},
       {{"--help"}, 0, std::string(kUsage), ""},
       // An option it does not know is refused, also beside --version.
       {{"--bogus", "--version"}, 2, "", refusal("--bogus")},

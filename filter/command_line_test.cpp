@@ -31,7 +31,7 @@ TEST(FilterCommandLine, AnswersAndRefusals) {
     std::string out;
     std::string err;
   } cases[] = {
-      {{"--version"}, 0, "tallyverse-filter 1.3.0\n", ""},
+      {{"--version"}, 0, "tallyverse-filter 2.0.0\n", ""},
       {{"--help"}, 0, std::string(kUsage), ""},
       {{"in", "out", "--help"}, 0, std::string(kUsage), ""},
       {{"--bogus"}, 2, "", refusal("--bogus")},

@@ -76,8 +76,8 @@ TEST(CommandLine, ArgumentsAreReadByTheUsualRules) {
 }
 
 TEST(CommandLine, VersionLineCarriesTheProjectRelease) {
-  EXPECT_EQ(kVersion, "1.3.0");
-  EXPECT_EQ(versionLine("filter"), "filter 1.3.0\n");
+  EXPECT_EQ(kVersion, "2.0.0");
+  EXPECT_EQ(versionLine("filter"), "filter 2.0.0\n");
 }
 
 TEST(CommandLine, InvokedNameDropsTheFolder) {

@@ -101,11 +101,13 @@ std::string withLineEnds(const std::string& crlfText, const std::string& lineEnd
   return text;
 }
 
-// The CSV row that dataLine(day) gives, worked out from its figures.
-std::string csvRowOf(int day) {
+// The CSV row that dataLine(day) gives, worked out from its figures: its
+// date as 1984-MM-DD, or as its text.
+std::string csvRowOf(int day, bool isoDate = true) {
   char row[64];
-  std::snprintf(row, sizeof row, "%02d/%02d/84,%d.125,%d.75,%d,%d", day % 12 + 1, day % 28 + 1,
-                20 + day % 7, 19 + day % 5, 20 + day % 3, 1000 + day);
+  std::snprintf(row, sizeof row,
+                isoDate ? "1984-%02d-%02d,%d.125,%d.75,%d,%d" : "%02d/%02d/84,%d.125,%d.75,%d,%d",
+                day % 12 + 1, day % 28 + 1, 20 + day % 7, 19 + day % 5, 20 + day % 3, 1000 + day);
   return row;
 }
 
@@ -328,12 +330,12 @@ TEST(ConverterBatch, ExampleCsvRowByRow) {
   // 38); line 39, the empty line before the end, is left out.
   ASSERT_EQ(rows.size(), 35u);
   EXPECT_EQ(rows[0], "Date,High,Low,Close,Volume");
-  EXPECT_EQ(rows[1], "01/03/84,23.5,22.75,23,6214");
-  EXPECT_EQ(rows[2], "01/04/84,23.375,22.625,22.625,5198");
-  EXPECT_EQ(rows[10], "01/16/84,24.125,23,23.5,9785");
+  EXPECT_EQ(rows[1], "1984-01-03,23.5,22.75,23,6214");
+  EXPECT_EQ(rows[2], "1984-01-04,23.375,22.625,22.625,5198");
+  EXPECT_EQ(rows[10], "1984-01-16,24.125,23,23.5,9785");
   // The decimal line is taken as it stands.
-  EXPECT_EQ(rows[18], "01/26/84,25.25,24.625,24.625,8791");
-  EXPECT_EQ(rows[34], "02/17/84,24.625,23.75,24.625,9443");
+  EXPECT_EQ(rows[18], "1984-01-26,25.25,24.625,24.625,8791");
+  EXPECT_EQ(rows[34], "1984-02-17,24.625,23.75,24.625,9443");
 }
 
 TEST(ConverterBatch, CsvOfDatesAndFractions) {
@@ -344,15 +346,16 @@ TEST(ConverterBatch, CsvOfDatesAndFractions) {
     std::string line;
     std::string row;
   } cases[] = {
-      {"01/03/84    23 1/8    22 1/4    23 3/8      6214", "01/03/84,23.125,22.25,23.375,6214"},
-      {"01/04/84    23 1/2    22 5/8    22 3/4      5198", "01/04/84,23.5,22.625,22.75,5198"},
-      {"01/05/84    23 7/8    22        23            40", "01/05/84,23.875,22,23,40"},
+      {"01/03/84    23 1/8    22 1/4    23 3/8      6214", "1984-01-03,23.125,22.25,23.375,6214"},
+      {"01/04/84    23 1/2    22 5/8    22 3/4      5198", "1984-01-04,23.5,22.625,22.75,5198"},
+      {"01/05/84    23 7/8    22        23            40", "1984-01-05,23.875,22,23,40"},
       // An eighth the table does not have loses its four columns.
-      {"01/06/84    23 1/3    22 2/8    23 1/2         7", "01/06/84,23,22,23.5,7"},
+      {"01/06/84    23 1/3    22 2/8    23 1/2         7", "1984-01-06,23,22,23.5,7"},
       // Under one, and the decimal line taken as it stands.
-      {"01/09/84       5/8       1/2       3/4         1", "01/09/84,.625,.5,.75,1"},
-      {"01/10/84  23.125    22.75     23.00         4321", "01/10/84,23.125,22.75,23,4321"},
-      // Dates are text, however they are written; only trailing blanks go.
+      {"01/09/84       5/8       1/2       3/4         1", "1984-01-09,.625,.5,.75,1"},
+      {"01/10/84  23.125    22.75     23.00         4321", "1984-01-10,23.125,22.75,23,4321"},
+      // A date that is no valid date is its text, however it is written;
+      // only trailing blanks go.
       {"1/3/84      23        22        23          6214", "1/3/84,23,22,23,6214"},
       {"JAN 3,84    23        22        23          6214", "\"JAN 3,84\",23,22,23,6214"},
       // Columns 9 and 10 belong to the date and to the first price: a date
@@ -390,9 +393,10 @@ TEST(ConverterBatch, CsvOfDatesAndFractions) {
 }
 
 TEST(ConverterBatch, CsvDatesAsTheyStandOrIso) {
-  // Each date text of a data line, with the CSV date it gives by default
-  // and with --dates=iso ("" for a line left out: a blank date is no data
-  // line). Two-digit years: 69-99 are 19xx, 00-68 are 20xx.
+  // Each date text of a data line, with the CSV date it gives with
+  // --dates=text and by default or with --dates=iso ("" for a line left
+  // out: a blank date is no data line). Two-digit years: 69-99 are 19xx,
+  // 00-68 are 20xx.
   const struct {
     std::string date;
     std::string text;
@@ -435,9 +439,11 @@ TEST(ConverterBatch, CsvDatesAsTheyStandOrIso) {
     std::vector<std::string> options;
     const std::string& csv;
   } runs[] = {
-      {{}, text},
+      {{}, iso},
+      {{"--dates=text"}, text},
       {{"--dates=iso"}, iso},
       {{"--dates", "iso", "--symbol"}, withSymbol},
+      {{"--dates=text", "--dates=iso"}, iso},
   };
   for (const auto& r : runs) {
     SCOPED_TRACE(::testing::PrintToString(r.options));
@@ -494,8 +500,8 @@ TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
   // The rows of every capture in the order given, each with its symbol;
   // files that fail (not there, no data line, the table itself) add
   // nothing, the others are still written (status 1).
-  for (const bool iso : {false, true}) {
-    SCOPED_TRACE(iso ? "--dates=iso" : "");
+  for (const bool iso : {true, false}) {
+    SCOPED_TRACE(iso ? "" : "--dates=text");
     HostFolder folder;
     folder.writeFile("C.TXT", captureOf("CCC", 0, 3));
     folder.writeFile("A.TXT", captureOf("AAA", 10, 2));
@@ -503,7 +509,7 @@ TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
     folder.writeFile("B.TXT", captureOf("BBB", 20, 4));
     std::vector<std::string> arguments = {"--format",  "csv",   "-o",        "ALL.csv", "C.TXT",
                                           "IBM84.TXT", "A.TXT", "EMPTY.TXT", "ALL.csv", "B.TXT"};
-    if (iso) arguments.push_back("--dates=iso");
+    if (!iso) arguments.push_back("--dates=text");
     const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
@@ -518,9 +524,7 @@ TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
     for (const auto& [symbol, first, days] : std::vector<std::tuple<std::string, int, int>>{
              {"CCC", 0, 3}, {"AAA", 10, 2}, {"BBB", 20, 4}}) {
       for (int day = first; day < first + days; ++day) {
-        std::string row = csvRowOf(day);
-        if (iso) row = "1984-" + row.substr(0, 2) + "-" + row.substr(3, 2) + row.substr(8);
-        expected += symbol + "," + row + "\r\n";
+        expected += symbol + "," + csvRowOf(day, iso) + "\r\n";
       }
     }
     EXPECT_EQ(folder.readFile("ALL.csv"), expected);
@@ -1038,7 +1042,7 @@ TEST(ConverterBatch, TheUsualCommandLineForms) {
         break;
       case Csv:
         EXPECT_TRUE(
-            bytes.starts_with("Date,High,Low,Close,Volume\r\n01/03/84,23.5,22.75,23,6214\r\n"))
+            bytes.starts_with("Date,High,Low,Close,Volume\r\n1984-01-03,23.5,22.75,23,6214\r\n"))
             << bytes.substr(0, 80);
         EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 35);
         break;
@@ -1363,12 +1367,15 @@ TEST(ConverterBatch, ArgumentsItDoesNotTake) {
       {{"--records", "--format=xlsx", "QUOTES.TXT"},
        "tallyverse: --records is for DIF files; a workbook has no records\n"},
       {{"--symbol", "QUOTES.TXT"}, "tallyverse: --symbol is for CSV and XLSX files\n"},
-      {{"--format=csv", "--dates=us", "QUOTES.TXT"}, "tallyverse: --dates takes iso, not us\n"},
+      {{"--format=csv", "--dates=us", "QUOTES.TXT"},
+       "tallyverse: --dates takes iso or text, not us\n"},
       {{"--format=csv", "--dates", "QUOTES.TXT"},
-       "tallyverse: --dates takes iso, not QUOTES.TXT\n"},
+       "tallyverse: --dates takes iso or text, not QUOTES.TXT\n"},
       {{"--dates=iso", "QUOTES.TXT"}, "tallyverse: --dates=iso is for CSV files\n"},
       {{"--format=xlsx", "--dates=iso", "QUOTES.TXT"},
        "tallyverse: --dates=iso is for CSV files; a workbook's dates are dates\n"},
+      {{"--format=xlsx", "--dates=text", "QUOTES.TXT"},
+       "tallyverse: --dates=text is for CSV files; a workbook's dates are dates\n"},
       {{"--symbol=", "--format=csv", "QUOTES.TXT"},
        "tallyverse: --symbol=NAME takes a name, not an empty one\n"},
       {{"--symbol=IBM", "QUOTES.TXT"}, "tallyverse: --symbol is for CSV and XLSX files\n"},
@@ -1493,8 +1500,8 @@ std::string damagedCapture() {
 }
 
 // Its trading days, and what its reports say of the rest.
-const std::vector<std::string> kDamagedRows = {"01/03/84,23.5,22.75,23,6214",
-                                               "01/12/84,24,23.25,23.875,5198"};
+const std::vector<std::string> kDamagedRows = {"1984-01-03,23.5,22.75,23,6214",
+                                               "1984-01-12,24,23.25,23.875,5198"};
 const std::string kDamagedLeftOut =
     "8 lines left out (first: line 6), 6 damaged (first: line 6, High \"bad li\")";
 
@@ -1539,7 +1546,7 @@ TEST(ConverterBatch, EveryTableTakesTheSameTradingDaysAndTellsWhatItLeftOut) {
   // The table of both: the damaged capture's two days, then the example's.
   const std::string all = folder.readFile("ALL.csv");
   EXPECT_TRUE(all.starts_with("Symbol,Date,High,Low,Close,Volume\r\nDMG," + kDamagedRows[0] +
-                              "\r\nDMG," + kDamagedRows[1] + "\r\nQVX,01/03/84,23.5,"))
+                              "\r\nDMG," + kDamagedRows[1] + "\r\nQVX,1984-01-03,23.5,"))
       << all;
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 1 + 2 + 34);
   // (The workbooks' rows are read back in xlsx_writer_readback.)
@@ -1613,7 +1620,7 @@ TEST(ConverterBatch, NothingOfAFileWithNoTradingDayGoesToStandardOutput) {
             "tallyverse: -: no data line\n"
             "tallyverse: 2 files, 34 rows, 1 failed\n");
   EXPECT_EQ(std::count(twice.out.begin(), twice.out.end(), '\n'), 35);
-  EXPECT_TRUE(twice.out.starts_with("Date,High,Low,Close,Volume\r\n01/03/84,"));
+  EXPECT_TRUE(twice.out.starts_with("Date,High,Low,Close,Volume\r\n1984-01-03,"));
   const ChildRun none = runConverter(folder.root(), {"--format=csv", "-o", "-", "PROSE.TXT", "-"});
   EXPECT_EQ(none.status, 1);
   EXPECT_EQ(none.out, "");

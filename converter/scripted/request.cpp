@@ -49,8 +49,10 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
         request.symbol = option.value;
       }
     } else if (option.name == "dates") {
-      if (option.value != "iso") return refuse("--dates takes iso, not " + option.value);
-      request.isoDates = true;
+      if (option.value != "iso" && option.value != "text") {
+        return refuse("--dates takes iso or text, not " + option.value);
+      }
+      request.isoDates = option.value == "iso";
       datesAsked = option.value;
     } else if (option.name == "strict") {
       request.strict = true;

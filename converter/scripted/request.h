@@ -25,7 +25,7 @@ struct BatchRequest {
   bool quiet = false;                    // --quiet: no line for a file that went well
   bool symbolColumn = false;             // --symbol: a first column Symbol (CSV, XLSX)
   std::optional<std::string> symbol;     // --symbol=NAME: every FILE's symbol
-  bool isoDates = false;                 // --dates=iso: CSV dates as 1984-01-03
+  bool isoDates = true;                  // CSV dates as 1984-01-03 (--dates=text: as captured)
   bool strict = false;                   // --strict: a capture with a line left out fails
   std::optional<int> jobs;               // --jobs: FILEs converted at once (1 or more)
   bool recursive = false;                // -r: a FILE that is a folder is walked

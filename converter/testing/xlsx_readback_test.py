@@ -74,10 +74,11 @@ def capture_file(folder, name, first_line, rows):
 
 
 def example_rows(folder):
-    """The data rows of the example capture, as the converter's CSV has them."""
+    """The data rows of the example capture, as the converter's CSV has them
+    with the capture's date texts."""
     output = os.path.join(folder, "QUOTES.csv")
-    subprocess.run([TALLYVERSE, "--format", "csv", "-o", output, EXAMPLE], check=True,
-                   stderr=subprocess.DEVNULL)
+    subprocess.run([TALLYVERSE, "--format", "csv", "--dates=text", "-o", output, EXAMPLE],
+                   check=True, stderr=subprocess.DEVNULL)
     with open(output, newline="") as f:
         rows = list(csv.reader(f))
     assert rows[0] == HEADER, rows[0]
@@ -426,7 +427,7 @@ class ConverterWorkbookTest(unittest.TestCase):
         with open(os.path.join(self.folder, "D.TXT"), "w", newline="") as f:
             f.write("\r\n".join(lines) + "\r\n")
         self.capture("QUOTES.TXT", "QVX")
-        run = self.convert("--format", "csv", "-o", "-", "D.TXT")
+        run = self.convert("--format", "csv", "--dates=text", "-o", "-", "D.TXT")
         self.assertEqual(run.returncode, 0, run.stderr)
         rows = list(csv.reader(run.stdout.decode().splitlines()))[1:]
         self.assertEqual(rows, [["01/03/84", "23.5", "22.75", "23", "6214"],
@@ -446,8 +447,8 @@ class ConverterWorkbookTest(unittest.TestCase):
                                    "QUOTES.TXT")
                 self.assertEqual(run.returncode, 1 if strict else 0, run.stderr)
                 workbook = openpyxl.load_workbook(os.path.join(self.folder, "ALL.xlsx"))
-                merged = self.convert("--format", "csv", *strict, "-o", "-", "D.TXT",
-                                                 "QUOTES.TXT")
+                merged = self.convert("--format", "csv", "--dates=text", *strict, "-o", "-",
+                                      "D.TXT", "QUOTES.TXT")
                 table = list(csv.reader(merged.stdout.decode().splitlines()))[1:]
                 if strict:
                     self.assertEqual(workbook.sheetnames, ["All", "QVX", "QVX Chart"])
@@ -463,22 +464,27 @@ class ConverterWorkbookTest(unittest.TestCase):
                                      [["QVX"] + r for r in example])
 
     def test_iso_dates_in_csv_read_as_strptime_reads_them(self):
-        # The dates of a capture as --dates=iso writes them, against Python's
-        # own reading of MM/DD/YY (%y: 69-99 are 19xx, 00-68 are 20xx).
+        # The dates of a capture as a CSV file has them by default (and with
+        # --dates=iso), against Python's own reading of MM/DD/YY (%y: 69-99
+        # are 19xx, 00-68 are 20xx); with --dates=text, as captured.
         dates = ["01/03/84", "02/29/84", "02/29/83", "02/29/00", "12/31/68", "01/01/69",
                  "13/01/84", "00/10/84", "01/00/84", "1/3/84", "JAN 3 84", "04/31/84"]
         lines = ["QVX  DATES", "", "DATE", " --"]
         lines += [date.ljust(8) + "    23        22        23          6214" for date in dates]
         with open(os.path.join(self.folder, "D.TXT"), "w", newline="") as f:
             f.write("\r\n".join(lines) + "\r\n")
-        run = self.convert("--format", "csv", "--dates=iso", "-o", "-", "D.TXT")
-        self.assertEqual(run.returncode, 0, run.stderr)
-        read = list(csv.reader(run.stdout.decode().splitlines()))
-        self.assertEqual(read[0], HEADER)
-        for date, row in zip(dates, read[1:], strict=True):
-            with self.subTest(date=date):
-                expected = calendar_date(date)
-                self.assertEqual(row[0], expected.strftime("%Y-%m-%d") if expected else date)
+        for option in [[], ["--dates=iso"], ["--dates=text"]]:
+            run = self.convert("--format", "csv", *option, "-o", "-", "D.TXT")
+            self.assertEqual(run.returncode, 0, run.stderr)
+            read = list(csv.reader(run.stdout.decode().splitlines()))
+            self.assertEqual(read[0], HEADER)
+            for date, row in zip(dates, read[1:], strict=True):
+                with self.subTest(option=option, date=date):
+                    expected = calendar_date(date)
+                    if expected and option != ["--dates=text"]:
+                        self.assertEqual(row[0], expected.strftime("%Y-%m-%d"))
+                    else:
+                        self.assertEqual(row[0], date)
 
 
 if __name__ == "__main__":

@@ -3,16 +3,18 @@
 // "Date,High,Low,Close,Volume", lines ended by CR LF, so that a spreadsheet
 // shows one day to a row (the DIF file shows one day to a column).
 //
-// A date is written as its text, or with `isoDates` as 1984-01-03 when its
-// text is a valid MM/DD/YY (quote_dates.h). Prices and volumes are the
-// digits of the DIF file's number items, after a "-" for a negative one. A
-// field holding a comma, a double quote or a line end is put between double
-// quotes, with its double quotes doubled.
+// A date is written as 1984-01-03 when its text is a valid MM/DD/YY
+// (quote_dates.h), the form ISO 8601, the workbook's cells and every reader
+// take the same way (pandas reads 01/01/69 as 2069); any other date as its
+// text; without `isoDates`, every date as its text. Prices and volumes are
+// the digits of the DIF file's number items, after a "-" for a negative
+// one. A field holding a comma, a double quote or a line end is put between
+// double quotes, with its double quotes doubled.
 //
 //   CsvRows rows({}, "QVX");
 //   rows.row(day of "01/03/84    23 1/2    22 3/4    23          6214")
-//     -> "01/03/84,23.5,22.75,23,6214"
-//   with {.symbol = true, .isoDates = true} -> "QVX,1984-01-03,23.5,22.75,23,6214"
+//     -> "1984-01-03,23.5,22.75,23,6214"
+//   with {.symbol = true, .isoDates = false} -> "QVX,01/03/84,23.5,22.75,23,6214"
 #pragma once
 
 #include <functional>
@@ -32,9 +34,9 @@ struct CsvColumns {
   // A first column "Symbol" holding the capture's symbol (capture_symbol.h):
   // --symbol, and every table of many captures.
   bool symbol = false;
-  // Valid MM/DD/YY dates as 1984-01-03; other dates keep their texts
-  // (--dates=iso).
-  bool isoDates = false;
+  // Valid MM/DD/YY dates as 1984-01-03, other dates their texts; false
+  // for every date its text (--dates=text).
+  bool isoDates = true;
 };
 
 // The header row of these columns, without its line end.

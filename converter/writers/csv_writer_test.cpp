@@ -12,7 +12,7 @@ namespace {
 const std::string M(1, kTextMarker);
 
 // The CSV row of a trading day of cells.
-std::string csvRowOf(const Row& cells, const CsvColumns& columns = {.isoDates = true},
+std::string csvRowOf(const Row& cells, const CsvColumns& columns = {},
                      std::string_view symbol = {}) {
   const RowRead read(cells);
   EXPECT_EQ(read.kind, LineKind::TradingDay);
@@ -60,17 +60,17 @@ TEST(CsvWriter, TheSymbolColumnAndTheDatesAsTheyStand) {
     std::string day;
     std::string odd;
   } cases[] = {
-      {{.isoDates = true},
+      {{}, "Date,High,Low,Close,Volume", "1984-01-03,23.125,22.75,23,6214", "13/01/84,23,22,23,1"},
+      {{.isoDates = false},
        "Date,High,Low,Close,Volume",
-       "1984-01-03,23.125,22.75,23,6214",
+       "01/03/84,23.125,22.75,23,6214",
        "13/01/84,23,22,23,1"},
-      {{}, "Date,High,Low,Close,Volume", "01/03/84,23.125,22.75,23,6214", "13/01/84,23,22,23,1"},
       // The symbol is a CSV field like any other: quoted when it must be.
-      {{.symbol = true, .isoDates = true},
+      {{.symbol = true},
        "Symbol,Date,High,Low,Close,Volume",
        "\"A\"\"B\",1984-01-03,23.125,22.75,23,6214",
        "\"A\"\"B\",13/01/84,23,22,23,1"},
-      {{.symbol = true},
+      {{.symbol = true, .isoDates = false},
        "Symbol,Date,High,Low,Close,Volume",
        "\"A\"\"B\",01/03/84,23.125,22.75,23,6214",
        "\"A\"\"B\",13/01/84,23,22,23,1"},
@@ -90,7 +90,7 @@ TEST(CsvWriter, TheRoomOfARowHoldsTheLongestRow) {
   const RowRead read({M + std::string(10, '"'), "-1.234567890123456E-30", "-12345678901234567",
                       "-1.5E+30", "-.1234567890123456"});
   ASSERT_EQ(read.kind, LineKind::TradingDay);
-  CsvRows rows({.symbol = true, .isoDates = true}, symbol);
+  CsvRows rows({.symbol = true}, symbol);
   EXPECT_EQ(rows.row(read.day), std::string(122, '"') + "," + std::string(22, '"') +
                                     ",-1.234567890123456E-30,-1.234567890123457E+16,-1.5E+30,"
                                     "-.1234567890123456");
@@ -98,10 +98,11 @@ TEST(CsvWriter, TheRoomOfARowHoldsTheLongestRow) {
 
 TEST(CsvWriter, ATableWritesItsHeaderWithTheFirstDayAndHeldRowsOnlyWhenKept) {
   std::string out;
-  CsvTable table({.symbol = true}, [&](std::string_view text, runtime::LineEnd end) {
-    out += text;
-    if (end == runtime::LineEnd::Yes) out += "\r\n";
-  });
+  CsvTable table({.symbol = true, .isoDates = false},
+                 [&](std::string_view text, runtime::LineEnd end) {
+                   out += text;
+                   if (end == runtime::LineEnd::Yes) out += "\r\n";
+                 });
   const RowRead day({"01/03/84", "23.5", "22.75", "23", "6214"});
   // A capture with no trading day writes nothing, not even the header.
   table.beginCapture("NIL", false);

@@ -41,10 +41,10 @@ days = rows[1:]
 assert len(days) == 34, len(days)
 assert all(len(day) == 5 for day in days)
 first = days[0]
-assert first[0] == "01/03/84" and [float(x) for x in first[1:]] == [23.5, 22.75, 23.0, 6214.0], first
-decimal = [day for day in days if day[0] == "01/26/84"][0]
+assert first[0] == "1984-01-03" and [float(x) for x in first[1:]] == [23.5, 22.75, 23.0, 6214.0], first
+decimal = [day for day in days if day[0] == "1984-01-26"][0]
 assert [float(x) for x in decimal[1:]] == [25.25, 24.625, 24.625, 8791.0], decimal
-assert days[-1][0] == "02/17/84" and float(days[-1][3]) == 24.625, days[-1]
+assert days[-1][0] == "1984-02-17" and float(days[-1][3]) == 24.625, days[-1]
 for day in days:
     high, low, close, volume = (float(x) for x in day[1:])
     assert low <= close <= high and volume > 0, day
