@@ -1,6 +1,7 @@
 #include "converter/capture/line_parser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -48,14 +49,25 @@ constexpr int kFractionPlaceBits = 3;
 constexpr std::size_t placeOf(std::uint32_t word) {
   return (word * kFractionHash) >> (32 - kFractionPlaceBits);
 }
+// How many characters of a decimal its number keeps: without trailing
+// zeros, and without the point when no digit is left.
+//   ".125" -> 4;  ".250" -> 3;  ".500" -> 2;  ".000" -> 0
+constexpr std::uint8_t keptOf(std::string_view decimal) {
+  std::size_t kept = decimal.size();
+  while (kept > 1 && decimal[kept - 1] == '0') --kept;
+  return static_cast<std::uint8_t>(kept == 1 ? 0 : kept);
+}
+
 struct FractionPlace {
   std::uint32_t eighths = 0;
   std::string_view decimal;
+  std::uint8_t kept = 0;
 };
 constexpr std::array<FractionPlace, std::size_t{1} << kFractionPlaceBits> kFractionPlaces = [] {
   std::array<FractionPlace, std::size_t{1} << kFractionPlaceBits> places{};
   for (const FractionRow& row : kFractionTable) {
-    places[placeOf(wordOf(row.eighths.data()))] = {wordOf(row.eighths.data()), row.decimal};
+    places[placeOf(wordOf(row.eighths.data()))] = {wordOf(row.eighths.data()), row.decimal,
+                                                   keptOf(row.decimal)};
   }
   return places;
 }();
@@ -96,19 +108,17 @@ void cutLine(std::string& line, bool headerLine) {
 
 namespace {
 
-constexpr std::uint32_t kBlankEnding = wordOf("    ");
-
 // What rewriteFraction does to a field at `field` of `size` characters, in
-// place: the field's new length; `blankEnding` whether the ending rewritten
-// was four blanks.
-std::size_t rewriteFractionAt(char* field, std::size_t size, bool& blankEnding) {
-  blankEnding = false;
+// place: the field's new length; `kept` the characters of the decimal
+// written that its number keeps (keptOf), or kNoEighths.
+std::size_t rewriteFractionAt(char* field, std::size_t size, std::uint8_t& kept) {
+  kept = kNoEighths;
   if (size < kFractionWidth) return size;
   char* const ending = field + size - kFractionWidth;
   const std::uint32_t word = wordOf(ending);
   const FractionPlace& place = kFractionPlaces[placeOf(word)];
   if (place.eighths != word) return size - kFractionWidth;
-  blankEnding = word == kBlankEnding;
+  kept = place.kept;
   // Four characters for four: the field keeps its length.
   std::memcpy(ending, place.decimal.data(), kFractionWidth);
   return size;
@@ -126,7 +136,23 @@ RowView cutFields(std::string_view line) {
 
 bool hasDecimalPoint(std::string_view firstPrice) {
   // Positions 4 to 9 of the field, as far as the field reaches: a few
-  // characters, looked at with no call.
+  // characters, looked at with no call; in a field of ten (most are), as
+  // the bytes 2 to 7 of the word of positions 2 to 9, the first in the
+  // lowest byte, a byte of the point being one that is zero once the point
+  // is taken away.
+  if constexpr (std::endian::native == std::endian::little) {
+    if (firstPrice.size() == kFieldWidth) {
+      std::uint64_t word;
+      std::memcpy(&word, firstPrice.data() + 1, sizeof word);
+      constexpr std::uint64_t kLow = 0x7F7F7F7F7F7F7F7F;
+      constexpr std::uint64_t kPositions4To9 = 0x8080808080800000;  // bytes 2 to 7
+      const std::uint64_t points = word ^ (0x0101010101010101 * '.');
+      // A byte's top bit set where it is not zero, with no carry between
+      // bytes.
+      const std::uint64_t others = ((points & kLow) + kLow) | points;
+      return (~others & kPositions4To9) != 0;
+    }
+  }
   const std::size_t end = std::min<std::size_t>(firstPrice.size(), 9);
   for (std::size_t at = 3; at < end; ++at) {
     if (firstPrice[at] == '.') return true;
@@ -135,8 +161,8 @@ bool hasDecimalPoint(std::string_view firstPrice) {
 }
 
 void rewriteFraction(std::string& priceField) {
-  bool blankEnding = false;
-  priceField.resize(rewriteFractionAt(priceField.data(), priceField.size(), blankEnding));
+  std::uint8_t kept = kNoEighths;
+  priceField.resize(rewriteFractionAt(priceField.data(), priceField.size(), kept));
 }
 
 void LineCells::fillData(std::string_view line, std::string_view textMarker) {
@@ -175,13 +201,12 @@ void LineCells::fillData(std::string_view line, std::string_view textMarker) {
   for (std::size_t f = 1; f < kFieldCount; ++f) {
     cells_[f] = std::string_view(rest + (f - 1) * kFieldWidth, sizes[f]);
   }
-  blankEndings_ = 0;
+  eighths_.fill(kNoEighths);
   if (hasDecimalPoint(cells_[1])) return;
   for (std::size_t price = 1; price <= 3; ++price) {
     char* const field = rest + (price - 1) * kFieldWidth;
-    bool blankEnding = false;
-    cells_[price] = std::string_view(field, rewriteFractionAt(field, sizes[price], blankEnding));
-    blankEndings_ |= static_cast<std::uint8_t>(blankEnding ? 1u << (price - 1) : 0u);
+    cells_[price] =
+        std::string_view(field, rewriteFractionAt(field, sizes[price], eighths_[price - 1]));
   }
 }
 
@@ -202,7 +227,7 @@ std::string_view LineCells::fill(std::string_view line, int lineNumber,
     return text;
   }
   cells_ = {};
-  blankEndings_ = 0;
+  eighths_.fill(kNoEighths);
   if (lineNumber != kEmptyHeaderLine) {
     header_.assign(text);
     cells_[0] = header_;

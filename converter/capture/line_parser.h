@@ -46,6 +46,11 @@ inline constexpr std::size_t kFieldWidth = 10;
 // storage).
 using RowView = std::array<std::string_view, kFieldCount>;
 
+// What the rewrite of the eighths made of each of a line's three prices
+// (LineCells::eighths), kNoEighths where it wrote no decimal.
+inline constexpr std::uint8_t kNoEighths = 0xFF;
+using PriceEighths = std::array<std::uint8_t, 3>;
+
 // Replaces the tab at 1-based position `position` of the line by blanks up to
 // the next of the stops 9, 17, 25, 33, 41, 49, so that the character behind
 // it lands on that stop. A tab at position 49 or later stays a tab.
@@ -107,18 +112,21 @@ class LineCells {
 
   // Good until the next fill.
   const RowView& view() const { return cells_; }
-  // Bit p - 1 for price p (1 to 3) whose last four characters were blanks,
-  // which the rewrite made ".000": a price field of blanks became
-  // "      .000".
-  //   "01/03/84              22 3/4    23          6214" -> 0b101 (a blank high, a whole close)
-  std::uint8_t blankEndings() const { return blankEndings_; }
+  // For each price (0 High, 1 Low, 2 Close), what the rewrite of its
+  // eighths made of its last four characters: how many characters of the
+  // decimal written its number keeps (4 for ".125", 3 for ".250", 2 for
+  // ".500", 0 for the ".000" of four blanks), or kNoEighths for a price
+  // that kept its characters (a decimal line, a price too short) or lost
+  // its last four (no eighths).
+  //   "01/03/84              22 3/4    23          6214" -> {0, 3, 0}
+  const PriceEighths& eighths() const { return eighths_; }
 
  private:
   std::string expanded_;  // a line with its tabs expanded
   std::string header_;    // the cell of a header line
   std::string data_;      // the cells of a data line, one after the other
   RowView cells_;
-  std::uint8_t blankEndings_ = 0;
+  PriceEighths eighths_{kNoEighths, kNoEighths, kNoEighths};
 };
 
 }  // namespace converter

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "converter/testing/tables.h"
@@ -172,6 +173,16 @@ TEST(LineParser, DecimalPointCountsOnlyInPositionsFourToNineOfTheFirstPrice) {
   for (const auto& c : cases) {
     SCOPED_TRACE("\"" + c.field + "\"");
     EXPECT_EQ(hasDecimalPoint(c.field), c.expected);
+  }
+  // Fields of ten characters (looked at in one word) of points and the
+  // characters next to it, against the positions one by one.
+  std::mt19937 random(1984);
+  constexpr std::string_view kNear = " ./-0\x80\xAE";
+  for (int i = 0; i < 20000; ++i) {
+    std::string field(10, ' ');
+    for (char& c : field) c = kNear[random() % kNear.size()];
+    SCOPED_TRACE("\"" + field + "\"");
+    ASSERT_EQ(hasDecimalPoint(field), field.substr(3, 6).find('.') != std::string::npos);
   }
 }
 

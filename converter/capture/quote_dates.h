@@ -34,12 +34,17 @@ struct CalendarDate {
 // The day a date text names, or none when the text is no valid MM/DD/YY.
 std::optional<CalendarDate> quoteDate(std::string_view text);
 
-// YYYY-MM-DD, the form ISO 8601 and every spreadsheet read the same way in
-// any locale: a text, or its kIsoDateSize characters put at `out`.
-//   isoDate({1984, 1, 3}) -> "1984-01-03"
+// The day a valid date text names as YYYY-MM-DD, the form ISO 8601 and
+// every spreadsheet read the same way in any locale: its kIsoDateSize
+// characters put at `out`, and true; false for a text that is no valid
+// date (nothing put).
+//   ("01/03/84", out) -> true, "1984-01-03";  ("13/01/84", out) -> false
 inline constexpr std::size_t kIsoDateSize = 10;
+bool putIsoDate(std::string_view text, char* out);
+
+// A day as YYYY-MM-DD.
+//   isoDate({1984, 1, 3}) -> "1984-01-03"
 std::string isoDate(const CalendarDate& date);
-void putIsoDate(const CalendarDate& date, char* out);
 
 // The date as a CSV file writes it by default: the ISO text of a valid
 // date, the text itself otherwise.

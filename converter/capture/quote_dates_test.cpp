@@ -71,6 +71,11 @@ TEST(QuoteDates, SerialDaysFollowTheCalendarDayByDay) {
         if (!date) continue;
         const CalendarDate expected{year, month, day};
         ASSERT_EQ(*date, expected) << text;
+        char iso[kIsoDateSize + 1] = {};
+        ASSERT_TRUE(putIsoDate(text, iso));
+        char written[kIsoDateSize + 1];
+        std::snprintf(written, sizeof written, "%04d-%02d-%02d", year, month, day);
+        ASSERT_STREQ(iso, written);
         if (days != 0) {
           ASSERT_EQ(serialDay(*date), days + 1) << text;
         }

@@ -12,7 +12,9 @@ void QuoteLine::fill(std::string_view line, int number, std::string_view textMar
     kind_ = LineKind::Header;
     return;
   }
-  kind_ = readDataRow(cells_.view(), cells_.blankEndings(), rooms_, day_, readings_);
+  kind_ = readDataRow(cells_.view(), cells_.eighths(), rooms_, day_, readings_);
+  // A trading day's figures are all whole.
+  if (kind_ == LineKind::TradingDay) return;
   for (const FigureReading reading : readings_) {
     partial_ = static_cast<std::uint8_t>(partial_ + (reading == FigureReading::Partial ? 1 : 0));
   }
@@ -32,16 +34,12 @@ void QuoteLine::fill(std::string_view line, int number, std::string_view textMar
   std::copy(columns.begin(), columns.end(), damagedText_.begin());
 }
 
-void CaptureCounts::take(const QuoteLine& line) {
+void CaptureCounts::takeOther(const QuoteLine& line) {
   const LineKind kind = line.kind();
   if (kind == LineKind::Header) return;
   if (line.partialFigures() != 0) {
     partialFigures += line.partialFigures();
     if (firstPartial == 0) firstPartial = line.number();
-  }
-  if (kind == LineKind::TradingDay) {
-    ++tradingDays;
-    return;
   }
   ++leftOut;
   if (kind == LineKind::Blank) return;

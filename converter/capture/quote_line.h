@@ -90,10 +90,20 @@ struct CaptureCounts {
   long partialFigures = 0;
   int firstPartial = 0;
 
-  void take(const QuoteLine& line);
+  // Inline: a script's reader counts every line; most are trading days.
+  void take(const QuoteLine& line) {
+    if (line.kind() == LineKind::TradingDay) {
+      ++tradingDays;
+    } else {
+      takeOther(line);
+    }
+  }
   // Whether a line was left out that holds anything but blanks: what
   // --strict refuses.
   bool linesLost() const { return firstLeftOut != 0; }
+
+ private:
+  void takeOther(const QuoteLine& line);
 };
 
 }  // namespace converter

@@ -58,12 +58,12 @@ constexpr std::size_t kExactDigits = 15;
 
 namespace trading_day {
 
-FigureReading readOtherFigure(std::string_view cell, runtime::NumberItemRoom& room,
-                              runtime::NumberItem& item) {
+FigureReading readOtherFigure(std::string_view cell, std::string_view written,
+                              runtime::NumberItemRoom& room, runtime::NumberItem& item) {
   using Kind = runtime::NumberItem::Kind;
   item = cellItem(cell, room);
   if (item.kind == Kind::Overflow) return FigureReading::NoNumber;
-  if (wholeNumber(cell)) return FigureReading::Whole;
+  if (wholeNumber(written)) return FigureReading::Whole;
   return item.kind == Kind::Number ? FigureReading::Partial : FigureReading::NoNumber;
 }
 
@@ -72,7 +72,7 @@ FigureReading readOtherFigure(std::string_view cell, runtime::NumberItemRoom& ro
 std::optional<double> figureValueOf(std::string_view text) {
   runtime::NumberItemRoom room;
   runtime::NumberItem item;
-  if (readFigure(text, false, room, item) != FigureReading::Whole) return std::nullopt;
+  if (readFigure(text, room, item) != FigureReading::Whole) return std::nullopt;
   return figureValue(item);
 }
 

@@ -25,11 +25,11 @@
 //
 //   RowView cells = {"\"01/03/84  ", "    23.500", "    22.750", "    23.000", "      6214"};
 //   FigureRooms rooms;  TableRow day;  FigureReadings readings;
-//   readDataRow(cells, 0, rooms, day, readings) -> TradingDay,
+//   readDataRow(cells, kCellsAsTheyStand, rooms, day, readings) -> TradingDay,
 //       day.date "01/03/84", figures' digits "23.5", "22.75", "23", "6214"
 //   volume "     1,234" -> Damaged, readings[3] Partial (the DIF file shows 1)
 //   {"\"01/04/84  ", "    23", "", "", ""} (a short line) -> Damaged, Low Blank
-//   {"\"          ", "      .000", ...} (blanks; the rewrite made .000) -> Blank
+//   a line of blanks (its prices' eighths rewritten as ".000") -> Blank
 //
 // Inline: a script's reader asks it of every line.
 #pragma once
@@ -37,6 +37,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -78,35 +79,60 @@ using FigureReadings = std::array<FigureReading, kFigureCount>;
 
 namespace trading_day {
 
-// Whether a figure that the DIF file reads as zero holds nothing but
-// blanks: blanks only, or blanks and the ".000" that the rewrite of the
-// eighths made of four blanks (`blankEnding`).
-[[gnu::always_inline]] inline bool blankFigure(std::string_view cell, bool blankEnding) {
-  const char* const end = cell.data() + cell.size();
-  const char* const at = runtime::number_item::skipLeadingBlanks(cell.data(), end);
-  const std::string_view rest(at, static_cast<std::size_t>(end - at));
-  return rest.empty() || (blankEnding && rest == ".000");
+// A price's whole part, before the decimal its eighths became, that is
+// blanks, an optional "-" and digits, to `end`: where its digits begin, or
+// nullptr for any other text. The blanks are looked for up to `blanksEnd`,
+// the end of the cell, whose decimal begins with a point, so that they are
+// looked at a word at a time.
+//   "   -23" -> at "23";  "    " -> at the end (no digit);  "  2X", " 23 " -> nullptr
+[[gnu::always_inline]] inline const char* plainInteger(const char* at, const char* end,
+                                                       const char* blanksEnd, bool& negative) {
+  at = runtime::number_item::skipLeadingBlanks(at, blanksEnd);
+  negative = at != end && *at == '-';
+  if (negative) ++at;
+  const char* const digits = at;
+  while (at != end && runtime::number_item::isDigit(*at)) ++at;
+  return at == end ? digits : nullptr;
 }
 
-// readFigure's way for a text that is no decimal written plainly: the DIF
-// file's reading (cellItem), and whether the whole text is one number: an
-// optional sign, digits with at most one point, an optional exponent (E or
-// D, an optional sign, digits), blanks around it and none inside.
-FigureReading readOtherFigure(std::string_view cell, runtime::NumberItemRoom& room,
-                              runtime::NumberItem& item);
+// The item of a price whose digits run from `digits` to `last`, the
+// decimal beginning at `wholeEnd`: writtenDecimal's digits, from the first
+// that is no leading zero of the whole part; Zero when none is left.
+[[gnu::always_inline]] inline runtime::NumberItem plainItem(bool negative, const char* digits,
+                                                            const char* wholeEnd,
+                                                            const char* last) {
+  while (digits != wholeEnd && *digits == '0') ++digits;
+  if (digits == last) return runtime::number_item::kZero;
+  return {runtime::NumberItem::Kind::Number, negative, static_cast<std::uint8_t>(last - digits),
+          digits};
+}
+
+// Whether a text holds nothing but blanks.
+[[gnu::always_inline]] inline bool blank(std::string_view text) {
+  const char* const end = text.data() + text.size();
+  return runtime::number_item::skipLeadingBlanks(text.data(), end) == end;
+}
+
+// The way for a figure that is no decimal written plainly: the DIF file's
+// reading of its cell (cellItem), and whether `written`, the text the
+// capture wrote (the cell, or a price's whole part before the ".000" the
+// rewrite made of blanks), is one number as a whole: an optional sign,
+// digits with at most one point, an optional exponent (E or D, an optional
+// sign, digits), blanks around it and none inside.
+FigureReading readOtherFigure(std::string_view cell, std::string_view written,
+                              runtime::NumberItemRoom& room, runtime::NumberItem& item);
 
 }  // namespace trading_day
 
-// How a figure's cell reads, and its item as the DIF file writes it
+// How a figure's cell reads, as the capture has it (a volume, or a price of
+// a line that kept its decimals), and its item as the DIF file writes it
 // (cellItem; its digits good while the cell and the room are).
-// `blankEnding` says that the cell's last four characters are the ".000"
-// the rewrite made of four blanks (LineCells::blankEnding).
-//   ("    23.125", false) -> Whole, digits "23.125"
-//   ("         0", false) -> Whole, Zero           ("1E20") -> Whole, digits "1E+20"
-//   ("      .000", true)  -> Blank                 ("")     -> Blank
-//   ("     1,234", false) -> Partial, digits "1"   ("   62a4") -> Partial, digits "62"
-//   ("    bad li", false) -> NoNumber              ("9E99")   -> NoNumber (Overflow)
-[[gnu::always_inline]] inline FigureReading readFigure(std::string_view cell, bool blankEnding,
+//   "    23.125" -> Whole, digits "23.125"   "  -0.25" -> Whole, negative ".25"
+//   "         0" -> Whole, Zero              "1E20" -> Whole, digits "1E+20"
+//   "" or blanks -> Blank
+//   "     1,234" -> Partial, digits "1"      "   62a4" -> Partial, digits "62"
+//   "    bad li" -> NoNumber                 "9E99" -> NoNumber (Overflow)
+[[gnu::always_inline]] inline FigureReading readFigure(std::string_view cell,
                                                        runtime::NumberItemRoom& room,
                                                        runtime::NumberItem& item) {
   using Kind = runtime::NumberItem::Kind;
@@ -119,10 +145,44 @@ FigureReading readOtherFigure(std::string_view cell, runtime::NumberItemRoom& ro
   }
   if (written.kind == Kind::Zero) {
     item = cellItemOf(written, cell);
-    return trading_day::blankFigure(cell, blankEnding) ? FigureReading::Blank
-                                                       : FigureReading::Whole;
+    return trading_day::blank(cell) ? FigureReading::Blank : FigureReading::Whole;
   }
-  return trading_day::readOtherFigure(cell, room, item);
+  return trading_day::readOtherFigure(cell, cell, room, item);
+}
+
+// How a price reads whose eighths the rewrite made a decimal (`eighths`:
+// the characters of it the number keeps, LineCells::eighths), or as
+// readFigure does (kNoEighths). Its whole part, before the four characters
+// of the decimal, is what the capture wrote: blanks, a sign and digits
+// there make the number of the DIF file's item with no second reading; a
+// price whose whole part has no digit and whose eighths were blanks
+// (".000") was blank, or a sign alone.
+//   ("    23.125", 4) -> Whole, digits "23.125"   ("    23.000", 0) -> Whole, digits "23"
+//   ("     0.500", 2) -> Whole, digits ".5"       ("     0.000", 0) -> Whole, Zero
+//   ("      .000", 0) -> Blank                    ("     -.000", 0) -> NoNumber
+//   ("    2X.500", 2) -> Partial, digits "2"
+[[gnu::always_inline]] inline FigureReading readPrice(std::string_view cell, std::uint8_t eighths,
+                                                      runtime::NumberItemRoom& room,
+                                                      runtime::NumberItem& item) {
+  if (eighths == kNoEighths) return readFigure(cell, room, item);
+  constexpr std::size_t kDecimal = 4;  // the rewrite's decimal: ".125" ... ".000"
+  const char* const wholeEnd = cell.data() + cell.size() - kDecimal;
+  bool negative = false;
+  const char* const digits =
+      trading_day::plainInteger(cell.data(), wholeEnd, cell.data() + cell.size(), negative);
+  if (digits == nullptr) {
+    // Another character in the whole part: the text the capture wrote is
+    // read as any other.
+    const std::string_view written = eighths == 0 ? cell.substr(0, cell.size() - kDecimal) : cell;
+    return trading_day::readOtherFigure(cell, written, room, item);
+  }
+  if (digits == wholeEnd && eighths == 0) {
+    item = runtime::number_item::kZero;
+    return negative ? FigureReading::NoNumber : FigureReading::Blank;
+  }
+  // writtenDecimal's digits, to the last the decimal keeps.
+  item = trading_day::plainItem(negative, digits, wholeEnd, wholeEnd + eighths);
+  return FigureReading::Whole;
 }
 
 // What a table takes of a trading day: the date text, and each figure's
@@ -148,24 +208,31 @@ using FigureRooms = std::array<runtime::NumberItemRoom, kFigureCount>;
 
 // The rule, on the cells of a line after the header lines: its kind, its
 // date text and each figure's item (in `day`, whatever the kind) and how
-// each figure reads. Bit p - 1 of `blankEndings` says that price p's cell
-// ends in the ".000" the rewrite made of blanks (LineCells::blankEndings).
-[[gnu::always_inline]] inline LineKind readDataRow(const RowView& cells, std::uint8_t blankEndings,
-                                                   FigureRooms& rooms, TableRow& day,
-                                                   FigureReadings& readings) {
-  bool whole = true;
-  bool blank = true;
-  for (std::size_t f = 0; f < kFigureCount; ++f) {
-    readings[f] = readFigure(cells[f + 1], (blankEndings >> f & 1) != 0, rooms[f], day.figures[f]);
-    whole = whole && readings[f] == FigureReading::Whole;
-    blank = blank && readings[f] == FigureReading::Blank;
+// each figure reads; `eighths` says what the rewrite made of each price
+// (LineCells::eighths; kNoEighths for cells that were not rewritten).
+[[gnu::always_inline]] inline LineKind readDataRow(const RowView& cells,
+                                                   const PriceEighths& eighths, FigureRooms& rooms,
+                                                   TableRow& day, FigureReadings& readings) {
+  for (std::size_t p = 0; p < eighths.size(); ++p) {
+    readings[p] = readPrice(cells[p + 1], eighths[p], rooms[p], day.figures[p]);
   }
+  constexpr std::size_t kVolume = kFigureCount - 1;
+  readings[kVolume] = readFigure(cells[kVolume + 1], rooms[kVolume], day.figures[kVolume]);
+  // The four readings at once, one byte each.
+  static_assert(sizeof(FigureReading) == 1 && kFigureCount == 4);
+  std::uint32_t all;
+  std::memcpy(&all, readings.data(), sizeof all);
+  const bool whole = all == 0x01010101u * static_cast<std::uint8_t>(FigureReading::Whole);
+  const bool blank = all == 0x01010101u * static_cast<std::uint8_t>(FigureReading::Blank);
   day.date = dateText(cells[0]);
   if (!day.date.empty() && day.date.front() != ' ') {
     return whole ? LineKind::TradingDay : LineKind::Damaged;
   }
   return day.date.empty() && blank ? LineKind::Blank : LineKind::Other;
 }
+
+// No price of a row rewritten: cells as a test or another reader gives them.
+inline constexpr PriceEighths kCellsAsTheyStand = {kNoEighths, kNoEighths, kNoEighths};
 
 // The value a table gives a figure's text that reads wholly as a number
 // (readFigure), or none.

@@ -95,52 +95,66 @@ TEST(TradingDay, TheRuleOnTheLinesOfACapture) {
   EXPECT_EQ(line.kind(), Kind::Header);
 }
 
-// The rule on cells as the tests' rows give them (no eighths rewritten):
-// the date text, and each figure read wholly or not, blanks around it
-// allowed, its item the DIF file's.
+// A figure's cell read wholly or not, blanks around it allowed, its item
+// the DIF file's; a price whose eighths the rewrite made a decimal read
+// from its whole part and that decimal (`eighths`: the characters of it the
+// number keeps, kNoEighths for a cell as it stands).
 TEST(TradingDay, FiguresReadWhollyOrNot) {
   const struct {
     const char* cell;
-    bool blankEnding;
+    std::uint8_t eighths;
     Reading reading;
     const char* shown;  // the DIF file's number, for a figure that has one
   } cases[] = {
-      {"    23.125", false, Reading::Whole, "23.125"},
-      {"  -0.25   ", false, Reading::Whole, "-.25"},
-      {"         0", false, Reading::Whole, "0"},
-      {"0", false, Reading::Whole, "0"},
-      {"     0.000", true, Reading::Whole, "0"},
-      {"1E20", false, Reading::Whole, "1E+20"},
-      {"  1.5d+3  ", false, Reading::Whole, "1500"},
-      {"+7", false, Reading::Whole, "7"},
-      {"12345678901234567", false, Reading::Whole, "1.234567890123457E+16"},
-      // Blanks, or the ".000" the rewrite made of them; a written ".000" in
-      // a line that kept its decimals is a zero.
-      {"", false, Reading::Blank, nullptr},
-      {"          ", false, Reading::Blank, nullptr},
-      {"      .000", true, Reading::Blank, nullptr},
-      {"      .000", false, Reading::Whole, "0"},
+      {"    23.125", kNoEighths, Reading::Whole, "23.125"},
+      {"  -0.25   ", kNoEighths, Reading::Whole, "-.25"},
+      {"         0", kNoEighths, Reading::Whole, "0"},
+      {"0", kNoEighths, Reading::Whole, "0"},
+      {"1E20", kNoEighths, Reading::Whole, "1E+20"},
+      {"  1.5d+3  ", kNoEighths, Reading::Whole, "1500"},
+      {"+7", kNoEighths, Reading::Whole, "7"},
+      {"12345678901234567", kNoEighths, Reading::Whole, "1.234567890123457E+16"},
+      // A written .000 in a line that kept its decimals is a zero.
+      {"      .000", kNoEighths, Reading::Whole, "0"},
+      // Prices rewritten from eighths.
+      {"    23.125", 4, Reading::Whole, "23.125"},
+      {"    23.250", 3, Reading::Whole, "23.25"},
+      {"    23.000", 0, Reading::Whole, "23"},
+      {"   -23.500", 2, Reading::Whole, "-23.5"},
+      {"     0.500", 2, Reading::Whole, ".5"},
+      {"      .875", 4, Reading::Whole, ".875"},
+      {"     0.000", 0, Reading::Whole, "0"},
+      {"   +23.000", 0, Reading::Whole, "23"},
+      {"   1E5.000", 0, Reading::Whole, "100000"},
+      // Blanks: an empty cell, blanks, the ".000" the rewrite made of them.
+      {"", kNoEighths, Reading::Blank, nullptr},
+      {"          ", kNoEighths, Reading::Blank, nullptr},
+      {"      .000", 0, Reading::Blank, nullptr},
+      {".000", 0, Reading::Blank, nullptr},
       // Read in part by the DIF file's rule, which takes what it can.
-      {"     1,234", false, Reading::Partial, "1"},
-      {"      62a4", false, Reading::Partial, "62"},
-      {"    2X.500", false, Reading::Partial, "2"},
-      {"  03  23.000", false, Reading::Partial, "323"},
-      {"12%", false, Reading::Partial, "12"},
-      {"&H10", false, Reading::Partial, "16"},
-      {"1E", false, Reading::Partial, "1"},
-      // No number at all, or too large for the number format.
-      {"n/a", false, Reading::NoNumber, nullptr},
-      {"    bad li", false, Reading::NoNumber, nullptr},
-      {"\"1", false, Reading::NoNumber, nullptr},
-      {"-", false, Reading::NoNumber, nullptr},
-      {"0,5", false, Reading::NoNumber, nullptr},
-      {"9E99", false, Reading::NoNumber, nullptr},
+      {"     1,234", kNoEighths, Reading::Partial, "1"},
+      {"      62a4", kNoEighths, Reading::Partial, "62"},
+      {"    2X.500", 2, Reading::Partial, "2"},
+      {"03  23.000", 0, Reading::Partial, "323"},
+      {"12%", kNoEighths, Reading::Partial, "12"},
+      {"&H10", kNoEighths, Reading::Partial, "16"},
+      {"1E", kNoEighths, Reading::Partial, "1"},
+      // No number at all, or too large for the number format; a sign whose
+      // digits are the rewrite's.
+      {"n/a", kNoEighths, Reading::NoNumber, nullptr},
+      {"    bad li", kNoEighths, Reading::NoNumber, nullptr},
+      {"\"1", kNoEighths, Reading::NoNumber, nullptr},
+      {"-", kNoEighths, Reading::NoNumber, nullptr},
+      {"0,5", kNoEighths, Reading::NoNumber, nullptr},
+      {"9E99", kNoEighths, Reading::NoNumber, nullptr},
+      {"     -.000", 0, Reading::NoNumber, nullptr},
+      {"     +.000", 0, Reading::NoNumber, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cell);
     runtime::NumberItemRoom room;
     runtime::NumberItem item;
-    EXPECT_EQ(readFigure(c.cell, c.blankEnding, room, item), c.reading);
+    EXPECT_EQ(readPrice(c.cell, c.eighths, room, item), c.reading);
     runtime::NumberItemRoom difRoom;
     const runtime::NumberItem dif = cellItem(c.cell, difRoom);
     EXPECT_EQ(item.kind, dif.kind);
@@ -148,6 +162,68 @@ TEST(TradingDay, FiguresReadWhollyOrNot) {
     if (c.shown != nullptr) {
       EXPECT_EQ(shownFigure(item), c.shown);
     }
+  }
+}
+
+// A figure's item is the DIF file's item of its cell, whatever it holds:
+// every text of up to six characters of blanks, signs, digits, a point and
+// a letter, as a volume and as a price's whole part before each of the
+// eight decimals of eighths; and long integers.
+TEST(TradingDay, AFiguresItemIsTheDifFilesItemOfItsCell) {
+  const struct {
+    const char* decimal;
+    std::uint8_t eighths;
+  } decimals[] = {{".125", 4}, {".250", 3}, {".375", 4}, {".500", 2},
+                  {".625", 4}, {".750", 3}, {".875", 4}, {".000", 0}};
+  constexpr std::string_view kAlphabet = " -0.7x";
+  long cases = 0;
+  for (std::size_t length = 0; length <= 6; ++length) {
+    std::size_t count = 1;
+    for (std::size_t i = 0; i < length; ++i) count *= kAlphabet.size();
+    for (std::size_t n = 0; n < count; ++n) {
+      std::string whole;
+      for (std::size_t i = 0, rest = n; i < length; ++i, rest /= kAlphabet.size()) {
+        whole += kAlphabet[rest % kAlphabet.size()];
+      }
+      runtime::NumberItemRoom volumeRoom;
+      runtime::NumberItem volume;
+      readFigure(whole, volumeRoom, volume);
+      runtime::NumberItemRoom volumeDifRoom;
+      const runtime::NumberItem volumeDif = cellItem(whole, volumeDifRoom);
+      ASSERT_EQ(volume.kind, volumeDif.kind) << whole;
+      ASSERT_EQ(shownFigure(volume), shownFigure(volumeDif)) << whole;
+      for (const auto& d : decimals) {
+        const std::string cell = whole + d.decimal;
+        runtime::NumberItemRoom room;
+        runtime::NumberItem item;
+        const Reading reading = readPrice(cell, d.eighths, room, item);
+        runtime::NumberItemRoom difRoom;
+        const runtime::NumberItem dif = cellItem(cell, difRoom);
+        ASSERT_EQ(item.kind, dif.kind) << cell;
+        ASSERT_EQ(shownFigure(item), shownFigure(dif)) << cell;
+        // A figure read wholly is a number (Kind::Number or Kind::Zero).
+        if (reading == Reading::Whole) {
+          ASSERT_NE(item.kind, runtime::NumberItem::Kind::Overflow) << cell;
+        }
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 8 * (1 + 6 + 36 + 216 + 1296 + 7776 + 46656));
+  std::mt19937_64 random(1969);
+  for (int i = 0; i < 5000; ++i) {
+    std::string text(static_cast<std::size_t>(random() % 6), ' ');
+    if (random() % 3 == 0) text += '-';
+    text.append(1 + random() % 20, '0');
+    for (std::size_t at = text.find_first_of('0'); at < text.size(); ++at) {
+      text[at] = static_cast<char>('0' + random() % (i % 4 == 0 ? 2 : 10));
+    }
+    runtime::NumberItemRoom room;
+    runtime::NumberItem item;
+    EXPECT_EQ(readFigure(text, room, item), Reading::Whole) << text;
+    runtime::NumberItemRoom difRoom;
+    const runtime::NumberItem dif = cellItem(text, difRoom);
+    ASSERT_EQ(shownFigure(item), shownFigure(dif)) << text;
   }
 }
 
@@ -186,7 +262,7 @@ TEST(TradingDay, ARowIsADayWhenItsDateIsADateTextAndEveryFigureIsWhole) {
 // The item of a figure's text, as a table has it.
 runtime::NumberItem itemOf(const std::string& text, runtime::NumberItemRoom& room) {
   runtime::NumberItem item;
-  readFigure(text, false, room, item);
+  readFigure(text, room, item);
   return item;
 }
 

@@ -61,10 +61,8 @@ void convertOne(runtime::System& system, const BatchRequest& request, const std:
       files.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
       // The rows go out as they are read; with --strict to standard output,
       // where a failure could not take them back, once the file is read.
-      CsvTable table({.symbol = request.symbolColumn, .isoDates = request.isoDates},
-                     [&](std::string_view text, runtime::LineEnd end) {
-                       files.writeText(kOutputFile, text, end);
-                     });
+      CsvTable table({.symbol = request.symbolColumn, .isoDates = request.isoDates}, files,
+                     kOutputFile);
       const bool holdBack = request.strict && toStandardOutput(output);
       converted = readCapture(
           system, request,

@@ -53,10 +53,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
         } else {
           onOutput(
               [&] { out.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output); });
-          csv.emplace(CsvColumns{.symbol = true, .isoDates = request.isoDates},
-                      [&](std::string_view text, runtime::LineEnd lineEnd) {
-                        onOutput([&] { out.writeText(kOutputFile, text, lineEnd); });
-                      });
+          csv.emplace(CsvColumns{.symbol = true, .isoDates = request.isoDates}, out, kOutputFile);
         }
         for (std::size_t i = 0; i < files.size(); ++i) {
           const std::string& file = files[i];
@@ -89,7 +86,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
             taker.symbol = [&](std::string_view symbol) {
               csv->beginCapture(symbol, request.strict);
             };
-            taker.day = [&](const TableRow& day) { csv->addDay(day); };
+            taker.day = [&](const TableRow& day) { onOutput([&] { csv->addDay(day); }); };
           }
           // The FILE's job never opens its OUTPUT, so it commits nothing.
           const runtime::JobOutcome read = host.run(
@@ -121,7 +118,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
               throw runtime::JobFailure{failureOf(file, error) + "; " + output + " not written"};
             }
           } else {
-            csv->endCapture();
+            onOutput([&] { csv->endCapture(); });
           }
           rows += converted.counts.tradingDays;
           if (!request.quiet) host.say(reportText(file, converted, output, request.format));

@@ -58,11 +58,11 @@ inline std::vector<Row> texts(const QuoteTable& table) {
 }
 
 // A row of cell texts read by the rule of trading days (readDataRow, with
-// no ending rewritten): its kind, its day and how each figure reads. The
+// no price rewritten): its kind, its day and how each figure reads. The
 // day's views are of this one's texts.
 struct RowRead {
   explicit RowRead(Row cells) : row(std::move(cells)) {
-    kind = readDataRow(viewOf(row), 0, rooms, day, readings);
+    kind = readDataRow(viewOf(row), kCellsAsTheyStand, rooms, day, readings);
   }
   RowRead(const RowRead&) = delete;
   RowRead& operator=(const RowRead&) = delete;

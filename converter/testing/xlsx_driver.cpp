@@ -82,8 +82,9 @@ int run(const std::vector<std::string>& words) {
       converter::FigureRooms rooms;
       converter::TableRow day;
       converter::FigureReadings readings;
-      const converter::LineKind kind = converter::readDataRow(
-          {cells[0], cells[1], cells[2], cells[3], cells[4]}, 0, rooms, day, readings);
+      const converter::LineKind kind =
+          converter::readDataRow({cells[0], cells[1], cells[2], cells[3], cells[4]},
+                                 converter::kCellsAsTheyStand, rooms, day, readings);
       if (kind == converter::LineKind::TradingDay) {
         book.addRow(day);
       } else {

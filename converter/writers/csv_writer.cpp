@@ -1,7 +1,7 @@
 #include "converter/writers/csv_writer.h"
 
 #include <cstring>
-#include <optional>
+#include <span>
 #include <utility>
 
 #include "converter/capture/quote_dates.h"
@@ -59,15 +59,15 @@ CsvRows::CsvRows(const CsvColumns& columns, std::string_view symbol) : columns_(
 
 std::string_view CsvRows::row(const TableRow& day) {
   char* const first = room_.data();
-  char* out = first;
+  return {first, static_cast<std::size_t>(put(day, first) - first)};
+}
+
+char* CsvRows::put(const TableRow& day, char* out) const {
   if (!symbolField_.empty()) {
     std::memcpy(out, symbolField_.data(), symbolField_.size());
     out += symbolField_.size();
   }
-  std::optional<CalendarDate> date;
-  if (columns_.isoDates) date = quoteDate(day.date);
-  if (date) {
-    putIsoDate(*date, out);
+  if (columns_.isoDates && putIsoDate(day.date, out)) {
     out += kIsoDateSize;
   } else {
     out = putField(out, day.date);
@@ -78,11 +78,11 @@ std::string_view CsvRows::row(const TableRow& day) {
     runtime::copyShort(out, figure.digits());
     out += figure.size;
   }
-  return {first, static_cast<std::size_t>(out - first)};
+  return out;
 }
 
-CsvTable::CsvTable(const CsvColumns& columns, Write write)
-    : columns_(columns), write_(std::move(write)) {}
+CsvTable::CsvTable(const CsvColumns& columns, runtime::Files& files, int number)
+    : columns_(columns), files_(files), number_(number) {}
 
 void CsvTable::beginCapture(std::string_view symbol, bool holdBack) {
   rows_.emplace(columns_, symbol);
@@ -92,19 +92,31 @@ void CsvTable::beginCapture(std::string_view symbol, bool holdBack) {
 }
 
 void CsvTable::put(std::string_view text, runtime::LineEnd end) {
-  if (!headerWritten_) write_(csvHeader(columns_), runtime::LineEnd::Yes);
+  if (!headerWritten_) files_.writeText(number_, csvHeader(columns_), runtime::LineEnd::Yes);
   headerWritten_ = true;
-  write_(text, end);
+  files_.writeText(number_, text, end);
 }
 
 void CsvTable::addDay(const TableRow& day) {
-  const std::string_view row = rows_->row(day);
   if (holdBack_) {
-    held_.append(row).append("\r\n");
+    held_.append(rows_->row(day)).append("\r\n");
     return;
   }
-  put(row, runtime::LineEnd::Yes);
   ++rowsWritten_;
+  if (headerWritten_) {
+    // Made where it goes, when the room left in the output's block holds
+    // the longest row and its line end.
+    const std::span<char8_t> room = files_.roomOf(number_);
+    if (room.size() >= rows_->longest() + 2) {
+      char* const first = reinterpret_cast<char*>(room.data());
+      char* const end = rows_->put(day, first);
+      end[0] = '\r';
+      end[1] = '\n';
+      files_.filled(number_, static_cast<std::size_t>(end + 2 - first));
+      return;
+    }
+  }
+  put(rows_->row(day), runtime::LineEnd::Yes);
 }
 
 void CsvTable::endCapture() {

@@ -17,12 +17,12 @@
 //   with {.symbol = true, .isoDates = false} -> "QVX,01/03/84,23.5,22.75,23,6214"
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "converter/capture/trading_day.h"
+#include "runtime/files/files.h"
 #include "runtime/text/line_end.h"
 
 namespace converter {
@@ -52,6 +52,10 @@ class CsvRows {
 
   // The row of a trading day, without its line end: good until the next.
   std::string_view row(const TableRow& day);
+  // The same row put at `out`, which has room for `longest()` characters;
+  // the end of it.
+  char* put(const TableRow& day, char* out) const;
+  std::size_t longest() const { return room_.size(); }
 
  private:
   CsvColumns columns_;
@@ -59,20 +63,22 @@ class CsvRows {
   std::string room_;         // as long as the longest row
 };
 
-// A CSV file as it goes out, capture after capture: the header row comes
-// with the first trading day, so that nothing is written of captures that
-// have none; each capture's rows go out as they come, or, held back, once
-// the capture is read whole and kept (endCapture), so that a capture
-// refused after its rows began (--strict) leaves none (dropCapture).
-// `write` takes each text and whether it ends a line (CR LF after it).
+// A CSV file as it goes out, capture after capture, to an output file of
+// the file services (runtime/files/files.h): the header row comes with the
+// first trading day, so that nothing is written of captures that have none;
+// each capture's rows go out as they come, each made in the output's own
+// room where it fits, or, held back, once the capture is read whole and
+// kept (endCapture), so that a capture refused after its rows began
+// (--strict) leaves none (dropCapture). The file services' errors are
+// raised from the calls that write.
 //
-//   CsvTable table({}, [&](std::string_view text, runtime::LineEnd end) { ... });
+//   CsvTable table({}, files, kOutputFile);
 //   table.beginCapture("QVX", false);
 //   table.addDay(day);   // writes "Date,High,Low,Close,Volume", then the row
 class CsvTable {
  public:
-  using Write = std::function<void(std::string_view text, runtime::LineEnd end)>;
-  CsvTable(const CsvColumns& columns, Write write);
+  // The table goes to file `number`, open for output.
+  CsvTable(const CsvColumns& columns, runtime::Files& files, int number);
 
   // The capture's symbol, and whether its rows are held back.
   void beginCapture(std::string_view symbol, bool holdBack);
@@ -88,7 +94,8 @@ class CsvTable {
   void put(std::string_view text, runtime::LineEnd end);
 
   CsvColumns columns_;
-  Write write_;
+  runtime::Files& files_;
+  int number_;
   std::optional<CsvRows> rows_;
   bool headerWritten_ = false;
   bool holdBack_ = false;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "converter/testing/tables.h"
+#include "runtime/files/files.h"
+#include "runtime/testing/memory_folders.h"
 
 namespace converter {
 namespace {
@@ -96,39 +100,72 @@ TEST(CsvWriter, TheRoomOfARowHoldsTheLongestRow) {
                                     "-.1234567890123456");
 }
 
-TEST(CsvWriter, ATableWritesItsHeaderWithTheFirstDayAndHeldRowsOnlyWhenKept) {
-  std::string out;
-  CsvTable table({.symbol = true, .isoDates = false},
-                 [&](std::string_view text, runtime::LineEnd end) {
-                   out += text;
-                   if (end == runtime::LineEnd::Yes) out += "\r\n";
-                 });
-  const RowRead day({"01/03/84", "23.5", "22.75", "23", "6214"});
+// A CSV table to a plain output file of the file services on the
+// in-memory disk, and what the file holds once closed.
+class CsvTableTest : public ::testing::Test {
+ protected:
+  CsvTableTest() {
+    disk_.makeDrive('A');
+    files_.openFile(kFile, "A:OUT.CSV", runtime::FileMode::Output);
+  }
+  std::string closed() {
+    files_.closeFile(kFile);
+    return disk_.readFile("A/OUT.CSV");
+  }
+
+  static constexpr int kFile = 2;
+  runtime::testing::MemoryFolders disk_;
+  runtime::Files files_{disk_,
+                        {.output = runtime::FileRules::Output::Plain,
+                         .writes = runtime::FileRules::Writes::Gathered}};
+  CsvTable table_{{.symbol = true, .isoDates = false}, files_, kFile};
+  RowRead day_{{"01/03/84", "23.5", "22.75", "23", "6214"}};
+};
+
+TEST_F(CsvTableTest, WritesItsHeaderWithTheFirstDayAndHeldRowsOnlyWhenKept) {
   // A capture with no trading day writes nothing, not even the header.
-  table.beginCapture("NIL", false);
-  table.endCapture();
-  EXPECT_EQ(out, "");
+  table_.beginCapture("NIL", false);
+  table_.endCapture();
   // Rows held back and dropped leave nothing.
-  table.beginCapture("BAD", true);
-  table.addDay(day.day);
-  EXPECT_EQ(table.rowsWritten(), 0);
-  table.dropCapture();
-  EXPECT_EQ(out, "");
+  table_.beginCapture("BAD", true);
+  table_.addDay(day_.day);
+  EXPECT_EQ(table_.rowsWritten(), 0);
+  table_.dropCapture();
   // Rows held back and kept, then rows as they come.
-  table.beginCapture("HLD", true);
-  table.addDay(day.day);
-  table.endCapture();
-  table.beginCapture("QVX", false);
-  table.addDay(day.day);
-  table.addDay(day.day);
-  EXPECT_EQ(table.rowsWritten(), 2);
-  table.endCapture();
-  EXPECT_EQ(table.rowsWritten(), 0);
-  EXPECT_EQ(out,
+  table_.beginCapture("HLD", true);
+  table_.addDay(day_.day);
+  table_.endCapture();
+  table_.beginCapture("QVX", false);
+  table_.addDay(day_.day);
+  table_.addDay(day_.day);
+  EXPECT_EQ(table_.rowsWritten(), 2);
+  table_.endCapture();
+  EXPECT_EQ(table_.rowsWritten(), 0);
+  EXPECT_EQ(closed(),
             "Symbol,Date,High,Low,Close,Volume\r\n"
             "HLD,01/03/84,23.5,22.75,23,6214\r\n"
             "QVX,01/03/84,23.5,22.75,23,6214\r\n"
             "QVX,01/03/84,23.5,22.75,23,6214\r\n");
+}
+
+TEST_F(CsvTableTest, RowsMadeInTheOutputsRoomAreTheRowsAcrossItsBlocks) {
+  // Rows of every length, over several of the output's blocks of 64 KB:
+  // those made in the room left and those that no longer fit in it.
+  std::string expected = "Symbol,Date,High,Low,Close,Volume\r\n";
+  std::vector<std::unique_ptr<RowRead>> days;
+  for (int n = 0; n < 12000; ++n) {
+    const std::string volume =
+        std::to_string(n) + std::string(static_cast<std::size_t>(n % 7), '7');
+    days.push_back(std::make_unique<RowRead>(Row{"01/03/84", "23.5", "-.25", "1E20", volume}));
+  }
+  table_.beginCapture(std::string(static_cast<std::size_t>(1 + 12000 % 13), 'S'), false);
+  const std::string symbol(1 + 12000 % 13, 'S');
+  for (const auto& day : days) {
+    table_.addDay(day->day);
+    expected += symbol + ",01/03/84,23.5,-.25,1E+20," + day->row[4] + "\r\n";
+  }
+  table_.endCapture();
+  EXPECT_EQ(closed(), expected);
 }
 
 TEST(CsvWriter, AFieldIsQuotedWhenItMustBe) {
