@@ -32,7 +32,8 @@
 #   tallyverse FILE                a quote file of 250 lines (the most a
 #                                  conversion loads: 4 header lines and 246
 #                                  trading days) minus one of 5 lines (the
-#                                  header and one day): per converted line.
+#                                  header and one day): per converted line;
+#                                  and the same to CSV (--format csv).
 #
 # With each, the five functions that cost the most in that difference, by
 # self cost (the instructions of the function's own code, not those of what
@@ -243,6 +244,10 @@ upper_cased SOURCE.TXT FULL.OUT ||
 count tallyverse-full "$tallyverse" FULL.TXT
 count tallyverse-base "$tallyverse" BASE.TXT
 grep -q ': 250 lines' tallyverse-full.err || { echo "$0: the conversion did not load 250 lines" >&2; exit 1; }
+count csv-full "$tallyverse" --format csv FULL.TXT
+count csv-base "$tallyverse" --format csv BASE.TXT
+grep -q ': 250 lines -> FULL.csv, 0 lines left out' csv-full.err ||
+  { echo "$0: the CSV conversion did not take 246 trading days" >&2; exit 1; }
 
 echo "Instructions counted by callgrind; each figure is the run on the full input minus the"
 echo "same command on a baseline input, so start-up and the end of the program do not count;"
@@ -265,3 +270,6 @@ done
 echo
 echo "tallyverse FILE: 250 quote lines minus 5"
 report tallyverse-full tallyverse-base "$line_count" "converted line"
+echo
+echo "tallyverse --format csv FILE: the same, to CSV rows"
+report csv-full csv-base "$line_count" "converted line"
