@@ -135,8 +135,7 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
   return converted;
 }
 
-void requireTradingDay(const std::string& file, Converted& converted,
-                       const BatchRequest& request) {
+void requireTradingDay(const std::string& file, Converted& converted, const BatchRequest& request) {
   if (converted.counts.tradingDays == 0) {
     converted.noTradingDay = true;
     throw runtime::JobFailure{noTradingDayText(file)};

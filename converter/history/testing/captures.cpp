@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "converter/capture/trading_day.h"
 #include "converter/history/sha256.h"
 #include "converter/history/sqlite_connection.h"
 #include "converter/history/sqlite_library.h"
-#include "converter/capture/trading_day.h"
 
 namespace converter::testing {
 

@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "converter/capture/capture_symbol.h"
+#include "converter/capture/trading_day.h"
 #include "converter/history/capture_days.h"
 #include "converter/history/quote_history.h"
 #include "converter/history/quote_store.h"
 #include "converter/history/sha256.h"
-#include "converter/capture/trading_day.h"
 
 namespace converter {
 namespace {
