@@ -61,12 +61,14 @@ inline std::string_view dateText(std::string_view firstCell) {
   return last == std::string_view::npos ? std::string_view{} : firstCell.substr(0, last + 1);
 }
 
-// Whether the row's date field holds a date text: not empty, and not led
-// by a blank.
-//   "\"01/03/84  " -> true;  "\"JAN 3,84  " -> true;  "\"  84-01-03" -> false;  "\"" -> false
-inline bool hasDateText(std::string_view firstCell) {
-  const std::string_view date = dateText(firstCell);
+// Whether a date (dateText) is a date text: not empty, and not led by a
+// blank; and whether a row's first cell holds one.
+//   "01/03/84" -> true;  "JAN 3,84" -> true;  "  84-01-03" -> false;  "" -> false
+inline bool isDateText(std::string_view date) {
   return !date.empty() && date.front() != ' ';
+}
+inline bool hasDateText(std::string_view firstCell) {
+  return isDateText(dateText(firstCell));
 }
 
 enum class FigureReading : std::uint8_t {
@@ -225,9 +227,7 @@ using FigureRooms = std::array<runtime::NumberItemRoom, kFigureCount>;
   const bool whole = all == 0x01010101u * static_cast<std::uint8_t>(FigureReading::Whole);
   const bool blank = all == 0x01010101u * static_cast<std::uint8_t>(FigureReading::Blank);
   day.date = dateText(cells[0]);
-  if (!day.date.empty() && day.date.front() != ' ') {
-    return whole ? LineKind::TradingDay : LineKind::Damaged;
-  }
+  if (isDateText(day.date)) return whole ? LineKind::TradingDay : LineKind::Damaged;
   return day.date.empty() && blank ? LineKind::Blank : LineKind::Other;
 }
 
