@@ -10,6 +10,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cstddef>
 #include <string>
 
 namespace converter {
@@ -46,5 +47,50 @@ struct XlsxLibrary {
 // The library of the version the program was built with, loaded once (on
 // any thread); nullptr where it cannot be, with why set to the reason.
 const XlsxLibrary* xlsxLibrary(std::string* why = nullptr);
+
+// Two things the library asks for are this program's own (xlsx_library.cpp
+// defines them, and the program exports them, so that the dynamic linker
+// binds the library's calls to them rather than to the C library's and its
+// own), so that workbooks are written on several threads at once:
+// - gmtime, which dates a workbook's document properties as it closes: the
+//   C library's answers in one struct of the whole process, this one in a
+//   struct of the calling thread;
+// - lxw_tmpfile, the library's temporary files (a constant_memory sheet's
+//   rows, each part of the zip while it is written): the library's own
+//   names each file by rand(), seeded from a count it keeps in a static
+//   variable, and makes it in its tmpdir, else $TMP or /tmp. This
+//   program's keeps a file in memory while it holds at most
+//   kLibraryFileInMemory bytes (most of a workbook's parts are a few
+//   kilobytes, the sheet of a capture of 2,000 days 330 kB) and the files
+//   of the whole process at most kLibraryFilesInMemory; a file whose next
+//   bytes would pass either moves to an unnamed file of the temporary
+//   folder (temporary_file.h: $TMPDIR, else /tmp), the folder the
+//   workbooks name as the library's tmpdir.
+constexpr std::size_t kLibraryFileInMemory = 1024 * 1024;
+constexpr std::size_t kLibraryFilesInMemory = 64 * 1024 * 1024;
+
+// The first failure met by the temporary files of a workbook (the library
+// writes them without asking how the writes went): an errno, 0 while none.
+struct FileFailure {
+  int error = 0;
+};
+
+// While a FilesMadeFor lives, the temporary files the library makes on its
+// thread belong to one workbook: each notes its first failure in `failure`,
+// which outlives them (the library closes them by workbook_close, or the
+// workbook when it is dropped).
+//   FileFailure failure;
+//   { const FilesMadeFor files(failure); lxw->workbook_close(book); }
+//   if (failure.error != 0) ...   // ENOSPC: a part did not fit on the disk
+class FilesMadeFor {
+ public:
+  explicit FilesMadeFor(FileFailure& failure);
+  ~FilesMadeFor();
+  FilesMadeFor(const FilesMadeFor&) = delete;
+  FilesMadeFor& operator=(const FilesMadeFor&) = delete;
+
+ private:
+  FileFailure* before_;
+};
 
 }  // namespace converter

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -253,6 +252,7 @@ struct XlsxWorkbook::State {
   lxw_workbook* book = nullptr;
   lxw_format* bold = nullptr;
   lxw_format* date = nullptr;
+  FileFailure fileFailure;  // of the library's temporary files
   SheetNames names;
   std::vector<lxw_worksheet*> worksheets;  // every one added, for a workbook dropped
   std::optional<Sheet> all;
@@ -362,6 +362,12 @@ struct XlsxWorkbook::State {
     check(lxw().chartsheet_set_chart(chartsheet, chart));
   }
 
+  // The first failure of the library's temporary files, raised: the
+  // library itself goes on as if the bytes had been written.
+  void checkFiles() const {
+    if (fileFailure.error != 0) runtime::raiseHostError(fileFailure.error);
+  }
+
   void endCapture() {
     if (!capture) return;
     endSheet(*capture);
@@ -374,8 +380,9 @@ XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>
   State& s = *state_;
   s.options = options;
   s.file = runtime::platform::makeTemporaryFile();
-  // The library's own temporary files (a constant_memory sheet's rows, the
-  // parts of the zip) in the same folder.
+  // The library's temporary files (a constant_memory sheet's rows, the
+  // parts of the zip) are the program's, in the same folder
+  // (xlsx_library.h); the library is told the folder all the same.
   s.temporaryFolder = runtime::platform::temporaryFolder();
   lxw_workbook_options bookOptions{};
   bookOptions.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
@@ -389,7 +396,10 @@ XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>
   lxw().format_set_bold(s.bold);
   s.date = made([&] { return lxw().workbook_add_format(s.book); });
   lxw().format_set_num_format(s.date, std::string(kDateFormat).c_str());
-  if (options.allSheet) s.all = s.addSheet("All", true);
+  if (options.allSheet) {
+    const FilesMadeFor files(s.fileFailure);
+    s.all = s.addSheet("All", true);
+  }
 }
 
 namespace {
@@ -435,6 +445,8 @@ void XlsxWorkbook::beginCapture(std::string_view symbol) {
   s.endCapture();
   s.symbol = symbol;
   s.symbolUtf8 = utf8Of(symbol);
+  // A constant_memory sheet's rows have a temporary file of their own.
+  const FilesMadeFor files(s.fileFailure);
   s.capture = s.addSheet(symbol, s.options.symbolColumn);
 }
 
@@ -444,6 +456,7 @@ void XlsxWorkbook::addRow(const RowView& cells) {
   const ShownRow shown(cells);
   s.writeRow(*s.capture, shown);
   if (s.all) s.writeRow(*s.all, shown);
+  s.checkFiles();
 }
 
 const std::string& XlsxWorkbook::sheetName() const {
@@ -459,13 +472,13 @@ std::string XlsxWorkbook::finish() {
   lxw_workbook* const book = std::exchange(s.book, nullptr);
   errno = 0;
   {
-    // The close dates the workbook by gmtime(), whose answer is one buffer
-    // of the whole process: workbooks made on several threads at once (a
-    // scripted run's jobs) are closed one at a time.
-    static std::mutex closing;
-    const std::lock_guard closed(closing);
+    // Workbooks close on several threads at once (a scripted run's jobs):
+    // what the close shares with other threads, its date and its temporary
+    // files, is the program's own (xlsx_library.h).
+    const FilesMadeFor files(s.fileFailure);
     check(lxw().workbook_close(book));
   }
+  s.checkFiles();
   // What the library wrote, read to the file's end (a read short by whole
   // blocks may be one that met a failure, which the next read raises).
   std::string bytes;
