@@ -86,49 +86,70 @@ const XlsxLibrary* xlsxLibrary(std::string* why) {
 namespace {
 
 // The workbook whose temporary files the library makes on this thread now.
-thread_local FileFailure* filesMadeFor = nullptr;
+thread_local LibraryFiles* filesMadeFor = nullptr;
 
 // The bytes the library's temporary files of every thread hold in memory.
 std::atomic<std::size_t> bytesInMemory{0};
+
+}  // namespace
 
 // A temporary file of the library's, behind a C library stream of its own
 // (fopencookie): its bytes in memory while they are at most
 // kLibraryFileInMemory and fit in what kLibraryFilesInMemory leaves, then
 // all of them in an unnamed temporary file. The library writes it, reads
-// it back from the start, and closes it; a workbook's files are used on
-// one thread at a time, as the workbook is.
-class LibraryFile {
+// it back from the start, and closes it.
+class LibraryFiles::File {
  public:
-  // A new file as a stream, open for reading and writing and gone when
-  // closed; nullptr with errno ENOMEM when there is no memory for it.
-  static FILE* open(FileFailure* failure) {
-    auto* file = new (std::nothrow) LibraryFile(failure);
-    if (file == nullptr) {
+  // A new file of `files` (none: of no workbook) as a stream, open for
+  // reading and writing and gone when closed; nullptr with errno ENOMEM
+  // when there is no memory for it.
+  static FILE* open(LibraryFiles* files) {
+    auto* file = new (std::nothrow) File(files);
+    if (file == nullptr || (files != nullptr && !reserved(files->open_))) {
+      delete file;
       errno = ENOMEM;
       return nullptr;
     }
     static constexpr cookie_io_functions_t kCalls = {
         .read = onRead, .write = onWrite, .seek = onSeek, .close = onClose};
-    FILE* stream = fopencookie(file, "w+", kCalls);
-    if (stream == nullptr) delete file;
-    return stream;
+    file->stream_ = fopencookie(file, "w+", kCalls);
+    if (file->stream_ == nullptr) {
+      delete file;
+      return nullptr;
+    }
+    if (files != nullptr) files->open_.push_back(file->stream_);
+    return file->stream_;
   }
 
  private:
-  explicit LibraryFile(FileFailure* failure) : failure_(failure) {}
-  ~LibraryFile() { bytesInMemory -= counted_; }
+  explicit File(LibraryFiles* files) : files_(files) {}
+  ~File() {
+    bytesInMemory -= counted_;
+    if (files_ != nullptr && stream_ != nullptr) std::erase(files_->open_, stream_);
+  }
+
+  // Room for one more in the list of open files, so that adding it cannot
+  // fail once the stream is made.
+  static bool reserved(std::vector<FILE*>& open) {
+    try {
+      open.reserve(open.size() + 1);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
 
   static ssize_t onRead(void* file, char* buffer, std::size_t size) {
-    return static_cast<LibraryFile*>(file)->read(buffer, size);
+    return static_cast<File*>(file)->read(buffer, size);
   }
   static ssize_t onWrite(void* file, const char* bytes, std::size_t size) {
-    return static_cast<LibraryFile*>(file)->write(bytes, size);
+    return static_cast<File*>(file)->write(bytes, size);
   }
   static int onSeek(void* file, off64_t* offset, int whence) {
-    return static_cast<LibraryFile*>(file)->seek(*offset, whence);
+    return static_cast<File*>(file)->seek(*offset, whence);
   }
   static int onClose(void* file) {
-    delete static_cast<LibraryFile*>(file);
+    delete static_cast<File*>(file);
     return 0;
   }
 
@@ -217,7 +238,7 @@ class LibraryFile {
   // errno for the stream.
   int failed(int error) {
     if (error == 0) error = EIO;
-    if (failure_ != nullptr && failure_->error == 0) failure_->error = error;
+    if (files_ != nullptr && files_->failure_ == 0) files_->failure_ = error;
     errno = error;
     return -1;
   }
@@ -227,16 +248,24 @@ class LibraryFile {
   std::unique_ptr<runtime::platform::TemporaryFile> file_;
   std::uint64_t size_ = 0;
   std::uint64_t at_ = 0;
-  FileFailure* failure_;
+  LibraryFiles* files_;
+  FILE* stream_ = nullptr;
 };
 
-}  // namespace
-
-FilesMadeFor::FilesMadeFor(FileFailure& failure) : before_(filesMadeFor) {
-  filesMadeFor = &failure;
+LibraryFiles::~LibraryFiles() {
+  closeLeftOpen();
 }
 
-FilesMadeFor::~FilesMadeFor() {
+void LibraryFiles::closeLeftOpen() {
+  // Each close takes its file out of the list.
+  while (!open_.empty()) std::fclose(open_.back());
+}
+
+LibraryFiles::MadeFor::MadeFor(LibraryFiles& files) : before_(filesMadeFor) {
+  filesMadeFor = &files;
+}
+
+LibraryFiles::MadeFor::~MadeFor() {
   filesMadeFor = before_;
 }
 
@@ -263,5 +292,5 @@ extern "C" struct tm* gmtime(const time_t* timer) noexcept {
 // with errno ENOMEM when there is no memory for it. The folder is the
 // program's temporary folder, which is the tmpdir every workbook names.
 extern "C" FILE* lxw_tmpfile(char* /*tmpdir*/) {
-  return converter::LibraryFile::open(converter::filesMadeFor);
+  return converter::LibraryFiles::File::open(converter::filesMadeFor);
 }

@@ -11,7 +11,9 @@
 #include <xlsxwriter.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace converter {
 
@@ -69,28 +71,48 @@ const XlsxLibrary* xlsxLibrary(std::string* why = nullptr);
 constexpr std::size_t kLibraryFileInMemory = 1024 * 1024;
 constexpr std::size_t kLibraryFilesInMemory = 64 * 1024 * 1024;
 
-// The first failure met by the temporary files of a workbook (the library
-// writes them without asking how the writes went): an errno, 0 while none.
-struct FileFailure {
-  int error = 0;
-};
-
-// While a FilesMadeFor lives, the temporary files the library makes on its
-// thread belong to one workbook: each notes its first failure in `failure`,
-// which outlives them (the library closes them by workbook_close, or the
-// workbook when it is dropped).
-//   FileFailure failure;
-//   { const FilesMadeFor files(failure); lxw->workbook_close(book); }
-//   if (failure.error != 0) ...   // ENOSPC: a part did not fit on the disk
-class FilesMadeFor {
+// The temporary files the library made for one workbook: the first failure
+// they met (the library writes them without asking how the writes went),
+// and those still open. A workbook's files are used on one thread at a
+// time, as the workbook is.
+class LibraryFiles {
  public:
-  explicit FilesMadeFor(FileFailure& failure);
-  ~FilesMadeFor();
-  FilesMadeFor(const FilesMadeFor&) = delete;
-  FilesMadeFor& operator=(const FilesMadeFor&) = delete;
+  LibraryFiles() = default;
+  // Closes those still open.
+  ~LibraryFiles();
+  LibraryFiles(const LibraryFiles&) = delete;
+  LibraryFiles& operator=(const LibraryFiles&) = delete;
+
+  // The errno of the first failure, 0 while there is none.
+  int failure() const { return failure_; }
+
+  // Closes the files still open: a workbook_close that fails part way
+  // frees the workbook and its sheets, but not the file of a
+  // constant_memory sheet it had not copied yet (libxlsxwriter 1.1.4).
+  void closeLeftOpen();
+
+  // While a MadeFor lives, the temporary files the library makes on its
+  // thread are these (which outlive them).
+  //   { const LibraryFiles::MadeFor made(files); lxw->workbook_close(book); }
+  //   files.closeLeftOpen();
+  //   if (files.failure() != 0) ...   // ENOSPC: a part did not fit on the disk
+  class MadeFor {
+   public:
+    explicit MadeFor(LibraryFiles& files);
+    ~MadeFor();
+    MadeFor(const MadeFor&) = delete;
+    MadeFor& operator=(const MadeFor&) = delete;
+
+   private:
+    LibraryFiles* before_;
+  };
 
  private:
-  FileFailure* before_;
+  class File;  // one of them (xlsx_library.cpp)
+  friend FILE* ::lxw_tmpfile(char* tmpdir);
+
+  int failure_ = 0;
+  std::vector<FILE*> open_;
 };
 
 }  // namespace converter

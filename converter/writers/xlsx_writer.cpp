@@ -252,7 +252,7 @@ struct XlsxWorkbook::State {
   lxw_workbook* book = nullptr;
   lxw_format* bold = nullptr;
   lxw_format* date = nullptr;
-  FileFailure fileFailure;  // of the library's temporary files
+  LibraryFiles libraryFiles;  // the library's temporary files of the workbook
   SheetNames names;
   std::vector<lxw_worksheet*> worksheets;  // every one added, for a workbook dropped
   std::optional<Sheet> all;
@@ -365,7 +365,7 @@ struct XlsxWorkbook::State {
   // The first failure of the library's temporary files, raised: the
   // library itself goes on as if the bytes had been written.
   void checkFiles() const {
-    if (fileFailure.error != 0) runtime::raiseHostError(fileFailure.error);
+    if (libraryFiles.failure() != 0) runtime::raiseHostError(libraryFiles.failure());
   }
 
   void endCapture() {
@@ -397,7 +397,7 @@ XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>
   s.date = made([&] { return lxw().workbook_add_format(s.book); });
   lxw().format_set_num_format(s.date, std::string(kDateFormat).c_str());
   if (options.allSheet) {
-    const FilesMadeFor files(s.fileFailure);
+    const LibraryFiles::MadeFor made(s.libraryFiles);
     s.all = s.addSheet("All", true);
   }
 }
@@ -446,7 +446,7 @@ void XlsxWorkbook::beginCapture(std::string_view symbol) {
   s.symbol = symbol;
   s.symbolUtf8 = utf8Of(symbol);
   // A constant_memory sheet's rows have a temporary file of their own.
-  const FilesMadeFor files(s.fileFailure);
+  const LibraryFiles::MadeFor made(s.libraryFiles);
   s.capture = s.addSheet(symbol, s.options.symbolColumn);
 }
 
@@ -475,8 +475,13 @@ std::string XlsxWorkbook::finish() {
     // Workbooks close on several threads at once (a scripted run's jobs):
     // what the close shares with other threads, its date and its temporary
     // files, is the program's own (xlsx_library.h).
-    const FilesMadeFor files(s.fileFailure);
-    check(lxw().workbook_close(book));
+    const LibraryFiles::MadeFor made(s.libraryFiles);
+    const lxw_error closed = lxw().workbook_close(book);
+    // (The errno of a failure is the close's, not the files'.)
+    const int closeErrno = errno;
+    s.libraryFiles.closeLeftOpen();
+    errno = closeErrno;
+    check(closed);
   }
   s.checkFiles();
   // What the library wrote, read to the file's end (a read short by whole

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -280,6 +281,38 @@ TEST_F(XlsxWorkbookTest, ALibrarysFileTheHostRefusesIsRaisedNotWrittenIntoTheWor
     ::setenv("TMPDIR", folder_.c_str(), 1);
     EXPECT_EQ(hostError, ENOENT);
   }
+}
+
+TEST_F(XlsxWorkbookTest, AWorkbookWhoseCloseFailsKeepsNoFileOpen) {
+  // The close fails as it writes the zip, past the process's file size
+  // limit (its signal ignored, a write past it fails with EFBIG), at the
+  // first sheet, the rows of both sheets in files of their own.
+  const std::set<int> before = descriptors();
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old), 0);
+  rlimit oldLimit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+  std::optional<runtime::ErrorCode> code;
+  {
+    XlsxWorkbook book({.allSheet = true, .constantMemory = true});
+    book.beginCapture("QVX");
+    addLongRows(book, kRowsPastAMegabyte);
+    rlimit small = oldLimit;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    try {
+      book.finish();
+    } catch (const runtime::Error& error) {
+      code = error.code();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+  }
+  ::sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_TRUE(code.has_value());
+  EXPECT_EQ(descriptors(), before);
+  EXPECT_TRUE(folderEmpty());
 }
 
 TEST_F(XlsxWorkbookTest, WorkbooksClosedAtOnceOnThreadsHaveTheBytesOfOneAfterAnother) {
