@@ -21,7 +21,7 @@
 #                                  strace at hand, syscalls per file too, also
 #                                  with the default jobs
 #
-# Then two measurements, each a run on a full input minus the same command on
+# Then measurements, each a run on a full input minus the same command on
 # a baseline input, so that what every run costs whatever its input (loading,
 # relocation, the command line, opening and closing the files) does not count:
 #
@@ -34,6 +34,13 @@
 #                                  trading days) minus one of 5 lines (the
 #                                  header and one day): per converted line;
 #                                  and the same to CSV (--format csv).
+#
+#   tallyverse --format csv FILE, --format xlsx FILE
+#                                  the same two quote files as tables: per CSV
+#                                  line beside the DIF file's and beside an
+#                                  awk program writing the same lines, and
+#                                  per workbook row with each library's
+#                                  share of it.
 #
 # With each, the five functions that cost the most in that difference, by
 # self cost (the instructions of the function's own code, not those of what
@@ -270,6 +277,60 @@ done
 echo
 echo "tallyverse FILE: 250 quote lines minus 5"
 report tallyverse-full tallyverse-base "$line_count" "converted line"
+
+# The tables a scripted run writes from the same captures, each its own
+# output's rows: per CSV line, per workbook row (with the share of each
+# library in it), beside the DIF file's lines and an awk program that
+# writes the same CSV lines.
+count xlsx-full "$tallyverse" --format xlsx FULL.TXT
+count xlsx-base "$tallyverse" --format xlsx BASE.TXT
+# shellcheck disable=SC2016  # awk's own $0, not the shell's
+csv_awk='BEGIN { OFS = ","; print "Date,High,Low,Close,Volume"
+  split("    | 1/8| 1/4| 3/8| 1/2| 5/8| 3/4| 7/8", f, "|")
+  for (i = 1; i <= 8; i++) eighths[f[i]] = (i - 1) / 8 }
+function figure(field) { return substr(field, 1, 6) + eighths[substr(field, 7, 4)] }
+{ sub(/\r$/, "") }
+/^[0-9][0-9]\/[0-9][0-9]\/[0-9][0-9]/ {
+  year = substr($0, 7, 2); year = (year < 69 ? "20" : "19") year
+  print year "-" substr($0, 1, 2) "-" substr($0, 4, 2), figure(substr($0, 9, 10)), figure(substr($0, 19, 10)),
+    figure(substr($0, 29, 10)), substr($0, 39, 10) + 0 }'
+# (The awk program's lines end in LF, the converter's in CR LF.)
+awk "$csv_awk" FULL.TXT >FULL.awk.csv
+tr -d '\r' <FULL.csv | cmp -s - FULL.awk.csv ||
+  { echo "$0: the awk program's CSV is not the converter's" >&2; exit 1; }
+sh -c 'exec valgrind --tool=callgrind --callgrind-out-file="$1" -q awk "$2" "$3" >/dev/null' - \
+  "$work/awk-full.out" "$csv_awk" FULL.TXT
+sh -c 'exec valgrind --tool=callgrind --callgrind-out-file="$1" -q awk "$2" "$3" >/dev/null' - \
+  "$work/awk-base.out" "$csv_awk" BASE.TXT
+
+# Self cost by the library it is in (the object callgrind names after each
+# function), as "COST OBJECT" lines.
+by_object() {
+  callgrind_annotate --threshold=100 --inclusive=no "$work/$1.out" |
+    awk '/^ *[0-9,]+ +\( *[0-9.]+%\) +/ && !/PROGRAM TOTALS/ {
+      cost = $1; gsub(",", "", cost)
+      object = "(no object named)"
+      if (match($0, /\[[^]]*\]$/)) object = substr($0, RSTART + 1, RLENGTH - 2)
+      n = split(object, parts, "/"); sum[parts[n]] += cost
+    }
+    END { for (o in sum) print sum[o], o }'
+}
+
+per_line() { echo $((($(total "$1") - $(total "$2")) / line_count)); }
 echo
-echo "tallyverse --format csv FILE: the same, to CSV rows"
-report csv-full csv-base "$line_count" "converted line"
+echo "tallyverse FILE as tables, 250 quote lines minus 5 (246 trading days minus 1):"
+awk -v csv="$(per_line csv-full csv-base)" -v dif="$(per_line tallyverse-full tallyverse-base)" \
+  -v awk_line="$(per_line awk-full awk-base)" 'BEGIN {
+    printf "  --format csv  %8d instructions per line; the DIF file %d (%.2fx); awk writing the same lines %d (%.2fx)\n",
+      csv, dif, csv / dif, awk_line, csv / awk_line }'
+echo "  --format csv, top five functions by self cost, instructions per line:"
+report csv-full csv-base "$line_count" "line" | tail -5
+xlsx_row=$(per_line xlsx-full xlsx-base)
+printf '  --format xlsx %8d instructions per row, by library:\n' "$xlsx_row"
+by_object xlsx-base >"$work/xlsx-base.objects"
+by_object xlsx-full | awk -v base="$work/xlsx-base.objects" -v u="$line_count" -v row="$xlsx_row" '
+  BEGIN { while ((getline r < base) > 0) { n = index(r, " "); b[substr(r, n + 1)] = substr(r, 1, n - 1) } }
+  { n = index($0, " "); o = substr($0, n + 1); d = (substr($0, 1, n - 1) - b[o]) / u
+    if (d > 0) printf "%.1f\t%s\n", d, o }' |
+  sort -rn -k1,1 | head -6 |
+  awk -F '\t' -v row="$xlsx_row" '{ printf "  %8.1f  %4.1f%%  %s\n", $1, 100 * $1 / row, $2 }'

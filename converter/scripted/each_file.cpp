@@ -30,14 +30,39 @@ bool namesTheInput(const std::string& file, const std::string& output) {
   return file != kStandardStream && runtime::samePath(file, output);
 }
 
+// FILEs looked at for the size of the work: a system call each.
+constexpr std::size_t kFilesSampled = 8;
+
+// The mean bytes of the ordinary files among up to kFilesSampled of the
+// FILEs, spread evenly over them; 0 where none is one (standard input,
+// FIFOs, names of nothing).
+std::uint64_t bytesAFile(runtime::ScriptedHost& host, const std::vector<std::string>& files) {
+  const std::size_t sampled = std::min(files.size(), kFilesSampled);
+  std::uint64_t bytes = 0;
+  std::uint64_t counted = 0;
+  for (std::size_t n = 0; n < sampled; ++n) {
+    const std::string& file = files[n * files.size() / sampled];
+    if (file == kStandardStream) continue;
+    const runtime::platform::PathFacts facts = host.paths().factsOf(file);
+    if (!facts.exists() || facts.kind != runtime::platform::PathFacts::Kind::File) continue;
+    bytes += facts.size;
+    ++counted;
+  }
+  return counted == 0 ? 0 : bytes / counted;
+}
+
 // How many FILEs are converted at once: --jobs, or by default as many as
-// the processors the process may use allow, at most kDefaultJobs; at most
-// kMostJobs and never more than the FILEs.
-int jobsAtOnce(const BatchRequest& request, std::size_t files) {
-  const int asked =
-      request.jobs.value_or(std::min(runtime::platform::processorsAvailable(), kDefaultJobs));
+// the work and the processors the process may use call for (defaultJobs);
+// at most kMostJobs and never more than the FILEs.
+int jobsAtOnce(runtime::ScriptedHost& host, const BatchRequest& request,
+               const std::vector<std::string>& files) {
+  if (files.size() <= 1) return 1;
+  const int asked = request.jobs
+                        ? *request.jobs
+                        : defaultJobs(request.format, runtime::platform::processorsAvailable(),
+                                      bytesAFile(host, files));
   return static_cast<int>(
-      std::min(static_cast<std::size_t>(std::clamp(asked, 1, kMostJobs)), files));
+      std::min(static_cast<std::size_t>(std::clamp(asked, 1, kMostJobs)), files.size()));
 }
 
 // A FILE's body that has run: what it converted, and its job with the
@@ -168,7 +193,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   // The bodies run on workers, while the calling thread finishes the FILEs
   // before them; an output that is its FILE is refused there, unread, as is
   // one whose folder could not be made.
-  const int jobs = jobsAtOnce(request, files.size());
+  const int jobs = jobsAtOnce(host, request, files);
   std::optional<JobsInOrder<ConvertedFile>> workers;
   if (jobs > 1) {
     workers.emplace(files.size(), jobs, [&](std::size_t i) {

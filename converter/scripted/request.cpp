@@ -103,6 +103,14 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
   return request;
 }
 
+int defaultJobs(OutputFormat format, int processors, std::uint64_t bytesAFile) {
+  const int most = std::clamp(processors, 1, kMostJobs);
+  if (format == OutputFormat::Xlsx) return most;
+  const std::uint64_t workers = (bytesAFile + kBytesAJob - 1) / kBytesAJob;
+  return static_cast<int>(std::min<std::uint64_t>(
+      std::max<std::uint64_t>(1 + workers, kFewestDefaultJobs), static_cast<std::uint64_t>(most)));
+}
+
 std::variant<BatchRequest, BatchRefusal> readBatchArguments(
     const std::vector<std::string>& arguments, const std::string& invokedName) {
   auto read = runtime::readArguments(arguments, kBatchOptions, invokedName);

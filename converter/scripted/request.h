@@ -3,6 +3,7 @@
 // The command line itself is described once, in kUsage (command_line.h).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,14 +48,30 @@ inline constexpr runtime::OptionRule kBatchOptionList[] = {
 
 // The most FILEs converted at once, whatever --jobs says.
 inline constexpr int kMostJobs = 16;
-// FILEs converted at once without --jobs, where the processors allow. Small
-// captures into one folder are mostly the file system's work: the workers
-// make and write each file while the calling thread names them one after
-// another. Two workers keep it busy on a fast disk, four on slower ones and
-// larger captures; more only contend for the folder. Workbooks gain as much
-// from two as from more.
-inline constexpr int kDefaultJobs = 4;
+// The bytes of a FILE that keep one worker as busy as the calling thread,
+// for a DIF or CSV output. The calling thread names every output in turn,
+// which takes about as long whatever the FILE (on ext4, 20 us for a name
+// in a folder of 20,000), while a worker's conversion grows with the
+// FILE's bytes; more workers than keep up with the naming only contend
+// with it for the folder. Measured on 15 processors, the fastest counts:
+// 2 to 4 alike for captures of 4 kB (the example's size), 16 slower by
+// 2-4%; 3 for 12 kB (about 240 days), 5 for 25 kB, 8 or more for 51 kB
+// (1,000 days).
+inline constexpr std::uint64_t kBytesAJob = 6 * 1024;
+// The fewest DIF or CSV jobs by default (where the processors allow).
+inline constexpr int kFewestDefaultJobs = 4;
 inline constexpr std::span<const runtime::OptionRule> kBatchOptions = kBatchOptionList;
+
+// FILEs converted at once without --jobs, for FILEs of bytesAFile bytes on
+// average, on the processors the process may run on; at most kMostJobs.
+// A workbook is its processor's work (its zip: 5 ms for 1,000 days) and
+// takes them all; a DIF or CSV file one job for the calling thread and one
+// for each kBytesAJob of the FILE, at least kFewestDefaultJobs.
+//   defaultJobs(Xlsx, 15, 4 kB)  -> 15     defaultJobs(Xlsx, 32, 4 kB)  -> 16
+//   defaultJobs(Dif, 15, 4 kB)   -> 4      defaultJobs(Csv, 15, 25 kB)  -> 6
+//   defaultJobs(Dif, 15, 51 kB)  -> 10     defaultJobs(Dif, 4, 51 kB)   -> 4
+//   defaultJobs(Dif, 2, 4 kB)    -> 2      defaultJobs(Dif, 1, 51 kB)   -> 1
+int defaultJobs(OutputFormat format, int processors, std::uint64_t bytesAFile);
 
 // The request the arguments make, once read by the usual rules.
 std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arguments,

@@ -1,8 +1,23 @@
 #include "converter/writers/xlsx_library.h"
 
-#include <optional>
+#include <sys/types.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "runtime/errors/errors.h"
 #include "runtime/platform/shared_library.h"
+#include "runtime/platform/temporary_file.h"
 
 namespace converter {
 namespace {
@@ -68,4 +83,214 @@ const XlsxLibrary* xlsxLibrary(std::string* why) {
   return loaded.functions ? &*loaded.functions : nullptr;
 }
 
+namespace {
+
+// The workbook whose temporary files the library makes on this thread now.
+thread_local LibraryFiles* filesMadeFor = nullptr;
+
+// The bytes the library's temporary files of every thread hold in memory.
+std::atomic<std::size_t> bytesInMemory{0};
+
+}  // namespace
+
+// A temporary file of the library's, behind a C library stream of its own
+// (fopencookie): its bytes in memory while they are at most
+// kLibraryFileInMemory and fit in what kLibraryFilesInMemory leaves, then
+// all of them in an unnamed temporary file. The library writes it, reads
+// it back from the start, and closes it.
+class LibraryFiles::File {
+ public:
+  // A new file of `files` (none: of no workbook) as a stream, open for
+  // reading and writing and gone when closed; nullptr with errno ENOMEM
+  // when there is no memory for it.
+  static FILE* open(LibraryFiles* files) {
+    auto* file = new (std::nothrow) File(files);
+    if (file == nullptr || (files != nullptr && !reserved(files->open_))) {
+      delete file;
+      errno = ENOMEM;
+      return nullptr;
+    }
+    static constexpr cookie_io_functions_t kCalls = {
+        .read = onRead, .write = onWrite, .seek = onSeek, .close = onClose};
+    file->stream_ = fopencookie(file, "w+", kCalls);
+    if (file->stream_ == nullptr) {
+      delete file;
+      return nullptr;
+    }
+    if (files != nullptr) files->open_.push_back(file->stream_);
+    return file->stream_;
+  }
+
+ private:
+  explicit File(LibraryFiles* files) : files_(files) {}
+  ~File() {
+    bytesInMemory -= counted_;
+    if (files_ != nullptr && stream_ != nullptr) std::erase(files_->open_, stream_);
+  }
+
+  // Room for one more in the list of open files, so that adding it cannot
+  // fail once the stream is made.
+  static bool reserved(std::vector<FILE*>& open) {
+    try {
+      open.reserve(open.size() + 1);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+  static ssize_t onRead(void* file, char* buffer, std::size_t size) {
+    return static_cast<File*>(file)->read(buffer, size);
+  }
+  static ssize_t onWrite(void* file, const char* bytes, std::size_t size) {
+    return static_cast<File*>(file)->write(bytes, size);
+  }
+  static int onSeek(void* file, off64_t* offset, int whence) {
+    return static_cast<File*>(file)->seek(*offset, whence);
+  }
+  static int onClose(void* file) {
+    delete static_cast<File*>(file);
+    return 0;
+  }
+
+  // A stream's read answers the bytes read, 0 at the end, -1 for a failure.
+  ssize_t read(char* buffer, std::size_t size) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - std::min(at_, size_)));
+    std::size_t got = wanted;
+    if (file_) {
+      try {
+        got = file_->readAt(at_, std::span<char>(buffer, wanted));
+      } catch (const runtime::Error& error) {
+        return failed(error.hostError());
+      }
+    } else if (wanted != 0) {
+      std::memcpy(buffer, memory_.data() + at_, wanted);
+    }
+    at_ += got;
+    return static_cast<ssize_t>(got);
+  }
+
+  // A stream's write answers the bytes written, and 0 for a failure (never
+  // less: fopencookie(3)).
+  ssize_t write(const char* bytes, std::size_t size) {
+    const std::uint64_t end = at_ + size;
+    try {
+      if (!file_ && !roomInMemory(end)) {
+        std::unique_ptr<runtime::platform::TemporaryFile> file =
+            runtime::platform::makeTemporaryFile();
+        file->writeAt(0, memory_);
+        file_ = std::move(file);
+        bytesInMemory -= std::exchange(counted_, 0);
+        std::string().swap(memory_);
+      }
+      if (file_) {
+        file_->writeAt(at_, std::span<const char>(bytes, size));
+      } else if (at_ == memory_.size()) {
+        memory_.append(bytes, size);
+      } else {
+        // After a seek: within the bytes or past them (the gap reads as
+        // zeros, as in a file).
+        if (memory_.size() < end) memory_.resize(end);
+        std::memcpy(memory_.data() + at_, bytes, size);
+      }
+    } catch (const runtime::Error& error) {
+      failed(error.hostError());
+      return 0;
+    } catch (const std::bad_alloc&) {
+      failed(ENOMEM);
+      return 0;
+    }
+    at_ = end;
+    size_ = std::max(size_, end);
+    return static_cast<ssize_t>(size);
+  }
+
+  // Whether the file's bytes may grow to `end` in memory, taking the room
+  // from what the files of every thread have left when it may.
+  bool roomInMemory(std::uint64_t end) {
+    if (end <= counted_) return true;
+    if (end > kLibraryFileInMemory) return false;
+    const auto more = static_cast<std::size_t>(end - counted_);
+    if (bytesInMemory.fetch_add(more) + more > kLibraryFilesInMemory) {
+      bytesInMemory -= more;
+      return false;
+    }
+    counted_ = static_cast<std::size_t>(end);
+    return true;
+  }
+
+  int seek(off64_t& offset, int whence) {
+    const auto base = static_cast<off64_t>(whence == SEEK_CUR   ? at_
+                                           : whence == SEEK_END ? size_
+                                                                : 0);
+    if (offset < -base) {
+      errno = EINVAL;
+      return -1;
+    }
+    offset += base;
+    at_ = static_cast<std::uint64_t>(offset);
+    return 0;
+  }
+
+  // Notes the workbook's first failure (a failure of the program's own
+  // with no errno, such as a device that wrote nothing, is EIO) and sets
+  // errno for the stream.
+  int failed(int error) {
+    if (error == 0) error = EIO;
+    if (files_ != nullptr && files_->failure_ == 0) files_->failure_ = error;
+    errno = error;
+    return -1;
+  }
+
+  std::string memory_;
+  std::size_t counted_ = 0;  // in bytesInMemory: memory_'s size, or more
+  std::unique_ptr<runtime::platform::TemporaryFile> file_;
+  std::uint64_t size_ = 0;
+  std::uint64_t at_ = 0;
+  LibraryFiles* files_;
+  FILE* stream_ = nullptr;
+};
+
+LibraryFiles::~LibraryFiles() {
+  closeLeftOpen();
+}
+
+void LibraryFiles::closeLeftOpen() {
+  // Each close takes its file out of the list.
+  while (!open_.empty()) std::fclose(open_.back());
+}
+
+LibraryFiles::MadeFor::MadeFor(LibraryFiles& files) : before_(filesMadeFor) {
+  filesMadeFor = &files;
+}
+
+LibraryFiles::MadeFor::~MadeFor() {
+  filesMadeFor = before_;
+}
+
 }  // namespace converter
+
+// The two functions the program gives the library in place of the C
+// library's and its own (xlsx_library.h). They are exported from the
+// program (converter/writers/CMakeLists.txt), and the library, loaded later
+// without RTLD_DEEPBIND, finds the program's first: the dynamic linker
+// looks in the program before the libraries it loaded.
+
+// gmtime(3) with its answer in a struct of the calling thread: the C
+// library's, which the library calls as it dates a workbook, fills one
+// struct of the whole process, which two workbooks closing at once would
+// write and read at the same time.
+//   time_t t = 315532800; gmtime(&t) -> 1980-01-01 00:00:00, tm_year 80
+extern "C" struct tm* gmtime(const time_t* timer) noexcept {
+  thread_local struct tm answer;
+  return gmtime_r(timer, &answer);
+}
+
+// A new temporary file for the library, open for reading and writing and
+// gone when closed (its declaration is libxlsxwriter's utility.h); nullptr
+// with errno ENOMEM when there is no memory for it. The folder is the
+// program's temporary folder, which is the tmpdir every workbook names.
+extern "C" FILE* lxw_tmpfile(char* /*tmpdir*/) {
+  return converter::LibraryFiles::File::open(converter::filesMadeFor);
+}

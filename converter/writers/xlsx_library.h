@@ -10,7 +10,10 @@
 
 #include <xlsxwriter.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace converter {
 
@@ -46,5 +49,70 @@ struct XlsxLibrary {
 // The library of the version the program was built with, loaded once (on
 // any thread); nullptr where it cannot be, with why set to the reason.
 const XlsxLibrary* xlsxLibrary(std::string* why = nullptr);
+
+// Two things the library asks for are this program's own (xlsx_library.cpp
+// defines them, and the program exports them, so that the dynamic linker
+// binds the library's calls to them rather than to the C library's and its
+// own), so that workbooks are written on several threads at once:
+// - gmtime, which dates a workbook's document properties as it closes: the
+//   C library's answers in one struct of the whole process, this one in a
+//   struct of the calling thread;
+// - lxw_tmpfile, the library's temporary files (a constant_memory sheet's
+//   rows, each part of the zip while it is written): the library's own
+//   names each file by rand(), seeded from a count it keeps in a static
+//   variable, and makes it in its tmpdir, else $TMP or /tmp. This
+//   program's keeps a file in memory while it holds at most
+//   kLibraryFileInMemory bytes (most of a workbook's parts are a few
+//   kilobytes, the sheet of a capture of 2,000 days 330 kB) and the files
+//   of the whole process at most kLibraryFilesInMemory; a file whose next
+//   bytes would pass either moves to an unnamed file of the temporary
+//   folder (temporary_file.h: $TMPDIR, else /tmp), the folder the
+//   workbooks name as the library's tmpdir.
+constexpr std::size_t kLibraryFileInMemory = 1024 * 1024;
+constexpr std::size_t kLibraryFilesInMemory = 64 * 1024 * 1024;
+
+// The temporary files the library made for one workbook: the first failure
+// they met (the library writes them without asking how the writes went),
+// and those still open. A workbook's files are used on one thread at a
+// time, as the workbook is.
+class LibraryFiles {
+ public:
+  LibraryFiles() = default;
+  // Closes those still open.
+  ~LibraryFiles();
+  LibraryFiles(const LibraryFiles&) = delete;
+  LibraryFiles& operator=(const LibraryFiles&) = delete;
+
+  // The errno of the first failure, 0 while there is none.
+  int failure() const { return failure_; }
+
+  // Closes the files still open: a workbook_close that fails part way
+  // frees the workbook and its sheets, but not the file of a
+  // constant_memory sheet it had not copied yet (libxlsxwriter 1.1.4).
+  void closeLeftOpen();
+
+  // While a MadeFor lives, the temporary files the library makes on its
+  // thread are these (which outlive them).
+  //   { const LibraryFiles::MadeFor made(files); lxw->workbook_close(book); }
+  //   files.closeLeftOpen();
+  //   if (files.failure() != 0) ...   // ENOSPC: a part did not fit on the disk
+  class MadeFor {
+   public:
+    explicit MadeFor(LibraryFiles& files);
+    ~MadeFor();
+    MadeFor(const MadeFor&) = delete;
+    MadeFor& operator=(const MadeFor&) = delete;
+
+   private:
+    LibraryFiles* before_;
+  };
+
+ private:
+  class File;  // one of them (xlsx_library.cpp)
+  friend FILE* ::lxw_tmpfile(char* tmpdir);
+
+  int failure_ = 0;
+  std::vector<FILE*> open_;
+};
 
 }  // namespace converter

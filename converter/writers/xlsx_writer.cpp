@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -242,6 +241,7 @@ struct XlsxWorkbook::State {
   lxw_workbook* book = nullptr;
   lxw_format* bold = nullptr;
   lxw_format* date = nullptr;
+  LibraryFiles libraryFiles;  // the library's temporary files of the workbook
   SheetNames names;
   std::vector<lxw_worksheet*> worksheets;  // every one added, for a workbook dropped
   std::optional<Sheet> all;
@@ -352,6 +352,12 @@ struct XlsxWorkbook::State {
     check(lxw().chartsheet_set_chart(chartsheet, chart));
   }
 
+  // The first failure of the library's temporary files, raised: the
+  // library itself goes on as if the bytes had been written.
+  void checkFiles() const {
+    if (libraryFiles.failure() != 0) runtime::raiseHostError(libraryFiles.failure());
+  }
+
   void endCapture() {
     if (!capture) return;
     endSheet(*capture);
@@ -364,8 +370,9 @@ XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>
   State& s = *state_;
   s.options = options;
   s.file = runtime::platform::makeTemporaryFile();
-  // The library's own temporary files (a constant_memory sheet's rows, the
-  // parts of the zip) in the same folder.
+  // The library's temporary files (a constant_memory sheet's rows, the
+  // parts of the zip) are the program's, in the same folder
+  // (xlsx_library.h); the library is told the folder all the same.
   s.temporaryFolder = runtime::platform::temporaryFolder();
   lxw_workbook_options bookOptions{};
   bookOptions.constant_memory = options.constantMemory ? LXW_TRUE : LXW_FALSE;
@@ -379,7 +386,10 @@ XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>
   lxw().format_set_bold(s.bold);
   s.date = made([&] { return lxw().workbook_add_format(s.book); });
   lxw().format_set_num_format(s.date, std::string(kDateFormat).c_str());
-  if (options.allSheet) s.all = s.addSheet("All", true);
+  if (options.allSheet) {
+    const LibraryFiles::MadeFor made(s.libraryFiles);
+    s.all = s.addSheet("All", true);
+  }
 }
 
 namespace {
@@ -425,6 +435,8 @@ void XlsxWorkbook::beginCapture(std::string_view symbol) {
   s.endCapture();
   s.symbol = symbol;
   s.symbolUtf8 = utf8Of(symbol);
+  // A constant_memory sheet's rows have a temporary file of their own.
+  const LibraryFiles::MadeFor made(s.libraryFiles);
   s.capture = s.addSheet(symbol, s.options.symbolColumn, s.options.allSheet);
 }
 
@@ -434,6 +446,7 @@ void XlsxWorkbook::addRow(const TableRow& day) {
   const ShownRow shown(day);
   s.writeRow(*s.capture, shown);
   if (s.all) s.writeRow(*s.all, shown);
+  s.checkFiles();
 }
 
 const std::string& XlsxWorkbook::sheetName() const {
@@ -449,13 +462,18 @@ std::string XlsxWorkbook::finish() {
   lxw_workbook* const book = std::exchange(s.book, nullptr);
   errno = 0;
   {
-    // The close dates the workbook by gmtime(), whose answer is one buffer
-    // of the whole process: workbooks made on several threads at once (a
-    // scripted run's jobs) are closed one at a time.
-    static std::mutex closing;
-    const std::lock_guard closed(closing);
-    check(lxw().workbook_close(book));
+    // Workbooks close on several threads at once (a scripted run's jobs):
+    // what the close shares with other threads, its date and its temporary
+    // files, is the program's own (xlsx_library.h).
+    const LibraryFiles::MadeFor made(s.libraryFiles);
+    const lxw_error closed = lxw().workbook_close(book);
+    // (The errno of a failure is the close's, not the files'.)
+    const int closeErrno = errno;
+    s.libraryFiles.closeLeftOpen();
+    errno = closeErrno;
+    check(closed);
   }
+  s.checkFiles();
   // What the library wrote, read to the file's end (a read short by whole
   // blocks may be one that met a failure, which the next read raises).
   std::string bytes;

@@ -57,10 +57,11 @@ struct XlsxOptions {
   // many rows there are (500,000 rows: 22 MB instead of 475 MB). What it
   // asks, which this writer keeps to: rows in order; texts as inline
   // strings (any reader takes those); no cached values in the charts
-  // (readers take them from the cells). What it costs: one temporary file
-  // open per sheet until the end, so a workbook of many captures holds one
-  // descriptor per capture, plus "All", and past the process's limit a
-  // capture raises 67 "Too many files".
+  // (readers take them from the cells). What it costs: the rows of a sheet
+  // of more than 1 MB (kLibraryFileInMemory, xlsx_library.h) are in a
+  // temporary file open until the end, so a workbook of many such captures
+  // holds one descriptor per capture, plus "All", and past the process's
+  // limit a row raises 67 "Too many files".
   bool constantMemory = false;
 };
 
@@ -104,7 +105,8 @@ class XlsxWorkbook {
   void beginCapture(std::string_view symbol);
   // One trading day of the capture begun last. A sheet holds 1,048,575
   // rows under its header; a row past that raises 9 "Subscript out of
-  // range".
+  // range". A temporary file of the sheet's rows that the host refuses
+  // (constantMemory) raises its code.
   void addRow(const TableRow& day);
   // Ends the last capture and gives the workbook's bytes. A capture with no
   // rows has its sheet and no chart. Host failures of the temporary files

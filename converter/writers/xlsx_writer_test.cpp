@@ -2,13 +2,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <latch>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "converter/testing/tables.h"
@@ -183,7 +190,185 @@ TEST_F(XlsxWorkbookTest, AMissingTemporaryFolderIsTheHostsError) {
   }
 }
 
-TEST_F(XlsxWorkbookTest, ConstantMemoryHoldsAFilePerSheetAndRunsOutOfThemAsTheHostSays) {
+// Rows of a capture of `days` trading days from the start of 1984, its
+// prices in eighths moving with the day's number and `seed`: different
+// captures give different workbooks.
+void addDays(XlsxWorkbook& book, int days, int seed = 0) {
+  for (int day = 0; day < days; ++day) {
+    const int month = day / 28 % 12 + 1;
+    const int year = 84 + day / (28 * 12);
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d/%02d/%02d", month, day % 28 + 1, year % 100);
+    const auto price = [&](int offset) {
+      const int eighths = 160 + (day * 7 + seed * 13 + offset) % 97;
+      return std::to_string(eighths / 8) + "." + std::to_string(eighths % 8 * 125);
+    };
+    const std::string high = price(9), low = price(0), close = price(4);
+    const std::string volume = std::to_string(1000 + (day * 31 + seed) % 9000);
+    book.addRow(RowRead({date, high, low, close, volume}).day);
+  }
+}
+
+// Rows whose date is a text of 2,000 characters, each its own (a
+// workbook in memory keeps one of texts that are alike): the sheet, or the
+// workbook's texts, pass the megabyte a library's file keeps in memory
+// (kLibraryFileInMemory) within about 500 of them.
+void addLongRows(XlsxWorkbook& book, int rows) {
+  for (int r = 0; r < rows; ++r) {
+    const std::string text = std::string(2000, 'x') + std::to_string(r);
+    book.addRow(RowRead({text, "23.5", "22.75", "23", "6214"}).day);
+  }
+}
+constexpr int kRowsPastAMegabyte = 600;
+
+// The descriptors this process holds open, by number (less the one the
+// listing held).
+std::set<int> descriptors() {
+  std::set<int> open;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    open.insert(std::stoi(entry.path().filename().string()));
+  }
+  std::erase_if(open, [](int descriptor) { return ::fcntl(descriptor, F_GETFD) == -1; });
+  return open;
+}
+
+// What a descriptor is open on (Linux: the link in /proc/self/fd): a file
+// of no name in folder F reads "F/#12345 (deleted)".
+std::string openOn(int descriptor) {
+  return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor)).string();
+}
+
+TEST_F(XlsxWorkbookTest, TheLibrarysFilesAreInMemoryUpToAMegabyteThenUnnamedInTheFolder) {
+  std::set<int> before = descriptors();
+  XlsxWorkbook book({.constantMemory = true});
+  // The workbook's own file, which the library writes the zip to.
+  std::set<int> now = descriptors();
+  ASSERT_EQ(now.size(), before.size() + 1);
+  before = now;
+  book.beginCapture("QVX");
+  addDays(book, 2000);
+  // The sheet's 2,000 rows in memory: no file, no descriptor.
+  EXPECT_EQ(descriptors(), before);
+  addLongRows(book, kRowsPastAMegabyte);
+  now = descriptors();
+  ASSERT_EQ(now.size(), before.size() + 1);
+  for (const int descriptor : now) {
+    if (before.contains(descriptor)) continue;
+    const std::string on = openOn(descriptor);
+    SCOPED_TRACE(on);
+    EXPECT_TRUE(on.starts_with(folder_.string() + "/"));
+    EXPECT_TRUE(on.ends_with(" (deleted)"));
+  }
+  EXPECT_TRUE(folderEmpty());
+  EXPECT_TRUE(book.finish().starts_with("PK\x03\x04"));
+  EXPECT_TRUE(folderEmpty());
+}
+
+TEST_F(XlsxWorkbookTest, ALibrarysFileTheHostRefusesIsRaisedNotWrittenIntoTheWorkbook) {
+  // The library's file of a sheet past a megabyte is made when its rows
+  // pass it (constant memory), or when the close writes the sheet (in
+  // memory); the temporary folder is gone by then.
+  for (const bool constantMemory : {true, false}) {
+    SCOPED_TRACE(constantMemory ? "constant memory" : "in memory");
+    std::optional<int> hostError;
+    try {
+      XlsxWorkbook book({.constantMemory = constantMemory});
+      book.beginCapture("QVX");
+      ::setenv("TMPDIR", (folder_ / "gone").c_str(), 1);
+      addLongRows(book, kRowsPastAMegabyte);
+      book.finish();
+    } catch (const runtime::Error& error) {
+      hostError = error.hostError();
+    }
+    ::setenv("TMPDIR", folder_.c_str(), 1);
+    EXPECT_EQ(hostError, ENOENT);
+  }
+}
+
+TEST_F(XlsxWorkbookTest, AWorkbookWhoseCloseFailsKeepsNoFileOpen) {
+  // The close fails as it writes the zip, past the process's file size
+  // limit (its signal ignored, a write past it fails with EFBIG), at the
+  // first sheet, the rows of both sheets in files of their own.
+  const std::set<int> before = descriptors();
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction old {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old), 0);
+  rlimit oldLimit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+  std::optional<runtime::ErrorCode> code;
+  {
+    XlsxWorkbook book({.allSheet = true, .constantMemory = true});
+    book.beginCapture("QVX");
+    addLongRows(book, kRowsPastAMegabyte);
+    rlimit small = oldLimit;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    try {
+      book.finish();
+    } catch (const runtime::Error& error) {
+      code = error.code();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+  }
+  ::sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_TRUE(code.has_value());
+  EXPECT_EQ(descriptors(), before);
+  EXPECT_TRUE(folderEmpty());
+}
+
+TEST_F(XlsxWorkbookTest, WorkbooksClosedAtOnceOnThreadsHaveTheBytesOfOneAfterAnother) {
+  // Small and large sheets, kept in memory and in constant memory, so that
+  // the closes write parts in memory and in files at the same time.
+  struct Book {
+    XlsxOptions options;
+    int days;
+  };
+  const Book books[] = {
+      {{}, 40},
+      {{.constantMemory = true}, 2000},
+      {{.constantMemory = true}, 8000},
+      {{.symbolColumn = true}, 8000},
+      {{.allSheet = true, .constantMemory = true}, 500},
+      {{.allSheet = true}, 300},
+  };
+  const auto write = [](const Book& book, int seed, const std::function<void()>& beforeClose) {
+    XlsxWorkbook workbook(book.options);
+    workbook.beginCapture("S" + std::to_string(seed));
+    addDays(workbook, book.days, seed);
+    if (book.options.allSheet) {
+      workbook.beginCapture("T" + std::to_string(seed));
+      addDays(workbook, book.days, seed + 1);
+    }
+    beforeClose();
+    return workbook.finish();
+  };
+  std::vector<std::string> oneAfterAnother;
+  for (std::size_t b = 0; b < std::size(books); ++b) {
+    oneAfterAnother.push_back(write(books[b], static_cast<int>(b), [] {}));
+  }
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::string> atOnce(std::size(books));
+    // Every workbook waits for the others before it closes.
+    std::latch ready(static_cast<std::ptrdiff_t>(std::size(books)));
+    {
+      std::vector<std::jthread> threads;
+      for (std::size_t b = 0; b < std::size(books); ++b) {
+        threads.emplace_back([&, b] {
+          atOnce[b] = write(books[b], static_cast<int>(b), [&] { ready.arrive_and_wait(); });
+        });
+      }
+    }
+    for (std::size_t b = 0; b < std::size(books); ++b) {
+      SCOPED_TRACE(b);
+      EXPECT_EQ(atOnce[b], oneAfterAnother[b]);
+    }
+  }
+  EXPECT_TRUE(folderEmpty());
+}
+
+TEST_F(XlsxWorkbookTest, ConstantMemoryHoldsAFilePerLargeSheetAndRunsOutOfThemAsTheHostSays) {
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizers' run-time checks the object thrown through a pipe of
   // its own, which a process out of descriptors cannot open: it then
@@ -203,7 +388,7 @@ TEST_F(XlsxWorkbookTest, ConstantMemoryHoldsAFilePerSheetAndRunsOutOfThemAsTheHo
     XlsxWorkbook book({.allSheet = true, .constantMemory = true});
     for (; captures < 100; ++captures) {
       book.beginCapture("S" + std::to_string(captures));
-      book.addRow(RowRead({"01/03/84", "23.5", "22.75", "23", "6214"}).day);
+      addLongRows(book, kRowsPastAMegabyte);
     }
   } catch (const runtime::Error& error) {
     code = error.code();
@@ -211,17 +396,20 @@ TEST_F(XlsxWorkbookTest, ConstantMemoryHoldsAFilePerSheetAndRunsOutOfThemAsTheHo
   ::setrlimit(RLIMIT_NOFILE, &old);
   EXPECT_EQ(code, runtime::ErrorCode::TooManyFiles) << captures << " captures";
   EXPECT_LT(captures, 8);
-  // Without constant memory the sheets hold no descriptor.
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-  EXPECT_NO_THROW({
-    XlsxWorkbook book({.allSheet = true});
-    for (int i = 0; i < 100; ++i) {
-      book.beginCapture("S" + std::to_string(i));
-      book.addRow(RowRead({"01/03/84", "23.5", "22.75", "23", "6214"}).day);
-    }
-    book.finish();
-  });
-  ::setrlimit(RLIMIT_NOFILE, &old);
+  // Small sheets, and sheets without constant memory, hold no descriptor.
+  for (const bool constantMemory : {true, false}) {
+    SCOPED_TRACE(constantMemory ? "constant memory" : "in memory");
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    EXPECT_NO_THROW({
+      XlsxWorkbook book({.allSheet = true, .constantMemory = constantMemory});
+      for (int i = 0; i < 100; ++i) {
+        book.beginCapture("S" + std::to_string(i));
+        book.addRow(RowRead({"01/03/84", "23.5", "22.75", "23", "6214"}).day);
+      }
+      book.finish();
+    });
+    ::setrlimit(RLIMIT_NOFILE, &old);
+  }
   EXPECT_TRUE(folderEmpty());
 }
 

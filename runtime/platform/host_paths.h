@@ -56,6 +56,7 @@ struct PathFacts {
   std::uint32_t mode = 0;  // the permission bits, 07777
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  std::uint64_t size = 0;  // the bytes of a File; 0 for the others
 
   bool exists() const { return failure == 0; }
 };

@@ -201,6 +201,7 @@ platform::PathFacts factsOfNode(const Node& node) {
   facts.mode = node.mode;
   facts.owner = node.owner;
   facts.group = node.group;
+  if (node.kind == Node::Kind::File && node.bytes) facts.size = node.bytes->size();
   return facts;
 }
 

@@ -100,6 +100,10 @@ TEST(MemoryPaths, LookupsAnswerAsOnTheRealHost) {
     EXPECT_EQ(host.openToRead(paths->path("a/L.TXT")).identity, q);
     EXPECT_FALSE(host.factsOf(paths->path("a/sub")).identity == q);
     EXPECT_FALSE(host.ownFactsOf(paths->path("a/L.TXT")).identity == q);
+    // A file's bytes, through any path; none for what is no file.
+    EXPECT_EQ(host.factsOf(paths->path("l/L.TXT")).size, 1u);
+    EXPECT_EQ(host.factsOf(paths->path("a/sub")).size, 0u);
+    EXPECT_EQ(host.ownFactsOf(paths->path("a/L.TXT")).size, 0u);
   }
 }
 

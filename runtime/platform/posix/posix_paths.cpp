@@ -35,6 +35,7 @@ PathFacts factsFrom(const struct stat& info) {
   facts.mode = info.st_mode & 07777;
   facts.owner = info.st_uid;
   facts.group = info.st_gid;
+  if (facts.kind == PathFacts::Kind::File) facts.size = std::uint64_t(info.st_size);
   return facts;
 }
 
