@@ -217,21 +217,30 @@ int run(const std::vector<std::string>& words) {
       std::cerr << failure << "\n";
       return 1;
     }
+    std::unique_ptr<converter::QuoteHistory> history = converter::QuoteHistory::make(failure);
+    if (!history) {
+      std::cerr << failure << "\n";
+      return 1;
+    }
+    // As the program loads them: each capture added to the load and to its
+    // history, then the history merged into the database.
     readInOrder(filesOf(words[2]), jobs, [&](CaptureDays& capture) {
-      const converter::CaptureLoad load = store->load(capture);
-      figures.rows += static_cast<long>(capture.days().size());
-      figures.newDays += load.newDays;
-      figures.disagreements +=
-          static_cast<long>(load.disagreements.size() + capture.disagreements().size());
+      figures.disagreements += static_cast<long>(capture.disagreements().size());
+      if (store->loadedAs(capture.facts())) return;
+      store->addCapture(capture);
+      history->add(capture);
+      figures.rows += static_cast<long>(capture.dayCount());
     });
+    const std::vector<converter::CaptureLoad> loads =
+        store->load(*history, [&](const converter::Disagreement&) { ++figures.disagreements; });
+    for (const converter::CaptureLoad& load : loads) figures.newDays += load.newDays;
     if (!store->commit()) {
       std::cerr << store->failure() << "\n";
       return 1;
     }
   } else if (mode == "history" && words.size() >= 3) {
     converter::HistoryTuning tuning;
-    tuning.cacheKib = option(words, "--cache-kib", tuning.cacheKib);
-    tuning.sorterThreads = option(words, "--sorter-threads", tuning.sorterThreads);
+    tuning.memoryKib = option(words, "--memory-kib", tuning.memoryKib);
     std::string failure;
     std::unique_ptr<converter::QuoteHistory> history =
         converter::QuoteHistory::make(failure, tuning);
@@ -269,7 +278,7 @@ int run(const std::vector<std::string>& words) {
     }
   } else if (mode == "read") {
     readInOrder(filesOf(words[1]), jobs, [&](CaptureDays& capture) {
-      figures.rows += static_cast<long>(capture.days().size());
+      figures.rows += static_cast<long>(capture.dayCount());
     });
   } else if (mode == "synthetic" && words.size() >= 3) {
     const int captures = std::stoi(words[1]);

@@ -18,13 +18,16 @@
 //                               line 9 kept}
 //   capture.repeatedLines() -> 1
 //
-// Memory grows with the capture's dates, not with its lines: a capture
-// holds at most one row per day of its years, however often it repeats.
+// The days are kept packed, as the history's file of days holds them
+// (day_record below), so that a capture read on a worker is handed to the
+// history as one block of bytes: some 60 bytes a day. Memory grows with the
+// capture's dates, not with its lines: a capture holds at most one day per
+// date, however often it repeats.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,15 +51,17 @@ struct TradingDay {
 struct CaptureFacts {
   std::string source;      // its name as the user gave it ("data/1984/IBM.TXT")
   std::uint64_t size = 0;  // bytes
-  std::string sha256;      // of its bytes, 64 lower-case hexadecimal digits (sha256.h)
+  std::string sha256;      // of its bytes, 64 lower-case hexadecimal digits (sha256.h); "": none
   std::string symbol;      // the symbol of every day it holds
 };
 
-// A day as a capture keeps it: its own copies of the texts.
+// A day as a capture or the history keeps it: its texts are views of their
+// storage, good while the capture is not changed (or, for the history,
+// during the call that gives the day).
 struct CaptureDay {
   CalendarDate date;
   std::array<double, kFigureCount> values{};
-  std::array<std::string, kFigureCount> texts;
+  std::array<std::string_view, kFigureCount> texts{};
   int line = 0;
 
   // The day as a version for the rule of disagreement.h, from this source.
@@ -67,6 +72,32 @@ struct CaptureDay {
 inline int dateKey(const CalendarDate& date) {
   return date.year * 10000 + date.month * 100 + date.day;
 }
+inline CalendarDate dateOfKey(int key) {
+  return {key / 10000, key / 100 % 100, key % 100};
+}
+
+// A day packed as bytes, as a capture and the history's file of days hold
+// it (the bytes never leave the process, so the numbers are as this machine
+// holds them): the date's key and the line (32 bits each), the four values
+// (doubles), the four texts' lengths (a byte each: a figure's text is a few
+// characters, and one longer than 255 is cut there), then the texts.
+//   {1984-01-03, {24, 23, 23.5, 6214}, {"24", "23", "23.5", "6214"}, line 5}
+//     -> 44 bytes of the key 19840103, 5, the values and {2, 2, 4, 4}, then "242323.56214"
+namespace day_record {
+
+inline constexpr std::size_t kHeader = 4 + 4 + 8 * kFigureCount + kFigureCount;
+// The most bytes one day takes.
+inline constexpr std::size_t kLongest = kHeader + 255 * kFigureCount;
+
+// The day packed at the end of `bytes`.
+void append(const TradingDay& day, std::string& bytes);
+// The bytes of the day that begins at `record`, and its date's key.
+std::size_t sizeAt(const char* record);
+int keyAt(const char* record);
+// The day that begins at `record`, its texts views of the bytes there.
+CaptureDay dayAt(const char* record);
+
+}  // namespace day_record
 
 class CaptureDays {
  public:
@@ -76,23 +107,41 @@ class CaptureDays {
   void add(const TradingDay& day);
 
   const CaptureFacts& facts() const { return facts_; }
-  // The capture's days, each date once, in date order.
-  std::span<const CaptureDay> days();
+  // Its size and digest, once its bytes are read whole (sha256.h).
+  void setBytes(std::uint64_t size, std::string sha256);
+  // Its days, each date once, in date order.
+  std::vector<CaptureDay> days();
+  // The same, packed (day_record), one after another.
+  std::string_view records();
+  std::size_t dayCount() const { return keys_.size(); }
+  // The first and the last of its dates, by their keys (0 when it has none).
+  int firstKey();
+  int lastKey();
   // The disagreements between lines of one date, in the order met.
   const std::vector<Disagreement>& disagreements() const { return disagreements_; }
   // The lines whose date an earlier line had (agreeing or not).
   long repeatedLines() const { return repeatedLines_; }
 
  private:
-  // Where the day of this date is in days_, or days_.size() when none is.
-  std::size_t find(int key);
+  // Where the day of this key is in keys_, or keys_.size() when none is.
+  std::size_t find(int key) const;
+  // keys_ (and offsets_) in date order, and bytes_ those days alone, in
+  // that order.
+  void seal();
 
   CaptureFacts facts_;
-  std::vector<CaptureDay> days_;
-  // While the dates came in order (as a capture has them), days_ is sorted
+  // Every day packed, in the order added; days replaced by a later line
+  // stay in the bytes until seal() packs them anew.
+  std::string bytes_;
+  // By day: its key and where it begins in bytes_.
+  std::vector<int> keys_;
+  std::vector<std::uint32_t> offsets_;
+  // While the dates came in order (as a capture has them), keys_ is sorted
   // and searched as such; a date before the last makes it unsorted, and
-  // then positions are looked up in byKey_ until days() sorts it again.
+  // then positions are looked up in byKey_ until seal() sorts it again.
   bool sorted_ = true;
+  // Whether bytes_ is the days of keys_, in their order, and nothing else.
+  bool packed_ = true;
   std::unordered_map<int, std::size_t> byKey_;
   std::vector<Disagreement> disagreements_;
   long repeatedLines_ = 0;

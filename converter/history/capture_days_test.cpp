@@ -18,7 +18,7 @@ using testing::named;
 std::vector<std::string> daysOf(CaptureDays& capture) {
   std::vector<std::string> texts;
   for (const CaptureDay& day : capture.days()) {
-    texts.push_back(isoDate(day.date) + " " + day.texts[kClose] + " line " +
+    texts.push_back(isoDate(day.date) + " " + std::string(day.texts[kClose]) + " line " +
                     std::to_string(day.line));
   }
   return texts;

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,44 @@ struct Disagreement {
 std::optional<Disagreement> disagreementOf(std::string_view symbol, const CalendarDate& date,
                                            const DayVersion& later, const DayVersion& earlier,
                                            bool withinCapture, bool keepEarlier);
+
+// What a version of a day came to against the version kept before it.
+enum class DayOutcome {
+  New,       // the first version of the day
+  Same,      // the same figures as the one kept, which stays
+  Replaced,  // other figures, which win
+  Kept,      // other figures, and the one kept stays (keepEarlier)
+};
+
+// The rule over every version of one day, in the order they come (a
+// database's row first, then each capture's in the order given): the first
+// is kept, and each later one is held against the one kept so far by
+// disagreementOf; a disagreement goes to `disagreed`, and the later version
+// is kept from then on unless keepEarlier. `outcome` is told what each
+// version came to, in order. Returns the index of the version kept.
+//   {A 23.375, B 23.25, C 23.25, D 23.375} -> 3 (D): New, Replaced, Same, Replaced,
+//     disagreements B over A, D over B
+//   the same, keepEarlier -> 0 (A): New, Kept, Kept, Same; B over A, C over A
+template <class Outcome, class Disagreed>
+std::size_t foldVersions(std::string_view symbol, const CalendarDate& date,
+                         std::span<const DayVersion> versions, bool keepEarlier, Outcome&& outcome,
+                         Disagreed&& disagreed) {
+  std::size_t kept = 0;
+  if (versions.empty()) return kept;
+  outcome(std::size_t{0}, DayOutcome::New);
+  for (std::size_t later = 1; later < versions.size(); ++later) {
+    std::optional<Disagreement> disagreement =
+        disagreementOf(symbol, date, versions[later], versions[kept], false, keepEarlier);
+    if (!disagreement) {
+      outcome(later, DayOutcome::Same);
+      continue;
+    }
+    outcome(later, keepEarlier ? DayOutcome::Kept : DayOutcome::Replaced);
+    disagreed(std::move(*disagreement));
+    if (!keepEarlier) kept = later;
+  }
+  return kept;
+}
 
 // The sentence of a disagreement, without a line end. The later version is
 // named first; a capture named as the earlier one is told as "(earlier)",

@@ -1,274 +1,264 @@
 #include "converter/history/quote_history.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <optional>
-#include <unordered_map>
+#include <exception>
 
-#include "converter/history/sqlite_connection.h"
-#include "converter/history/sqlite_library.h"
+#include "runtime/errors/errors.h"
 #include "runtime/platform/temporary_file.h"
 #include "runtime/text/shown_name.h"
 
 namespace converter {
 namespace {
 
-// Each capture's days as they came; the order is made when they are read.
-// A heap of rows takes each insert at its end, where a table keyed by
-// symbol and date would look each one up in a b-tree larger than any cache
-// once the captures are many; the sorter's runs are written and read in
-// sequence instead. What is not sorted on, a day's line and figures, is one
-// blob of the program's own (packDay), which the sorter carries as it is.
-constexpr const char* kSchema =
-    "CREATE TABLE sources (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
-    "CREATE TABLE days (symbol TEXT NOT NULL, day INTEGER NOT NULL, capture INTEGER NOT NULL, "
-    "figures BLOB NOT NULL);";
-
-// The statement that adds `rows` days of one capture: ?1 the symbol, ?2 the
-// capture, then each day's date and blob.
-std::string insertSql(int rows) {
-  std::string sql = "INSERT INTO days VALUES ";
-  for (int row = 0; row < rows; ++row) {
-    if (row > 0) sql += ",";
-    sql += "(?1,?" + std::to_string(3 + 2 * row) + ",?2,?" + std::to_string(4 + 2 * row) + ")";
-  }
-  return sql;
-}
-
-CalendarDate dateOfKey(std::int64_t key) {
-  return {static_cast<int>(key / 10000), static_cast<int>(key / 100 % 100),
-          static_cast<int>(key % 100)};
-}
-
-// A day's line, values and texts as bytes: the line and the values as this
-// machine holds them (the blob never leaves the process), then each text
-// after its length in two bytes.
-void packDay(const CaptureDay& day, std::string& bytes) {
-  bytes.clear();
-  const auto put = [&](const void* data, std::size_t size) {
-    bytes.append(static_cast<const char*>(data), size);
-  };
-  const std::int32_t line = day.line;
-  put(&line, sizeof line);
-  put(day.values.data(), sizeof day.values);
-  for (const std::string& text : day.texts) {
-    const auto length = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xffff));
-    put(&length, sizeof length);
-    bytes.append(text, 0, length);
-  }
-}
-
-// The row read last, kept while the rows after it may be of its day.
-struct HeldRow {
-  std::string symbol;
-  std::int64_t key = 0;
-  std::int64_t capture = 0;
-  int line = 0;
-  std::array<double, kFigureCount> values{};
-  std::array<std::string, kFigureCount> texts;
-
-  void take(const SqliteStatement& row) {
-    symbol = row.text(0);
-    key = row.integer(1);
-    capture = row.integer(2);
-    std::string_view bytes = row.blob(3);
-    const auto get = [&](void* data, std::size_t size) {
-      std::memcpy(data, bytes.data(), std::min(size, bytes.size()));
-      bytes.remove_prefix(std::min(size, bytes.size()));
-    };
-    std::int32_t packedLine = 0;
-    get(&packedLine, sizeof packedLine);
-    line = packedLine;
-    get(values.data(), sizeof values);
-    for (std::string& text : texts) {
-      std::uint16_t length = 0;
-      get(&length, sizeof length);
-      text = bytes.substr(0, length);
-      bytes.remove_prefix(std::min<std::size_t>(length, bytes.size()));
-    }
-  }
-  DayVersion version(std::string_view source) const {
-    DayVersion version{.source = source, .line = line, .values = values, .texts = {}};
-    for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
-      version.texts[figure] = texts[figure];
-    }
-    return version;
-  }
-};
+// A run's buffer as it is read back from the temporary file: never less
+// than two of the longest days, so that a day is always whole in it, and
+// no more than a read that costs little beside the bytes it brings.
+constexpr std::size_t kLeastBuffer = 2 * day_record::kLongest + 64;
+constexpr std::size_t kMostBuffer = 1024 * 1024;
 
 }  // namespace
 
+// The days of one run as a read goes through them, one at a time: straight
+// from the history's memory where the run is there, else through a buffer
+// filled from the temporary file.
+class RunCursor {
+ public:
+  using Fetch = std::function<void(std::uint64_t offset, char* out, std::size_t size)>;
+
+  // A run of `bytes` bytes from `offset`; `direct` its bytes where they lie
+  // in memory, or nullptr to fetch them into a buffer of `buffer` bytes.
+  RunCursor(std::uint64_t offset, std::uint64_t bytes, const char* direct, std::size_t buffer)
+      : at_(offset), end_(offset + bytes), direct_(direct) {
+    if (direct_ == nullptr) buffer_.resize(std::max(buffer, kLeastBuffer));
+  }
+
+  // The first day, or the next one: false at the run's end.
+  bool advance(const Fetch& fetch) {
+    if (direct_ != nullptr) {
+      if (record_ != nullptr) direct_ += day_record::sizeAt(record_);
+      const bool more = at_ < end_;
+      record_ = more ? direct_ : nullptr;
+      if (more) at_ += day_record::sizeAt(direct_);
+      return more;
+    }
+    if (record_ != nullptr) pos_ += day_record::sizeAt(record_);
+    record_ = nullptr;
+    // A day is whole in the buffer once its header and its texts are.
+    if (filled_ - pos_ < day_record::kHeader ||
+        filled_ - pos_ < day_record::sizeAt(buffer_.data() + pos_)) {
+      refill(fetch);
+    }
+    if (pos_ == filled_) return false;
+    record_ = buffer_.data() + pos_;
+    return true;
+  }
+
+  // The day the cursor is at (after an advance that gave true).
+  const char* record() const { return record_; }
+  int key() const { return day_record::keyAt(record_); }
+
+ private:
+  void refill(const Fetch& fetch) {
+    const std::size_t left = filled_ - pos_;
+    std::memmove(buffer_.data(), buffer_.data() + pos_, left);
+    pos_ = 0;
+    filled_ = left;
+    const auto more =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - filled_, end_ - at_));
+    if (more == 0) return;
+    fetch(at_, buffer_.data() + filled_, more);
+    at_ += more;
+    filled_ += more;
+  }
+
+  std::uint64_t at_;
+  std::uint64_t end_;
+  const char* direct_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  std::size_t filled_ = 0;
+  const char* record_ = nullptr;
+};
+
 QuoteHistory::QuoteHistory(HistoryTuning tuning) : tuning_(tuning) {}
 
-QuoteHistory::~QuoteHistory() {
-  sourceOf_.reset();
-  ordered_.reset();
-  insertOne_.reset();
-  insertMany_.reset();
-  addSource_.reset();
-  db_.reset();
-}
+QuoteHistory::~QuoteHistory() = default;
 
 std::unique_ptr<QuoteHistory> QuoteHistory::make(std::string& failure, HistoryTuning tuning) {
   std::unique_ptr<QuoteHistory> history(new QuoteHistory(tuning));
-  history->open();
-  if (!history->failure_.empty()) {
+  history->folder_ = runtime::platform::temporaryFolder();
+  // The file is made now, in the temporary folder of now, for the runs
+  // that do not fit in memory.
+  try {
+    history->file_ = runtime::platform::makeTemporaryFile();
+  } catch (...) {
+    history->failWith(std::current_exception());
     failure = history->failure_;
     return nullptr;
   }
   return history;
 }
 
-void QuoteHistory::open() {
-  const std::string folder = runtime::shownName(runtime::platform::temporaryFolder());
-  std::string why;
-  const SqliteLibrary* library = sqliteLibrary(&why);
-  if (library == nullptr) {
-    failure_ = folder + ": " + why;
-    return;
-  }
-  useTemporaryFolder(*library);
+void QuoteHistory::failWith(const std::exception_ptr& thrown) {
+  std::string reason;
   try {
-    // "": a database of its own in a temporary file, which the library
-    // unlinks as soon as it has opened it.
-    db_ = std::make_unique<SqliteConnection>(*library, "", folder,
-                                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    // Nothing here outlives the process, so nothing is journaled or synced:
-    // a failure fails the whole history.
-    const std::string settings =
-        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -" +
-        std::to_string(tuning_.cacheKib) +
-        "; PRAGMA threads = " + std::to_string(tuning_.sorterThreads) + ";";
-    db_->exec(settings.c_str());
-    db_->exec(kSchema);
-    // One transaction for every insert: no commit per statement.
-    db_->exec("BEGIN");
-    addSource_ = std::make_unique<SqliteStatement>(*db_, "INSERT INTO sources VALUES (?1, ?2)");
-    insertMany_ =
-        std::make_unique<SqliteStatement>(*db_, insertSql(std::max(1, tuning_.rowsPerInsert)));
-    insertOne_ = std::make_unique<SqliteStatement>(*db_, insertSql(1));
-    ordered_ = std::make_unique<SqliteStatement>(
-        *db_, "SELECT symbol, day, capture, figures FROM days ORDER BY symbol, day, capture");
-    sourceOf_ = std::make_unique<SqliteStatement>(*db_, "SELECT name FROM sources WHERE id = ?1");
-  } catch (const SqliteFailed& failed) {
-    failure_ = failed.line();
+    std::rethrow_exception(thrown);
+  } catch (const runtime::Error& error) {
+    reason = error.hostError() != 0 ? std::strerror(error.hostError())
+                                    : std::string(runtime::errorMessage(error.code()));
+  } catch (const std::bad_alloc&) {
+    reason = std::strerror(ENOMEM);
+  } catch (...) {
+    reason = std::strerror(EIO);
+  }
+  if (failure_.empty()) {
+    failure_ = runtime::shownName(folder_) + ": " + reason;
   }
 }
 
 bool QuoteHistory::add(CaptureDays& capture) {
   if (!failure_.empty()) return false;
   try {
-    const long id = captures_;
-    addSource_->bindInteger(0, id);
-    addSource_->bindText(1, capture.facts().source);
-    addSource_->run();
-    insertDays(capture.facts().symbol, id, capture.days());
-    ++captures_;
-  } catch (const SqliteFailed& failed) {
-    failure_ = failed.line();
+    const std::string_view records = capture.records();
+    const CaptureFacts& facts = capture.facts();
+    Run run{.offset = memoryAt_ + memory_.size(),
+            .bytes = records.size(),
+            .days = static_cast<std::uint32_t>(capture.dayCount()),
+            .nameAt = static_cast<std::uint32_t>(names_.size()),
+            .nameSize = static_cast<std::uint32_t>(facts.source.size())};
+    memory_.append(records);
+    names_.append(facts.source);
+    runs_.push_back(run);
+    days_ += run.days;
+    if (run.days != 0) {
+      auto known = symbols_.find(facts.symbol);
+      if (known == symbols_.end()) {
+        known =
+            symbols_.emplace(facts.symbol, Symbol{{}, capture.firstKey(), capture.lastKey()}).first;
+      }
+      Symbol& symbol = known->second;
+      symbol.runs.push_back(static_cast<std::uint32_t>(runs_.size() - 1));
+      symbol.first = std::min(symbol.first, capture.firstKey());
+      symbol.last = std::max(symbol.last, capture.lastKey());
+    }
+    // Past the memory given, the runs go to the temporary file.
+    if (memory_.size() > static_cast<std::size_t>(tuning_.memoryKib) * 1024) {
+      file_->writeAt(memoryAt_, memory_);
+      memoryAt_ += memory_.size();
+      memory_.clear();
+    }
+  } catch (...) {
+    failWith(std::current_exception());
     return false;
   }
   return true;
 }
 
-void QuoteHistory::insertDays(std::string_view symbol, long capture,
-                              std::span<const CaptureDay> days) {
-  for (SqliteStatement* statement : {insertMany_.get(), insertOne_.get()}) {
-    statement->bindText(0, symbol);
-    statement->bindInteger(1, capture);
-  }
-  const auto perRun = static_cast<std::size_t>(std::max(1, tuning_.rowsPerInsert));
-  // The blobs of a run, bound where they lie until it is done.
-  packed_.resize(perRun);
-  std::size_t at = 0;
-  for (; at + perRun <= days.size(); at += perRun) {
-    for (std::size_t row = 0; row < perRun; ++row) {
-      bindDay(*insertMany_, static_cast<int>(row), days[at + row], packed_[row]);
-    }
-    insertMany_->run();
-  }
-  for (; at < days.size(); ++at) {
-    bindDay(*insertOne_, 0, days[at], packed_[0]);
-    insertOne_->run();
-  }
-  days_ += static_cast<long>(days.size());
+std::string_view QuoteHistory::sourceOf(long capture) const {
+  const Run& run = runs_.at(static_cast<std::size_t>(capture));
+  return std::string_view(names_).substr(run.nameAt, run.nameSize);
 }
 
-void QuoteHistory::bindDay(SqliteStatement& statement, int row, const CaptureDay& day,
-                           std::string& packed) {
-  packDay(day, packed);
-  statement.bindInteger(2 + 2 * row, dateKey(day.date));
-  statement.bindBlob(3 + 2 * row, packed);
+void QuoteHistory::fetch(std::uint64_t offset, char* out, std::size_t size) {
+  // A run is either in the file or in memory, never part of each: a spill
+  // takes every run in memory.
+  if (offset >= memoryAt_) {
+    std::memcpy(out, memory_.data() + (offset - memoryAt_), size);
+    return;
+  }
+  for (std::size_t got = 0; got < size;) {
+    const std::size_t read = file_->readAt(offset + got, std::span<char>(out + got, size - got));
+    if (read == 0) runtime::raiseHostError(EIO);  // the file is shorter than what was written
+    got += read;
+  }
+}
+
+bool QuoteHistory::readDays(
+    const std::function<void(std::string_view symbol, int first, int last)>& beginSymbol,
+    const std::function<void(const HistoryDay&)>& takeDay) {
+  if (!failure_.empty()) return false;
+  const RunCursor::Fetch fetch = [this](std::uint64_t offset, char* out, std::size_t size) {
+    this->fetch(offset, out, size);
+  };
+  std::vector<RunCursor> cursors;
+  std::vector<std::size_t> heap;  // cursors by (key, place)
+  std::vector<std::size_t> met;   // the cursors of the day being given
+  std::vector<CapturedVersion> versions;
+  try {
+    for (const auto& [name, symbol] : symbols_) {
+      if (beginSymbol) beginSymbol(name, symbol.first, symbol.last);
+      // The memory given, shared out among the runs read at once.
+      const std::size_t buffer = std::clamp<std::size_t>(
+          static_cast<std::size_t>(tuning_.memoryKib) * 1024 / symbol.runs.size(), kLeastBuffer,
+          kMostBuffer);
+      cursors.clear();
+      for (const std::uint32_t r : symbol.runs) {
+        const Run& run = runs_[r];
+        const char* direct =
+            run.offset >= memoryAt_ ? memory_.data() + (run.offset - memoryAt_) : nullptr;
+        cursors.emplace_back(run.offset, run.bytes, direct, buffer);
+      }
+      // The earliest date first, and of one date the capture added first.
+      const auto later = [&](std::size_t a, std::size_t b) {
+        const int keyA = cursors[a].key();
+        const int keyB = cursors[b].key();
+        return keyA != keyB ? keyA > keyB : a > b;
+      };
+      heap.clear();
+      for (std::size_t c = 0; c < cursors.size(); ++c) {
+        if (cursors[c].advance(fetch)) heap.push_back(c);
+      }
+      std::make_heap(heap.begin(), heap.end(), later);
+      while (!heap.empty()) {
+        const int key = cursors[heap.front()].key();
+        met.clear();
+        versions.clear();
+        while (!heap.empty() && cursors[heap.front()].key() == key) {
+          std::pop_heap(heap.begin(), heap.end(), later);
+          const std::size_t c = heap.back();
+          heap.pop_back();
+          met.push_back(c);
+          versions.push_back(
+              {static_cast<long>(symbol.runs[c]), day_record::dayAt(cursors[c].record())});
+        }
+        takeDay({name, dateOfKey(key), versions});
+        for (const std::size_t c : met) {
+          if (!cursors[c].advance(fetch)) continue;
+          heap.push_back(c);
+          std::push_heap(heap.begin(), heap.end(), later);
+        }
+      }
+    }
+  } catch (const runtime::Error&) {
+    failWith(std::current_exception());
+    return false;
+  }
+  return true;
 }
 
 bool QuoteHistory::read(const std::function<void(const HistoryRow&)>& takeRow,
                         const std::function<void(const Disagreement&)>& takeDisagreement) {
-  if (!failure_.empty()) return false;
-  // The names of the captures, looked up as rows name them; a symbol's rows
-  // come from few captures, so few lookups are made, and the names kept
-  // are bounded whatever the number of captures.
-  std::unordered_map<std::int64_t, std::string> names;
-  const auto sourceName = [&](std::int64_t id) -> const std::string& {
-    if (const auto known = names.find(id); known != names.end()) return known->second;
-    if (names.size() >= 4096) names.clear();
-    sourceOf_->bindInteger(0, id);
-    std::string name;
-    if (sourceOf_->step()) {
-      name = sourceOf_->text(0);
-      sourceOf_->reset();
+  std::vector<DayVersion> versions;
+  return readDays(nullptr, [&](const HistoryDay& day) {
+    versions.clear();
+    for (const CapturedVersion& version : day.versions) {
+      versions.push_back(version.day.version(sourceOf(version.capture)));
     }
-    return names.emplace(id, std::move(name)).first->second;
-  };
-  const auto give = [&](const HeldRow& held) {
-    HistoryRow row{.symbol = held.symbol,
-                   .date = dateOfKey(held.key),
-                   .values = held.values,
-                   .texts = {},
-                   .source = sourceName(held.capture),
-                   .line = held.line};
-    for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
-      row.texts[figure] = held.texts[figure];
-    }
-    takeRow(row);
-  };
-  // A run left part way (a failure, or a caller's exception) starts again
-  // at the next read.
-  struct ResetAtEnd {
-    SqliteStatement& statement;
-    ~ResetAtEnd() { statement.reset(); }
-  } resetAtEnd{*ordered_};
-  try {
-    HeldRow held;
-    HeldRow next;
-    bool holding = false;
-    while (ordered_->step()) {
-      if (!holding) {
-        held.take(*ordered_);
-        holding = true;
-        continue;
-      }
-      if (ordered_->integer(1) != held.key || ordered_->text(0) != held.symbol) {
-        give(held);
-        held.take(*ordered_);
-        continue;
-      }
-      // The same day in a later capture: the rule of disagreement.h.
-      next.take(*ordered_);
-      const std::string later = sourceName(next.capture);
-      const std::string earlier = sourceName(held.capture);
-      std::optional<Disagreement> disagreement =
-          disagreementOf(held.symbol, dateOfKey(held.key), next.version(later),
-                         held.version(earlier), /*withinCapture=*/false, /*keepEarlier=*/false);
-      if (!disagreement) continue;
-      if (takeDisagreement) takeDisagreement(*disagreement);
-      std::swap(held, next);
-    }
-    if (holding) give(held);
-  } catch (const SqliteFailed& failed) {
-    failure_ = failed.line();
-    return false;
-  }
-  return true;
+    const std::size_t kept = foldVersions(
+        day.symbol, day.date, versions, /*keepEarlier=*/false, [](std::size_t, DayOutcome) {},
+        [&](Disagreement&& disagreement) {
+          if (takeDisagreement) takeDisagreement(disagreement);
+        });
+    const DayVersion& version = versions[kept];
+    takeRow({.symbol = day.symbol,
+             .date = day.date,
+             .values = version.values,
+             .texts = version.texts,
+             .source = version.source,
+             .line = version.line});
+  });
 }
 
 }  // namespace converter

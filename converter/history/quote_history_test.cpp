@@ -135,7 +135,7 @@ TEST(QuoteHistory, AnEmptyHistoryGivesNoRow) {
 TEST(QuoteHistory, ItsDaysWaitInTheTemporaryFolderUnderNoName) {
   TemporaryFolder tmp;
   HistoryTuning small;
-  small.cacheKib = 64;
+  small.memoryKib = 64;
   std::string failure;
   std::unique_ptr<QuoteHistory> history = QuoteHistory::make(failure, small);
   ASSERT_TRUE(history) << failure;
@@ -171,7 +171,7 @@ TEST(QuoteHistory, AFullTemporaryFolderIsOneFailureNamingIt) {
   if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (root only)";
   ::setenv("TMPDIR", small.folder().c_str(), 1);
   HistoryTuning tuning;
-  tuning.cacheKib = 64;
+  tuning.memoryKib = 64;
   std::string failure;
   std::unique_ptr<QuoteHistory> history = QuoteHistory::make(failure, tuning);
   ::setenv("TMPDIR", tmp.root().c_str(), 1);
@@ -179,7 +179,7 @@ TEST(QuoteHistory, AFullTemporaryFolderIsOneFailureNamingIt) {
   bool added = true;
   for (CaptureDays& capture : manyCaptures(100, 200)) added = added && history->add(capture);
   EXPECT_FALSE(added);
-  EXPECT_EQ(history->failure(), small.folder().string() + ": database or disk is full");
+  EXPECT_EQ(history->failure(), small.folder().string() + ": No space left on device");
   EXPECT_FALSE(history->read([](const HistoryRow&) {}, nullptr));
 }
 

@@ -1,22 +1,23 @@
 #include "converter/history/quote_store.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <optional>
 
 #include "converter/history/sqlite_connection.h"
 #include "converter/history/sqlite_library.h"
+#include "runtime/errors/errors.h"
+#include "runtime/scripted/path_text.h"
 #include "runtime/text/shown_name.h"
 
 namespace converter {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The quotes table is clustered on its key (WITHOUT ROWID): a day is one
 // record in one b-tree, found and ordered by symbol and date, with no
@@ -125,33 +126,10 @@ double storedValue(const SqliteStatement& row, int column) {
   return row.isNull(column) ? std::numeric_limits<double>::quiet_NaN() : row.real(column);
 }
 
-// A volume is stored as an integer where it is one (the column's
-// declared type), else as the real it is.
-void bindVolume(SqliteStatement& statement, int index, double value) {
-  if (value == std::trunc(value) && std::fabs(value) < 0x1p63) {
-    statement.bindInteger(index, static_cast<std::int64_t>(value));
-  } else {
-    statement.bindReal(index, value);
-  }
-}
-
-// The statement that writes `rows` days of one capture: ?1 the symbol, ?2
-// the source, then each row's date and four figures. A day the database
-// has already gets the figures (the load has found that they win).
-std::string writeSql(int rows) {
-  std::string sql = "INSERT INTO quotes (symbol, date, high, low, close, volume, source) VALUES ";
-  for (int row = 0; row < rows; ++row) {
-    const int first = 3 + 5 * row;
-    if (row > 0) sql += ",";
-    sql += "(?1";
-    for (int parameter = first; parameter < first + 5; ++parameter) {
-      sql += ",?" + std::to_string(parameter);
-    }
-    sql += ",?2)";
-  }
-  return sql +
-         " ON CONFLICT (symbol, date) DO UPDATE SET high = excluded.high, low = excluded.low, "
-         "close = excluded.close, volume = excluded.volume, source = excluded.source";
+// Whether a volume is stored as an integer (the column's declared type): a
+// whole number an integer holds; else it is the real it is.
+bool wholeVolume(double value) {
+  return value == std::trunc(value) && std::fabs(value) < 0x1p63;
 }
 
 // The library's own names: "" opens a temporary database, ":memory:" one in
@@ -160,20 +138,225 @@ std::string fileOf(const std::string& path) {
   return path.empty() || path == ":memory:" ? "./" + path : path;
 }
 
+// The rows to write reach SQLite through a virtual table of the program's
+// own, eponymous (it needs no CREATE VIRTUAL TABLE, and so changes no
+// schema), which gives the rows fed in the order fed. Its name is one no
+// database of quotes would give a table of its own.
+constexpr const char* kFeedTable = "tallyverse_rows_to_write";
+
+// A day of the database, for the merge: its date and figures, and the
+// capture it came from.
+struct StoredDay {
+  int key = 0;
+  std::array<double, kFigureCount> values{};
+  std::array<std::string, kFigureCount> texts;
+  std::string source;
+
+  DayVersion version() const {
+    DayVersion version{.source = source, .line = 0, .values = values, .texts = {}};
+    for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
+      version.texts[figure] = texts[figure];
+    }
+    return version;
+  }
+};
+
+// The key of an ISO date "1984-01-03": 19840103 (0 for any other text).
+int keyOfIso(std::string_view date) {
+  if (date.size() != kIsoDateSize || date[4] != '-' || date[7] != '-') return 0;
+  int key = 0;
+  for (const std::size_t at : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+    if (date[at] < '0' || date[at] > '9') return 0;
+    key = key * 10 + (date[at] - '0');
+  }
+  return key;
+}
+
+// A key's date as ISO, its kIsoDateSize characters put at `out`.
+void putIsoKey(int key, char* out) {
+  const CalendarDate date = dateOfKey(key);
+  const auto two = [](int value, char* at) {
+    at[0] = static_cast<char>('0' + value / 10 % 10);
+    at[1] = static_cast<char>('0' + value % 10);
+  };
+  two(date.year / 100, out);
+  two(date.year, out + 2);
+  out[4] = '-';
+  two(date.month, out + 5);
+  out[7] = '-';
+  two(date.day, out + 8);
+}
+
 }  // namespace
 
-QuoteStore::QuoteStore(std::string path, StoreOptions options)
-    : path_(std::move(path)), options_(std::move(options)) {}
+// The rows of the next run of the insert statement, as the virtual table
+// gives them to SQLite; views of the history's names, good while it is read.
+struct StoreFeed {
+  struct Row {
+    std::string_view symbol;
+    std::array<char, kIsoDateSize> date{};
+    std::array<double, kFigureCount> values{};
+    std::string_view source;
+  };
+  const SqliteLibrary* library = nullptr;
+  std::vector<Row> rows;
+};
+
+namespace {
+
+struct FeedTable : sqlite3_vtab {
+  StoreFeed* feed = nullptr;
+};
+
+struct FeedCursor : sqlite3_vtab_cursor {
+  std::size_t at = 0;
+};
+
+StoreFeed& feedOf(sqlite3_vtab_cursor* cursor) {
+  return *static_cast<FeedTable*>(cursor->pVtab)->feed;
+}
+
+// The module's methods, as SQLite calls them (sqlite3_module).
+int feedConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** table, char**) {
+  auto* feed = static_cast<StoreFeed*>(aux);
+  const int code = feed->library->declare_vtab(
+      db, "CREATE TABLE x (symbol, date, high, low, close, volume, source)");
+  if (code != SQLITE_OK) return code;
+  auto* made = new FeedTable{};
+  made->feed = feed;
+  *table = made;
+  return SQLITE_OK;
+}
+
+int feedDisconnect(sqlite3_vtab* table) {
+  delete static_cast<FeedTable*>(table);
+  return SQLITE_OK;
+}
+
+int feedBestIndex(sqlite3_vtab* table, sqlite3_index_info* info) {
+  info->estimatedCost = 1;
+  info->estimatedRows =
+      static_cast<sqlite3_int64>(static_cast<FeedTable*>(table)->feed->rows.size());
+  return SQLITE_OK;
+}
+
+int feedOpen(sqlite3_vtab*, sqlite3_vtab_cursor** cursor) {
+  *cursor = new FeedCursor{};
+  return SQLITE_OK;
+}
+
+int feedClose(sqlite3_vtab_cursor* cursor) {
+  delete static_cast<FeedCursor*>(cursor);
+  return SQLITE_OK;
+}
+
+int feedFilter(sqlite3_vtab_cursor* cursor, int, const char*, int, sqlite3_value**) {
+  static_cast<FeedCursor*>(cursor)->at = 0;
+  return SQLITE_OK;
+}
+
+int feedNext(sqlite3_vtab_cursor* cursor) {
+  ++static_cast<FeedCursor*>(cursor)->at;
+  return SQLITE_OK;
+}
+
+int feedEof(sqlite3_vtab_cursor* cursor) {
+  return static_cast<FeedCursor*>(cursor)->at >= feedOf(cursor).rows.size() ? 1 : 0;
+}
+
+int textLength(std::string_view text) {
+  return static_cast<int>(std::min<std::size_t>(text.size(), std::numeric_limits<int>::max()));
+}
+
+int feedColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
+  const StoreFeed& feed = feedOf(cursor);
+  const SqliteLibrary& sql = *feed.library;
+  const StoreFeed::Row& row = feed.rows[static_cast<FeedCursor*>(cursor)->at];
+  switch (column) {
+    case 0:
+      sql.result_text(context, row.symbol.data(), textLength(row.symbol), SQLITE_STATIC);
+      break;
+    case 1:
+      sql.result_text(context, row.date.data(), static_cast<int>(row.date.size()), SQLITE_STATIC);
+      break;
+    case 2:
+    case 3:
+    case 4:
+      sql.result_double(context, row.values[static_cast<std::size_t>(column - 2)]);
+      break;
+    case 5:
+      if (wholeVolume(row.values[kVolume])) {
+        sql.result_int64(context, static_cast<sqlite3_int64>(row.values[kVolume]));
+      } else {
+        sql.result_double(context, row.values[kVolume]);
+      }
+      break;
+    default:
+      sql.result_text(context, row.source.data(), textLength(row.source), SQLITE_STATIC);
+      break;
+  }
+  return SQLITE_OK;
+}
+
+int feedRowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid) {
+  *rowid = static_cast<sqlite3_int64>(static_cast<FeedCursor*>(cursor)->at);
+  return SQLITE_OK;
+}
+
+sqlite3_module feedModule() {
+  sqlite3_module module{};
+  // No xCreate: eponymous only, a table of that name in every database of
+  // the connection, made by no statement.
+  module.xConnect = feedConnect;
+  module.xBestIndex = feedBestIndex;
+  module.xDisconnect = feedDisconnect;
+  module.xOpen = feedOpen;
+  module.xClose = feedClose;
+  module.xFilter = feedFilter;
+  module.xNext = feedNext;
+  module.xEof = feedEof;
+  module.xColumn = feedColumn;
+  module.xRowid = feedRowid;
+  return module;
+}
+
+const sqlite3_module kFeedModule = feedModule();
+
+}  // namespace
+
+QuoteStore::QuoteStore(std::string path, StoreOptions options, runtime::platform::HostPaths& host)
+    : path_(std::move(path)), options_(std::move(options)), host_(host) {}
 
 std::unique_ptr<QuoteStore> QuoteStore::open(const std::string& path, const StoreOptions& options,
-                                             std::string& failure) {
-  std::unique_ptr<QuoteStore> store(new QuoteStore(path, options));
+                                             std::string& failure,
+                                             runtime::platform::HostPaths& host) {
+  std::unique_ptr<QuoteStore> store(new QuoteStore(path, options, host));
   store->begin();
   if (!store->failure_.empty()) {
     failure = store->failure_;
     return nullptr;
   }
   return store;
+}
+
+void QuoteStore::makeFile() {
+  // A new database's file is made here, not by the library, which on a
+  // refusal tries again to read the file and then gives the reason of that
+  // ("No such file or directory" for a folder that may not be written).
+  // Made empty and named in one step where no file has the name, it is
+  // known to be this load's own, to remove again.
+  const std::string file = fileOf(path_);
+  if (host_.ownFactsOf(file).exists()) return;
+  try {
+    if (host_.makeNewFile(runtime::folderOf(file))->linkIfFree(file)) {
+      const runtime::platform::PathFacts made = host_.factsOf(file);
+      if (made.exists()) madeFile_ = made.identity;
+    }
+  } catch (const runtime::Error& error) {
+    const int host = error.hostError() != 0 ? error.hostError() : EIO;
+    failure_ = runtime::shownName(path_) + ": " + std::strerror(host);
+  }
+  // Else another has made it since, which the library now opens.
 }
 
 void QuoteStore::begin() {
@@ -183,21 +366,9 @@ void QuoteStore::begin() {
     failure_ = runtime::shownName(path_) + ": " + why;
     return;
   }
+  makeFile();
+  if (!failure_.empty()) return;
   const std::string file = fileOf(path_);
-  // A new database's file is made here, not by the library, which on a
-  // refusal tries again to read the file and then gives the reason of that
-  // ("No such file or directory" for a folder that may not be written). Made
-  // exclusively, it is known to be this load's own, to remove again.
-  std::error_code unknown;
-  if (!fs::exists(fs::symlink_status(file, unknown))) {
-    std::FILE* made = std::fopen(file.c_str(), "wx");
-    if (made == nullptr) {
-      failure_ = runtime::shownName(path_) + ": " + std::strerror(errno);
-      return;
-    }
-    std::fclose(made);
-    madeFile_ = true;
-  }
   try {
     db_ = std::make_unique<SqliteConnection>(*library, file, runtime::shownName(path_),
                                              SQLITE_OPEN_READWRITE);
@@ -205,11 +376,11 @@ void QuoteStore::begin() {
     if (library->db_readonly(db_->handle(), "main") == 1) {
       db_->fail(library->errstr(SQLITE_READONLY));
     }
-    const std::string cache = "PRAGMA cache_size = -" + std::to_string(options_.tuning.cacheKib);
-    db_->exec(cache.c_str());
     // Taken by a database with no page yet only: a new one.
     const std::string pageSize = "PRAGMA page_size = " + std::to_string(options_.tuning.pageSize);
     db_->exec(pageSize.c_str());
+    const std::string cache = "PRAGMA cache_size = -" + std::to_string(options_.tuning.cacheKib);
+    db_->exec(cache.c_str());
     // IMMEDIATE: the write lock now, so that no other writer comes between
     // what this load reads of the database and what it writes.
     db_->exec("BEGIN IMMEDIATE");
@@ -240,18 +411,33 @@ void QuoteStore::checkOrMakeSchema() {
   // before the first change).
   if (!quotesIsOurs(*db_) || !capturesIsOurs(*db_)) db_->fail(notOurs());
   if (!hasTable(*db_, "captures")) db_->exec(kCapturesTable);
+  SqliteStatement any(*db_, "SELECT 1 FROM quotes LIMIT 1");
+  hadQuotes_ = any.step();
+  any.reset();
 }
 
 void QuoteStore::prepare() {
+  feed_ = std::make_unique<StoreFeed>();
+  feed_->library = &db_->library();
+  if (const int code = db_->library().create_module_v2(db_->handle(), kFeedTable, &kFeedModule,
+                                                       feed_.get(), nullptr);
+      code != SQLITE_OK) {
+    db_->fail(code);
+  }
   findCapture_ = std::make_unique<SqliteStatement>(
       *db_, "SELECT path, loaded_at FROM captures WHERE sha256 = ?1 LIMIT 1");
   daysInRange_ = std::make_unique<SqliteStatement>(
       *db_,
       "SELECT date, high, low, close, volume, source FROM quotes "
       "WHERE symbol = ?1 AND date BETWEEN ?2 AND ?3 ORDER BY date");
-  writeMany_ =
-      std::make_unique<SqliteStatement>(*db_, writeSql(std::max(1, options_.tuning.rowsPerInsert)));
-  writeOne_ = std::make_unique<SqliteStatement>(*db_, writeSql(1));
+  // "WHERE true": SQL's way to tell an upsert's ON from a join's.
+  writeFed_ = std::make_unique<SqliteStatement>(
+      *db_, std::string("INSERT INTO quotes (symbol, date, high, low, close, volume, source) "
+                        "SELECT symbol, date, high, low, close, volume, source FROM ") +
+                kFeedTable +
+                " WHERE true ON CONFLICT (symbol, date) DO UPDATE SET high = excluded.high, "
+                "low = excluded.low, close = excluded.close, volume = excluded.volume, "
+                "source = excluded.source");
   addCapture_ = std::make_unique<SqliteStatement>(
       *db_,
       "INSERT INTO captures (path, size, sha256, symbol, first_date, last_date, days, loaded_at) "
@@ -262,133 +448,191 @@ QuoteStore::~QuoteStore() {
   if (!committed_) rollback();
 }
 
-CaptureLoad QuoteStore::load(CaptureDays& capture) {
-  CaptureLoad outcome;
+std::optional<CaptureLoad::Earlier> QuoteStore::loadedAs(const CaptureFacts& facts) {
+  if (!failure_.empty() || committed_ || facts.sha256.empty()) return std::nullopt;
+  try {
+    findCapture_->bindText(0, facts.sha256);
+    if (!findCapture_->step()) return std::nullopt;
+    CaptureLoad::Earlier earlier{std::string(findCapture_->text(0)),
+                                 std::string(findCapture_->text(1))};
+    findCapture_->reset();
+    return earlier;
+  } catch (const SqliteFailed& failed) {
+    fail(failed.line());
+    return std::nullopt;
+  }
+}
+
+bool QuoteStore::addCapture(CaptureDays& capture) {
   if (!failure_.empty() || committed_) {
     if (failure_.empty()) failure_ = runtime::shownName(path_) + ": the load was committed already";
-    return outcome;
+    return false;
   }
   try {
     const CaptureFacts& facts = capture.facts();
-    if (!facts.sha256.empty()) {
-      findCapture_->bindText(0, facts.sha256);
-      if (findCapture_->step()) {
-        outcome.result = LoadResult::AlreadyLoaded;
-        outcome.earlier = {std::string(findCapture_->text(0)), std::string(findCapture_->text(1))};
-        findCapture_->reset();
-        return outcome;
-      }
+    addCapture_->bindText(0, facts.source);
+    addCapture_->bindInteger(1, static_cast<std::int64_t>(facts.size));
+    if (facts.sha256.empty()) {
+      addCapture_->bindNull(2);
+    } else {
+      addCapture_->bindText(2, facts.sha256);
     }
-    loadDays(capture, outcome);
-    outcome.result = LoadResult::Loaded;
+    addCapture_->bindText(3, facts.symbol);
+    std::array<char, kIsoDateSize> first{};
+    std::array<char, kIsoDateSize> last{};
+    if (capture.dayCount() == 0) {
+      addCapture_->bindNull(4);
+      addCapture_->bindNull(5);
+    } else {
+      putIsoKey(capture.firstKey(), first.data());
+      putIsoKey(capture.lastKey(), last.data());
+      addCapture_->bindText(4, std::string_view(first.data(), first.size()));
+      addCapture_->bindText(5, std::string_view(last.data(), last.size()));
+    }
+    addCapture_->bindInteger(6, static_cast<std::int64_t>(capture.dayCount()));
+    addCapture_->bindText(7, options_.loadedAt);
+    addCapture_->run();
   } catch (const SqliteFailed& failed) {
     fail(failed.line());
-    outcome = {};
+    return false;
   }
-  return outcome;
+  return true;
 }
 
-void QuoteStore::loadDays(CaptureDays& capture, CaptureLoad& outcome) {
-  const CaptureFacts& facts = capture.facts();
-  const std::span<const CaptureDay> days = capture.days();
-  std::vector<std::string> dates;
-  dates.reserve(days.size());
-  for (const CaptureDay& day : days) dates.push_back(isoDate(day.date));
+void QuoteStore::writeFed() {
+  if (feed_->rows.empty()) return;
+  writeFed_->run();
+  feed_->rows.clear();
+  // A later load of this call (load(capture)) finds these days.
+  hadQuotes_ = true;
+}
 
-  // What the database has of the capture's symbol from its first date to
-  // its last, beside the capture's days, both in date order: one range of
-  // the key, and nothing at all where the capture is new to it.
-  // What the capture writes: its new days, and those whose figures win.
-  std::vector<bool> written(days.size(), true);
-  if (!days.empty()) {
-    daysInRange_->bindText(0, facts.symbol);
-    daysInRange_->bindText(1, dates.front());
-    daysInRange_->bindText(2, dates.back());
-    std::size_t at = 0;
-    while (daysInRange_->step()) {
-      const std::string_view date = daysInRange_->text(0);
-      while (at < days.size() && dates[at] < date) ++at;
-      if (at == days.size()) {
-        daysInRange_->reset();
-        break;
-      }
-      if (dates[at] != date) continue;
-      std::array<std::string, kFigureCount> texts;
-      DayVersion stored{.source = daysInRange_->text(5), .line = 0, .values = {}, .texts = {}};
-      for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
-        const int column = static_cast<int>(figure) + 1;
-        stored.values[figure] = storedValue(*daysInRange_, column);
-        texts[figure] = storedText(*daysInRange_, column);
-        stored.texts[figure] = texts[figure];
-      }
-      std::optional<Disagreement> disagreement =
-          disagreementOf(facts.symbol, days[at].date, days[at].version(facts.source), stored,
-                         /*withinCapture=*/false, options_.keepExisting);
-      written[at] = disagreement && disagreement->laterKept;
-      if (!disagreement) {
-        ++outcome.sameDays;
-      } else {
-        ++(disagreement->laterKept ? outcome.replacedDays : outcome.keptDays);
-        outcome.disagreements.push_back(std::move(*disagreement));
-      }
-    }
+std::vector<CaptureLoad> QuoteStore::load(
+    QuoteHistory& history, const std::function<void(const Disagreement&)>& takeDisagreement,
+    const std::function<void(long rows)>& written) {
+  if (!failure_.empty() || committed_) {
+    if (failure_.empty()) failure_ = runtime::shownName(path_) + ": the load was committed already";
+    return {};
   }
-  outcome.newDays =
-      static_cast<long>(days.size()) - outcome.sameDays - outcome.replacedDays - outcome.keptDays;
-
-  // The days written, new and replaced alike, in date order and many to a
-  // run of the statement: a run's start and end cost as much as a few
-  // rows, and the symbol and the source are given once for all its rows.
+  std::vector<CaptureLoad> loads(static_cast<std::size_t>(history.captureCount()));
+  for (CaptureLoad& load : loads) load.result = LoadResult::Loaded;
   const auto perRun = static_cast<std::size_t>(std::max(1, options_.tuning.rowsPerInsert));
-  for (SqliteStatement* statement : {writeMany_.get(), writeOne_.get()}) {
-    statement->bindText(0, facts.symbol);
-    statement->bindText(1, facts.source);
-  }
-  std::vector<std::size_t> pending;
-  pending.reserve(perRun);
-  for (std::size_t at = 0; at < days.size(); ++at) {
-    if (!written[at]) continue;
-    pending.push_back(at);
-    if (pending.size() < perRun) continue;
-    for (std::size_t row = 0; row < perRun; ++row) {
-      bindDay(*writeMany_, static_cast<int>(row), days[pending[row]], dates[pending[row]]);
+  feed_->rows.clear();
+  feed_->rows.reserve(perRun);
+  // The database's days of the symbol being merged, from the history's
+  // first date of it to its last, and the next one to meet.
+  std::vector<StoredDay> stored;
+  std::size_t storedAt = 0;
+  std::vector<DayVersion> versions;
+  long rows = 0;
+  try {
+    const bool read = history.readDays(
+        [&](std::string_view symbol, int first, int last) {
+          stored.clear();
+          storedAt = 0;
+          if (!hadQuotes_) return;
+          std::array<char, kIsoDateSize> from{};
+          std::array<char, kIsoDateSize> to{};
+          putIsoKey(first, from.data());
+          putIsoKey(last, to.data());
+          daysInRange_->bindText(0, symbol);
+          daysInRange_->bindText(1, std::string_view(from.data(), from.size()));
+          daysInRange_->bindText(2, std::string_view(to.data(), to.size()));
+          while (daysInRange_->step()) {
+            StoredDay day;
+            day.key = keyOfIso(daysInRange_->text(0));
+            for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
+              const int column = static_cast<int>(figure) + 1;
+              day.values[figure] = storedValue(*daysInRange_, column);
+              day.texts[figure] = storedText(*daysInRange_, column);
+            }
+            day.source = daysInRange_->text(5);
+            stored.push_back(std::move(day));
+          }
+        },
+        [&](const HistoryDay& day) {
+          const int key = dateKey(day.date);
+          while (storedAt < stored.size() && stored[storedAt].key < key) ++storedAt;
+          const bool there = storedAt < stored.size() && stored[storedAt].key == key;
+          versions.clear();
+          if (there) versions.push_back(stored[storedAt].version());
+          for (const CapturedVersion& version : day.versions) {
+            versions.push_back(version.day.version(history.sourceOf(version.capture)));
+          }
+          const std::size_t first = there ? 1 : 0;
+          const std::size_t kept = foldVersions(
+              day.symbol, day.date, versions, options_.keepExisting,
+              [&](std::size_t at, DayOutcome outcome) {
+                if (at < first) return;
+                CaptureLoad& load =
+                    loads[static_cast<std::size_t>(day.versions[at - first].capture)];
+                switch (outcome) {
+                  case DayOutcome::New:
+                    ++load.newDays;
+                    break;
+                  case DayOutcome::Same:
+                    ++load.sameDays;
+                    break;
+                  case DayOutcome::Replaced:
+                    ++load.replacedDays;
+                    break;
+                  case DayOutcome::Kept:
+                    ++load.keptDays;
+                    break;
+                }
+              },
+              [&](Disagreement&& disagreement) {
+                if (takeDisagreement) takeDisagreement(disagreement);
+              });
+          // The database's own row, kept, is not written again.
+          if (kept < first) return;
+          StoreFeed::Row row{.symbol = day.symbol,
+                             .date = {},
+                             .values = versions[kept].values,
+                             .source = versions[kept].source};
+          putIsoKey(key, row.date.data());
+          feed_->rows.push_back(row);
+          if (feed_->rows.size() < perRun) return;
+          writeFed();
+          rows += static_cast<long>(perRun);
+          if (written) written(rows);
+        });
+    if (!read) {
+      fail(history.failure());
+      return {};
     }
-    writeMany_->run();
-    pending.clear();
+    rows += static_cast<long>(feed_->rows.size());
+    writeFed();
+    if (written) written(rows);
+  } catch (const SqliteFailed& failed) {
+    feed_->rows.clear();
+    fail(failed.line());
+    return {};
   }
-  for (const std::size_t at : pending) {
-    bindDay(*writeOne_, 0, days[at], dates[at]);
-    writeOne_->run();
-  }
-
-  addCapture_->bindText(0, facts.source);
-  addCapture_->bindInteger(1, static_cast<std::int64_t>(facts.size));
-  if (facts.sha256.empty()) {
-    addCapture_->bindNull(2);
-  } else {
-    addCapture_->bindText(2, facts.sha256);
-  }
-  addCapture_->bindText(3, facts.symbol);
-  if (days.empty()) {
-    addCapture_->bindNull(4);
-    addCapture_->bindNull(5);
-  } else {
-    addCapture_->bindText(4, dates.front());
-    addCapture_->bindText(5, dates.back());
-  }
-  addCapture_->bindInteger(6, static_cast<std::int64_t>(days.size()));
-  addCapture_->bindText(7, options_.loadedAt);
-  addCapture_->run();
+  return loads;
 }
 
-void QuoteStore::bindDay(SqliteStatement& statement, int row, const CaptureDay& day,
-                         const std::string& date) {
-  const int first = 2 + 5 * row;
-  statement.bindText(first, date);
-  statement.bindReal(first + 1, day.values[kHigh]);
-  statement.bindReal(first + 2, day.values[kLow]);
-  statement.bindReal(first + 3, day.values[kClose]);
-  bindVolume(statement, first + 4, day.values[kVolume]);
+CaptureLoad QuoteStore::load(CaptureDays& capture) {
+  CaptureLoad outcome;
+  if (std::optional<CaptureLoad::Earlier> earlier = loadedAs(capture.facts())) {
+    outcome.result = LoadResult::AlreadyLoaded;
+    outcome.earlier = std::move(*earlier);
+    return outcome;
+  }
+  if (!failure_.empty() || !addCapture(capture)) return outcome;
+  std::string failure;
+  std::unique_ptr<QuoteHistory> history = QuoteHistory::make(failure);
+  if (!history || !history->add(capture)) {
+    fail(history ? history->failure() : failure);
+    return outcome;
+  }
+  std::vector<Disagreement> disagreements;
+  std::vector<CaptureLoad> loads = load(
+      *history, [&](const Disagreement& disagreement) { disagreements.push_back(disagreement); });
+  if (loads.empty()) return outcome;
+  outcome = std::move(loads.front());
+  outcome.disagreements = std::move(disagreements);
+  return outcome;
 }
 
 bool QuoteStore::commit() {
@@ -401,24 +645,24 @@ bool QuoteStore::commit() {
     fail(failed.line());
     return false;
   }
-  findCapture_.reset();
-  daysInRange_.reset();
-  writeMany_.reset();
-  writeOne_.reset();
-  addCapture_.reset();
+  finalize();
   db_.reset();
   return true;
 }
 
-void QuoteStore::rollback() {
-  if (committed_) return;
+void QuoteStore::finalize() noexcept {
   findCapture_.reset();
   daysInRange_.reset();
-  writeMany_.reset();
-  writeOne_.reset();
+  writeFed_.reset();
   addCapture_.reset();
+}
+
+void QuoteStore::rollback() {
+  if (committed_) return;
+  finalize();
   if (db_) db_->rollbackQuietly();
   db_.reset();
+  feed_.reset();
   settle();
   discardMadeFile();
 }
@@ -446,13 +690,15 @@ void QuoteStore::fail(const std::string& line) {
 
 void QuoteStore::discardMadeFile() noexcept {
   if (!madeFile_) return;
-  madeFile_ = false;
   // What a rolled-back new database leaves is the empty file this load
-  // made (its journal went with the rollback); a file with bytes in it is
-  // someone else's since.
-  const std::string file = fileOf(path_);
-  std::error_code failed;
-  if (fs::file_size(file, failed) == 0 && !failed) fs::remove(file, failed);
+  // made (its journal went with the rollback); a file with bytes in it, or
+  // another file under its name, is someone else's since.
+  const runtime::platform::FileIdentity made = *madeFile_;
+  madeFile_.reset();
+  try {
+    host_.removeEmptyFile(fileOf(path_), made);
+  } catch (...) {
+  }
 }
 
 std::string QuoteStore::alreadyLoadedText(const std::string& source, const std::string& path,

@@ -16,21 +16,31 @@
 // SIGKILL leaves the database as it was before, and a reader in another
 // process sees the state before or the state after, never a part.
 //
-// Loading a capture adds the days the database does not have. A day it has
-// with the same figures stays as it is (its source too); with other figures
-// the capture loaded now wins, or with keepExisting what is there stays, and
-// each such day is a Disagreement for the caller's report (disagreement.h).
-// A capture whose SHA-256 the database has already is not loaded again.
+// A load is a history (quote_history.h) of the captures, merged into the
+// database in the order of its key, symbol after symbol: the days the
+// database does not have are added; a day it has with the same figures
+// stays as it is (its source too); with other figures the capture wins, or
+// with keepExisting what is there stays; and each such day is a
+// Disagreement for the caller's report (disagreement.h). Within the load
+// the captures meet as if each were loaded after the one before it
+// (foldVersions: the database's row first, then each capture's version in
+// the order given). A capture whose SHA-256 the database has already, or
+// this load, is not loaded again.
 //
 //   std::string failure;
 //   std::unique_ptr<QuoteStore> store = QuoteStore::open("quotes.db", {}, failure);
 //   if (!store) ... failure: "quotes.db: not a quote database (...)"
-//   CaptureLoad a = store->load(captureA);   // Loaded, 252 new days
-//   CaptureLoad b = store->load(captureB);   // Loaded, 20 new, 231 same, 1 replaced:
-//     disagreementText(b.disagreements[0])
-//       -> "IBM 1984-01-04: close 23.25 in B.TXT, 23.375 in A.TXT; B.TXT kept"
-//   CaptureLoad c = store->load(captureA);   // AlreadyLoaded, earlier.path "A.TXT"
+//   for each capture:  if (auto earlier = store->loadedAs(capture.facts())) ... skipped
+//                      else { store->addCapture(capture); history->add(capture); }
+//   std::vector<CaptureLoad> loads = store->load(*history, tell);
+//     loads[1]: 20 new, 231 same, 1 replaced; tell(...) was given
+//       "IBM 1984-01-04: close 23.25 in B.TXT, 23.375 in A.TXT; B.TXT kept"
 //   if (!store->commit()) ... store->failure(): "quotes.db: database or disk is full"
+//
+// The rows are written through a table of the program's own that SQLite
+// reads them from (a virtual table), a few thousand at a time in the key's
+// order, so that each goes into the b-tree where the last one went, with no
+// statement run or value bound per row.
 //
 // Every failure is one line, the database's name as given and the reason
 // (sqlite_connection.h: "quotes.db: Permission denied", "quotes.db:
@@ -42,30 +52,40 @@
 // left as it was, no journal made. A file that is not there, or empty, is
 // made a new quote database; a new file that the load leaves without
 // committing is removed again (after a SIGKILL it is empty, and the next
-// load takes it as new).
+// load takes it as new). The file is made, looked at and removed through the
+// host's paths (runtime/platform/host_paths.h); SQLite itself opens it.
 //
 // A store is used by one thread at a time.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "converter/history/capture_days.h"
 #include "converter/history/disagreement.h"
+#include "converter/history/quote_history.h"
+#include "runtime/platform/host_paths.h"
 
 namespace converter {
 
 class SqliteConnection;
 class SqliteStatement;
+// The rows of a run of the store's insert, as its virtual table gives them
+// (quote_store.cpp).
+struct StoreFeed;
 
 // How the load uses SQLite; the defaults are the measured best
 // (bench/quote_store_bench.cpp tries the others).
 struct StoreTuning {
   // Rows given to one run of the insert statement.
-  int rowsPerInsert = 64;
-  // The page size of a new database, in bytes (a power of 2, 512 to 65536).
-  int pageSize = 4096;
+  int rowsPerInsert = 4096;
+  // The page size of a new database, in bytes (a power of 2, 512 to 65536):
+  // rows written in the key's order fill pages one after another, and a
+  // large page takes many at a time.
+  int pageSize = 65536;
   // The connection's page cache, in KiB.
   int cacheKib = 8192;
 };
@@ -94,8 +114,8 @@ struct CaptureLoad {
   long sameDays = 0;      // days it had with the same figures, kept as they were
   long replacedDays = 0;  // days it had with other figures, now this capture's
   long keptDays = 0;      // days it had with other figures, kept (keepExisting)
-  // Against the database, in date order (the capture's own are
-  // CaptureDays::disagreements()).
+  // Of load(capture): against the database, in date order (the capture's
+  // own are CaptureDays::disagreements()).
   std::vector<Disagreement> disagreements;
   // AlreadyLoaded: the capture of that digest as it was loaded.
   struct Earlier {
@@ -110,14 +130,31 @@ class QuoteStore {
   // transaction; nullptr with failure set where it cannot.
   //   ("quotes.db", {}, failure) -> a store; ("notes.txt", ...) -> nullptr,
   //   failure "notes.txt: file is not a database"
-  static std::unique_ptr<QuoteStore> open(const std::string& path, const StoreOptions& options,
-                                          std::string& failure);
+  static std::unique_ptr<QuoteStore> open(
+      const std::string& path, const StoreOptions& options, std::string& failure,
+      runtime::platform::HostPaths& host = runtime::platform::hostPaths());
   // Rolls back a load that was not committed.
   ~QuoteStore();
   QuoteStore(const QuoteStore&) = delete;
   QuoteStore& operator=(const QuoteStore&) = delete;
 
-  // Adds one capture's days to the load (each capture in the order given).
+  // The capture of this digest in the database or in this load, as it was
+  // loaded; nothing for a capture not loaded yet, or one with no digest.
+  std::optional<CaptureLoad::Earlier> loadedAs(const CaptureFacts& facts);
+  // The capture's row in the captures table, as loaded by this load. False
+  // once the store has failed.
+  bool addCapture(CaptureDays& capture);
+  // Every day of the history merged into the database; for each capture of
+  // the history (by its place), what its days came to (Loaded), each
+  // disagreement told to takeDisagreement as its day is met (in the key's
+  // order), and the rows written so far told to written, now and then.
+  // Empty once the store has failed (failure()).
+  std::vector<CaptureLoad> load(QuoteHistory& history,
+                                const std::function<void(const Disagreement&)>& takeDisagreement,
+                                const std::function<void(long rows)>& written = nullptr);
+
+  // One capture loaded on its own, now: loadedAs, addCapture and a load of
+  // a history of it alone, its disagreements in the outcome.
   CaptureLoad load(CaptureDays& capture);
   // Commits the load: true once it is in the database for good (the
   // library syncs it to the disk). The store takes no load after it.
@@ -135,29 +172,35 @@ class QuoteStore {
                                        const CaptureLoad::Earlier& earlier);
 
  private:
-  QuoteStore(std::string path, StoreOptions options);
+  QuoteStore(std::string path, StoreOptions options, runtime::platform::HostPaths& host);
   void begin();
+  void makeFile();
   void checkOrMakeSchema();
   void prepare();
-  void loadDays(CaptureDays& capture, CaptureLoad& outcome);
-  // The date and figures of the row-th day of a run of a write statement.
-  void bindDay(SqliteStatement& statement, int row, const CaptureDay& day, const std::string& date);
+  // Writes the rows fed so far (one run of the insert statement).
+  void writeFed();
   // Notes the failure, rolls back, and discards the file if this load made it.
   void fail(const std::string& line);
   // Rolls back, by reading the database, what a failed write left in its file.
   void settle() noexcept;
   void discardMadeFile() noexcept;
+  void finalize() noexcept;
 
   std::string path_;
   StoreOptions options_;
-  bool madeFile_ = false;  // this load made the file (it was not there)
+  runtime::platform::HostPaths& host_;
+  // The file this load made (it was not there), to remove again.
+  std::optional<runtime::platform::FileIdentity> madeFile_;
   bool committed_ = false;
+  // Whether the database had any quote before this load: if not, no day of
+  // the load is looked for in it.
+  bool hadQuotes_ = false;
   std::string failure_;
+  std::unique_ptr<StoreFeed> feed_;
   std::unique_ptr<SqliteConnection> db_;
   std::unique_ptr<SqliteStatement> findCapture_;
   std::unique_ptr<SqliteStatement> daysInRange_;
-  std::unique_ptr<SqliteStatement> writeMany_;
-  std::unique_ptr<SqliteStatement> writeOne_;
+  std::unique_ptr<SqliteStatement> writeFed_;
   std::unique_ptr<SqliteStatement> addCapture_;
 };
 

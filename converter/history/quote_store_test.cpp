@@ -474,15 +474,18 @@ TEST(QuoteStore, AFullFileSystemFailsTheLoadAndLeavesTheDatabaseAsItWas) {
     const SmallFileSystem small(folder.root() / "small");
     if (!small.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (root only)";
     const std::string database = (folder.root() / "small/quotes.db").string();
+    // Pages of 4 KB, so that the small file system holds a database of two
+    // captures and the journal of a load.
+    StoreOptions with = options();
+    with.tuning.pageSize = 4096;
     std::vector<std::string> before;
     if (c.existing) {
       std::vector<CaptureDays> first;
       first.push_back(captureA());
       first.push_back(captureB());
-      loadAll(database, std::move(first));
+      loadAll(database, std::move(first), with);
       before = rowsOf(database);
     }
-    StoreOptions with = options();
     with.tuning.cacheKib = c.cacheKib;
     std::string failure;
     std::unique_ptr<QuoteStore> store = QuoteStore::open(database, with, failure);

@@ -65,12 +65,18 @@ Loaded load() {
   TALLYVERSE_TAKE(config, sqlite3_config);
   TALLYVERSE_TAKE(initialize, sqlite3_initialize);
   TALLYVERSE_TAKE(mprintf, sqlite3_mprintf);
+  TALLYVERSE_TAKE(create_module_v2, sqlite3_create_module_v2);
+  TALLYVERSE_TAKE(declare_vtab, sqlite3_declare_vtab);
+  TALLYVERSE_TAKE(result_text, sqlite3_result_text);
+  TALLYVERSE_TAKE(result_double, sqlite3_result_double);
+  TALLYVERSE_TAKE(result_int64, sqlite3_result_int64);
   TALLYVERSE_TAKE(temp_directory, sqlite3_temp_directory);
 #undef TALLYVERSE_TAKE
   if (!all) return loaded;
-  // What the connections rely on was there before sqlite3_prepare_v3 (3.20).
-  if (sql.libversion_number() < 3020000) {
-    loaded.why = std::string(kLibraryName) + " is older than SQLite 3.20";
+  // What the connections rely on came by SQLite 3.24: sqlite3_prepare_v3
+  // (3.20) and the upsert (INSERT ... ON CONFLICT DO UPDATE, 3.24).
+  if (sql.libversion_number() < 3024000) {
+    loaded.why = std::string(kLibraryName) + " is older than SQLite 3.24";
     return loaded;
   }
   // Only possible before the library is first initialized, which nothing

@@ -52,6 +52,12 @@ struct SqliteLibrary {
   decltype(&::sqlite3_config) config;
   decltype(&::sqlite3_initialize) initialize;
   decltype(&::sqlite3_mprintf) mprintf;
+  // A virtual table of the program's own (the quote database's rows to write).
+  decltype(&::sqlite3_create_module_v2) create_module_v2;
+  decltype(&::sqlite3_declare_vtab) declare_vtab;
+  decltype(&::sqlite3_result_text) result_text;
+  decltype(&::sqlite3_result_double) result_double;
+  decltype(&::sqlite3_result_int64) result_int64;
   // The library's variable naming the folder of its temporary files.
   char** temp_directory;
 };

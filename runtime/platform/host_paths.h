@@ -188,6 +188,12 @@ class HostPaths {
   // anything, or that another has put in its place, stays.
   //   removeEmptyFolder("out/z", made.identity) -> true (out/z was empty)
   virtual bool removeEmptyFolder(const std::string& path, const FileIdentity& made) = 0;
+  // Removes a file the caller made (a new database's file, made empty and
+  // named at once with linkIfFree) when it holds no byte and is still that
+  // file (its identity): whether it is gone. A file with bytes in it, or
+  // one another has put in its place, stays.
+  //   removeEmptyFile("quotes.db", made) -> true (it was still empty)
+  virtual bool removeEmptyFile(const std::string& path, const FileIdentity& made) = 0;
 
   // The path made absolute, with every link in it followed as far as it
   // leads to files that are there, and "." and ".." gone; what is not

@@ -645,6 +645,18 @@ bool MemoryPaths::removeEmptyFolder(const std::string& path, const platform::Fil
   return true;
 }
 
+bool MemoryPaths::removeEmptyFile(const std::string& path, const platform::FileIdentity& made) {
+  const std::lock_guard held(disk_->lock);
+  const Disk::Found found = disk_->locate(path, false);
+  const Node* node = found.failure == 0 ? disk_->find(found.where) : nullptr;
+  if (node == nullptr || node->kind != Node::Kind::File || (node->bytes && !node->bytes->empty()) ||
+      !(platform::FileIdentity{1, node->number} == made)) {
+    return false;
+  }
+  disk_->nodes.erase(found.where);
+  return true;
+}
+
 std::string MemoryPaths::resolved(const std::string& path) {
   const std::lock_guard held(disk_->lock);
   return disk_->locate(path, true, true).where;

@@ -108,6 +108,7 @@ class MemoryPaths : public platform::HostPaths {
   platform::FolderListing listFolder(const std::string& path) override;
   platform::FoldersMade makeFolders(const std::string& path) override;
   bool removeEmptyFolder(const std::string& path, const platform::FileIdentity& made) override;
+  bool removeEmptyFile(const std::string& path, const platform::FileIdentity& made) override;
   std::string resolved(const std::string& path) override;
 
   // The disk's contents, shared with the open files (memory_paths.cpp).

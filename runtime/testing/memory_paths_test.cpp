@@ -258,6 +258,33 @@ TEST(MemoryPaths, ANewFileIsNamedOnlyByItsCommit) {
   }
 }
 
+// An empty file made by linkIfFree is removed again only while it is the
+// file made and empty: not once bytes are in it, nor another file put in
+// its place.
+TEST(MemoryPaths, AnEmptyFileMadeGoesOnlyWhileItIsThatFileAndEmpty) {
+  for (const auto& paths : PathsUnderTest::both()) {
+    SCOPED_TRACE(paths->name());
+    paths->makeFolder("out");
+    platform::HostPaths& host = paths->host();
+    const auto makeEmpty = [&](const std::string& name) {
+      EXPECT_TRUE(host.makeNewFile(paths->path("out"))->linkIfFree(paths->path(name)));
+      return host.factsOf(paths->path(name)).identity;
+    };
+    const platform::FileIdentity a = makeEmpty("out/a.db");
+    EXPECT_FALSE(host.makeNewFile(paths->path("out"))->linkIfFree(paths->path("out/a.db")));
+    EXPECT_TRUE(host.removeEmptyFile(paths->path("out/a.db"), a));
+    EXPECT_FALSE(host.removeEmptyFile(paths->path("out/a.db"), a));
+
+    const platform::FileIdentity b = makeEmpty("out/b.db");
+    paths->writeFile("out/b.db", "bytes");
+    EXPECT_FALSE(host.removeEmptyFile(paths->path("out/b.db"), b));
+    const platform::FileIdentity c = makeEmpty("out/c.db");
+    EXPECT_FALSE(host.removeEmptyFile(paths->path("out/c.db"), b));
+    EXPECT_FALSE(host.removeEmptyFile(paths->path("out"), c));
+    EXPECT_EQ(paths->namesIn("out"), (std::vector<std::string>{"b.db", "c.db"}));
+  }
+}
+
 // A folder with no unnamed files gives a new file a hidden name at once; it
 // goes with the commit or the drop, and a drop removes it only while it is
 // still the new file.

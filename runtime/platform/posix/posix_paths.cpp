@@ -492,6 +492,15 @@ bool PosixPaths::removeEmptyFolder(const std::string& path, const FileIdentity& 
   return ::rmdir(path.c_str()) == 0;
 }
 
+bool PosixPaths::removeEmptyFile(const std::string& path, const FileIdentity& made) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0 ||
+      !(FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)} == made)) {
+    return false;
+  }
+  return ::unlink(path.c_str()) == 0;
+}
+
 std::string PosixPaths::resolved(const std::string& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);

@@ -40,6 +40,7 @@ class PosixPaths : public HostPaths {
   FolderListing listFolder(const std::string& path) override;
   FoldersMade makeFolders(const std::string& path) override;
   bool removeEmptyFolder(const std::string& path, const FileIdentity& made) override;
+  bool removeEmptyFile(const std::string& path, const FileIdentity& made) override;
   std::string resolved(const std::string& path) override;
 };
 
