@@ -15,7 +15,7 @@ _comp_tallyverse()
 
     case $prev in
         --format)
-            mapfile -t COMPREPLY < <(compgen -W 'dif csv xlsx' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'dif csv xlsx sqlite' -- "$cur")
             return
             ;;
         --dates)
@@ -42,7 +42,8 @@ _comp_tallyverse()
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--format= --output= -o --output-dir=
             --records --quiet -q --symbol --symbol= --dates= --strict --jobs= -j
-            --recursive -r --help --version' -- "$cur")
+            --recursive -r --list --history --keep-existing --help --version' \
+            -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

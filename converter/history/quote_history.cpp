@@ -186,6 +186,7 @@ bool QuoteHistory::readDays(
   std::vector<std::size_t> heap;  // cursors by (key, place)
   std::vector<std::size_t> met;   // the cursors of the day being given
   std::vector<CapturedVersion> versions;
+  merged_ = 0;
   try {
     for (const auto& [name, symbol] : symbols_) {
       if (beginSymbol) beginSymbol(name, symbol.first, symbol.last);
@@ -223,7 +224,8 @@ bool QuoteHistory::readDays(
           versions.push_back(
               {static_cast<long>(symbol.runs[c]), day_record::dayAt(cursors[c].record())});
         }
-        takeDay({name, dateOfKey(key), versions});
+        merged_ += static_cast<long>(versions.size());
+        if (takeDay) takeDay({name, dateOfKey(key), versions});
         for (const std::size_t c : met) {
           if (!cursors[c].advance(fetch)) continue;
           heap.push_back(c);

@@ -114,6 +114,11 @@ class QuoteHistory {
   // The captures added, and the days they gave (each capture's days).
   long captureCount() const { return static_cast<long>(runs_.size()); }
   long dayCount() const { return days_; }
+  // The symbols of its days.
+  std::size_t symbolCount() const { return symbols_.size(); }
+  // The days (each capture's version of one) the read under way has given
+  // so far, of dayCount(): its progress.
+  long mergedDays() const { return merged_; }
   // The name of capture `capture` (its place, from 0), as it was added.
   std::string_view sourceOf(long capture) const;
 
@@ -143,6 +148,7 @@ class QuoteHistory {
   std::string folder_;  // the temporary folder its file is in
   std::string failure_;
   long days_ = 0;
+  long merged_ = 0;
   std::vector<Run> runs_;
   std::map<std::string, Symbol, std::less<>> symbols_;
   std::string names_;

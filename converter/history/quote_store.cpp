@@ -509,7 +509,7 @@ void QuoteStore::writeFed() {
 
 std::vector<CaptureLoad> QuoteStore::load(
     QuoteHistory& history, const std::function<void(const Disagreement&)>& takeDisagreement,
-    const std::function<void(long rows)>& written) {
+    const std::function<void(long days)>& merged) {
   if (!failure_.empty() || committed_) {
     if (failure_.empty()) failure_ = runtime::shownName(path_) + ": the load was committed already";
     return {};
@@ -524,7 +524,6 @@ std::vector<CaptureLoad> QuoteStore::load(
   std::vector<StoredDay> stored;
   std::size_t storedAt = 0;
   std::vector<DayVersion> versions;
-  long rows = 0;
   try {
     const bool read = history.readDays(
         [&](std::string_view symbol, int first, int last) {
@@ -594,16 +593,14 @@ std::vector<CaptureLoad> QuoteStore::load(
           feed_->rows.push_back(row);
           if (feed_->rows.size() < perRun) return;
           writeFed();
-          rows += static_cast<long>(perRun);
-          if (written) written(rows);
+          if (merged) merged(history.mergedDays());
         });
     if (!read) {
       fail(history.failure());
       return {};
     }
-    rows += static_cast<long>(feed_->rows.size());
     writeFed();
-    if (written) written(rows);
+    if (merged) merged(history.mergedDays());
   } catch (const SqliteFailed& failed) {
     feed_->rows.clear();
     fail(failed.line());

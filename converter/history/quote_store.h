@@ -147,11 +147,12 @@ class QuoteStore {
   // Every day of the history merged into the database; for each capture of
   // the history (by its place), what its days came to (Loaded), each
   // disagreement told to takeDisagreement as its day is met (in the key's
-  // order), and the rows written so far told to written, now and then.
+  // order), and the history's mergedDays() told to merged now and then, as
+  // the rows are written.
   // Empty once the store has failed (failure()).
   std::vector<CaptureLoad> load(QuoteHistory& history,
                                 const std::function<void(const Disagreement&)>& takeDisagreement,
-                                const std::function<void(long rows)>& written = nullptr);
+                                const std::function<void(long days)>& merged = nullptr);
 
   // One capture loaded on its own, now: loadedAs, addCapture and a load of
   // a history of it alone, its disagreements in the outcome.

@@ -1,6 +1,8 @@
 #include "converter/scripted/batch.h"
 
 #include "converter/scripted/each_file.h"
+#include "converter/scripted/history_run.h"
+#include "converter/scripted/listing.h"
 #include "converter/scripted/merged_table.h"
 #include "converter/scripted/request.h"
 #include "converter/writers/xlsx_library.h"
@@ -31,6 +33,8 @@ int runRequest(runtime::ScriptedHost& host, const BatchRequest& request, RunProg
     host.say("cannot write XLSX workbooks: " + why);
     return 1;
   }
+  if (request.list) return runListing(host, request, rules, progress);
+  if (request.history) return runHistory(host, request, rules, progress);
   // With -r, -o names one table, however many files the walk finds.
   if (request.output && (request.files.size() > 1 || request.recursive)) {
     return runMerged(host, request, rules, progress);

@@ -1351,7 +1351,8 @@ TEST(ConverterBatch, ArgumentsItDoesNotTake) {
   } cases[] = {
       {{"--upper", "QUOTES.TXT"}, refusal("--upper")},
       {{"-x"}, refusal("-x")},
-      {{"--format", "xls", "QUOTES.TXT"}, "tallyverse: --format takes dif, csv or xlsx, not xls\n"},
+      {{"--format", "xls", "QUOTES.TXT"},
+       "tallyverse: --format takes dif, csv, xlsx or sqlite, not xls\n"},
       {{"QUOTES.TXT", "--format"}, "tallyverse: option --format needs a value\n"},
       {{"QUOTES.TXT", "-o"}, "tallyverse: option -o needs a value\n"},
       {{"-o", "X.DIF", "A.TXT", "B.TXT"},

@@ -92,6 +92,10 @@ void convertOne(runtime::System& system, const BatchRequest& request, const std:
       writeOutput(system, book.finish());
       break;
     }
+    case OutputFormat::Sqlite:
+      // A database is always a history of the FILEs (history_run.h), never
+      // a FILE's own output.
+      runtime::raise(runtime::ErrorCode::InternalError);
     case OutputFormat::Dif: {
       DifColumns columns;
       converted = readCapture(system, request, {.difColumns = &columns});
@@ -126,7 +130,10 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
         }
         if (take.difColumns) take.difColumns->add(line);
         converted.counts.take(line);
-        if (take.day && line.kind() == LineKind::TradingDay) take.day(line.day());
+        if (line.kind() == LineKind::TradingDay) {
+          if (take.day) take.day(line.day());
+          if (take.tradingLine) take.tradingLine(line);
+        }
       },
       &progress);
   files.closeFile(kInputFile);

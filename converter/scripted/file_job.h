@@ -41,6 +41,8 @@ struct RowTaker {
   std::function<void(std::string_view symbol)> symbol = nullptr;
   // Each trading day (CSV, XLSX).
   std::function<void(const TableRow& day)> day = nullptr;
+  // Each trading day's whole line, its number with it (a history).
+  std::function<void(const QuoteLine& line)> tradingLine = nullptr;
   DifColumns* difColumns = nullptr;  // DIF: every line, headers too
 };
 

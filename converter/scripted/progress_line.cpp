@@ -28,8 +28,15 @@ std::string ProgressLine::text(const Progress& progress, Clock::duration elapsed
   // The count of files done keeps the width of the whole, so that the line
   // does not shift as it grows.
   if (done.size() < all.size()) done.insert(0, all.size() - done.size(), ' ');
-  std::string line =
-      "  " + done + "/" + all + " files  " + countOf(progress.rows, "row", "rows") + "  " + clock;
+  const bool merging = progress.toMerge > 0;
+  std::string line = "  " + done + "/" + all + " files  " +
+                     (merging ? groupedCount(progress.merged) + "/" +
+                                    countOf(progress.toMerge, "day", "days") + " in order"
+                              : countOf(progress.rows, "row", "rows")) +
+                     "  " + clock;
+  // The bar: of the files, or of the days while they are put in order.
+  const long barDone = merging ? progress.merged : progress.done;
+  const long barAll = merging ? progress.toMerge : progress.all;
   const auto width = static_cast<std::size_t>(columns);
   // A bar in what is left of the row, when there is room for one worth the
   // name.
@@ -38,10 +45,9 @@ std::string ProgressLine::text(const Progress& progress, Clock::duration elapsed
   if (line.size() + 4 + kLeastBar <= width) {
     const std::size_t bar = std::min(kMostBar, width - line.size() - 4);
     const std::size_t filled =
-        progress.all <= 0
-            ? 0
-            : bar * static_cast<std::size_t>(std::clamp(progress.done, 0L, progress.all)) /
-                  static_cast<std::size_t>(progress.all);
+        barAll <= 0 ? 0
+                    : bar * static_cast<std::size_t>(std::clamp(barDone, 0L, barAll)) /
+                          static_cast<std::size_t>(barAll);
     line += "  [" + std::string(filled, '#') + std::string(bar - filled, '.') + "]";
   }
   if (line.size() > width) line.resize(width);

@@ -29,6 +29,10 @@ struct Progress {
   long done = 0;  // FILEs whose line has been told
   long all = 0;   // FILEs in the call
   long rows = 0;  // rows written so far
+  // A history's days being put in order, once every FILE is read: those
+  // done, of all of them (0: none to merge, the files' progress is shown).
+  long merged = 0;
+  long toMerge = 0;
 };
 
 class ProgressLine {
@@ -54,6 +58,8 @@ class ProgressLine {
   // The line as drawn for this progress after `elapsed`, `columns` wide at
   // most (one less than the terminal's).
   //   ({37, 300, 12345}, 3 s, 79) -> "  37/300 files  12,345 rows  0:03  [###...]"
+  //   ({300, 300, 0, 5000, 80000}, ...) -> "  300/300 files  5,000/80,000 days in order  0:03
+  //   [#...]"
   static std::string text(const Progress& progress, Clock::duration elapsed, int columns);
 
  private:

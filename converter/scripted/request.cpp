@@ -31,6 +31,7 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
   const auto refuse = [&](const std::string& why) { return runtime::refusalOf(invokedName, why); };
   BatchRequest request;
   std::optional<std::string> datesAsked;  // --dates=VALUE, the last one given
+  bool formatAsked = false;
   for (const runtime::Arguments::Option& option : arguments.options) {
     if (option.name == "format") {
       if (option.value == "dif") {
@@ -39,9 +40,12 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
         request.format = OutputFormat::Csv;
       } else if (option.value == "xlsx") {
         request.format = OutputFormat::Xlsx;
+      } else if (option.value == "sqlite") {
+        request.format = OutputFormat::Sqlite;
       } else {
-        return refuse("--format takes dif, csv or xlsx, not " + option.value);
+        return refuse("--format takes dif, csv, xlsx or sqlite, not " + option.value);
       }
+      formatAsked = true;
     } else if (option.name == "symbol") {
       request.symbolColumn = true;
       if (option.valued) {
@@ -64,6 +68,12 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
       request.records = true;
     } else if (option.name == "recursive") {
       request.recursive = true;
+    } else if (option.name == "list") {
+      request.list = true;
+    } else if (option.name == "history") {
+      request.history = true;
+    } else if (option.name == "keep-existing") {
+      request.keepExisting = true;
     } else if (option.name == "quiet") {
       request.quiet = true;
     } else if (option.name == "jobs") {
@@ -78,6 +88,43 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
   if (request.files.empty()) return refuse("no FILE to convert");
   if (request.output && request.outputDir) {
     return refuse("-o and --output-dir name one output two ways");
+  }
+  if (request.list) {
+    if (request.output || request.outputDir) {
+      return refuse("--list writes no output: it lists on standard output");
+    }
+    if (formatAsked && request.format != OutputFormat::Csv) {
+      return refuse("--list lists as text, or with --format csv as a CSV table");
+    }
+    if (request.history || request.records || request.keepExisting || datesAsked) {
+      return refuse("--list takes none of --history, --records, --keep-existing, --dates");
+    }
+    return request;
+  }
+  // The database is a history of the FILEs.
+  if (request.format == OutputFormat::Sqlite) request.history = true;
+  if (request.keepExisting && request.format != OutputFormat::Sqlite) {
+    return refuse("--keep-existing is for --format sqlite");
+  }
+  if (request.history) {
+    if (request.format == OutputFormat::Dif) {
+      return refuse("--history makes one table: give --format csv, xlsx or sqlite");
+    }
+    if (!request.output || request.outputDir) {
+      return refuse(request.format == OutputFormat::Sqlite
+                        ? "--format sqlite writes one database: name it with -o"
+                        : "--history writes one table: name it with -o");
+    }
+    if (request.format == OutputFormat::Sqlite && *request.output == runtime::kStandardStream) {
+      return refuse("--format sqlite writes a database file, not standard output");
+    }
+    if (request.records) return refuse("--records is for DIF files");
+    if (datesAsked && *datesAsked != "iso") {
+      return refuse("--dates=" + *datesAsked +
+                    " is for tables of captures; a history's dates are "
+                    "ISO dates");
+    }
+    return request;
   }
   if (request.output && request.files.size() > 1 && request.format == OutputFormat::Dif) {
     return refuse("-o names the output of one FILE, or with --format csv or xlsx one table");
@@ -130,7 +177,17 @@ runtime::FileRules fileRulesOf(const BatchRequest& request) {
 namespace {
 
 std::string_view extensionOf(OutputFormat format) {
-  return format == OutputFormat::Dif ? ".DIF" : format == OutputFormat::Csv ? ".csv" : ".xlsx";
+  switch (format) {
+    case OutputFormat::Dif:
+      return ".DIF";
+    case OutputFormat::Csv:
+      return ".csv";
+    case OutputFormat::Xlsx:
+      return ".xlsx";
+    case OutputFormat::Sqlite:
+      break;
+  }
+  return ".db";
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 namespace converter {
 
-enum class OutputFormat { Dif, Csv, Xlsx };
+enum class OutputFormat { Dif, Csv, Xlsx, Sqlite };
 
 struct BatchRequest {
   OutputFormat format = OutputFormat::Dif;
@@ -30,6 +30,9 @@ struct BatchRequest {
   bool strict = false;                   // --strict: a capture with a line left out fails
   std::optional<int> jobs;               // --jobs: FILEs converted at once (1 or more)
   bool recursive = false;                // -r: a FILE that is a folder is walked
+  bool list = false;                     // --list: what the FILEs hold, no output
+  bool history = false;                  // --history: one series per symbol (always for sqlite)
+  bool keepExisting = false;             // --keep-existing: a database's days stay
   std::vector<std::string> files;
 };
 
@@ -40,10 +43,11 @@ using BatchRefusal = runtime::ArgumentRefusal;
 
 // The options of a scripted conversion.
 inline constexpr runtime::OptionRule kBatchOptionList[] = {
-    {"format", 0, true},   {"output", 'o', true}, {"output-dir", 0, true},
-    {"records", 0, false}, {"quiet", 'q', false}, {"symbol", 0, false, true},
-    {"dates", 0, true},    {"jobs", 'j', true},   {"recursive", 'r', false},
-    {"strict", 0, false},
+    {"format", 0, true},         {"output", 'o', true}, {"output-dir", 0, true},
+    {"records", 0, false},       {"quiet", 'q', false}, {"symbol", 0, false, true},
+    {"dates", 0, true},          {"jobs", 'j', true},   {"recursive", 'r', false},
+    {"strict", 0, false},        {"list", 0, false},    {"history", 0, false},
+    {"keep-existing", 0, false},
 };
 
 // The most FILEs converted at once, whatever --jobs says.

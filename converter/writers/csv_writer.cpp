@@ -46,6 +46,15 @@ std::string csvField(std::string_view text) {
   return field;
 }
 
+std::string historyCsvRow(const HistoryTableRow& row) {
+  std::string text = csvField(row.symbol) + "," + isoDate(row.date);
+  for (const std::string_view figure : row.texts) {
+    text += ',';
+    text += figure;
+  }
+  return text + "," + csvField(row.source);
+}
+
 std::string csvHeader(const CsvColumns& columns) {
   return (columns.symbol ? "Symbol," : "") + std::string(kCsvHeader);
 }

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "converter/capture/trading_day.h"
+#include "converter/writers/history_row.h"
 #include "runtime/files/files.h"
 #include "runtime/text/line_end.h"
 
@@ -102,6 +103,14 @@ class CsvTable {
   std::string held_;  // the rows held back, each ended by CR LF
   long rowsWritten_ = 0;
 };
+
+// The header row of a history (one series per symbol, each day once, from
+// the capture named in Source), and a row of it, without its line end; its
+// date ISO, its figures the texts the tables show.
+//   {"IBM", 1984-01-03, ..., {"23.5", "22.75", "23", "6214"}, "a,b/IBM.TXT"}
+//     -> "IBM,1984-01-03,23.5,22.75,23,6214,\"a,b/IBM.TXT\""
+inline constexpr std::string_view kHistoryCsvHeader = "Symbol,Date,High,Low,Close,Volume,Source";
+std::string historyCsvRow(const HistoryTableRow& row);
 
 // One field as RFC 4180 writes it.
 //   csvField("01/03/84") -> "01/03/84";  csvField("a,\"b\"") -> "\"a,\"\"b\"\"\""

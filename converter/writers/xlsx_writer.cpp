@@ -18,6 +18,7 @@
 #include "runtime/numbers/number_item.h"
 #include "runtime/platform/temporary_file.h"
 #include "runtime/text/cp437.h"
+#include "runtime/text/shown_name.h"
 
 namespace converter {
 namespace {
@@ -78,6 +79,8 @@ std::string folded(std::string_view name) {
 
 // The header row's texts, in the order of the columns.
 constexpr std::string_view kSymbolHeader = "Symbol";
+constexpr std::string_view kSourceHeader = "Source";
+constexpr std::string_view kAllSheet = "All";
 constexpr std::array<std::string_view, 5> kQuoteHeaders = {"Date", "High", "Low", "Close",
                                                            "Volume"};
 
@@ -98,6 +101,7 @@ constexpr std::uint8_t kCloseMarkSize = 5;
 
 // A sheet holds LXW_ROW_MAX rows, the header row among them.
 constexpr lxw_row_t kDataRowLimit = LXW_ROW_MAX - 1;
+static_assert(XlsxWorkbook::kMostRows == kDataRowLimit);
 
 // libxlsxwriter's answers as the system's errors: the temporary and zip
 // files are the host's (with the errno the C library left), a full memory
@@ -201,21 +205,29 @@ std::string SheetNames::takeWithin(std::string_view wanted, std::size_t limit,
 namespace {
 
 // A trading day as the sheets show it, made once for the capture's sheet
-// and the All sheet: the date's text and the day it names, and each
-// figure's value and the width of the text it shows.
+// and the All sheet: the symbol, the date's text and the day it names, each
+// figure's value and the width of the text it shows, and for a history the
+// capture the row came from.
 struct ShownRow {
-  explicit ShownRow(const TableRow& trading) : date(trading.date), day(quoteDate(date)) {
+  ShownRow(std::string_view capture, const TableRow& trading)
+      : symbol(capture), date(trading.date), day(quoteDate(date)) {
     for (std::size_t f = 0; f < kFigureCount; ++f) {
       const runtime::NumberItem& figure = trading.figures[f];
       values[f] = figureValue(figure);
       widths[f] = figure.size + (figure.negative ? 1u : 0u);
     }
   }
+  explicit ShownRow(const HistoryTableRow& row)
+      : symbol(row.symbol), day(row.date), values(row.values), source(row.source) {
+    for (std::size_t f = 0; f < kFigureCount; ++f) widths[f] = row.texts[f].size();
+  }
 
+  std::string_view symbol;
   std::string_view date;
   std::optional<CalendarDate> day;
-  std::array<double, kFigureCount> values;
-  std::array<std::size_t, kFigureCount> widths;
+  std::array<double, kFigureCount> values{};
+  std::array<std::size_t, kFigureCount> widths{};
+  std::string_view source;
 };
 
 }  // namespace
@@ -226,11 +238,14 @@ struct Sheet {
   lxw_worksheet* worksheet = nullptr;
   std::string name;  // UTF-8
   bool symbolColumn = false;
+  bool sourceColumn = false;
   lxw_row_t rows = 0;  // data rows, below the header row
   std::vector<std::size_t> widths;
 
   lxw_col_t dateColumn() const { return symbolColumn ? 1 : 0; }
-  lxw_col_t lastColumn() const { return static_cast<lxw_col_t>(dateColumn() + 4); }
+  lxw_col_t lastColumn() const {
+    return static_cast<lxw_col_t>(dateColumn() + 4 + (sourceColumn ? 1 : 0));
+  }
 };
 
 struct XlsxWorkbook::State {
@@ -246,18 +261,21 @@ struct XlsxWorkbook::State {
   std::vector<lxw_worksheet*> worksheets;  // every one added, for a workbook dropped
   std::optional<Sheet> all;
   std::optional<Sheet> capture;
+  std::string allName;  // a history's All, taken before any symbol's sheet
   std::string symbol;  // the capture's, in code page 437
   std::string symbolUtf8;
 
   // A capture's sheet of a workbook of many captures is named with room
   // for its chart sheet's name.
-  Sheet addSheet(std::string_view wanted, bool symbolColumn, bool withChart = false) {
+  Sheet addSheet(std::string_view wanted, bool symbolColumn, bool withChart = false,
+                 std::optional<std::string> name = std::nullopt) {
     Sheet sheet;
-    sheet.name = withChart ? names.takeWithChart(wanted) : names.take(wanted);
+    sheet.name = name ? *name : withChart ? names.takeWithChart(wanted) : names.take(wanted);
     check(lxw().workbook_validate_sheet_name(book, sheet.name.c_str()));
     sheet.worksheet = made([&] { return lxw().workbook_add_worksheet(book, sheet.name.c_str()); });
     worksheets.push_back(sheet.worksheet);
     sheet.symbolColumn = symbolColumn;
+    sheet.sourceColumn = options.history;
     lxw_col_t column = 0;
     const auto header = [&](std::string_view text) {
       check(lxw().worksheet_write_string(sheet.worksheet, 0, column++, std::string(text).c_str(),
@@ -266,6 +284,7 @@ struct XlsxWorkbook::State {
     };
     if (symbolColumn) header(kSymbolHeader);
     for (const std::string_view text : kQuoteHeaders) header(text);
+    if (sheet.sourceColumn) header(kSourceHeader);
     lxw().worksheet_freeze_panes(sheet.worksheet, 1, 0);
     return sheet;
   }
@@ -286,7 +305,7 @@ struct XlsxWorkbook::State {
       }
       note(cell.size());
     };
-    if (sheet.symbolColumn) text(symbol);
+    if (sheet.symbolColumn) text(shown.symbol);
     if (shown.day) {
       check(
           lxw().worksheet_write_number(sheet.worksheet, row, column, serialDay(*shown.day), date));
@@ -297,6 +316,13 @@ struct XlsxWorkbook::State {
     for (std::size_t f = 0; f < kFigureCount; ++f) {
       check(lxw().worksheet_write_number(sheet.worksheet, row, column, shown.values[f], nullptr));
       note(shown.widths[f]);
+    }
+    // A capture's name as a person is shown it (valid UTF-8, a control
+    // quoted), as every report line shows it.
+    if (sheet.sourceColumn) {
+      const std::string source = runtime::shownName(shown.source);
+      check(lxw().worksheet_write_string(sheet.worksheet, row, column, source.c_str(), nullptr));
+      note(source.size());
     }
   }
 
@@ -344,7 +370,7 @@ struct XlsxWorkbook::State {
 
     // In a workbook of many captures the chart sheet is named after the
     // capture's sheet (SheetNames::takeWithChart kept the name free).
-    const std::string chartName = options.allSheet
+    const std::string chartName = options.allSheet || options.history
                                       ? sheet.name + std::string(SheetNames::kChartSuffix)
                                       : names.take(kChartSheet);
     lxw_chartsheet* chartsheet =
@@ -388,8 +414,10 @@ XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>
   lxw().format_set_num_format(s.date, std::string(kDateFormat).c_str());
   if (options.allSheet) {
     const LibraryFiles::MadeFor made(s.libraryFiles);
-    s.all = s.addSheet("All", true);
+    s.all = s.addSheet(kAllSheet, true);
   }
+  // A history's All comes last, under the name it would have first.
+  if (options.history) s.allName = s.names.take(kAllSheet);
 }
 
 namespace {
@@ -437,13 +465,34 @@ void XlsxWorkbook::beginCapture(std::string_view symbol) {
   s.symbolUtf8 = utf8Of(symbol);
   // A constant_memory sheet's rows have a temporary file of their own.
   const LibraryFiles::MadeFor made(s.libraryFiles);
-  s.capture = s.addSheet(symbol, s.options.symbolColumn, s.options.allSheet);
+  s.capture = s.addSheet(symbol, s.options.symbolColumn, s.options.allSheet || s.options.history);
+}
+
+void XlsxWorkbook::beginAll() {
+  State& s = open();
+  if (!s.options.history || s.all) runtime::raise(runtime::ErrorCode::InternalError);
+  s.endCapture();
+  const LibraryFiles::MadeFor made(s.libraryFiles);
+  s.all = s.addSheet(kAllSheet, true, false, s.allName);
+}
+
+void XlsxWorkbook::addRow(const HistoryTableRow& row) {
+  State& s = open();
+  const ShownRow shown(row);
+  if (s.all) {
+    s.writeRow(*s.all, shown);
+  } else if (s.capture && s.options.history) {
+    s.writeRow(*s.capture, shown);
+  } else {
+    runtime::raise(runtime::ErrorCode::InternalError);
+  }
+  s.checkFiles();
 }
 
 void XlsxWorkbook::addRow(const TableRow& day) {
   State& s = open();
   if (!s.capture) runtime::raise(runtime::ErrorCode::InternalError);
-  const ShownRow shown(day);
+  const ShownRow shown(s.symbol, day);
   s.writeRow(*s.capture, shown);
   if (s.all) s.writeRow(*s.all, shown);
   s.checkFiles();

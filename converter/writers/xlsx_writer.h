@@ -30,6 +30,18 @@
 //   book.addRow(next.day());
 //   const std::string bytes = book.finish();   // sheets "QVX", "Chart"
 //
+// With `history` (one series per symbol, each day once: history_row.h) each
+// symbol's sheet has a last column "Source", the capture the row came from,
+// and its chart sheet is its name and " Chart"; after every symbol's, a
+// last sheet "All" (beginAll) holds every row under Symbol | Date | High |
+// Low | Close | Volume | Source. Its rows come by addRow(HistoryTableRow).
+//
+//   XlsxWorkbook book({.history = true});
+//   book.beginCapture("IBM");  book.addRow(ibmRow); ...
+//   book.beginCapture("QVX");  book.addRow(qvxRow); ...
+//   book.beginAll();           book.addRow(ibmRow); ...  book.addRow(qvxRow); ...
+//   book.finish();             // sheets "IBM", "IBM Chart", "QVX", "QVX Chart", "All"
+//
 // The same captures always give the same bytes: the document properties
 // carry a fixed creation time, never the time of the run.
 //
@@ -44,6 +56,7 @@
 #include <string_view>
 
 #include "converter/capture/trading_day.h"
+#include "converter/writers/history_row.h"
 
 namespace converter {
 
@@ -63,6 +76,10 @@ struct XlsxOptions {
   // holds one descriptor per capture, plus "All", and past the process's
   // limit a row raises 67 "Too many files".
   bool constantMemory = false;
+  // A history's workbook: a sheet per symbol with a Source column and its
+  // chart, then All (beginAll). The name "All" is the last sheet's: a
+  // symbol All gets "All (2)".
+  bool history = false;
 };
 
 // The names of a workbook's sheets, each valid and unlike every other (in
@@ -93,6 +110,9 @@ class SheetNames {
 
 class XlsxWorkbook {
  public:
+  // The rows a sheet holds below its header row.
+  static constexpr long kMostRows = 1048575;
+
   explicit XlsxWorkbook(XlsxOptions options = {});
   // A workbook dropped before finish() writes nothing.
   ~XlsxWorkbook();
@@ -108,6 +128,11 @@ class XlsxWorkbook {
   // range". A temporary file of the sheet's rows that the host refuses
   // (constantMemory) raises its code.
   void addRow(const TableRow& day);
+  // A row of a history (options.history), to the symbol's sheet begun last
+  // or, after beginAll, to All.
+  void addRow(const HistoryTableRow& row);
+  // Ends the last symbol's sheet and begins the history's All sheet.
+  void beginAll();
   // Ends the last capture and gives the workbook's bytes. A capture with no
   // rows has its sheet and no chart. Host failures of the temporary files
   // raise their codes. A workbook takes no call after this one (a call
