@@ -105,6 +105,11 @@ TEST(ProgressLine, TheLineFitsTheWidthBarAndAll) {
       {{5, 10, 1}, 61, 79, "   5/10 files  1 row  1:01  [###############...............]"},
       {{1, 2000, 7}, 3725, 40, "      1/2,000 files  7 rows  62:05"},
       {{1, 2000, 7}, 5, 20, "      1/2,000 files "},
+      // A history's days put in order, once every FILE is read: the bar is theirs.
+      {{2000, 2000, 1534423, 512000, 2038383},
+       12,
+       79,
+       "  2,000/2,000 files  512,000/2,038,383 days in order  0:12  [####.............]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -7,11 +7,12 @@ namespace converter::testing {
 using runtime::testing::ChildStart;
 using runtime::testing::runChild;
 
-SmallFileSystem::SmallFileSystem(std::filesystem::path folder) : folder_(std::move(folder)) {
+SmallFileSystem::SmallFileSystem(std::filesystem::path folder, const std::string& size)
+    : folder_(std::move(folder)) {
   std::filesystem::create_directories(folder_);
   ChildStart start;
   start.program = "/bin/mount";
-  start.arguments = {"-t", "tmpfs", "-o", "size=300k,mode=0700", "tmpfs", folder_.string()};
+  start.arguments = {"-t", "tmpfs", "-o", "size=" + size + ",mode=0700", "tmpfs", folder_.string()};
   mounted_ = std::filesystem::exists(start.program) && runChild(start).status == 0;
 }
 
