@@ -16,7 +16,7 @@ namespace {
 // than two of the longest days, so that a day is always whole in it, and
 // no more than a read that costs little beside the bytes it brings.
 constexpr std::size_t kLeastBuffer = 2 * day_record::kLongest + 64;
-constexpr std::size_t kMostBuffer = 1024 * 1024;
+constexpr std::size_t kMostBuffer = 64 * 1024;
 
 }  // namespace
 
@@ -28,10 +28,12 @@ class RunCursor {
   using Fetch = std::function<void(std::uint64_t offset, char* out, std::size_t size)>;
 
   // A run of `bytes` bytes from `offset`; `direct` its bytes where they lie
-  // in memory, or nullptr to fetch them into a buffer of `buffer` bytes.
-  RunCursor(std::uint64_t offset, std::uint64_t bytes, const char* direct, std::size_t buffer)
-      : at_(offset), end_(offset + bytes), direct_(direct) {
-    if (direct_ == nullptr) buffer_.resize(std::max(buffer, kLeastBuffer));
+  // in memory, or nullptr to fetch them into `buffer` (of the read's own,
+  // kept from symbol to symbol), made `size` bytes.
+  RunCursor(std::uint64_t offset, std::uint64_t bytes, const char* direct, std::string& buffer,
+            std::size_t size)
+      : at_(offset), end_(offset + bytes), direct_(direct), buffer_(buffer) {
+    if (direct_ == nullptr) buffer_.resize(std::max(size, kLeastBuffer));
   }
 
   // The first day, or the next one: false at the run's end.
@@ -76,7 +78,7 @@ class RunCursor {
   std::uint64_t at_;
   std::uint64_t end_;
   const char* direct_;
-  std::string buffer_;
+  std::string& buffer_;
   std::size_t pos_ = 0;
   std::size_t filled_ = 0;
   const char* record_ = nullptr;
@@ -89,6 +91,9 @@ QuoteHistory::~QuoteHistory() = default;
 std::unique_ptr<QuoteHistory> QuoteHistory::make(std::string& failure, HistoryTuning tuning) {
   std::unique_ptr<QuoteHistory> history(new QuoteHistory(tuning));
   history->folder_ = runtime::platform::temporaryFolder();
+  // Room for the runs up to the spill, made once (and touched only as it
+  // fills).
+  history->memory_.reserve(static_cast<std::size_t>(tuning.memoryKib) * 1024 + 256 * 1024);
   // The file is made now, in the temporary folder of now, for the runs
   // that do not fit in memory.
   try {
@@ -128,6 +133,10 @@ bool QuoteHistory::add(CaptureDays& capture) {
             .days = static_cast<std::uint32_t>(capture.dayCount()),
             .nameAt = static_cast<std::uint32_t>(names_.size()),
             .nameSize = static_cast<std::uint32_t>(facts.source.size())};
+    // A spill before the room made for the runs overflows, rather than a
+    // copy of them all into a larger one.
+    if (!memory_.empty() && memory_.size() + records.size() > memory_.capacity()) spill();
+    run.offset = memoryAt_ + memory_.size();
     memory_.append(records);
     names_.append(facts.source);
     runs_.push_back(run);
@@ -144,16 +153,18 @@ bool QuoteHistory::add(CaptureDays& capture) {
       symbol.last = std::max(symbol.last, capture.lastKey());
     }
     // Past the memory given, the runs go to the temporary file.
-    if (memory_.size() > static_cast<std::size_t>(tuning_.memoryKib) * 1024) {
-      file_->writeAt(memoryAt_, memory_);
-      memoryAt_ += memory_.size();
-      memory_.clear();
-    }
+    if (memory_.size() > static_cast<std::size_t>(tuning_.memoryKib) * 1024) spill();
   } catch (...) {
     failWith(std::current_exception());
     return false;
   }
   return true;
+}
+
+void QuoteHistory::spill() {
+  file_->writeAt(memoryAt_, memory_);
+  memoryAt_ += memory_.size();
+  memory_.clear();
 }
 
 std::string_view QuoteHistory::sourceOf(long capture) const {
@@ -183,6 +194,7 @@ bool QuoteHistory::readDays(
     this->fetch(offset, out, size);
   };
   std::vector<RunCursor> cursors;
+  std::vector<std::string> buffers;  // the cursors' in turn, kept from symbol to symbol
   std::vector<std::size_t> heap;  // cursors by (key, place)
   std::vector<std::size_t> met;   // the cursors of the day being given
   std::vector<CapturedVersion> versions;
@@ -195,11 +207,13 @@ bool QuoteHistory::readDays(
           static_cast<std::size_t>(tuning_.memoryKib) * 1024 / symbol.runs.size(), kLeastBuffer,
           kMostBuffer);
       cursors.clear();
-      for (const std::uint32_t r : symbol.runs) {
-        const Run& run = runs_[r];
+      cursors.reserve(symbol.runs.size());
+      if (buffers.size() < symbol.runs.size()) buffers.resize(symbol.runs.size());
+      for (std::size_t c = 0; c < symbol.runs.size(); ++c) {
+        const Run& run = runs_[symbol.runs[c]];
         const char* direct =
             run.offset >= memoryAt_ ? memory_.data() + (run.offset - memoryAt_) : nullptr;
-        cursors.emplace_back(run.offset, run.bytes, direct, buffer);
+        cursors.emplace_back(run.offset, run.bytes, direct, buffers[c], buffer);
       }
       // The earliest date first, and of one date the capture added first.
       const auto later = [&](std::size_t a, std::size_t b) {

@@ -80,7 +80,7 @@ struct HistoryDay {
 struct HistoryTuning {
   // The memory the runs are kept in before they go to the temporary file,
   // and then their buffers as they are read back, in KiB.
-  int memoryKib = 16 * 1024;
+  int memoryKib = 8 * 1024;
 };
 
 class QuoteHistory {
@@ -128,6 +128,8 @@ class QuoteHistory {
   // host's failure of the temporary file.
   void fetch(std::uint64_t offset, char* out, std::size_t size);
   void failWith(const std::exception_ptr& thrown);
+  // The runs in memory written to the temporary file, after those there.
+  void spill();
 
   // A capture's run: where its days are, how many, and its name.
   struct Run {

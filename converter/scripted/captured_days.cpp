@@ -13,7 +13,7 @@ namespace converter {
 namespace {
 
 // The bytes read at a time for a digest.
-constexpr std::size_t kDigestRead = 1024 * 1024;
+constexpr std::size_t kDigestRead = 64 * 1024;
 
 // A figure's text as the tables show it, its sign and digits, in a room of
 // its own.
@@ -68,7 +68,8 @@ bool digestOf(runtime::platform::HostPaths& host, const std::string& file, Captu
   try {
     runtime::platform::OpenedInput input = host.openToRead(file);
     if (!input.file) return false;
-    std::string buffer(kDigestRead, '\0');
+    // The buffer of the thread, kept from file to file.
+    thread_local std::string buffer(kDigestRead, '\0');
     std::uint64_t size = 0;
     for (;;) {
       const std::size_t got = input.file->readAt(size, buffer);

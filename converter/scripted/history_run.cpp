@@ -267,9 +267,12 @@ int HistoryRun::writeTable() {
         if (!workbook) {
           out.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
           out.writeText(kOutputFile, kHistoryCsvHeader, runtime::LineEnd::Yes);
+          std::string line;
           const bool read = history_->read(
               [&](const HistoryRow& row) {
-                out.writeText(kOutputFile, historyCsvRow(tableRowOf(row)), runtime::LineEnd::Yes);
+                line.clear();
+                appendHistoryCsvRow(tableRowOf(row), line);
+                out.writeText(kOutputFile, line, runtime::LineEnd::Yes);
                 ++rows;
                 looked();
               },

@@ -1,5 +1,6 @@
 #include "converter/writers/csv_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <utility>
@@ -46,13 +47,21 @@ std::string csvField(std::string_view text) {
   return field;
 }
 
-std::string historyCsvRow(const HistoryTableRow& row) {
-  std::string text = csvField(row.symbol) + "," + isoDate(row.date);
+void appendHistoryCsvRow(const HistoryTableRow& row, std::string& out) {
+  std::size_t room = 2 * (row.symbol.size() + row.source.size()) + 4 + kIsoDateSize + 2;
+  for (const std::string_view figure : row.texts) room += figure.size() + 1;
+  const std::size_t at = out.size();
+  out.resize(at + room);
+  char* put = putField(out.data() + at, row.symbol);
+  *put++ = ',';
+  put = std::copy_n(isoDate(row.date).data(), kIsoDateSize, put);
   for (const std::string_view figure : row.texts) {
-    text += ',';
-    text += figure;
+    *put++ = ',';
+    put = std::copy_n(figure.data(), figure.size(), put);
   }
-  return text + "," + csvField(row.source);
+  *put++ = ',';
+  put = putField(put, row.source);
+  out.resize(static_cast<std::size_t>(put - out.data()));
 }
 
 std::string csvHeader(const CsvColumns& columns) {

@@ -105,12 +105,13 @@ class CsvTable {
 };
 
 // The header row of a history (one series per symbol, each day once, from
-// the capture named in Source), and a row of it, without its line end; its
-// date ISO, its figures the texts the tables show.
+// the capture named in Source), and a row of it put at the end of `out` (a
+// room kept from row to row), without its line end: its date ISO, its
+// figures the texts the tables show.
 //   {"IBM", 1984-01-03, ..., {"23.5", "22.75", "23", "6214"}, "a,b/IBM.TXT"}
 //     -> "IBM,1984-01-03,23.5,22.75,23,6214,\"a,b/IBM.TXT\""
 inline constexpr std::string_view kHistoryCsvHeader = "Symbol,Date,High,Low,Close,Volume,Source";
-std::string historyCsvRow(const HistoryTableRow& row);
+void appendHistoryCsvRow(const HistoryTableRow& row, std::string& out);
 
 // One field as RFC 4180 writes it.
 //   csvField("01/03/84") -> "01/03/84";  csvField("a,\"b\"") -> "\"a,\"\"b\"\"\""
