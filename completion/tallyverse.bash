@@ -33,7 +33,7 @@ _comp_tallyverse()
             _filedir -d
             return
             ;;
-        --help | --version)
+        --help | -h | --version)
             return
             ;;
     esac
@@ -42,7 +42,7 @@ _comp_tallyverse()
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--format= --output= -o --output-dir=
             --records --quiet -q --symbol --symbol= --dates= --strict --jobs= -j
-            --recursive -r --help --version' -- "$cur")
+            --recursive -r --help -h --version' -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
@@ -57,7 +57,7 @@ _comp_tallyverse_filter()
     _init_completion || return
 
     case $prev in
-        --help | --version)
+        --help | -h | --version)
             return
             ;;
     esac
@@ -65,7 +65,7 @@ _comp_tallyverse_filter()
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--drop-controls --upper
             --fold-high --truncate-high --expand-cr --compress-crlf --records
-            --help --version' -- "$cur")
+            --help -h --version' -- "$cur")
         return
     fi
     _filedir

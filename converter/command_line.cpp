@@ -12,7 +12,7 @@ const std::string_view kUsage =
     "       tallyverse [--format dif|csv|xlsx] [--records] [--symbol[=NAME]]\n"
     "                  [--dates=iso|text] [--strict] [-r]\n"
     "                  [-o OUTPUT | --output-dir DIR] [--quiet] [-j N] FILE...\n"
-    "       tallyverse --help | --version\n"
+    "       tallyverse -h | --help | --version\n"
     "\n"
     "Converts text files of captured Daily Historical Quotes into spreadsheet\n"
     "files. With no arguments it asks for everything at the terminal (80x24 or\n"
@@ -32,7 +32,8 @@ const std::string_view kUsage =
     "  --format xlsx    XLSX workbooks: a sheet named after the capture's symbol,\n"
     "                   one row per trading day (as CSV), dates as dates\n"
     "                   (yyyy-mm-dd), prices and volumes as numbers, and a sheet\n"
-    "                   Chart with a high-low-close chart of the prices\n"
+    "                   Chart with a high-low-close chart of the prices (the\n"
+    "                   format's name in any case: CSV, Xlsx)\n"
     "  --records        DIF files with the dialogue's bytes: at most 250 lines\n"
     "                   (a FILE with more is reported and fails), the lines\n"
     "                   ended by CR LF only, 128-byte records and the end mark\n"
@@ -91,7 +92,7 @@ const std::string_view kUsage =
     "second shows a progress line below these lines (files done of all, rows,\n"
     "time, a bar), erased at the end; never with --quiet.\n"
     "\n"
-    "  --help           show this text and end\n"
+    "  -h, --help       show this text and end\n"
     "  --version        show the version and end\n"
     "\n"
     "Exit status: 0 when all went well, 1 when a file failed (the others are\n"
@@ -100,7 +101,9 @@ const std::string_view kUsage =
 
 int runCommandLine(int argc, char** argv) {
   // The name, the --help text, the dialogue, the options, the scripted run.
-  return runtime::runCommandLine(argc, argv, {kProgramName, kUsage, run, kBatchOptions, runBatch});
+  return runtime::runCommandLine(argc, argv,
+                                 {kProgramName, kUsage, run, kBatchOptions, runBatch,
+                                  "to convert from a script, give file names"});
 }
 
 }  // namespace converter

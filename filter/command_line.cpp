@@ -10,7 +10,7 @@ const std::string_view kUsage =
     "Usage: tallyverse-filter\n"
     "       tallyverse-filter [--drop-controls] [--upper] [--fold-high | --truncate-high]\n"
     "                         [--expand-cr | --compress-crlf] [--records] SOURCE OUTPUT\n"
-    "       tallyverse-filter --help | --version\n"
+    "       tallyverse-filter -h | --help | --version\n"
     "\n"
     "Copies a file byte by byte, translating it by the answers to up to seven\n"
     "yes/no questions. With no arguments it asks for everything at the\n"
@@ -38,7 +38,7 @@ const std::string_view kUsage =
     "The output is written to a temporary file and put in place when the copy\n"
     "has ended; an existing OUTPUT is replaced, the SOURCE never.\n"
     "\n"
-    "  --help            show this text and end\n"
+    "  -h, --help        show this text and end\n"
     "  --version         show the version and end\n"
     "\n"
     "Exit status: 0 when the copy ended, 1 when it failed (the message on\n"
@@ -47,7 +47,9 @@ const std::string_view kUsage =
 
 int runCommandLine(int argc, char** argv) {
   // The name, the --help text, the dialogue, the options, the scripted run.
-  return runtime::runCommandLine(argc, argv, {kProgramName, kUsage, run, kBatchOptions, runBatch});
+  return runtime::runCommandLine(argc, argv,
+                                 {kProgramName, kUsage, run, kBatchOptions, runBatch,
+                                  "to copy from a script, give SOURCE and OUTPUT"});
 }
 
 }  // namespace filter

@@ -1352,6 +1352,7 @@ TEST(ConverterBatch, ArgumentsItDoesNotTake) {
       {{"--upper", "QUOTES.TXT"}, refusal("--upper")},
       {{"-x"}, refusal("-x")},
       {{"--format", "xls", "QUOTES.TXT"}, "tallyverse: --format takes dif, csv or xlsx, not xls\n"},
+      {{"--format", "XLS", "QUOTES.TXT"}, "tallyverse: --format takes dif, csv or xlsx, not XLS\n"},
       {{"QUOTES.TXT", "--format"}, "tallyverse: option --format needs a value\n"},
       {{"QUOTES.TXT", "-o"}, "tallyverse: option -o needs a value\n"},
       {{"-o", "X.DIF", "A.TXT", "B.TXT"},
@@ -1417,6 +1418,10 @@ TEST(ConverterBatch, OptionsAndNames) {
       {{"--", "-o", "--format"}, OutputFormat::Dif, {}, {"-o", "--format"}},
       {{"--format=csv", "-oX", "a"}, OutputFormat::Csv, "X", {"a"}},
       {{"--", "--help"}, OutputFormat::Dif, {}, {"--help"}},
+      // Format names in any case, as extensions are written.
+      {{"--format", "CSV", "a"}, OutputFormat::Csv, {}, {"a"}},
+      {{"--format=Xlsx", "a"}, OutputFormat::Xlsx, {}, {"a"}},
+      {{"--format=DIF", "a"}, OutputFormat::Dif, {}, {"a"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
