@@ -83,7 +83,7 @@ const std::string_view kUsage =
     "  tallyverse: QUOTES.TXT: 39 lines -> QUOTES.csv, 1 line left out\n"
     "  tallyverse: OLD.TXT: 12 lines -> OLD.csv, 3 lines left out (first: line 6),\n"
     "              2 damaged (first: line 8, Volume \"1,234\")\n"
-    "  tallyverse: IBM84.TXT: File not found\n"
+    "  tallyverse: IBM84.TXT: No such file or directory\n"
     "  tallyverse: EMPTY.TXT: no data line\n"
     "  tallyverse: 4 files, 39 rows, 2 failed\n"
     "A DIF file's line says how many figures it reads only in part (1 of 1,234,\n"

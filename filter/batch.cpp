@@ -7,6 +7,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/scripted/scripted_host.h"
 #include "runtime/system.h"
+#include "runtime/text/shown_name.h"
 
 namespace filter {
 namespace {
@@ -34,7 +35,7 @@ void copyFiles(runtime::System& system, const BatchRequest& request) {
       throw;
     }
     system.files().closeAll();
-    throw runtime::JobFailure{request.source + ": " +
+    throw runtime::JobFailure{runtime::shownName(request.source) + ": " +
                                   std::string(runtime::errorMessage(error.code())) + " " +
                                   std::string(kWhileCopying),
                               true};
@@ -82,7 +83,7 @@ int runBatch(const runtime::Arguments& arguments, const std::string& invokedName
   const BatchRequest& request = *asked;
   runtime::ScriptedHost host(invokedName);
   if (host.sameFile(request.source, request.output)) {
-    host.say(request.output + " is the source file itself");
+    host.say(runtime::shownName(request.output) + " is the source file itself");
     return 1;
   }
   runtime::JobFiles files;

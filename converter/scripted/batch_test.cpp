@@ -514,7 +514,7 @@ TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "tallyverse: C.TXT: 7 lines -> ALL.csv, 0 lines left out\n"
-              "tallyverse: IBM84.TXT: File not found\n"
+              "tallyverse: IBM84.TXT: No such file or directory\n"
               "tallyverse: A.TXT: 6 lines -> ALL.csv, 0 lines left out\n"
               "tallyverse: EMPTY.TXT: no data line\n"
               "tallyverse: ALL.csv: ALL.csv is the quote file itself\n"
@@ -538,7 +538,7 @@ TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
       runConverter(folder.root(), {"--format=csv", "-o", "ALL.csv", "IBM84.TXT", "EMPTY.TXT"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "tallyverse: IBM84.TXT: File not found\n"
+            "tallyverse: IBM84.TXT: No such file or directory\n"
             "tallyverse: EMPTY.TXT: no data line\n"
             "tallyverse: ALL.csv: no rows from any FILE; not written\n"
             "tallyverse: 2 files, 0 rows, 2 failed\n");
@@ -555,7 +555,7 @@ TEST(ConverterBatch, ManyCapturesIntoOneWorkbook) {
       folder.root(), {"--format=xlsx", "-q", "-o", "ALL.xlsx", "A.TXT", "IBM84.TXT", "B.TXT"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "tallyverse: IBM84.TXT: File not found\n"
+            "tallyverse: IBM84.TXT: No such file or directory\n"
             "tallyverse: 3 files, 5 rows, 1 failed\n");
   const std::string book = folder.readFile("ALL.xlsx");
   EXPECT_TRUE(book.starts_with("PK\x03\x04")) << "a ZIP archive";
@@ -584,7 +584,7 @@ TEST(ConverterBatch, AFailingFileAmongOthers) {
     const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string(quiet ? "" : "tallyverse: A.TXT: 7 lines -> A.DIF\n") +
-                           "tallyverse: IBM84.TXT: File not found\n" +
+                           "tallyverse: IBM84.TXT: No such file or directory\n" +
                            (quiet ? "" : "tallyverse: C.TXT: 8 lines -> C.DIF\n") +
                            "tallyverse: 3 files, 7 rows, 1 failed\n");
     EXPECT_EQ(folder.readFile("A.DIF"), plainOf(dialogueOf(longFile(3)).dif));
@@ -766,7 +766,7 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
   };
   const std::string before =
       "tallyverse: a/Q1.TXT: 7 lines -> a/Q1.DIF\n"
-      "tallyverse: a/MISSING.TXT: File not found\n"
+      "tallyverse: a/MISSING.TXT: No such file or directory\n"
       "tallyverse: a/EMPTY.TXT: no data line\n"
       "tallyverse: a/Q2.TXT: 9 lines -> a/Q2.DIF\n";
   const std::string after =

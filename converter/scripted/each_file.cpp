@@ -251,7 +251,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     }
     std::string resolved = resolvedPaths.of(output);
     if (const auto earlier = written.find(resolved); earlier != written.end()) {
-      fail(file + ": " + output + " is already written, from " + earlier->second);
+      fail(alreadyWritten(file, output, earlier->second));
       continue;
     }
 
@@ -262,7 +262,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       resolved = resolvedPaths.of(target);
       if (const auto earlier = written.find(resolved); earlier != written.end()) {
         refused = true;
-        return file + ": " + output + " is already written, from " + earlier->second;
+        return alreadyWritten(file, output, earlier->second);
       }
       return std::nullopt;
     };

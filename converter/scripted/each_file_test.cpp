@@ -104,7 +104,7 @@ TEST(EachFile, OutputsAreNamedInFileOrderAndNoneEarly) {
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(call.status, 1);
     ASSERT_EQ(call.lines.size(), kFiles + 1u);
-    EXPECT_EQ(call.lines[3], "tallyverse: F03.TXT: File not found\n");
+    EXPECT_EQ(call.lines[3], "tallyverse: F03.TXT: No such file or directory\n");
     EXPECT_EQ(call.lines[5], "tallyverse: F05.TXT: no data line\n");
     EXPECT_EQ(call.lines[8], "tallyverse: F08.TXT: 12 lines -> out/F08.DIF\n");
     EXPECT_TRUE(std::is_sorted(committed.begin(), committed.end()));
@@ -176,7 +176,7 @@ TEST(EachFile, DiscardedOutputsLeaveNoHiddenNameBehind) {
                               "tallyverse: h/./A.TXT: h/./A.DIF is already written, from h/A.TXT\n",
                               "tallyverse: h/R.DIF: No space left on device\n",
                               "tallyverse: h/Z.TXT: 8 lines -> h/Z.DIF\n",
-                              "tallyverse: h/NOPE.TXT: File not found\n",
+                              "tallyverse: h/NOPE.TXT: No such file or directory\n",
                               "tallyverse: 6 files, 7 rows, 4 failed\n",
                           }));
     EXPECT_EQ(host.namesIn("h"),

@@ -11,6 +11,7 @@
 #include "converter/writers/dif_writer.h"
 #include "runtime/files/files.h"
 #include "runtime/scripted/scripted_host.h"
+#include "runtime/text/shown_name.h"
 
 namespace converter {
 namespace {
@@ -177,9 +178,9 @@ void convertFile(runtime::System& system, const BatchRequest& request, const std
     throw;
   }
   if (converted.linesNotRead) {
-    throw runtime::JobFailure{file + ": " + countOfLines(converted.lineCount) + " -> " + output +
-                                  "; lines after " + std::to_string(converted.lineCount) +
-                                  " not read",
+    throw runtime::JobFailure{runtime::shownName(file) + ": " + countOfLines(converted.lineCount) +
+                                  " -> " + runtime::shownName(output) + "; lines after " +
+                                  std::to_string(converted.lineCount) + " not read",
                               true};
   }
 }

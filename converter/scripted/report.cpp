@@ -1,5 +1,7 @@
 #include "converter/scripted/report.h"
 
+#include "runtime/text/shown_name.h"
+
 namespace converter {
 
 std::string countOf(long count, std::string_view one, std::string_view many) {
@@ -57,22 +59,23 @@ std::string partialText(const CaptureCounts& counts) {
 
 std::string reportText(const std::string& file, const Converted& converted,
                        const std::string& output, OutputFormat format) {
-  return file + ": " + countOfLines(converted.lineCount) + " -> " + output +
+  return runtime::shownName(file) + ": " + countOfLines(converted.lineCount) + " -> " +
+         runtime::shownName(output) +
          (format == OutputFormat::Dif ? partialText(converted.counts)
                                       : leftOutText(converted.counts));
 }
 
 std::string strictFailureText(const std::string& file, const Converted& converted) {
-  return file + ": " + countOfLines(converted.lineCount) + leftOutText(converted.counts) +
-         "; not converted (--strict)";
+  return runtime::shownName(file) + ": " + countOfLines(converted.lineCount) +
+         leftOutText(converted.counts) + "; not converted (--strict)";
 }
 
 std::string noTradingDayText(const std::string& file) {
-  return file + ": " + std::string(kNoTradingDay);
+  return runtime::shownName(file) + ": " + std::string(kNoTradingDay);
 }
 
 std::string skippedText(const std::string& file) {
-  return file + ": skipped: " + std::string(kNoTradingDay);
+  return runtime::shownName(file) + ": skipped: " + std::string(kNoTradingDay);
 }
 
 std::string skippedCountText(long skipped) {
@@ -80,7 +83,13 @@ std::string skippedCountText(long skipped) {
 }
 
 std::string isTheInput(const std::string& file, const std::string& output) {
-  return file + ": " + output + " is the quote file itself";
+  return runtime::shownName(file) + ": " + runtime::shownName(output) + " is the quote file itself";
+}
+
+std::string alreadyWritten(const std::string& file, const std::string& output,
+                           const std::string& earlier) {
+  return runtime::shownName(file) + ": " + runtime::shownName(output) +
+         " is already written, from " + runtime::shownName(earlier);
 }
 
 std::string groupedCount(long count) {

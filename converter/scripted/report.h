@@ -35,6 +35,9 @@ std::string leftOutText(const CaptureCounts& counts);
 //   {partialFigures 2, firstPartial 8} -> ", 2 figures read only in part (first: line 8)"
 std::string partialText(const CaptureCounts& counts);
 
+// The lines name files as a person is shown them (runtime/text/shown_name.h):
+// a name with a control character or bytes that are no UTF-8 is quoted.
+
 // The line of a FILE that was converted, without the program's name: a
 // table's says what it left out, a DIF file's what it read only in part.
 //   ("QUOTES.TXT", {39 lines}, "QUOTES.DIF", Dif) -> "QUOTES.TXT: 39 lines -> QUOTES.DIF"
@@ -64,6 +67,11 @@ std::string strictFailureText(const std::string& file, const Converted& converte
 // The refusal of an output that is its FILE.
 //   ("a.TXT", "a.TXT") -> "a.TXT: a.TXT is the quote file itself"
 std::string isTheInput(const std::string& file, const std::string& output);
+
+// The refusal of an output that an earlier FILE of the call was converted to.
+//   ("b.TXT", "all.DIF", "a.TXT") -> "b.TXT: all.DIF is already written, from a.TXT"
+std::string alreadyWritten(const std::string& file, const std::string& output,
+                           const std::string& earlier);
 
 // The last line of a call of several FILEs.
 //   (4, 68, 2) -> "4 files, 68 rows, 2 failed"

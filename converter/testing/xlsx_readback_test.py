@@ -390,7 +390,7 @@ class ConverterWorkbookTest(unittest.TestCase):
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr.decode(),
                          "tallyverse: QUOTES.TXT: 39 lines -> ALL.xlsx, 1 line left out\n"
-                         "tallyverse: MISSING.TXT: File not found\n"
+                         "tallyverse: MISSING.TXT: No such file or directory\n"
                          "tallyverse: IBM.TXT: 39 lines -> ALL.xlsx, 1 line left out\n"
                          "tallyverse: EMPTY.TXT: no data line\n"
                          "tallyverse: 4 files, 68 rows, 2 failed\n")

@@ -242,28 +242,23 @@ PathFolders::~PathFolders() {
 
 std::vector<std::string> PathFolders::fileNames(char drive) {
   if (drive != platform::kNoDrive) raise(ErrorCode::DiskNotReady);
+  // The file services list the folder to open a name in it: the input is
+  // opened here, once, and the open of INPUT that follows takes it. An input
+  // that cannot be opened is listed all the same, so that its open raises
+  // the host's refusal with its reason (a missing one too: "No such file or
+  // directory", where a listing without it would say only "File not found").
   // An input that has been opened is there: the listing needs no system call.
-  if (!isStandardStream(input_) && !stream_ && !inputIdentity_ && !openedForListing()) return {};
+  if (!isStandardStream(input_) && !stream_ && !inputIdentity_ && !opened_ && !openRefusal_) {
+    try {
+      opened_ = openInput();
+    } catch (const Error& error) {
+      openRefusal_ = error;
+    }
+  }
   // Made in place and handed back as it is: one allocation, no copy.
   std::vector<std::string> listed(1);
   listed.front() = kJobInput;
   return listed;
-}
-
-bool PathFolders::openedForListing() {
-  // The file services list the folder to open a name in it: the input is
-  // opened here, once, and the open of INPUT that follows takes it. Only an
-  // input that cannot be opened is looked up by name, to tell one that is
-  // there (whose open then fails again, with the host's reason) from one
-  // that is not.
-  const std::optional<HostFailure> noted = notes_->failure;
-  try {
-    opened_ = openInput();
-    return true;
-  } catch (const Error&) {
-    notes_->failure = noted;
-  }
-  return host_.factsOf(input_).exists();
 }
 
 std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hostName,
@@ -276,6 +271,8 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
 
 std::unique_ptr<HostFile> PathFolders::openInput() {
   if (opened_) return std::move(opened_);
+  // The listing's open was refused: this open is refused the same way.
+  if (openRefusal_) throw *std::exchange(openRefusal_, std::nullopt);
   const auto noted = [&](const Error& error, ErrorCode code) {
     notes_->failure = HostFailure{input_, error.hostError()};
     raiseFromHost(code, error.hostError());

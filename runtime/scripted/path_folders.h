@@ -102,8 +102,9 @@ class PathFolders : public platform::Folders {
   PathFolders(const PathFolders&) = delete;
   PathFolders& operator=(const PathFolders&) = delete;
 
-  // {"INPUT"} while the input exists (always for "-"), else nothing. The
-  // listing opens the input, and the open of INPUT that follows takes it.
+  // {"INPUT"}. The listing opens the input, and the open of INPUT that
+  // follows takes it, or raises the listing's refusal (a missing input:
+  // 53 with ENOENT, "No such file or directory" in a message).
   std::vector<std::string> fileNames(char drive) override;
   // INPUT in any mode is opened for reading only; OUTPUT in any mode
   // makes the new file (a second open replaces it).
@@ -150,9 +151,6 @@ class PathFolders : public platform::Folders {
 
  private:
   std::unique_ptr<platform::HostFile> openInput();
-  // Whether the input is there for the listing to hold, opening it for the
-  // open of INPUT that follows.
-  bool openedForListing();
   std::unique_ptr<platform::HostFile> openOutput();
   // Raises the host's refusal of the output, noting it.
   [[noreturn]] void refuseOutput(ErrorCode code, int hostError);
@@ -182,8 +180,10 @@ class PathFolders : public platform::Folders {
   // Whether the facts of the output's name are those of a file this job
   // may replace (or of no file): an ordinary file that is not the input.
   bool mayReplace(const platform::PathFacts& facts);
-  // The input as the listing opened it, for the open of INPUT to take.
+  // The input as the listing opened it, for the open of INPUT to take, or
+  // the host's refusal of that open, for the open of INPUT to raise.
   std::unique_ptr<platform::HostFile> opened_;
+  std::optional<Error> openRefusal_;
   // A non-seekable input, once opened.
   std::shared_ptr<ForwardStream> stream_;
 };

@@ -383,17 +383,19 @@ TEST(PathFolders, TwoPathsAreOneFileByIdentityOrElseByTheirNames) {
 // The listing opens the input for the open that follows; an input it
 // cannot open is still listed while it is there, and its open then fails
 // with the host's reason.
-TEST(PathFolders, TheListingHoldsTheInputWhileItIsThere) {
+// The listing always lists INPUT: it holds the input open for the open that
+// follows, or the host's refusal, which that open raises with the host's
+// reason (a missing input too, whose reason then reaches the user).
+TEST(PathFolders, TheListingHoldsTheInputOrItsRefusal) {
   const struct {
     const char* what;
     std::string input;
-    bool listed;
     int hostError;  // of the open that follows, or 0 when it opens
   } cases[] = {
-      {"a file", "IN.TXT", true, 0},
-      {"a folder", "sub", true, EISDIR},
-      {"not there", "NOPE.TXT", false, ENOENT},
-      {"in no folder", "nowhere/IN.TXT", false, ENOENT},
+      {"a file", "IN.TXT", 0},
+      {"a folder", "sub", EISDIR},
+      {"not there", "NOPE.TXT", ENOENT},
+      {"in no folder", "nowhere/IN.TXT", ENOENT},
   };
   for (const auto& paths : PathsUnderTest::both()) {
     paths->writeFile("IN.TXT", "the input");
@@ -402,9 +404,9 @@ TEST(PathFolders, TheListingHoldsTheInputWhileItIsThere) {
       SCOPED_TRACE(paths->name());
       SCOPED_TRACE(c.what);
       PathFolders folders(paths->host(), paths->path(c.input), paths->path("OUT"));
-      EXPECT_EQ(folders.fileNames(kNoDrive).size(), c.listed ? 1u : 0u);
+      EXPECT_EQ(folders.fileNames(kNoDrive), std::vector<std::string>{std::string(kJobInput)});
       // Listed again (as the open of the output does) without losing it.
-      EXPECT_EQ(folders.fileNames(kNoDrive).size(), c.listed ? 1u : 0u);
+      EXPECT_EQ(folders.fileNames(kNoDrive), std::vector<std::string>{std::string(kJobInput)});
       EXPECT_EQ(folders.anyFileThere(), c.hostError == 0);
       std::unique_ptr<HostFile> input;
       const std::optional<Error> refused =

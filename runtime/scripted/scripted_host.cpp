@@ -4,19 +4,20 @@
 #include <utility>
 
 #include "runtime/errors/errors.h"
+#include "runtime/platform/temporary_file.h"
+#include "runtime/text/shown_name.h"
 
 namespace runtime {
 namespace {
 
-// What the user reads of a run-time error: the path it concerned and the
-// host's own reason when the host refused ("locked/OUT.DIF: Permission
-// denied"), else the input and the code's message ("q.txt: Input past
-// end"). A host error that the folders did not see is the input's.
+// What the user reads of a run-time error of a job: errorLine of the path
+// it concerned, which is the input but for a refusal of the host that the
+// folders saw on the output ("locked/OUT.DIF: Permission denied").
 std::string failureText(const Error& error, const PathFolders& folders, const std::string& input) {
-  if (error.hostError() == 0) return input + ": " + std::string(errorMessage(error.code()));
   const std::optional<HostFailure> met = folders.lastHostFailure();
-  const std::string& path = met && met->hostError == error.hostError() ? met->path : input;
-  return path + ": " + std::strerror(error.hostError());
+  const bool seen = error.hostError() != 0 && !error.inTemporaryFolder() && met &&
+                    met->hostError == error.hostError();
+  return errorLine(seen ? met->path : input, error);
 }
 
 static_assert(sizeof(FileRules) == sizeof(FileRules::Output) + sizeof(FileRules::LineEnds) +
@@ -156,6 +157,22 @@ std::optional<JobOutcome> ScriptedHost::finish(const JobFiles& files, Uncommitte
     outcome.failure = failureText(error, folders, files.output);
   }
   return outcome;
+}
+
+std::string errorLine(const std::string& path, const Error& error) {
+  std::string line = shownName(path);
+  line += ": ";
+  if (error.hostError() == 0) {
+    line += errorMessage(error.code());
+    return line;
+  }
+  if (error.inTemporaryFolder()) {
+    line += "temporary folder ";
+    line += shownName(platform::temporaryFolder());
+    line += ": ";
+  }
+  line += std::strerror(error.hostError());
+  return line;
 }
 
 void ScriptedHost::say(std::string_view text) const {

@@ -95,6 +95,17 @@ class UncommittedJob {
   bool metStream_ = false;
 };
 
+// The line of a run-time error that concerned a path, without the
+// program's name: the path as a person is shown it (text/shown_name.h),
+// then the host's own reason where the host refused, put after the
+// temporary folder for a refusal of one of the program's temporary files,
+// else the code's message. One wording for each condition, the host's.
+//   ("locked/Q.DIF", Error{70, EACCES}) -> "locked/Q.DIF: Permission denied"
+//   ("big.TXT", Error{61, ENOSPC} of a temporary file)
+//     -> "big.TXT: temporary folder /tmp: No space left on device"
+//   ("a\nb.TXT", Error{62})  -> "'a'$'\n''b.TXT': Input past end"
+std::string errorLine(const std::string& path, const Error& error);
+
 class ScriptedHost {
  public:
   // The host's paths and where the lines go (standard error) are the real
