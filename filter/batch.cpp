@@ -12,6 +12,11 @@
 namespace filter {
 namespace {
 
+// The refusal of an OUTPUT that is the SOURCE, under any name.
+std::string isTheSource(const std::string& output) {
+  return runtime::shownName(output) + " is the source file itself";
+}
+
 // The answer each option of kBatchOptionList gives, in its order, one per
 // question but Display; --records, the last, is the form of the output.
 constexpr bool FilterOptions::*kAnswers[] = {
@@ -26,7 +31,11 @@ static_assert(std::size(kAnswers) + 1 == std::size(kBatchOptionList));
 // with what was written so far, closed with its end mark: the output is
 // kept, as the dialogue keeps it, and the run has failed all the same.
 void copyFiles(runtime::System& system, const BatchRequest& request) {
-  openFiles(system, {std::string(runtime::kJobInput), std::string(runtime::kJobOutput)});
+  try {
+    openFiles(system, {std::string(runtime::kJobInput), std::string(runtime::kJobOutput)});
+  } catch (const runtime::InputAsOutput&) {
+    throw runtime::JobFailure{isTheSource(request.output)};
+  }
   const CopyForm form = request.records ? CopyForm::Dialogue : CopyForm::Plain;
   try {
     copyOpenFiles(system, request.options, form);
@@ -83,12 +92,16 @@ int runBatch(const runtime::Arguments& arguments, const std::string& invokedName
   const BatchRequest& request = *asked;
   runtime::ScriptedHost host(invokedName);
   if (host.sameFile(request.source, request.output)) {
-    host.say(runtime::shownName(request.output) + " is the source file itself");
+    host.say(isTheSource(request.output));
     return 1;
   }
+  const std::string sources[] = {request.source};
+  const std::string outputs[] = {request.output};
+  runtime::CallInputs inputs(host.paths(), sources, outputs);
   runtime::JobFiles files;
   files.input = request.source;
   files.output = request.output;
+  files.inputs = &inputs;
   files.rules.output =
       request.records ? runtime::FileRules::Output::Records : runtime::FileRules::Output::Plain;
   const runtime::JobOutcome end =

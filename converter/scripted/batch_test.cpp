@@ -730,8 +730,8 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
   // second good one; one of 300 data lines (with --records more than 250
   // lines); one whose output the first wrote; one whose output is a link to
   // the second's; one in a folder that may not be written; one whose output
-  // is a link to a later FILE, which is then read as that output left it;
-  // and more good ones, so that every worker has work past the failures.
+  // is a link to a later FILE, which is refused, and that FILE, read as it
+  // was; and more good ones, so that every worker has work past the failures.
   const std::vector<std::string> files = {
       "a/Q1.TXT", "a/MISSING.TXT", "a/EMPTY.TXT", "a/Q2.TXT", "a/LONG.TXT", "a/Q1.txt",
       "b/Q2.TXT", "locked/Q.TXT",  "c/X.TXT",     "a/Y.TXT",  "d/G1.TXT",   "d/G2.TXT",
@@ -773,9 +773,8 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
       "tallyverse: a/Q1.txt: a/Q1.DIF is already written, from a/Q1.TXT\n"
       "tallyverse: b/Q2.TXT: b/Q2.DIF is already written, from a/Q2.TXT\n"
       "tallyverse: locked/Q.DIF: Permission denied\n"
-      "tallyverse: c/X.TXT: 12 lines -> c/X.DIF\n"
-      // a/Y.TXT now holds c/X.TXT's DIF file, which has no trading day
-      "tallyverse: a/Y.TXT: no data line\n" +
+      "tallyverse: c/X.TXT: c/X.DIF is the quote file a/Y.TXT\n"
+      "tallyverse: a/Y.TXT: 13 lines -> a/Y.DIF\n" +
       goodLines(1, 8);
   const struct {
     const char* what;
@@ -785,11 +784,11 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
       {"plain DIF files",
        {},
        before + "tallyverse: a/LONG.TXT: 304 lines -> a/LONG.DIF\n" + after +
-           "tallyverse: 18 files, 352 rows, 6 failed\n"},
+           "tallyverse: 18 files, 353 rows, 6 failed\n"},
       {"the dialogue's records",
        {"--records"},
        before + "tallyverse: a/LONG.TXT: 250 lines -> a/LONG.DIF; lines after 250 not read\n" +
-           after + "tallyverse: 18 files, 298 rows, 7 failed\n"},
+           after + "tallyverse: 18 files, 299 rows, 7 failed\n"},
   };
   for (const auto& c : cases) {
     std::optional<std::map<std::string, std::string>> oneAfterAnother;
@@ -825,7 +824,8 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
 
 // A FILE that is a link to an output the call writes before it, through one
 // link or more, is read as that output, however many FILEs run at once;
-// one that leads to a later output is read as that file stood before it.
+// one that leads to a later FILE's output is read as that file stands, and
+// the later output, which would replace it, is refused.
 // The first FILE is long, so that the links, a run of jobs later, are
 // taken by another worker while it is still being converted.
 TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
@@ -847,6 +847,7 @@ TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
     arguments.insert(arguments.end(), files.begin(), files.end());
     const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(folder.readFile("C.DIF"), longFile(5));
     if (!oneAfterAnother) {
       // l/L.TXT and l/M.TXT are A.DIF, which has no trading day (read
       // before A.TXT's turn they would be no file at all); l/N.TXT is the
@@ -854,7 +855,7 @@ TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
       EXPECT_NE(run.err.find("tallyverse: l/L.TXT: no data line\n"
                              "tallyverse: l/M.TXT: no data line\n"
                              "tallyverse: l/N.TXT: 9 lines -> l/N.DIF\n"
-                             "tallyverse: C.TXT: 10 lines -> C.DIF\n"),
+                             "tallyverse: C.TXT: C.DIF is the quote file l/N.TXT\n"),
                 std::string::npos)
           << run.err;
       oneAfterAnother = run.err;

@@ -183,6 +183,8 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     return refused == refusedFolders.end() ? nullptr : &refused->second;
   };
 
+  // No output is any FILE, under any name.
+  runtime::CallInputs inputs(host.paths(), files, outputs);
   const auto convert = [&](std::size_t i, const runtime::JobFiles& jobFiles) {
     ConvertedFile done;
     done.job = host.runBody(jobFiles, [&](runtime::System& system) {
@@ -199,8 +201,11 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     workers.emplace(files.size(), jobs, [&](std::size_t i) {
       const std::string& file = files[i];
       if (namesTheInput(file, outputs[i]) || refusedFolderOf(i) != nullptr) return ConvertedFile{};
-      ConvertedFile done =
-          convert(i, {.input = file, .output = outputs[i], .rules = rules, .onWorker = true});
+      ConvertedFile done = convert(i, {.input = file,
+                                       .output = outputs[i],
+                                       .rules = rules,
+                                       .onWorker = true,
+                                       .inputs = &inputs});
       done.fileIsLink =
           host.paths().ownFactsOf(file).kind == runtime::platform::PathFacts::Kind::Link;
       return done;
@@ -266,8 +271,11 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       }
       return std::nullopt;
     };
-    const runtime::JobFiles jobFiles{
-        .input = file, .output = output, .rules = rules, .beforeCommit = beforeCommit};
+    const runtime::JobFiles jobFiles{.input = file,
+                                     .output = output,
+                                     .rules = rules,
+                                     .beforeCommit = beforeCommit,
+                                     .inputs = &inputs};
 
     // A body that ran on a worker stands where it did what it would do
     // here, now. Where what it read may have changed since, it is run again

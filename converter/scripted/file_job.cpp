@@ -170,12 +170,8 @@ void convertFile(runtime::System& system, const BatchRequest& request, const std
                  const std::string& output, Converted& converted) {
   try {
     convertOne(system, request, file, output, converted);
-  } catch (const runtime::Error& error) {
-    // Only the open of OUTPUT onto the open input is refused so.
-    if (error.code() == runtime::ErrorCode::FileAlreadyOpen && error.hostError() == 0) {
-      throw runtime::JobFailure{isTheInput(file, output)};
-    }
-    throw;
+  } catch (const runtime::InputAsOutput& refused) {
+    throw runtime::JobFailure{isAnInput(file, output, refused.input)};
   }
   if (converted.linesNotRead) {
     throw runtime::JobFailure{runtime::shownName(file) + ": " + countOfLines(converted.lineCount) +

@@ -86,6 +86,13 @@ std::string isTheInput(const std::string& file, const std::string& output) {
   return runtime::shownName(file) + ": " + runtime::shownName(output) + " is the quote file itself";
 }
 
+std::string isAnInput(const std::string& file, const std::string& output,
+                      const std::string& input) {
+  if (input == file) return isTheInput(file, output);
+  return runtime::shownName(file) + ": " + runtime::shownName(output) + " is the quote file " +
+         runtime::shownName(input);
+}
+
 std::string alreadyWritten(const std::string& file, const std::string& output,
                            const std::string& earlier) {
   return runtime::shownName(file) + ": " + runtime::shownName(output) +

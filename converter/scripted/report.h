@@ -67,6 +67,11 @@ std::string strictFailureText(const std::string& file, const Converted& converte
 // The refusal of an output that is its FILE.
 //   ("a.TXT", "a.TXT") -> "a.TXT: a.TXT is the quote file itself"
 std::string isTheInput(const std::string& file, const std::string& output);
+// The refusal of an output that is a FILE of the call (its own, or another
+// one, under any name).
+//   ("a.TXT", "a.csv", "b.TXT") -> "a.TXT: a.csv is the quote file b.TXT"
+//   ("a.TXT", "L.DIF", "a.TXT") -> "a.TXT: L.DIF is the quote file itself"
+std::string isAnInput(const std::string& file, const std::string& output, const std::string& input);
 
 // The refusal of an output that an earlier FILE of the call was converted to.
 //   ("b.TXT", "all.DIF", "a.TXT") -> "b.TXT: all.DIF is already written, from a.TXT"

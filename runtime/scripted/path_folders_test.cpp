@@ -245,10 +245,13 @@ TEST(PathFolders, TheInputIsNeverReplacedAlsoThroughALink) {
         PathFolders folders(paths->host(), paths->path(c.input), paths->path(c.output));
         std::unique_ptr<HostFile> input;
         if (inputFirst) input = folders.openFile(kNoDrive, kJobInput, OpenMode::Read);
-        const std::optional<Error> refused =
-            errorOf([&] { folders.openFile(kNoDrive, kJobOutput, OpenMode::Replace); });
-        ASSERT_TRUE(refused);
-        EXPECT_EQ(refused->code(), ErrorCode::FileAlreadyOpen);
+        std::optional<std::string> refused;
+        try {
+          folders.openFile(kNoDrive, kJobOutput, OpenMode::Replace);
+        } catch (const InputAsOutput& thrown) {
+          refused = thrown.input;
+        }
+        EXPECT_EQ(refused, paths->path(c.input));
         folders.commit();
         EXPECT_EQ(paths->read("data/Q.TXT"), "the input");
         EXPECT_TRUE(paths->isLink("Q.DIF"));

@@ -103,7 +103,8 @@ JobOutcome ScriptedHost::run(const JobFiles& files, const std::function<void(Sys
 UncommittedJob ScriptedHost::runBody(const JobFiles& files,
                                      const std::function<void(System&)>& body) const {
   UncommittedJob job;
-  job.folders_ = std::make_unique<PathFolders>(paths_, files.input, files.output, files.onWorker);
+  job.folders_ = std::make_unique<PathFolders>(paths_, files.input, files.output, files.onWorker,
+                                               files.inputs);
   PathFolders& folders = *job.folders_;
   try {
     runOnThreadFiles(host_, folders, files.rules, body);
@@ -119,12 +120,17 @@ UncommittedJob ScriptedHost::runBody(const JobFiles& files,
   } catch (const StreamOnWorker&) {
     folders.discard();
     job.metStream_ = true;
+  } catch (const InputAsOutput& refused) {
+    // A body that does not say it in its own words.
+    folders.discard();
+    job.outcome_.failure = shownName(files.output) + " is the input " + shownName(refused.input);
   }
   return job;
 }
 
 std::optional<JobOutcome> ScriptedHost::finish(const JobFiles& files, UncommittedJob job) const {
   JobOutcome outcome = std::move(job.outcome_);
+  outcome.linesToStream = job.folders_->linesToStream();
   if (outcome.signal != 0) return outcome;
   PathFolders& folders = *job.folders_;
   // A signal that came while the output was written: it is not committed,

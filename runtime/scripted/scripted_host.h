@@ -36,6 +36,7 @@
 #include "runtime/files/files.h"
 #include "runtime/platform/host_paths.h"
 #include "runtime/program.h"
+#include "runtime/scripted/call_inputs.h"
 #include "runtime/scripted/path_folders.h"
 
 namespace runtime {
@@ -61,6 +62,9 @@ struct JobFiles {
   // PathFolders); where either would differ from the job on the calling
   // thread, finish says so and the job runs again there.
   bool onWorker = false;
+  // Every input of the call, none of which the output may be under any name
+  // (call_inputs.h); without them, only the job's own input is known.
+  CallInputs* inputs = nullptr;
 };
 
 // A body that fails by its own rules (not a run-time error) throws this:
@@ -76,6 +80,10 @@ struct JobFailure {
 struct JobOutcome {
   std::optional<std::string> failure;
   int signal = 0;
+  // For an output that is a stream (standard output, a pipe): the line
+  // ends that went out to it (PathFolders::linesToStream), which a failure
+  // cannot take back.
+  std::optional<std::uint64_t> linesToStream;
 };
 
 // A job whose body has run (ScriptedHost::runBody), its output written but

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -86,12 +87,16 @@ class PosixStream final : public HostStream {
         raiseHostError(errno);
       }
       done += static_cast<std::size_t>(put);
+      written_ += static_cast<std::uint64_t>(put);
     }
   }
+
+  std::uint64_t bytesWritten() const override { return written_; }
 
  private:
   int fd_;
   bool owned_;
+  std::uint64_t written_ = 0;
 };
 
 // Whether the host can give an unnamed file a name: linkat() of it through
@@ -433,8 +438,41 @@ std::unique_ptr<HostStream> PosixPaths::standardInput() {
 }
 
 std::unique_ptr<HostStream> PosixPaths::standardOutput() {
-  if (standardStreamWasClosed(STDOUT_FILENO)) raiseHostError(EBADF);
-  return std::make_unique<PosixStream>(STDOUT_FILENO, false);
+  return writeToDescriptor(STDOUT_FILENO);
+}
+
+std::optional<int> PosixPaths::descriptorNamed(const std::string& path) {
+  // The name is the descriptor's number: only then is the folder asked for.
+  const std::size_t nameAt = path.rfind('/') + 1;
+  const std::string_view name = std::string_view(path).substr(nameAt);
+  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != name.npos) {
+    return std::nullopt;
+  }
+  // The folder as the host resolves it: /proc/self, /proc/thread-self and
+  // /dev/fd are links to the process's (or its thread's) own folder.
+  char* folder = ::realpath(nameAt == 0 ? "." : path.substr(0, nameAt).c_str(), nullptr);
+  if (folder == nullptr) return std::nullopt;
+  const std::string resolved = folder;
+  std::free(folder);
+  static const std::string own = "/proc/" + std::to_string(::getpid());
+  const bool ours =
+      resolved == own + "/fd" ||
+      (resolved.starts_with(own + "/task/") && resolved.ends_with("/fd") &&
+       resolved.find_first_not_of("0123456789", own.size() + 6) == resolved.size() - 3);
+  if (!ours) return std::nullopt;
+  return std::stoi(std::string(name));
+}
+
+PathFacts PosixPaths::factsOfDescriptor(int descriptor) {
+  if (!descriptorWasOpen(descriptor)) return {.failure = EBADF};
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) return {.failure = errno};
+  return factsFrom(info);
+}
+
+std::unique_ptr<HostStream> PosixPaths::writeToDescriptor(int descriptor) {
+  if (!descriptorWasOpen(descriptor)) raiseHostError(EBADF);
+  return std::make_unique<PosixStream>(descriptor, false);
 }
 
 std::unique_ptr<NewFile> PosixPaths::makeNewFile(const std::string& folder) {

@@ -1,0 +1,61 @@
+// The inputs of one call of a program, each known by its file's identity
+// (device and number), so that no output of the call is ever one of them
+// under another name: a link of any depth, a hard link, a descriptor path
+// such as /dev/stdout, "-" (standard output that is a file), another case
+// of the name on a case-insensitive mount. Only ordinary files count: a
+// stream is no file that an output could destroy.
+//
+//   CallInputs inputs(host, files, outputs); // files: {"a.TXT", "b.TXT", "-"}
+//   inputs.inputAt(host.factsOf("all.csv"))  // all.csv a link to b.TXT -> "b.TXT"
+//   inputs.inputAt(host.factsOf("new.csv"))  // no input               -> nullptr
+//
+// An input that is by its name an output of the call too (an earlier call's
+// output caught by a glob or a walk: Q.DIF among `*` beside Q.TXT) is that
+// output first: it is no input here, may be replaced, and is read again as
+// that output in its turn.
+//
+// The identities are looked up when first asked for, with one system call
+// for each input (and one for standard input, when "-" is one): most calls
+// write new outputs only, which no input can be, and never ask. Whatever
+// an input was when first asked for, it stays for the call: a file that
+// an output of the call replaced is no input of it any more.
+#pragma once
+
+#include <mutex>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+#include "runtime/platform/host_paths.h"
+
+namespace runtime {
+
+class CallInputs {
+ public:
+  // The inputs as the call names them ("-" for standard input), and its
+  // outputs; they must live as long as this.
+  CallInputs(platform::HostPaths& host, std::span<const std::string> inputs,
+             std::span<const std::string> outputs);
+  CallInputs(const CallInputs&) = delete;
+  CallInputs& operator=(const CallInputs&) = delete;
+
+  // The first input (as the call names it) that is the file of these facts,
+  // or nullptr: none, or the facts are no ordinary file's (a stream, a
+  // folder, a refusal). Safe on any thread.
+  const std::string* inputAt(const platform::PathFacts& file);
+
+ private:
+  struct IdentityHash {
+    std::size_t operator()(const platform::FileIdentity& identity) const {
+      return std::hash<std::uint64_t>()(identity.number * 31 + identity.device);
+    }
+  };
+
+  platform::HostPaths& host_;
+  std::span<const std::string> inputs_;
+  std::span<const std::string> outputs_;
+  std::once_flag looked_;
+  std::unordered_map<platform::FileIdentity, const std::string*, IdentityHash> byIdentity_;
+};
+
+}  // namespace runtime
