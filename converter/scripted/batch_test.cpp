@@ -25,6 +25,7 @@
 #include "converter/scripted/report.h"
 #include "converter/scripted/request.h"
 #include "converter/testing/test_support.h"
+#include "runtime/platform/temporary_file.h"
 #include "runtime/testing/child_process.h"
 #include "runtime/testing/test_vt.h"
 
@@ -513,12 +514,13 @@ TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
     const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "tallyverse: C.TXT: 7 lines -> ALL.csv, 0 lines left out\n"
+              "tallyverse: C.TXT: 7 lines read, 0 lines left out\n"
               "tallyverse: IBM84.TXT: No such file or directory\n"
-              "tallyverse: A.TXT: 6 lines -> ALL.csv, 0 lines left out\n"
+              "tallyverse: A.TXT: 6 lines read, 0 lines left out\n"
               "tallyverse: EMPTY.TXT: no data line\n"
               "tallyverse: ALL.csv: ALL.csv is the quote file itself\n"
-              "tallyverse: B.TXT: 8 lines -> ALL.csv, 0 lines left out\n"
+              "tallyverse: B.TXT: 8 lines read, 0 lines left out\n"
+              "tallyverse: 9 rows -> ALL.csv\n"
               "tallyverse: 6 files, 9 rows, 3 failed\n");
     std::string expected = "Symbol,Date,High,Low,Close,Volume\r\n";
     for (const auto& [symbol, first, days] : std::vector<std::tuple<std::string, int, int>>{
@@ -1191,8 +1193,9 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
 }
 
 TEST(ConverterBatch, ATableWhoseOutputFailsIsNotPutInPlace) {
-  // The files were read, but the table did not fit: nothing is left, and
-  // the summary counts no row.
+  // The files were read, but the table did not fit: nothing is left, the
+  // host's reason is given with the table's path, and the summary counts
+  // no row and the table as a failure.
   for (const std::string format : {"csv", "xlsx"}) {
     SCOPED_TRACE(format);
     HostFolder folder;
@@ -1206,10 +1209,12 @@ TEST(ConverterBatch, ATableWhoseOutputFailsIsNotPutInPlace) {
     start.fileSizeLimit = 1024;
     const ChildRun run = runChild(start);
     EXPECT_EQ(run.status, 1);
-    // (libxlsxwriter says on its own lines what failed it.)
-    EXPECT_TRUE(run.err.ends_with("tallyverse: ALL." + format +
-                                  ": Disk full\ntallyverse: 2 files, 0 rows, 0 failed\n"))
-        << run.err;
+    // (A workbook's zip is made in the temporary folder first, where it
+    // meets the limit.)
+    const std::string where =
+        format == "xlsx" ? "temporary folder " + runtime::platform::temporaryFolder() + ": " : "";
+    EXPECT_EQ(run.err, "tallyverse: ALL." + format + ": " + where +
+                           "File too large; not written\ntallyverse: 2 files, 0 rows, 1 failed\n");
     EXPECT_EQ(folder.namesIn(), before);
   }
 }
@@ -1529,15 +1534,18 @@ TEST(ConverterBatch, EveryTableTakesTheSameTradingDaysAndTellsWhatItLeftOut) {
       // only in part: 1 of 1,234, 62 of 62a4, 2 of 2X 1/2.
       {{"D.TXT"},
        "tallyverse: D.TXT: 14 lines -> D.DIF, 3 figures read only in part (first: line 8)\n"},
+      // A table of several: what each FILE's reading left out, then the table.
       {{"--format=csv", "-o", "ALL.csv", "D.TXT", "Q.TXT"},
-       "tallyverse: D.TXT: 14 lines -> ALL.csv, " + kDamagedLeftOut +
+       "tallyverse: D.TXT: 14 lines read, " + kDamagedLeftOut +
            "\n"
-           "tallyverse: Q.TXT: 39 lines -> ALL.csv, 1 line left out\n"
+           "tallyverse: Q.TXT: 39 lines read, 1 line left out\n"
+           "tallyverse: 36 rows -> ALL.csv\n"
            "tallyverse: 2 files, 36 rows, 0 failed\n"},
       {{"--format=xlsx", "-o", "ALL.xlsx", "D.TXT", "Q.TXT"},
-       "tallyverse: D.TXT: 14 lines -> ALL.xlsx, " + kDamagedLeftOut +
+       "tallyverse: D.TXT: 14 lines read, " + kDamagedLeftOut +
            "\n"
-           "tallyverse: Q.TXT: 39 lines -> ALL.xlsx, 1 line left out\n"
+           "tallyverse: Q.TXT: 39 lines read, 1 line left out\n"
+           "tallyverse: 36 rows -> ALL.xlsx\n"
            "tallyverse: 2 files, 36 rows, 0 failed\n"},
   };
   for (const auto& c : cases) {
@@ -1589,8 +1597,9 @@ TEST(ConverterBatch, StrictRefusesACaptureThatLostALine) {
     const ChildRun run = runConverter(
         folder.root(), {"--strict", "--format", format, "-o", output, "Q.TXT", "D.TXT"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tallyverse: Q.TXT: 39 lines -> " + output + ", 1 line left out\n" +
-                           refused + "tallyverse: 2 files, 34 rows, 1 failed\n");
+    EXPECT_EQ(run.err, "tallyverse: Q.TXT: 39 lines read, 1 line left out\n" + refused +
+                           "tallyverse: 34 rows -> " + output +
+                           "\ntallyverse: 2 files, 34 rows, 1 failed\n");
   }
   // To standard output, a CSV file or table holds no row of the capture
   // refused, however many rows it had before its damaged line.
@@ -1608,7 +1617,8 @@ TEST(ConverterBatch, StrictRefusesACaptureThatLostALine) {
   EXPECT_EQ(merged.err,
             "tallyverse: D.TXT: 5,005 lines, 1 line left out (first: line 5005), 1 damaged (first: "
             "line 5005, High \"bad li\"); not converted (--strict)\n"
-            "tallyverse: Q.TXT: 39 lines -> -, 1 line left out\n"
+            "tallyverse: Q.TXT: 39 lines read, 1 line left out\n"
+            "tallyverse: 34 rows -> -\n"
             "tallyverse: 2 files, 34 rows, 1 failed\n");
 }
 

@@ -21,8 +21,7 @@ namespace {
 constexpr int kLinesBetweenPolls = 4096;
 
 // A workbook of at most so many captures is written in constant memory
-// (xlsx_writer.h), one temporary file open per sheet; a larger merge keeps
-// its rows in memory, clear of the process's limit of open files.
+// (xlsx_writer.h); a larger merge keeps its rows in memory.
 constexpr std::size_t kConstantMemoryCaptures = 500;
 
 const std::string kTextMarkerText(1, kTextMarker);
@@ -147,9 +146,10 @@ void requireTradingDay(const std::string& file, Converted& converted, const Batc
 }
 
 XlsxOptions workbookOptions(const BatchRequest& request, bool merged, std::size_t captures) {
-  // A constant-memory workbook holds a temporary file open per sheet until
-  // it is written: a merge of very many captures keeps its rows in memory
-  // instead, far from the process's limit of open files.
+  // Either way a workbook holds few descriptors: past memory its sheets'
+  // temporary files share one file (writers/xlsx_library.h). A merge of very
+  // many small captures keeps its rows in memory, where a constant-memory
+  // workbook would keep a stream and its buffers for each sheet.
   return {.symbolColumn = request.symbolColumn,
           .allSheet = merged,
           .constantMemory = !merged || captures <= kConstantMemoryCaptures};
@@ -172,6 +172,12 @@ void convertFile(runtime::System& system, const BatchRequest& request, const std
     convertOne(system, request, file, output, converted);
   } catch (const runtime::InputAsOutput& refused) {
     throw runtime::JobFailure{isAnInput(file, output, refused.input)};
+  } catch (const runtime::Error& error) {
+    // A workbook's sheet that is full is said as the limit it is.
+    if (error.code() == runtime::ErrorCode::SubscriptOutOfRange && error.hostError() == 0) {
+      throw runtime::JobFailure{errorText(file, error)};
+    }
+    throw;
   }
   if (converted.linesNotRead) {
     throw runtime::JobFailure{runtime::shownName(file) + ": " + countOfLines(converted.lineCount) +

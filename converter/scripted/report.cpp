@@ -1,5 +1,7 @@
 #include "converter/scripted/report.h"
 
+#include "converter/writers/xlsx_writer.h"
+#include "runtime/scripted/scripted_host.h"
 #include "runtime/text/shown_name.h"
 
 namespace converter {
@@ -57,12 +59,38 @@ std::string partialText(const CaptureCounts& counts) {
          firstLine(counts.firstPartial) + ")";
 }
 
+namespace {
+
+// What a FILE's line says after its count of lines: what a table left out,
+// what a DIF file read only in part.
+std::string countsText(const Converted& converted, OutputFormat format) {
+  return format == OutputFormat::Dif ? partialText(converted.counts)
+                                     : leftOutText(converted.counts);
+}
+
+}  // namespace
+
 std::string reportText(const std::string& file, const Converted& converted,
                        const std::string& output, OutputFormat format) {
   return runtime::shownName(file) + ": " + countOfLines(converted.lineCount) + " -> " +
-         runtime::shownName(output) +
-         (format == OutputFormat::Dif ? partialText(converted.counts)
-                                      : leftOutText(converted.counts));
+         runtime::shownName(output) + countsText(converted, format);
+}
+
+std::string readText(const std::string& file, const Converted& converted, OutputFormat format) {
+  return runtime::shownName(file) + ": " + countOfLines(converted.lineCount) + " read" +
+         countsText(converted, format);
+}
+
+std::string tableText(long rows, const std::string& output) {
+  return countOf(rows, "row", "rows") + " -> " + runtime::shownName(output);
+}
+
+std::string errorText(const std::string& name, const runtime::Error& error) {
+  if (error.code() == runtime::ErrorCode::SubscriptOutOfRange && error.hostError() == 0) {
+    return runtime::shownName(name) + ": a sheet holds at most " + groupedCount(kRowsPerSheet) +
+           " rows";
+  }
+  return runtime::errorLine(name, error);
 }
 
 std::string strictFailureText(const std::string& file, const Converted& converted) {
@@ -91,6 +119,11 @@ std::string isAnInput(const std::string& file, const std::string& output,
   if (input == file) return isTheInput(file, output);
   return runtime::shownName(file) + ": " + runtime::shownName(output) + " is the quote file " +
          runtime::shownName(input);
+}
+
+std::string tableIsAnInput(const std::string& output, const std::string& input) {
+  return runtime::shownName(output) + " is the quote file " + runtime::shownName(input) +
+         "; not written";
 }
 
 std::string alreadyWritten(const std::string& file, const std::string& output,

@@ -16,6 +16,7 @@
 #include "converter/writers/xlsx_library.h"
 #include "runtime/errors/errors.h"
 #include "runtime/numbers/number_item.h"
+#include "runtime/platform/standard_error_held.h"
 #include "runtime/platform/temporary_file.h"
 #include "runtime/text/cp437.h"
 
@@ -97,6 +98,7 @@ constexpr std::size_t kReadBack = 64 * 1024;
 constexpr std::uint8_t kCloseMarkSize = 5;
 
 // A sheet holds LXW_ROW_MAX rows, the header row among them.
+static_assert(LXW_ROW_MAX == kRowsPerSheet);
 constexpr lxw_row_t kDataRowLimit = LXW_ROW_MAX - 1;
 
 // libxlsxwriter's answers as the system's errors: the temporary and zip
@@ -352,11 +354,10 @@ struct XlsxWorkbook::State {
     check(lxw().chartsheet_set_chart(chartsheet, chart));
   }
 
-  // The first failure of the library's temporary files, raised: the
-  // library itself goes on as if the bytes had been written.
-  void checkFiles() const {
-    if (libraryFiles.failure() != 0) runtime::raiseHostError(libraryFiles.failure());
-  }
+  // The first failure of the library's temporary files, raised as the
+  // temporary folder's: the library itself goes on as if the bytes had
+  // been written.
+  void checkFiles() const { libraryFiles.raiseFailure(); }
 
   void endCapture() {
     if (!capture) return;
@@ -369,6 +370,9 @@ struct XlsxWorkbook::State {
 XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.options = options;
+  // What the library prints on stderr is held, here and in every call below:
+  // its failures reach the user as the errors they raise, in one line.
+  const runtime::platform::StandardErrorHeld quiet;
   s.file = runtime::platform::makeTemporaryFile();
   // The library's temporary files (a constant_memory sheet's rows, the
   // parts of the zip) are the program's, in the same folder
@@ -421,6 +425,7 @@ void freeWithoutWriting(lxw_workbook* book, const std::vector<lxw_worksheet*>& w
 
 XlsxWorkbook::~XlsxWorkbook() {
   if (!state_ || state_->book == nullptr) return;
+  const runtime::platform::StandardErrorHeld quiet;
   freeWithoutWriting(state_->book, state_->worksheets);
 }
 
@@ -432,6 +437,7 @@ XlsxWorkbook::State& XlsxWorkbook::open() {
 
 void XlsxWorkbook::beginCapture(std::string_view symbol) {
   State& s = open();
+  const runtime::platform::StandardErrorHeld quiet;
   s.endCapture();
   s.symbol = symbol;
   s.symbolUtf8 = utf8Of(symbol);
@@ -443,6 +449,7 @@ void XlsxWorkbook::beginCapture(std::string_view symbol) {
 void XlsxWorkbook::addRow(const TableRow& day) {
   State& s = open();
   if (!s.capture) runtime::raise(runtime::ErrorCode::InternalError);
+  const runtime::platform::StandardErrorHeld quiet;
   const ShownRow shown(day);
   s.writeRow(*s.capture, shown);
   if (s.all) s.writeRow(*s.all, shown);
@@ -456,6 +463,7 @@ const std::string& XlsxWorkbook::sheetName() const {
 
 std::string XlsxWorkbook::finish() {
   State& s = open();
+  const runtime::platform::StandardErrorHeld quiet;
   s.endCapture();
   if (s.all) s.endSheet(*s.all);
   // workbook_close frees the workbook, whatever it answers.
@@ -470,10 +478,17 @@ std::string XlsxWorkbook::finish() {
     // (The errno of a failure is the close's, not the files'.)
     const int closeErrno = errno;
     s.libraryFiles.closeLeftOpen();
+    // A part cut short by the temporary folder is what failed the close.
+    s.checkFiles();
     errno = closeErrno;
-    check(closed);
+    try {
+      check(closed);
+    } catch (const runtime::Error& error) {
+      // The zip the library wrote is a temporary file too.
+      if (error.hostError() != 0) throw error.ofTemporaryFile();
+      throw;
+    }
   }
-  s.checkFiles();
   // What the library wrote, read to the file's end (a read short by whole
   // blocks may be one that met a failure, which the next read raises).
   std::string bytes;
