@@ -114,7 +114,7 @@ std::optional<std::string_view> environmentValue(const char* name) {
 // each job's own (run), so that jobs may run on threads of their own.
 struct CommandLineHost::State {
   StandardStreamsClaimed claimed;
-  platform::SignalHandlers handlers;
+  platform::SignalHandlers handlers{true};
 };
 
 CommandLineHost::CommandLineHost() : state_(std::make_unique<State>()) {

@@ -40,7 +40,8 @@ int runOnTerminal(int argc, char** argv, const ProgramBody& body,
 
 // The host of a run from the command line, with no terminal: standard input
 // and output may be files or pipes, and TERM need not be set. While it lives
-// the terminating signals (SIGINT, SIGTERM, SIGHUP) are only noted, for the
+// the terminating signals (SIGINT, SIGTERM, SIGHUP, and SIGPIPE: a reader of
+// standard output or error gone) are only noted, for the
 // run to clean up and end with 128 + signal (the console's waits and key
 // polls see them), one that was ignored when the program started stays
 // ignored (nohup), and a file-size limit arrives as a write error (61)

@@ -65,6 +65,35 @@ int jobsAtOnce(runtime::ScriptedHost& host, const BatchRequest& request,
       std::min(static_cast<std::size_t>(std::clamp(asked, 1, kMostJobs)), files.size()));
 }
 
+// The files a FILE's job holds open at once, at most: its input, its
+// output's new file and, past their budgets, a DIF's rows kept aside or a
+// workbook's pieces; a workbook also the temporary file of its zip, and
+// that file once more while the library writes it.
+int filesOfAJob(OutputFormat format) {
+  return format == OutputFormat::Xlsx ? 5 : format == OutputFormat::Dif ? 3 : 2;
+}
+
+// As many of the jobs as the files the process may still open allow: each
+// worker's, and the calling thread's own (a FILE run again there), with a
+// few to spare for the host's own lookups. Below two, none on workers.
+int jobsTheOpenFilesAllow(int jobs, OutputFormat format) {
+  if (jobs <= 1) return jobs;
+  constexpr int kSpare = 2;
+  const int perJob = filesOfAJob(format);
+  const int left = runtime::platform::openFilesLeft((jobs + 1) * perJob + kSpare);
+  return std::clamp((left - kSpare) / perJob - 1, 1, jobs);
+}
+
+// The note of workers asked for that the host did not make: the work goes
+// on with those it made, or on the calling thread alone.
+//   (1, 4, EAGAIN) -> "only 1 of 4 workers could be started: Resource temporarily unavailable"
+std::string workersNote(std::size_t made, int asked, int refusal) {
+  const std::string reason = std::strerror(refusal);
+  if (made == 0) return "no worker could be started: " + reason + "; one FILE after another";
+  return "only " + std::to_string(made) + " of " + std::to_string(asked) +
+         " workers could be started: " + reason;
+}
+
 // A FILE's body that has run: what it converted, and its job with the
 // output not yet committed.
 struct ConvertedFile {
@@ -195,7 +224,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   // The bodies run on workers, while the calling thread finishes the FILEs
   // before them; an output that is its FILE is refused there, unread, as is
   // one whose folder could not be made.
-  const int jobs = jobsAtOnce(host, request, files);
+  const int jobs = jobsTheOpenFilesAllow(jobsAtOnce(host, request, files), request.format);
   std::optional<JobsInOrder<ConvertedFile>> workers;
   if (jobs > 1) {
     workers.emplace(files.size(), jobs, [&](std::size_t i) {
@@ -210,6 +239,10 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
           host.paths().ownFactsOf(file).kind == runtime::platform::PathFacts::Kind::Link;
       return done;
     });
+    if (workers->threads() < static_cast<std::size_t>(jobs)) {
+      host.say(workersNote(workers->threads(), jobs, workers->refusal()));
+      if (workers->threads() == 0) workers.reset();
+    }
   }
 
   // The outputs written so far, by the path they have once links and "."

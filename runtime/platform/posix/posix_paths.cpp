@@ -84,6 +84,8 @@ class PosixStream final : public HostStream {
       const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (put < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
+        // A reader gone (SIGPIPE, noted) ends the run as the signal does.
+        if (const int signal = pendingSignal(); signal != 0) throw Interrupted{signal};
         raiseHostError(errno);
       }
       done += static_cast<std::size_t>(put);

@@ -1,17 +1,15 @@
 #include "runtime/platform/posix/standard_streams.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
+#include "runtime/platform/posix/open_descriptors.h"
 #include "runtime/platform/posix/posix_terminal.h"
 #include "runtime/platform/standard_output.h"
 
@@ -19,37 +17,10 @@ namespace runtime::platform {
 namespace {
 
 std::array<bool, 3> gClosed{};
-// The descriptors open now above 2, sorted, from the host's listing of
-// them, or, without /proc, by asking each number up to the limit (at most
-// 4,096).
-std::vector<int> descriptorsOpenNow() {
-  std::vector<int> open;
-  if (DIR* listing = ::opendir("/proc/self/fd")) {
-    const int own = ::dirfd(listing);
-    while (const dirent* entry = ::readdir(listing)) {
-      char* end = nullptr;
-      const long fd = std::strtol(entry->d_name, &end, 10);
-      if (end == entry->d_name || *end != '\0' || fd <= 2 || fd == own) continue;
-      open.push_back(static_cast<int>(fd));
-    }
-    ::closedir(listing);
-    std::sort(open.begin(), open.end());
-    return open;
-  }
-  rlimit limit{};
-  const long most = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 4096
-                        ? static_cast<long>(limit.rlim_cur)
-                        : 4096;
-  for (int fd = 3; fd < most; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1) open.push_back(fd);
-  }
-  return open;
-}
-
 // The descriptors above 2 the process was started with: noted at the first
 // call, from any thread, once.
 const std::vector<int>& startedWith() {
-  static const std::vector<int> noted = descriptorsOpenNow();
+  static const std::vector<int> noted = descriptorsOpenAbove(STDERR_FILENO);
   return noted;
 }
 
