@@ -25,6 +25,7 @@ constexpr int kLinesBetweenPolls = 4096;
 constexpr std::size_t kConstantMemoryCaptures = 500;
 
 const std::string kTextMarkerText(1, kTextMarker);
+constexpr std::string_view kLineFeedText = "\n";
 
 class PollingProgress : public ConversionProgress {
  public:
@@ -38,9 +39,19 @@ class PollingProgress : public ConversionProgress {
 };
 
 // INPUT's lines, each a view of the file services' bytes.
+// With the dialogue's line ends (--records) a line that holds an LF is
+// noted: there LF alone ends no line.
 struct InputLines {
   runtime::Files& files;
-  std::string_view readLine() { return files.readLineView(kInputFile); }
+  bool noteLineFeeds = false;
+  bool lineFeedInALine = false;
+  std::string_view readLine() {
+    const std::string_view line = files.readLineView(kInputFile);
+    if (noteLineFeeds && line.find(kLineFeedText) != std::string_view::npos) {
+      lineFeedInALine = true;
+    }
+    return line;
+  }
   bool atEnd() { return files.atEnd(kInputFile); }
 };
 
@@ -111,7 +122,7 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
   runtime::Files& files = system.files();
   system.where("while converting the quote file");
   files.openFile(kInputFile, runtime::kJobInput, runtime::FileMode::Input);
-  InputLines source{files};
+  InputLines source{files, request.records};
   const ConversionRules rules{.lineCapacity = request.records ? kDialogueLineCapacity : kWholeFile,
                               .textMarker = kTextMarkerText};
   PollingProgress progress(system.console());
@@ -132,6 +143,7 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
   files.closeFile(kInputFile);
   converted.lineCount = end.lineCount;
   converted.linesNotRead = end.linesNotRead;
+  converted.lineFeedsInLines = source.lineFeedInALine;
   return converted;
 }
 

@@ -68,12 +68,18 @@ std::string countsText(const Converted& converted, OutputFormat format) {
                                      : leftOutText(converted.counts);
 }
 
+// What the dialogue's reading (--records) made of a capture's LFs.
+std::string lineFeedText(const Converted& converted) {
+  if (!converted.lineFeedsInLines) return {};
+  return "; the dialogue's reading (--records) takes LF alone as no line end";
+}
+
 }  // namespace
 
 std::string reportText(const std::string& file, const Converted& converted,
                        const std::string& output, OutputFormat format) {
   return runtime::shownName(file) + ": " + countOfLines(converted.lineCount) + " -> " +
-         runtime::shownName(output) + countsText(converted, format);
+         runtime::shownName(output) + countsText(converted, format) + lineFeedText(converted);
 }
 
 std::string readText(const std::string& file, const Converted& converted, OutputFormat format) {
@@ -130,12 +136,6 @@ std::string alreadyWritten(const std::string& file, const std::string& output,
                            const std::string& earlier) {
   return runtime::shownName(file) + ": " + runtime::shownName(output) +
          " is already written, from " + runtime::shownName(earlier);
-}
-
-std::string groupedCount(long count) {
-  std::string digits = std::to_string(count < 0 ? -count : count);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return count < 0 ? "-" + digits : digits;
 }
 
 std::string summaryText(long files, long rows, int failed) {

@@ -8,12 +8,13 @@
 #include "converter/scripted/file_job.h"
 #include "converter/scripted/request.h"
 #include "runtime/errors/errors.h"
+#include "runtime/text/grouped_count.h"
 
 namespace converter {
 
 // A count with its thousands grouped, as the summary line writes it.
 //   2418 -> "2,418";  999 -> "999";  1234567 -> "1,234,567"
-std::string groupedCount(long count);
+using runtime::groupedCount;
 
 // "1 line", "2,418 lines": a count and the noun it counts.
 std::string countOf(long count, std::string_view one, std::string_view many);

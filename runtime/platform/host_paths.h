@@ -186,6 +186,11 @@ class HostPaths {
   //   writeToDescriptor(1) -> as standardOutput();  writeToDescriptor(9) (not open) -> EBADF
   virtual std::unique_ptr<HostStream> writeToDescriptor(int descriptor) = 0;
 
+  // Whether the path ("-" for standard output) names a terminal.
+  //   namesTerminal("-") at a shell's prompt -> true;  namesTerminal("-") | cat -> false
+  //   namesTerminal("/dev/tty") -> true
+  virtual bool namesTerminal(const std::string& path) = 0;
+
   // A new file in the folder ("." for the working folder), made as a new
   // file of mode 0666 less the umask is.
   virtual std::unique_ptr<NewFile> makeNewFile(const std::string& folder) = 0;

@@ -615,6 +615,10 @@ std::unique_ptr<platform::HostStream> MemoryPaths::writeToDescriptor(int descrip
   return std::make_unique<MemoryStream>(disk_, disk_->standardOutput);
 }
 
+bool MemoryPaths::namesTerminal(const std::string& path) {
+  return path == "-" && standardOutputIsTerminal && !standardOutputClosed;
+}
+
 std::unique_ptr<platform::NewFile> MemoryPaths::makeNewFile(const std::string& folder) {
   const std::lock_guard held(disk_->lock);
   const Disk::Found found = disk_->locate(folder, true);

@@ -82,6 +82,8 @@ class MemoryPaths : public platform::HostPaths {
   // Standard output as a file the program was started with, opened to
   // append (`>> log.txt`): what is written to it goes on the file's end.
   std::optional<std::string> standardOutputFile;
+  // Whether standard output is a terminal (only "-" can be one here).
+  bool standardOutputIsTerminal = false;
 
   // --- what a run did -----------------------------------------------------
   // Called at each commit, with the path as the caller gave it, once the
@@ -113,6 +115,7 @@ class MemoryPaths : public platform::HostPaths {
   std::optional<int> descriptorNamed(const std::string& path) override;
   platform::PathFacts factsOfDescriptor(int descriptor) override;
   std::unique_ptr<platform::HostStream> writeToDescriptor(int descriptor) override;
+  bool namesTerminal(const std::string& path) override;
   std::unique_ptr<platform::NewFile> makeNewFile(const std::string& folder) override;
   platform::FolderListing listFolder(const std::string& path) override;
   platform::FoldersMade makeFolders(const std::string& path) override;

@@ -477,6 +477,18 @@ std::unique_ptr<HostStream> PosixPaths::writeToDescriptor(int descriptor) {
   return std::make_unique<PosixStream>(descriptor, false);
 }
 
+bool PosixPaths::namesTerminal(const std::string& path) {
+  if (path == "-") return descriptorWasOpen(STDOUT_FILENO) && ::isatty(STDOUT_FILENO) == 1;
+  // Only a device may be one, and only an open one can tell.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = ::isatty(fd) == 1;
+  ::close(fd);
+  return terminal;
+}
+
 std::unique_ptr<NewFile> PosixPaths::makeNewFile(const std::string& folder) {
   if (unnamedFilesCanBeLinked()) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);

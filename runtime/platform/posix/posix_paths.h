@@ -46,6 +46,7 @@ class PosixPaths : public HostPaths {
   std::optional<int> descriptorNamed(const std::string& path) override;
   PathFacts factsOfDescriptor(int descriptor) override;
   std::unique_ptr<HostStream> writeToDescriptor(int descriptor) override;
+  bool namesTerminal(const std::string& path) override;
   std::unique_ptr<NewFile> makeNewFile(const std::string& folder) override;
   FolderListing listFolder(const std::string& path) override;
   FoldersMade makeFolders(const std::string& path) override;
