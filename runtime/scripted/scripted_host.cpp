@@ -11,13 +11,17 @@ namespace runtime {
 namespace {
 
 // What the user reads of a run-time error of a job: errorLine of the path
-// it concerned, which is the input but for a refusal of the host that the
-// folders saw on the output ("locked/OUT.DIF: Permission denied").
-std::string failureText(const Error& error, const PathFolders& folders, const std::string& input) {
+// it concerned. A refusal of the host that the folders saw is of the path
+// they saw it on, input or output ("locked/OUT.DIF: Permission denied");
+// one of a temporary file, and the system's own errors, are the input's;
+// any other is of `unseen`: the input for the body's, the output for the
+// commit's.
+std::string failureText(const Error& error, const PathFolders& folders, const JobFiles& files,
+                        const std::string& unseen) {
+  if (error.hostError() == 0 || error.inTemporaryFolder()) return errorLine(files.input, error);
   const std::optional<HostFailure> met = folders.lastHostFailure();
-  const bool seen = error.hostError() != 0 && !error.inTemporaryFolder() && met &&
-                    met->hostError == error.hostError();
-  return errorLine(seen ? met->path : input, error);
+  const bool seen = met && met->hostError == error.hostError();
+  return errorLine(seen ? met->path : unseen, error);
 }
 
 static_assert(sizeof(FileRules) == sizeof(FileRules::Output) + sizeof(FileRules::LineEnds) +
@@ -112,7 +116,7 @@ UncommittedJob ScriptedHost::runBody(const JobFiles& files,
     job.outcome_.failure = failure.text;
     if (!failure.keepOutput) folders.discard();
   } catch (const Error& error) {
-    job.outcome_.failure = failureText(error, folders, files.input);
+    job.outcome_.failure = failureText(error, folders, files, files.input);
     folders.discard();
   } catch (const Interrupted& interrupted) {
     folders.discard();
@@ -160,7 +164,7 @@ std::optional<JobOutcome> ScriptedHost::finish(const JobFiles& files, Uncommitte
   try {
     if (!folders.commit()) return std::nullopt;
   } catch (const Error& error) {
-    outcome.failure = failureText(error, folders, files.output);
+    outcome.failure = failureText(error, folders, files, files.output);
   }
   return outcome;
 }

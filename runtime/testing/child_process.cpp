@@ -136,7 +136,7 @@ ChildRun runChild(const ChildStart& start) {
   const std::string folder = start.folder.string();
   // Opened while this process may still reach it: a checkout in a folder
   // that only its owner may enter is out of reach of the user "nobody".
-  const int program = start.function ? -1 : ::open(start.program.c_str(), O_RDONLY | O_CLOEXEC);
+  int program = start.function ? -1 : ::open(start.program.c_str(), O_RDONLY | O_CLOEXEC);
 
   Pipe in, out, err;
   // A pseudo-terminal in place of the pipe of standard error: the child
@@ -169,7 +169,11 @@ ChildRun runChild(const ChildStart& start) {
     for (const int fd : start.closed) ::close(fd);
     for (const int signal : start.ignored) ::signal(signal, SIG_IGN);
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
-    if (start.inChild) start.inChild();
+    // The program's own descriptor out of the way of those the step opens.
+    if (start.inChild) {
+      if (program >= 0 && program < 100) program = ::fcntl(program, F_DUPFD_CLOEXEC, 100);
+      start.inChild();
+    }
     constexpr uid_t kNobody = 65534;
     if (start.unprivileged && ::getuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
