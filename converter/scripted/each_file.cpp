@@ -15,6 +15,7 @@
 #include "converter/scripted/walked_files.h"
 #include "runtime/platform/processors.h"
 #include "runtime/scripted/path_text.h"
+#include "runtime/text/shown_name.h"
 #include "runtime/text_map.h"
 
 namespace converter {
@@ -154,7 +155,7 @@ class OutputFolders {
       last = folder;
       if (refused.contains(folder)) continue;
       if (const int failure = make(folder); failure != 0) {
-        refused.emplace(folder, folder + ": " + std::strerror(failure));
+        refused.emplace(folder, runtime::shownName(folder) + ": " + std::strerror(failure));
       }
     }
     return refused;
@@ -192,7 +193,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   if (request.outputDir) {
     if (const int failure = folders.make(*request.outputDir); failure != 0) {
       folders.removeEmpty();
-      host.say(*request.outputDir + ": " + std::strerror(failure));
+      host.say(runtime::shownName(*request.outputDir) + ": " + std::strerror(failure));
       return 1;
     }
     outputFolder = host.paths().factsOf(*request.outputDir).identity;
