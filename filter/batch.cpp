@@ -127,11 +127,11 @@ int runBatch(const runtime::Arguments& arguments, const std::string& invokedName
   }
   const std::string sources[] = {request.source};
   const std::string outputs[] = {request.output};
-  runtime::CallInputs inputs(host.paths(), sources, outputs);
+  runtime::CallFiles callFiles(host.paths(), sources, outputs);
   runtime::JobFiles files;
   files.input = request.source;
   files.output = request.output;
-  files.inputs = &inputs;
+  files.callFiles = &callFiles;
   files.rules.output =
       request.records ? runtime::FileRules::Output::Records : runtime::FileRules::Output::Plain;
   CopyState copied;

@@ -214,7 +214,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   };
 
   // No output is any FILE, under any name.
-  runtime::CallInputs inputs(host.paths(), files, outputs);
+  runtime::CallFiles callFiles(host.paths(), files, outputs);
   const auto convert = [&](std::size_t i, const runtime::JobFiles& jobFiles) {
     ConvertedFile done;
     done.job = host.runBody(jobFiles, [&](runtime::System& system) {
@@ -235,7 +235,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
                                        .output = outputs[i],
                                        .rules = rules,
                                        .onWorker = true,
-                                       .inputs = &inputs});
+                                       .callFiles = &callFiles});
       done.fileIsLink =
           host.paths().ownFactsOf(file).kind == runtime::platform::PathFacts::Kind::Link;
       return done;
@@ -309,7 +309,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
                                      .output = output,
                                      .rules = rules,
                                      .beforeCommit = beforeCommit,
-                                     .inputs = &inputs};
+                                     .callFiles = &callFiles};
 
     // A body that ran on a worker stands where it did what it would do
     // here, now. Where what it read may have changed since, it is run again

@@ -184,6 +184,8 @@ void convertFile(runtime::System& system, const BatchRequest& request, const std
     convertOne(system, request, file, output, converted);
   } catch (const runtime::InputAsOutput& refused) {
     throw runtime::JobFailure{isAnInput(file, output, refused.input)};
+  } catch (const runtime::OutputWritten& refused) {
+    throw runtime::JobFailure{alreadyWritten(file, output, refused.from)};
   } catch (const runtime::Error& error) {
     // A workbook's sheet that is full is said as the limit it is.
     if (error.code() == runtime::ErrorCode::SubscriptOutOfRange && error.hostError() == 0) {

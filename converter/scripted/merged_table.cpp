@@ -63,12 +63,12 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
   // The table is never any FILE, under any name (but one that is the table
   // by its name: an earlier call's, caught by a walk or a glob).
   const std::string outputs[] = {output};
-  runtime::CallInputs inputs(host.paths(), files, outputs);
+  runtime::CallFiles callFiles(host.paths(), files, outputs);
   const runtime::JobOutcome end = host.run(
       {.input = files.empty() ? output : files.front(),
        .output = output,
        .rules = rules,
-       .inputs = &inputs},
+       .callFiles = &callFiles},
       [&](runtime::System& system) {
         runtime::Files& out = system.files();
         // OUTPUT's own failure, met within a FILE's job too, ends the table.

@@ -99,6 +99,8 @@ class NewFile {
   // Its bytes, read and written at offsets. Its close() does nothing: the
   // file is closed by commit, which says so when the close fails.
   virtual HostFile& file() = 0;
+  // The file's identity, which it keeps when it is committed.
+  virtual FileIdentity identity() const = 0;
   // Gives the file the name path, in its folder (the folder it was made
   // in). Where no file has that name the file is linked there; where one
   // has (replaced, as the caller found it, or one that has come since) it

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "runtime/scripted/call_inputs.h"
+#include "runtime/scripted/call_files.h"
 #include "runtime/scripted/path_text.h"
 
 namespace runtime {
@@ -257,13 +257,13 @@ bool sameHostFile(platform::HostPaths& host, const std::string& a, const std::st
 }
 
 PathFolders::PathFolders(platform::HostPaths& host, std::string input, std::string output,
-                         bool onWorker, CallInputs* inputs)
+                         bool onWorker, CallFiles* call)
     : host_(host),
       notes_(std::make_shared<Notes>()),
       input_(notes_->input),
       output_(notes_->output),
       onWorker_(onWorker),
-      inputs_(inputs) {
+      call_(call) {
   notes_->input = std::move(input);
   notes_->output = std::move(output);
 }
@@ -360,8 +360,11 @@ std::unique_ptr<HostFile> PathFolders::streamOutput(std::unique_ptr<platform::Ho
 }
 
 void PathFolders::refuseAnInput(const PathFacts& file, const std::string& target) {
-  if (inputs_ != nullptr) {
-    if (const std::string* input = inputs_->inputAt(file)) throw InputAsOutput{*input};
+  if (call_ != nullptr) {
+    if (const std::string* input = call_->inputAt(file)) throw InputAsOutput{*input};
+    if (std::optional<std::string> from = call_->writtenFrom(file)) {
+      throw OutputWritten{std::move(*from)};
+    }
     // Each input that is there is among those: the job's own input is the
     // output only by its path, or as the file it opened (a stream too).
     if (inputIdentity_ ? file.exists() && *inputIdentity_ == file.identity
@@ -458,7 +461,9 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
 bool PathFolders::mayReplace(const PathFacts& facts) {
   if (facts.failure == ENOENT) return true;
   if (!facts.exists() || facts.kind != PathFacts::Kind::File) return false;
-  if (inputs_ != nullptr && inputs_->inputAt(facts) != nullptr) return false;
+  if (call_ != nullptr && (call_->inputAt(facts) != nullptr || call_->writtenFrom(facts))) {
+    return false;
+  }
   return inputIdentity_ ? facts.identity != *inputIdentity_ : !sameHostFile(host_, input_, output_);
 }
 
@@ -472,7 +477,7 @@ bool PathFolders::commit() {
     // Mostly a new output: named by the link, with no system call before.
     try {
       if (newFile_->linkIfFree(output_)) {
-        newFile_.reset();
+        noteCommitted();
         return true;
       }
     } catch (const Error& error) {
@@ -492,8 +497,13 @@ bool PathFolders::commit() {
     newFile_.reset();
     refuseCreate(error.hostError());
   }
-  newFile_.reset();
+  noteCommitted();
   return true;
+}
+
+void PathFolders::noteCommitted() {
+  if (call_ != nullptr) call_->noteWritten(newFile_->identity(), input_);
+  newFile_.reset();
 }
 
 void PathFolders::discard() noexcept {

@@ -29,7 +29,7 @@
 // was started with (/dev/stdout, /dev/fd/3, /proc/self/fd/1) is written to
 // that descriptor where it stands, as "-" is standard output: never a new
 // file in the place of the file behind it. An output that is the input, or
-// any input of the call (CallInputs), under any name (a link, a hard link, a
+// any input of the call (CallFiles), under any name (a link, a hard link, a
 // descriptor, "-"), is refused before anything is made (InputAsOutput).
 //
 // A non-seekable input (standard input, a pipe, a FIFO, a device such as
@@ -68,13 +68,20 @@ inline constexpr std::string_view kStandardStream = "-";
 // Standard output's descriptor, which "-" names as an output.
 inline constexpr int kStandardOutputDescriptor = 1;
 
-class CallInputs;
+class CallFiles;
 
 // Thrown by the open of an output that is an input of the call (`input`,
-// as the call names it: the job's own, or any of CallInputs), under any
+// as the call names it: the job's own, or any of CallFiles), under any
 // name: nothing has been made, and the input is as it was.
 struct InputAsOutput {
   std::string input;
+};
+
+// Thrown by the open of an output that is one the call has written already
+// from another input (`from`), under another name (a second spelling on a
+// case-insensitive mount, a link to it): nothing has been made.
+struct OutputWritten {
+  std::string from;
 };
 
 // A refusal of the host and the path it concerned, as the user named it.
@@ -111,10 +118,12 @@ class PathFolders : public platform::Folders {
   // output's name (one in a folder that the calling thread commits into
   // holds up its commits), as a new output is made; its commit tells
   // whether that is what the job would have made on the calling thread.
-  // inputs: the inputs of the whole call, none of which the output may be
-  // (without them, only the job's own input is known).
+  // call: the files of the whole call: its inputs, none of which the output
+  // may be (without them, only the job's own input is known), and the
+  // outputs it has written, none of which it may replace (OutputWritten);
+  // the commit notes the output written.
   PathFolders(platform::HostPaths& host, std::string input, std::string output,
-              bool onWorker = false, CallInputs* inputs = nullptr);
+              bool onWorker = false, CallFiles* call = nullptr);
   // Discards a new output that was never committed.
   ~PathFolders() override;
   PathFolders(const PathFolders&) = delete;
@@ -182,12 +191,15 @@ class PathFolders : public platform::Folders {
   // a folder that is not there is 76 Path not found.
   [[noreturn]] void refuseCreate(int hostError);
   // Throws InputAsOutput where the file of these facts (the output's file,
-  // found at target) is an input.
+  // found at target) is an input, OutputWritten where it is an output the
+  // call has written.
   void refuseAnInput(const platform::PathFacts& file, const std::string& target);
   // OUTPUT as a descriptor the program was started with, written where it
   // stands ("-", /dev/stdout, /dev/fd/3), whose file has these facts.
   std::unique_ptr<platform::HostFile> openDescriptor(int descriptor,
                                                      const platform::PathFacts& facts);
+  // The new file committed: noted as written (CallFiles), and let go of.
+  void noteCommitted();
   // OUTPUT as a stream, its line ends counted (linesToStream).
   std::unique_ptr<platform::HostFile> streamOutput(std::unique_ptr<platform::HostStream> stream);
 
@@ -196,7 +208,7 @@ class PathFolders : public platform::Folders {
   const std::string& input_;
   const std::string& output_;
   bool onWorker_;
-  CallInputs* inputs_;
+  CallFiles* call_;
   // The output's file: output_ with the links of its last name followed,
   // which is output_ itself unless its name is a link (linkedTo_, the file
   // it leads to).

@@ -24,6 +24,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/platform/posix/posix_signals.h"
+#include "runtime/scripted/call_files.h"
 #include "runtime/testing/child_process.h"
 #include "runtime/testing/memory_paths.h"
 #include "runtime/testing/paths_under_test.h"
@@ -711,6 +712,43 @@ TEST(PathFolders, AWaitForAFifosWriterEndsOnATerminatingSignal) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 128 + signal);
   }
+}
+
+// An output the call has written is never replaced by a later output under
+// another name of the same file (as a case-insensitive mount gives, here a
+// second name linked to it after it was written): refused before anything
+// is made, on the calling thread and from a worker alike.
+TEST(PathFolders, AnOutputTheCallWroteIsNotReplacedUnderAnotherName) {
+  HostFolder folder;
+  folder.writeFile("a.TXT", "first");
+  folder.writeFile("b.TXT", "second");
+  const std::string files[] = {(folder.root() / "a.TXT").string(),
+                               (folder.root() / "b.TXT").string()};
+  const std::string outputs[] = {(folder.root() / "X.DIF").string(),
+                                 (folder.root() / "x.dif").string()};
+  CallFiles call(platform::hostPaths(), files, outputs);
+  {
+    PathFolders first(platform::hostPaths(), files[0], outputs[0], false, &call);
+    auto file = first.openFile(kNoDrive, kJobOutput, OpenMode::Replace);
+    file->writeAt(0, std::span<const char>("X", 1));
+    ASSERT_TRUE(first.commit());
+  }
+  std::filesystem::create_hard_link(folder.root() / "X.DIF", folder.root() / "x.dif");
+  // On the calling thread: refused at the open, naming the FILE it came from.
+  PathFolders second(platform::hostPaths(), files[1], outputs[1], false, &call);
+  std::optional<std::string> refused;
+  try {
+    second.openFile(kNoDrive, kJobOutput, OpenMode::Replace);
+  } catch (const OutputWritten& written) {
+    refused = written.from;
+  }
+  EXPECT_EQ(refused, files[0]);
+  // On a worker: made unnamed, but not committed.
+  PathFolders worker(platform::hostPaths(), files[1], outputs[1], true, &call);
+  auto file = worker.openFile(kNoDrive, kJobOutput, OpenMode::Replace);
+  file->writeAt(0, std::span<const char>("Y", 1));
+  EXPECT_FALSE(worker.commit());
+  EXPECT_EQ(folder.readFile("X.DIF"), "X");
 }
 
 }  // namespace

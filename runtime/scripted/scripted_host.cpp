@@ -108,7 +108,7 @@ UncommittedJob ScriptedHost::runBody(const JobFiles& files,
                                      const std::function<void(System&)>& body) const {
   UncommittedJob job;
   job.folders_ = std::make_unique<PathFolders>(paths_, files.input, files.output, files.onWorker,
-                                               files.inputs);
+                                               files.callFiles);
   PathFolders& folders = *job.folders_;
   try {
     runOnThreadFiles(host_, folders, files.rules, body);
@@ -128,6 +128,10 @@ UncommittedJob ScriptedHost::runBody(const JobFiles& files,
     // A body that does not say it in its own words.
     folders.discard();
     job.outcome_.failure = shownName(files.output) + " is the input " + shownName(refused.input);
+  } catch (const OutputWritten& refused) {
+    folders.discard();
+    job.outcome_.failure =
+        shownName(files.output) + " is already written, from " + shownName(refused.from);
   }
   return job;
 }

@@ -36,7 +36,7 @@
 #include "runtime/files/files.h"
 #include "runtime/platform/host_paths.h"
 #include "runtime/program.h"
-#include "runtime/scripted/call_inputs.h"
+#include "runtime/scripted/call_files.h"
 #include "runtime/scripted/path_folders.h"
 
 namespace runtime {
@@ -63,8 +63,8 @@ struct JobFiles {
   // thread, finish says so and the job runs again there.
   bool onWorker = false;
   // Every input of the call, none of which the output may be under any name
-  // (call_inputs.h); without them, only the job's own input is known.
-  CallInputs* inputs = nullptr;
+  // (call_files.h); without them, only the job's own input is known.
+  CallFiles* callFiles = nullptr;
 };
 
 // A body that fails by its own rules (not a run-time error) throws this:

@@ -307,6 +307,7 @@ class MemoryNewFile : public platform::NewFile, private platform::HostFile {
   MemoryNewFile& operator=(const MemoryNewFile&) = delete;
 
   platform::HostFile& file() override { return *this; }
+  platform::FileIdentity identity() const override { return {1, number_}; }
 
   void commit(const std::string& path,
               const std::optional<platform::PathFacts>& replaced) override {

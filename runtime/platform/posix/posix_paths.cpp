@@ -290,6 +290,7 @@ class PosixNewFile final : public NewFile {
   PosixNewFile& operator=(const PosixNewFile&) = delete;
 
   HostFile& file() override { return file_; }
+  FileIdentity identity() const override { return identity_; }
 
   void commit(const std::string& path, const std::optional<PathFacts>& replaced) override {
     const auto fail = [&](int failure) {

@@ -1,4 +1,4 @@
-#include "runtime/scripted/call_inputs.h"
+#include "runtime/scripted/call_files.h"
 
 #include "runtime/scripted/path_folders.h"
 #include "runtime/text_map.h"
@@ -7,11 +7,11 @@ namespace runtime {
 
 using platform::PathFacts;
 
-CallInputs::CallInputs(platform::HostPaths& host, std::span<const std::string> inputs,
-                       std::span<const std::string> outputs)
+CallFiles::CallFiles(platform::HostPaths& host, std::span<const std::string> inputs,
+                     std::span<const std::string> outputs)
     : host_(host), inputs_(inputs), outputs_(outputs) {}
 
-const std::string* CallInputs::inputAt(const PathFacts& file) {
+const std::string* CallFiles::inputAt(const PathFacts& file) {
   if (!file.exists() || file.kind != PathFacts::Kind::File) return nullptr;
   std::call_once(looked_, [&] {
     TextSet outputs;
@@ -28,6 +28,19 @@ const std::string* CallInputs::inputAt(const PathFacts& file) {
   });
   const auto found = byIdentity_.find(file.identity);
   return found == byIdentity_.end() ? nullptr : found->second;
+}
+
+void CallFiles::noteWritten(const platform::FileIdentity& output, const std::string& from) {
+  const std::lock_guard held(writtenLock_);
+  written_.insert_or_assign(output, from);
+}
+
+std::optional<std::string> CallFiles::writtenFrom(const PathFacts& file) const {
+  if (!file.exists() || file.kind != PathFacts::Kind::File) return std::nullopt;
+  const std::lock_guard held(writtenLock_);
+  const auto found = written_.find(file.identity);
+  if (found == written_.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace runtime
