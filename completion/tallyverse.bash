@@ -33,7 +33,7 @@ _comp_tallyverse()
             _filedir -d
             return
             ;;
-        --help | --version)
+        --help | -h | --version)
             return
             ;;
     esac
@@ -42,7 +42,7 @@ _comp_tallyverse()
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--format= --output= -o --output-dir=
             --records --quiet -q --symbol --symbol= --dates= --strict --jobs= -j
-            --recursive -r --list --history --keep-existing --help --version' \
+            --recursive -r --list --history --keep-existing --help -h --version' \
             -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
@@ -58,7 +58,7 @@ _comp_tallyverse_filter()
     _init_completion || return
 
     case $prev in
-        --help | --version)
+        --help | -h | --version)
             return
             ;;
     esac
@@ -66,7 +66,7 @@ _comp_tallyverse_filter()
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--drop-controls --upper
             --fold-high --truncate-high --expand-cr --compress-crlf --records
-            --help --version' -- "$cur")
+            --help -h --version' -- "$cur")
         return
     fi
     _filedir

@@ -35,6 +35,8 @@ TEST(ConverterCommandLine, AnswersAndRefusals) {
   } cases[] = {
       {{"--version"}, 0, "tallyverse 2.0.0\n", ""},
       {{"--help"}, 0, std::string(kUsage), ""},
+      {{"-h"}, 0, std::string(kUsage), ""},
+      {{"-qh", "QUOTES.TXT"}, 0, std::string(kUsage), ""},
       // An option it does not know is refused, also beside --version.
       {{"--bogus", "--version"}, 2, "", refusal("--bogus")},
       {{"--version", "--help"}, 0, std::string(kUsage), ""},
@@ -74,6 +76,9 @@ TEST(ConverterCommandLine, NoArgumentsStillAsksForATerminal) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("tallyverse: needs a terminal")) << run.err;
+  // and says how to convert without one.
+  EXPECT_TRUE(run.err.ends_with("; to convert from a script, give file names: tallyverse --help\n"))
+      << run.err;
 }
 
 }  // namespace

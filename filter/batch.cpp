@@ -1,15 +1,25 @@
 #include "filter/batch.h"
 
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "filter/filter.h"
 #include "runtime/command_line.h"
 #include "runtime/errors/errors.h"
 #include "runtime/scripted/scripted_host.h"
 #include "runtime/system.h"
+#include "runtime/text/control_codes.h"
+#include "runtime/text/grouped_count.h"
+#include "runtime/text/shown_name.h"
 
 namespace filter {
 namespace {
+
+// The refusal of an OUTPUT that is the SOURCE, under any name.
+std::string isTheSource(const std::string& output) {
+  return runtime::shownName(output) + " is the source file itself";
+}
 
 // The answer each option of kBatchOptionList gives, in its order, one per
 // question but Display; --records, the last, is the form of the output.
@@ -24,22 +34,52 @@ static_assert(std::size(kAnswers) + 1 == std::size(kBatchOptionList));
 // then the close. In the dialogue's form the position limit ends the copy
 // with what was written so far, closed with its end mark: the output is
 // kept, as the dialogue keeps it, and the run has failed all the same.
-void copyFiles(runtime::System& system, const BatchRequest& request) {
-  openFiles(system, {std::string(runtime::kJobInput), std::string(runtime::kJobOutput)});
-  const CopyForm form = request.records ? CopyForm::Dialogue : CopyForm::Plain;
+CopyState copyFiles(runtime::System& system, const BatchRequest& request) {
   try {
-    copyOpenFiles(system, request.options, form);
+    openFiles(system, {std::string(runtime::kJobInput), std::string(runtime::kJobOutput)});
+  } catch (const runtime::InputAsOutput&) {
+    throw runtime::JobFailure{isTheSource(request.output)};
+  }
+  const CopyForm form = request.records ? CopyForm::Dialogue : CopyForm::Plain;
+  CopyState state;
+  try {
+    state = copyOpenFiles(system, request.options, form);
   } catch (const runtime::Error& error) {
     if (form != CopyForm::Dialogue || error.code() != runtime::ErrorCode::IllegalFunctionCall) {
       throw;
     }
     system.files().closeAll();
-    throw runtime::JobFailure{request.source + ": " +
+    throw runtime::JobFailure{runtime::shownName(request.source) + ": " +
                                   std::string(runtime::errorMessage(error.code())) + " " +
                                   std::string(kWhileCopying),
                               true};
   }
   system.files().closeAll();
+  return state;
+}
+
+// The note of a plain copy that its source's end-of-text mark ended before
+// the source's end: the bytes copied, and the mark and those after it,
+// which were not. A stream is never read past the mark, so its rest is not
+// known: nothing is said of it.
+//   ("SRC", mark at byte 300 of 1,048,576) -> "SRC: ended at the end-of-text mark
+//   (code 26) after 299 bytes; the mark and the 1,048,276 bytes after it not copied"
+std::optional<std::string> endMarkNote(runtime::ScriptedHost& host, const std::string& source,
+                                       const CopyState& copied) {
+  if (copied.workText.text() != std::string_view(&runtime::kEndMark, 1)) return std::nullopt;
+  if (source == runtime::kStandardStream) return std::nullopt;
+  const runtime::platform::PathFacts facts = host.paths().factsOf(source);
+  const auto position = static_cast<std::uint64_t>(copied.position);
+  if (!facts.exists() || facts.kind != runtime::platform::PathFacts::Kind::File ||
+      facts.size <= position) {
+    return std::nullopt;
+  }
+  const auto count = [](std::uint64_t bytes) {
+    return runtime::groupedCount(static_cast<long long>(bytes)) + (bytes == 1 ? " byte" : " bytes");
+  };
+  return runtime::shownName(source) + ": ended at the end-of-text mark (code 26) after " +
+         count(position - 1) + "; the mark and the " + count(facts.size - position) +
+         " after it not copied";
 }
 
 }  // namespace
@@ -82,20 +122,30 @@ int runBatch(const runtime::Arguments& arguments, const std::string& invokedName
   const BatchRequest& request = *asked;
   runtime::ScriptedHost host(invokedName);
   if (host.sameFile(request.source, request.output)) {
-    host.say(request.output + " is the source file itself");
+    host.say(isTheSource(request.output));
     return 1;
   }
+  const std::string sources[] = {request.source};
+  const std::string outputs[] = {request.output};
+  runtime::CallFiles callFiles(host.paths(), sources, outputs);
   runtime::JobFiles files;
   files.input = request.source;
   files.output = request.output;
+  files.callFiles = &callFiles;
   files.rules.output =
       request.records ? runtime::FileRules::Output::Records : runtime::FileRules::Output::Plain;
+  CopyState copied;
   const runtime::JobOutcome end =
-      host.run(files, [&request](runtime::System& system) { copyFiles(system, request); });
+      host.run(files, [&](runtime::System& system) { copied = copyFiles(system, request); });
   if (end.signal != 0) return 128 + end.signal;
   if (end.failure) {
     host.say(*end.failure);
     return 1;
+  }
+  if (!request.records) {
+    if (const std::optional<std::string> note = endMarkNote(host, request.source, copied)) {
+      host.say(*note);
+    }
   }
   return 0;
 }

@@ -139,7 +139,20 @@ TEST(FilterBatch, EveryCombinationOfOptionsWritesTheDialoguesBytes) {
       arguments.insert(arguments.end(), {"captures/in file.txt", "out put.txt"});
       const ChildRun run = runFilter(folder, arguments);
       EXPECT_EQ(run.status, 0);
-      EXPECT_EQ(run.err, "");
+      // A plain copy says where the source's end-of-text mark ended it: the
+      // first byte that is code 26 once translated (154 folds to it).
+      std::size_t mark = 0;
+      while (mark < source.size()) {
+        const auto raw = static_cast<std::uint8_t>(source[mark]);
+        if (raw == 26 || (raw == 154 && options.foldHigh)) break;
+        ++mark;
+      }
+      EXPECT_EQ(run.err, records ? ""
+                                 : "tallyverse-filter: captures/in file.txt: ended at the "
+                                   "end-of-text mark (code 26) after " +
+                                       std::to_string(mark) + " bytes; the mark and the " +
+                                       std::to_string(source.size() - mark - 1) +
+                                       " bytes after it not copied\n");
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(folder.readFile("out put.txt"),
                 records ? dialogue.output : dialogue.output.substr(0, ended));

@@ -34,6 +34,8 @@ TEST(FilterCommandLine, AnswersAndRefusals) {
       {{"--version"}, 0, "tallyverse-filter 2.0.0\n", ""},
       {{"--help"}, 0, std::string(kUsage), ""},
       {{"in", "out", "--help"}, 0, std::string(kUsage), ""},
+      {{"-h"}, 0, std::string(kUsage), ""},
+      {{"in", "out", "-h"}, 0, std::string(kUsage), ""},
       {{"--bogus"}, 2, "", refusal("--bogus")},
   };
   for (const auto& c : cases) {
@@ -50,6 +52,9 @@ TEST(FilterCommandLine, NoArgumentsStillAsksForATerminal) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("tallyverse-filter: needs a terminal")) << run.err;
+  EXPECT_TRUE(run.err.ends_with(
+      "; to copy from a script, give SOURCE and OUTPUT: tallyverse-filter --help\n"))
+      << run.err;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ int answer(std::string_view invokedName, std::string_view text) {
   return 1;
 }
 
-constexpr OptionRule kHelpOption{"help"};
+constexpr OptionRule kHelpOption{"help", 'h'};
 constexpr OptionRule kVersionOption{"version"};
 
 // The long names that the argument (without "--" and "=value") begins, when
@@ -201,7 +201,7 @@ int runCommandLine(int argc, char** argv, const CommandLine& program) {
   for (int i = 1; i < argc; ++i) {
     if (argv[i] != nullptr) arguments.emplace_back(argv[i]);
   }
-  if (arguments.empty()) return runOnTerminal(argc, argv, program.dialogue);
+  if (arguments.empty()) return runOnTerminal(argc, argv, program.dialogue, program.scriptedUse);
   const std::string invokedName = invokedNameOf(argc, argv);
   std::vector<OptionRule> options(program.options.begin(), program.options.end());
   options.push_back(kHelpOption);

@@ -125,6 +125,9 @@ struct CommandLine {
   ProgramBody dialogue;    // run on the terminal when there are no arguments
   std::span<const OptionRule> options = {};  // besides --help and --version
   ArgumentsBody scripted = nullptr;          // the run with arguments; nullptr: it takes none
+  // What the run with arguments is for, where the dialogue cannot start for
+  // want of a terminal (runOnTerminal): "to convert from a script, give file names".
+  std::string_view scriptedUse = {};
 };
 
 // The program from main() to its exit status.

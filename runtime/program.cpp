@@ -114,7 +114,7 @@ std::optional<std::string_view> environmentValue(const char* name) {
 // each job's own (run), so that jobs may run on threads of their own.
 struct CommandLineHost::State {
   StandardStreamsClaimed claimed;
-  platform::SignalHandlers handlers;
+  platform::SignalHandlers handlers{true};
 };
 
 CommandLineHost::CommandLineHost() : state_(std::make_unique<State>()) {
@@ -159,14 +159,19 @@ int runProgram(platform::Host& host, const ProgramBody& body) {
   }
 }
 
-int runOnTerminal(int argc, char** argv, const ProgramBody& body) {
+int runOnTerminal(int argc, char** argv, const ProgramBody& body, std::string_view scriptedUse) {
   // A closed standard error would otherwise be the first drive file opened.
   platform::claimStandardStreams();
   const std::string name = invokedNameOf(argc, argv);
   if (argc > 1) return refuseArguments({argv[1] != nullptr ? argv[1] : ""}, name);
   if (!platform::isTerminal(STDIN_FILENO) || !platform::isTerminal(STDOUT_FILENO)) {
-    std::fprintf(stderr, "%s: needs a terminal: start it with its input and output on one\n",
-                 name.c_str());
+    std::string line = name + ": needs a terminal: start it with its input and output on one";
+    if (!scriptedUse.empty()) {
+      line += "; ";
+      line += scriptedUse;
+      line += ": " + name + " --help";
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
     return 1;
   }
   // Checked before anything is drawn: a terminal that cannot place the

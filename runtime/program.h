@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "runtime/platform/platform.h"
 #include "runtime/system.h"
@@ -28,12 +29,19 @@ int runProgram(platform::Host& host, const ProgramBody& body);
 // (status 1), each before anything is drawn; puts the terminal in raw mode,
 // installs the signal handlers, runs the body on the working directory's
 // drive folders, without colour when NO_COLOR is set, and gives the terminal
-// back as it was on every way out.
-int runOnTerminal(int argc, char** argv, const ProgramBody& body);
+// back as it was on every way out. A program that also runs from a script
+// names that use in its refusal of a missing terminal (scriptedUse, after
+// "; "), with its --help:
+//   ("to convert from a script, give file names") -> "tallyverse: needs a
+//   terminal: start it with its input and output on one; to convert from a
+//   script, give file names: tallyverse --help"
+int runOnTerminal(int argc, char** argv, const ProgramBody& body,
+                  std::string_view scriptedUse = {});
 
 // The host of a run from the command line, with no terminal: standard input
 // and output may be files or pipes, and TERM need not be set. While it lives
-// the terminating signals (SIGINT, SIGTERM, SIGHUP) are only noted, for the
+// the terminating signals (SIGINT, SIGTERM, SIGHUP, and SIGPIPE: a reader of
+// standard output or error gone) are only noted, for the
 // run to clean up and end with 128 + signal (the console's waits and key
 // polls see them), one that was ignored when the program started stays
 // ignored (nohup), and a file-size limit arrives as a write error (61)

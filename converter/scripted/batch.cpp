@@ -10,6 +10,26 @@
 #include "runtime/scripted/scripted_host.h"
 
 namespace converter {
+namespace {
+
+// A workbook's bytes are no text for a person to read: never written to a
+// terminal, as compressors refuse to write there.
+constexpr std::string_view kNoWorkbookOnATerminal =
+    "a workbook is not written to a terminal; name an output with -o, or redirect standard "
+    "output";
+
+// Whether the request writes a workbook to a terminal: standard output ("-o
+// -", or a FILE "-" of its own), or an output that names one.
+bool workbookToATerminal(const runtime::ScriptedHost& host, const BatchRequest& request) {
+  if (request.format != OutputFormat::Xlsx) return false;
+  if (request.output) return host.paths().namesTerminal(*request.output);
+  for (const std::string& file : request.files) {
+    if (file == runtime::kStandardStream) return host.paths().namesTerminal(file);
+  }
+  return false;
+}
+
+}  // namespace
 
 int runBatch(const runtime::Arguments& arguments, const std::string& invokedName) {
   const auto read = requestOf(arguments, invokedName);
@@ -28,6 +48,10 @@ int runBatch(const runtime::Arguments& arguments, const std::string& invokedName
 
 int runRequest(runtime::ScriptedHost& host, const BatchRequest& request, RunProgress* progress) {
   const runtime::FileRules rules = fileRulesOf(request);
+  if (workbookToATerminal(host, request)) {
+    host.say(kNoWorkbookOnATerminal);
+    return runtime::kUsageStatus;
+  }
   // Without the library no FILE can become a workbook: one line says why.
   if (std::string why; request.format == OutputFormat::Xlsx && xlsxLibrary(&why) == nullptr) {
     host.say("cannot write XLSX workbooks: " + why);

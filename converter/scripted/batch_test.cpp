@@ -25,6 +25,7 @@
 #include "converter/scripted/report.h"
 #include "converter/scripted/request.h"
 #include "converter/testing/test_support.h"
+#include "runtime/platform/temporary_file.h"
 #include "runtime/testing/child_process.h"
 #include "runtime/testing/test_vt.h"
 
@@ -513,12 +514,13 @@ TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
     const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
-              "tallyverse: C.TXT: 7 lines -> ALL.csv, 0 lines left out\n"
-              "tallyverse: IBM84.TXT: File not found\n"
-              "tallyverse: A.TXT: 6 lines -> ALL.csv, 0 lines left out\n"
+              "tallyverse: C.TXT: 7 lines read, 0 lines left out\n"
+              "tallyverse: IBM84.TXT: No such file or directory\n"
+              "tallyverse: A.TXT: 6 lines read, 0 lines left out\n"
               "tallyverse: EMPTY.TXT: no data line\n"
               "tallyverse: ALL.csv: ALL.csv is the quote file itself\n"
-              "tallyverse: B.TXT: 8 lines -> ALL.csv, 0 lines left out\n"
+              "tallyverse: B.TXT: 8 lines read, 0 lines left out\n"
+              "tallyverse: 9 rows -> ALL.csv\n"
               "tallyverse: 6 files, 9 rows, 3 failed\n");
     std::string expected = "Symbol,Date,High,Low,Close,Volume\r\n";
     for (const auto& [symbol, first, days] : std::vector<std::tuple<std::string, int, int>>{
@@ -538,7 +540,7 @@ TEST(ConverterBatch, ManyCapturesIntoOneCsvTable) {
       runConverter(folder.root(), {"--format=csv", "-o", "ALL.csv", "IBM84.TXT", "EMPTY.TXT"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "tallyverse: IBM84.TXT: File not found\n"
+            "tallyverse: IBM84.TXT: No such file or directory\n"
             "tallyverse: EMPTY.TXT: no data line\n"
             "tallyverse: ALL.csv: no rows from any FILE; not written\n"
             "tallyverse: 2 files, 0 rows, 2 failed\n");
@@ -555,7 +557,7 @@ TEST(ConverterBatch, ManyCapturesIntoOneWorkbook) {
       folder.root(), {"--format=xlsx", "-q", "-o", "ALL.xlsx", "A.TXT", "IBM84.TXT", "B.TXT"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "tallyverse: IBM84.TXT: File not found\n"
+            "tallyverse: IBM84.TXT: No such file or directory\n"
             "tallyverse: 3 files, 5 rows, 1 failed\n");
   const std::string book = folder.readFile("ALL.xlsx");
   EXPECT_TRUE(book.starts_with("PK\x03\x04")) << "a ZIP archive";
@@ -584,7 +586,7 @@ TEST(ConverterBatch, AFailingFileAmongOthers) {
     const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, std::string(quiet ? "" : "tallyverse: A.TXT: 7 lines -> A.DIF\n") +
-                           "tallyverse: IBM84.TXT: File not found\n" +
+                           "tallyverse: IBM84.TXT: No such file or directory\n" +
                            (quiet ? "" : "tallyverse: C.TXT: 8 lines -> C.DIF\n") +
                            "tallyverse: 3 files, 7 rows, 1 failed\n");
     EXPECT_EQ(folder.readFile("A.DIF"), plainOf(dialogueOf(longFile(3)).dif));
@@ -730,8 +732,8 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
   // second good one; one of 300 data lines (with --records more than 250
   // lines); one whose output the first wrote; one whose output is a link to
   // the second's; one in a folder that may not be written; one whose output
-  // is a link to a later FILE, which is then read as that output left it;
-  // and more good ones, so that every worker has work past the failures.
+  // is a link to a later FILE, which is refused, and that FILE, read as it
+  // was; and more good ones, so that every worker has work past the failures.
   const std::vector<std::string> files = {
       "a/Q1.TXT", "a/MISSING.TXT", "a/EMPTY.TXT", "a/Q2.TXT", "a/LONG.TXT", "a/Q1.txt",
       "b/Q2.TXT", "locked/Q.TXT",  "c/X.TXT",     "a/Y.TXT",  "d/G1.TXT",   "d/G2.TXT",
@@ -766,16 +768,15 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
   };
   const std::string before =
       "tallyverse: a/Q1.TXT: 7 lines -> a/Q1.DIF\n"
-      "tallyverse: a/MISSING.TXT: File not found\n"
+      "tallyverse: a/MISSING.TXT: No such file or directory\n"
       "tallyverse: a/EMPTY.TXT: no data line\n"
       "tallyverse: a/Q2.TXT: 9 lines -> a/Q2.DIF\n";
   const std::string after =
       "tallyverse: a/Q1.txt: a/Q1.DIF is already written, from a/Q1.TXT\n"
       "tallyverse: b/Q2.TXT: b/Q2.DIF is already written, from a/Q2.TXT\n"
       "tallyverse: locked/Q.DIF: Permission denied\n"
-      "tallyverse: c/X.TXT: 12 lines -> c/X.DIF\n"
-      // a/Y.TXT now holds c/X.TXT's DIF file, which has no trading day
-      "tallyverse: a/Y.TXT: no data line\n" +
+      "tallyverse: c/X.TXT: c/X.DIF is the quote file a/Y.TXT\n"
+      "tallyverse: a/Y.TXT: 13 lines -> a/Y.DIF\n" +
       goodLines(1, 8);
   const struct {
     const char* what;
@@ -785,11 +786,11 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
       {"plain DIF files",
        {},
        before + "tallyverse: a/LONG.TXT: 304 lines -> a/LONG.DIF\n" + after +
-           "tallyverse: 18 files, 352 rows, 6 failed\n"},
+           "tallyverse: 18 files, 353 rows, 6 failed\n"},
       {"the dialogue's records",
        {"--records"},
        before + "tallyverse: a/LONG.TXT: 250 lines -> a/LONG.DIF; lines after 250 not read\n" +
-           after + "tallyverse: 18 files, 298 rows, 7 failed\n"},
+           after + "tallyverse: 18 files, 299 rows, 7 failed\n"},
   };
   for (const auto& c : cases) {
     std::optional<std::map<std::string, std::string>> oneAfterAnother;
@@ -825,7 +826,8 @@ TEST(ConverterBatch, SeveralAtOnceShowWhatOneAfterAnotherShows) {
 
 // A FILE that is a link to an output the call writes before it, through one
 // link or more, is read as that output, however many FILEs run at once;
-// one that leads to a later output is read as that file stood before it.
+// one that leads to a later FILE's output is read as that file stands, and
+// the later output, which would replace it, is refused.
 // The first FILE is long, so that the links, a run of jobs later, are
 // taken by another worker while it is still being converted.
 TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
@@ -847,6 +849,7 @@ TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
     arguments.insert(arguments.end(), files.begin(), files.end());
     const ChildRun run = runConverter(folder.root(), arguments);
     EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(folder.readFile("C.DIF"), longFile(5));
     if (!oneAfterAnother) {
       // l/L.TXT and l/M.TXT are A.DIF, which has no trading day (read
       // before A.TXT's turn they would be no file at all); l/N.TXT is the
@@ -854,7 +857,7 @@ TEST(ConverterBatch, AFileThatIsALinkToAnEarlierOutputIsReadAfterIt) {
       EXPECT_NE(run.err.find("tallyverse: l/L.TXT: no data line\n"
                              "tallyverse: l/M.TXT: no data line\n"
                              "tallyverse: l/N.TXT: 9 lines -> l/N.DIF\n"
-                             "tallyverse: C.TXT: 10 lines -> C.DIF\n"),
+                             "tallyverse: C.TXT: C.DIF is the quote file l/N.TXT\n"),
                 std::string::npos)
           << run.err;
       oneAfterAnother = run.err;
@@ -1190,8 +1193,9 @@ TEST(ConverterBatch, FailuresLeaveNoOutputBehind) {
 }
 
 TEST(ConverterBatch, ATableWhoseOutputFailsIsNotPutInPlace) {
-  // The files were read, but the table did not fit: nothing is left, and
-  // the summary counts no row.
+  // The files were read, but the table did not fit: nothing is left, the
+  // host's reason is given with the table's path, and the summary counts
+  // no row and the table as a failure.
   for (const std::string format : {"csv", "xlsx"}) {
     SCOPED_TRACE(format);
     HostFolder folder;
@@ -1205,10 +1209,12 @@ TEST(ConverterBatch, ATableWhoseOutputFailsIsNotPutInPlace) {
     start.fileSizeLimit = 1024;
     const ChildRun run = runChild(start);
     EXPECT_EQ(run.status, 1);
-    // (libxlsxwriter says on its own lines what failed it.)
-    EXPECT_TRUE(run.err.ends_with("tallyverse: ALL." + format +
-                                  ": Disk full\ntallyverse: 2 files, 0 rows, 0 failed\n"))
-        << run.err;
+    // (A workbook's zip is made in the temporary folder first, where it
+    // meets the limit.)
+    const std::string where =
+        format == "xlsx" ? "temporary folder " + runtime::platform::temporaryFolder() + ": " : "";
+    EXPECT_EQ(run.err, "tallyverse: ALL." + format + ": " + where +
+                           "File too large; not written\ntallyverse: 2 files, 0 rows, 1 failed\n");
     EXPECT_EQ(folder.namesIn(), before);
   }
 }
@@ -1352,7 +1358,11 @@ TEST(ConverterBatch, ArgumentsItDoesNotTake) {
       {{"--upper", "QUOTES.TXT"}, refusal("--upper")},
       {{"-x"}, refusal("-x")},
       {{"--format", "xls", "QUOTES.TXT"},
-       "tallyverse: --format takes dif, csv, xlsx or sqlite, not xls\n"},
+       "tallyverse: --format takes dif, csv, xlsx or sqlite, not xls
+"},
+      {{"--format", "XLS", "QUOTES.TXT"},
+       "tallyverse: --format takes dif, csv, xlsx or sqlite, not XLS
+"},
       {{"QUOTES.TXT", "--format"}, "tallyverse: option --format needs a value\n"},
       {{"QUOTES.TXT", "-o"}, "tallyverse: option -o needs a value\n"},
       {{"-o", "X.DIF", "A.TXT", "B.TXT"},
@@ -1418,6 +1428,10 @@ TEST(ConverterBatch, OptionsAndNames) {
       {{"--", "-o", "--format"}, OutputFormat::Dif, {}, {"-o", "--format"}},
       {{"--format=csv", "-oX", "a"}, OutputFormat::Csv, "X", {"a"}},
       {{"--", "--help"}, OutputFormat::Dif, {}, {"--help"}},
+      // Format names in any case, as extensions are written.
+      {{"--format", "CSV", "a"}, OutputFormat::Csv, {}, {"a"}},
+      {{"--format=Xlsx", "a"}, OutputFormat::Xlsx, {}, {"a"}},
+      {{"--format=DIF", "a"}, OutputFormat::Dif, {}, {"a"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -1524,15 +1538,18 @@ TEST(ConverterBatch, EveryTableTakesTheSameTradingDaysAndTellsWhatItLeftOut) {
       // only in part: 1 of 1,234, 62 of 62a4, 2 of 2X 1/2.
       {{"D.TXT"},
        "tallyverse: D.TXT: 14 lines -> D.DIF, 3 figures read only in part (first: line 8)\n"},
+      // A table of several: what each FILE's reading left out, then the table.
       {{"--format=csv", "-o", "ALL.csv", "D.TXT", "Q.TXT"},
-       "tallyverse: D.TXT: 14 lines -> ALL.csv, " + kDamagedLeftOut +
+       "tallyverse: D.TXT: 14 lines read, " + kDamagedLeftOut +
            "\n"
-           "tallyverse: Q.TXT: 39 lines -> ALL.csv, 1 line left out\n"
+           "tallyverse: Q.TXT: 39 lines read, 1 line left out\n"
+           "tallyverse: 36 rows -> ALL.csv\n"
            "tallyverse: 2 files, 36 rows, 0 failed\n"},
       {{"--format=xlsx", "-o", "ALL.xlsx", "D.TXT", "Q.TXT"},
-       "tallyverse: D.TXT: 14 lines -> ALL.xlsx, " + kDamagedLeftOut +
+       "tallyverse: D.TXT: 14 lines read, " + kDamagedLeftOut +
            "\n"
-           "tallyverse: Q.TXT: 39 lines -> ALL.xlsx, 1 line left out\n"
+           "tallyverse: Q.TXT: 39 lines read, 1 line left out\n"
+           "tallyverse: 36 rows -> ALL.xlsx\n"
            "tallyverse: 2 files, 36 rows, 0 failed\n"},
   };
   for (const auto& c : cases) {
@@ -1584,8 +1601,9 @@ TEST(ConverterBatch, StrictRefusesACaptureThatLostALine) {
     const ChildRun run = runConverter(
         folder.root(), {"--strict", "--format", format, "-o", output, "Q.TXT", "D.TXT"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tallyverse: Q.TXT: 39 lines -> " + output + ", 1 line left out\n" +
-                           refused + "tallyverse: 2 files, 34 rows, 1 failed\n");
+    EXPECT_EQ(run.err, "tallyverse: Q.TXT: 39 lines read, 1 line left out\n" + refused +
+                           "tallyverse: 34 rows -> " + output +
+                           "\ntallyverse: 2 files, 34 rows, 1 failed\n");
   }
   // To standard output, a CSV file or table holds no row of the capture
   // refused, however many rows it had before its damaged line.
@@ -1603,7 +1621,8 @@ TEST(ConverterBatch, StrictRefusesACaptureThatLostALine) {
   EXPECT_EQ(merged.err,
             "tallyverse: D.TXT: 5,005 lines, 1 line left out (first: line 5005), 1 damaged (first: "
             "line 5005, High \"bad li\"); not converted (--strict)\n"
-            "tallyverse: Q.TXT: 39 lines -> -, 1 line left out\n"
+            "tallyverse: Q.TXT: 39 lines read, 1 line left out\n"
+            "tallyverse: 34 rows -> -\n"
             "tallyverse: 2 files, 34 rows, 1 failed\n");
 }
 

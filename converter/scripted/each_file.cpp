@@ -15,6 +15,7 @@
 #include "converter/scripted/walked_files.h"
 #include "runtime/platform/processors.h"
 #include "runtime/scripted/path_text.h"
+#include "runtime/text/shown_name.h"
 #include "runtime/text_map.h"
 
 namespace converter {
@@ -63,6 +64,35 @@ int jobsAtOnce(runtime::ScriptedHost& host, const BatchRequest& request,
                                       bytesAFile(host, files));
   return static_cast<int>(
       std::min(static_cast<std::size_t>(std::clamp(asked, 1, kMostJobs)), files.size()));
+}
+
+// The files a FILE's job holds open at once, at most: its input, its
+// output's new file and, past their budgets, a DIF's rows kept aside or a
+// workbook's pieces; a workbook also the temporary file of its zip, and
+// that file once more while the library writes it.
+int filesOfAJob(OutputFormat format) {
+  return format == OutputFormat::Xlsx ? 5 : format == OutputFormat::Dif ? 3 : 2;
+}
+
+// As many of the jobs as the files the process may still open allow: each
+// worker's, and the calling thread's own (a FILE run again there), with a
+// few to spare for the host's own lookups. Below two, none on workers.
+int jobsTheOpenFilesAllow(int jobs, OutputFormat format) {
+  if (jobs <= 1) return jobs;
+  constexpr int kSpare = 2;
+  const int perJob = filesOfAJob(format);
+  const int left = runtime::platform::openFilesLeft((jobs + 1) * perJob + kSpare);
+  return std::clamp((left - kSpare) / perJob - 1, 1, jobs);
+}
+
+// The note of workers asked for that the host did not make: the work goes
+// on with those it made, or on the calling thread alone.
+//   (1, 4, EAGAIN) -> "only 1 of 4 workers could be started: Resource temporarily unavailable"
+std::string workersNote(std::size_t made, int asked, int refusal) {
+  const std::string reason = std::strerror(refusal);
+  if (made == 0) return "no worker could be started: " + reason + "; one FILE after another";
+  return "only " + std::to_string(made) + " of " + std::to_string(asked) +
+         " workers could be started: " + reason;
 }
 
 // A FILE's body that has run: what it converted, and its job with the
@@ -125,7 +155,7 @@ class OutputFolders {
       last = folder;
       if (refused.contains(folder)) continue;
       if (const int failure = make(folder); failure != 0) {
-        refused.emplace(folder, folder + ": " + std::strerror(failure));
+        refused.emplace(folder, runtime::shownName(folder) + ": " + std::strerror(failure));
       }
     }
     return refused;
@@ -163,7 +193,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   if (request.outputDir) {
     if (const int failure = folders.make(*request.outputDir); failure != 0) {
       folders.removeEmpty();
-      host.say(*request.outputDir + ": " + std::strerror(failure));
+      host.say(runtime::shownName(*request.outputDir) + ": " + std::strerror(failure));
       return 1;
     }
     outputFolder = host.paths().factsOf(*request.outputDir).identity;
@@ -183,6 +213,8 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     return refused == refusedFolders.end() ? nullptr : &refused->second;
   };
 
+  // No output is any FILE, under any name.
+  runtime::CallFiles callFiles(host.paths(), files, outputs);
   const auto convert = [&](std::size_t i, const runtime::JobFiles& jobFiles) {
     ConvertedFile done;
     done.job = host.runBody(jobFiles, [&](runtime::System& system) {
@@ -193,18 +225,25 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   // The bodies run on workers, while the calling thread finishes the FILEs
   // before them; an output that is its FILE is refused there, unread, as is
   // one whose folder could not be made.
-  const int jobs = jobsAtOnce(host, request, files);
+  const int jobs = jobsTheOpenFilesAllow(jobsAtOnce(host, request, files), request.format);
   std::optional<JobsInOrder<ConvertedFile>> workers;
   if (jobs > 1) {
     workers.emplace(files.size(), jobs, [&](std::size_t i) {
       const std::string& file = files[i];
       if (namesTheInput(file, outputs[i]) || refusedFolderOf(i) != nullptr) return ConvertedFile{};
-      ConvertedFile done =
-          convert(i, {.input = file, .output = outputs[i], .rules = rules, .onWorker = true});
+      ConvertedFile done = convert(i, {.input = file,
+                                       .output = outputs[i],
+                                       .rules = rules,
+                                       .onWorker = true,
+                                       .callFiles = &callFiles});
       done.fileIsLink =
           host.paths().ownFactsOf(file).kind == runtime::platform::PathFacts::Kind::Link;
       return done;
     });
+    if (workers->threads() < static_cast<std::size_t>(jobs)) {
+      host.say(workersNote(workers->threads(), jobs, workers->refusal()));
+      if (workers->threads() == 0) workers.reset();
+    }
   }
 
   // The outputs written so far, by the path they have once links and "."
@@ -251,7 +290,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     }
     std::string resolved = resolvedPaths.of(output);
     if (const auto earlier = written.find(resolved); earlier != written.end()) {
-      fail(file + ": " + output + " is already written, from " + earlier->second);
+      fail(alreadyWritten(file, output, earlier->second));
       continue;
     }
 
@@ -262,12 +301,15 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       resolved = resolvedPaths.of(target);
       if (const auto earlier = written.find(resolved); earlier != written.end()) {
         refused = true;
-        return file + ": " + output + " is already written, from " + earlier->second;
+        return alreadyWritten(file, output, earlier->second);
       }
       return std::nullopt;
     };
-    const runtime::JobFiles jobFiles{
-        .input = file, .output = output, .rules = rules, .beforeCommit = beforeCommit};
+    const runtime::JobFiles jobFiles{.input = file,
+                                     .output = output,
+                                     .rules = rules,
+                                     .beforeCommit = beforeCommit,
+                                     .callFiles = &callFiles};
 
     // A body that ran on a worker stands where it did what it would do
     // here, now. Where what it read may have changed since, it is run again

@@ -104,7 +104,7 @@ TEST(EachFile, OutputsAreNamedInFileOrderAndNoneEarly) {
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(call.status, 1);
     ASSERT_EQ(call.lines.size(), kFiles + 1u);
-    EXPECT_EQ(call.lines[3], "tallyverse: F03.TXT: File not found\n");
+    EXPECT_EQ(call.lines[3], "tallyverse: F03.TXT: No such file or directory\n");
     EXPECT_EQ(call.lines[5], "tallyverse: F05.TXT: no data line\n");
     EXPECT_EQ(call.lines[8], "tallyverse: F08.TXT: 12 lines -> out/F08.DIF\n");
     EXPECT_TRUE(std::is_sorted(committed.begin(), committed.end()));
@@ -176,7 +176,7 @@ TEST(EachFile, DiscardedOutputsLeaveNoHiddenNameBehind) {
                               "tallyverse: h/./A.TXT: h/./A.DIF is already written, from h/A.TXT\n",
                               "tallyverse: h/R.DIF: No space left on device\n",
                               "tallyverse: h/Z.TXT: 8 lines -> h/Z.DIF\n",
-                              "tallyverse: h/NOPE.TXT: File not found\n",
+                              "tallyverse: h/NOPE.TXT: No such file or directory\n",
                               "tallyverse: 6 files, 7 rows, 4 failed\n",
                           }));
     EXPECT_EQ(host.namesIn("h"),
@@ -347,8 +347,8 @@ TEST(EachFile, WithoutRecursiveAFolderIsRefused) {
         "tallyverse: x/Q.TXT: 5 lines -> x/Q.DIF\n", "tallyverse: 2 files, 1 row, 1 failed\n"},
        1},
       {{"--format=csv", "-o", "all.csv", "x/Q.TXT", "many/"},
-       {"tallyverse: x/Q.TXT: 5 lines -> all.csv, 0 lines left out\n",
-        "tallyverse: many/: Is a directory (-r walks it)\n",
+       {"tallyverse: x/Q.TXT: 5 lines read, 0 lines left out\n",
+        "tallyverse: many/: Is a directory (-r walks it)\n", "tallyverse: 1 row -> all.csv\n",
         "tallyverse: 2 files, 1 row, 1 failed\n"},
        1},
       {{"-r", "many/empty"}, {"tallyverse: 0 files, 0 rows, 0 failed\n"}, 0},
@@ -470,8 +470,9 @@ TEST(EachFile, AWalkedFileThatIsItsOwnOutputIsSkippedOrRefused) {
   const Call table = runOn(host, {"-r", "--format=csv", "-o", "t/all.csv", "t"});
   EXPECT_EQ(table.lines, (std::vector<std::string>{
                              "tallyverse: t/A.DIF: skipped: no data line\n",
-                             "tallyverse: t/A.TXT: 6 lines -> t/all.csv, 0 lines left out\n",
+                             "tallyverse: t/A.TXT: 6 lines read, 0 lines left out\n",
                              "tallyverse: t/all.csv: skipped: no data line\n",
+                             "tallyverse: 2 rows -> t/all.csv\n",
                              "tallyverse: 3 files, 2 rows, 0 failed\n",
                              "tallyverse: 2 files skipped: no data line\n",
                          }));

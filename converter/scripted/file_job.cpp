@@ -11,6 +11,7 @@
 #include "converter/writers/dif_writer.h"
 #include "runtime/files/files.h"
 #include "runtime/scripted/scripted_host.h"
+#include "runtime/text/shown_name.h"
 
 namespace converter {
 namespace {
@@ -20,11 +21,11 @@ namespace {
 constexpr int kLinesBetweenPolls = 4096;
 
 // A workbook of at most so many captures is written in constant memory
-// (xlsx_writer.h), one temporary file open per sheet; a larger merge keeps
-// its rows in memory, clear of the process's limit of open files.
+// (xlsx_writer.h); a larger merge keeps its rows in memory.
 constexpr std::size_t kConstantMemoryCaptures = 500;
 
 const std::string kTextMarkerText(1, kTextMarker);
+constexpr std::string_view kLineFeedText = "\n";
 
 class PollingProgress : public ConversionProgress {
  public:
@@ -38,9 +39,19 @@ class PollingProgress : public ConversionProgress {
 };
 
 // INPUT's lines, each a view of the file services' bytes.
+// With the dialogue's line ends (--records) a line that holds an LF is
+// noted: there LF alone ends no line.
 struct InputLines {
   runtime::Files& files;
-  std::string_view readLine() { return files.readLineView(kInputFile); }
+  bool noteLineFeeds = false;
+  bool lineFeedInALine = false;
+  std::string_view readLine() {
+    const std::string_view line = files.readLineView(kInputFile);
+    if (noteLineFeeds && line.find(kLineFeedText) != std::string_view::npos) {
+      lineFeedInALine = true;
+    }
+    return line;
+  }
   bool atEnd() { return files.atEnd(kInputFile); }
 };
 
@@ -115,7 +126,7 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
   runtime::Files& files = system.files();
   system.where("while converting the quote file");
   files.openFile(kInputFile, runtime::kJobInput, runtime::FileMode::Input);
-  InputLines source{files};
+  InputLines source{files, request.records};
   const ConversionRules rules{.lineCapacity = request.records ? kDialogueLineCapacity : kWholeFile,
                               .textMarker = kTextMarkerText};
   PollingProgress progress(system.console());
@@ -139,6 +150,7 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
   files.closeFile(kInputFile);
   converted.lineCount = end.lineCount;
   converted.linesNotRead = end.linesNotRead;
+  converted.lineFeedsInLines = source.lineFeedInALine;
   return converted;
 }
 
@@ -153,9 +165,10 @@ void requireTradingDay(const std::string& file, Converted& converted, const Batc
 }
 
 XlsxOptions workbookOptions(const BatchRequest& request, bool merged, std::size_t captures) {
-  // A constant-memory workbook holds a temporary file open per sheet until
-  // it is written: a merge of very many captures keeps its rows in memory
-  // instead, far from the process's limit of open files.
+  // Either way a workbook holds few descriptors: past memory its sheets'
+  // temporary files share one file (writers/xlsx_library.h). A merge of very
+  // many small captures keeps its rows in memory, where a constant-memory
+  // workbook would keep a stream and its buffers for each sheet.
   return {.symbolColumn = request.symbolColumn,
           .allSheet = merged,
           .constantMemory = !merged || captures <= kConstantMemoryCaptures};
@@ -176,17 +189,21 @@ void convertFile(runtime::System& system, const BatchRequest& request, const std
                  const std::string& output, Converted& converted) {
   try {
     convertOne(system, request, file, output, converted);
+  } catch (const runtime::InputAsOutput& refused) {
+    throw runtime::JobFailure{isAnInput(file, output, refused.input)};
+  } catch (const runtime::OutputWritten& refused) {
+    throw runtime::JobFailure{alreadyWritten(file, output, refused.from)};
   } catch (const runtime::Error& error) {
-    // Only the open of OUTPUT onto the open input is refused so.
-    if (error.code() == runtime::ErrorCode::FileAlreadyOpen && error.hostError() == 0) {
-      throw runtime::JobFailure{isTheInput(file, output)};
+    // A workbook's sheet that is full is said as the limit it is.
+    if (error.code() == runtime::ErrorCode::SubscriptOutOfRange && error.hostError() == 0) {
+      throw runtime::JobFailure{errorText(file, error)};
     }
     throw;
   }
   if (converted.linesNotRead) {
-    throw runtime::JobFailure{file + ": " + countOfLines(converted.lineCount) + " -> " + output +
-                                  "; lines after " + std::to_string(converted.lineCount) +
-                                  " not read",
+    throw runtime::JobFailure{runtime::shownName(file) + ": " + countOfLines(converted.lineCount) +
+                                  " -> " + runtime::shownName(output) + "; lines after " +
+                                  std::to_string(converted.lineCount) + " not read",
                               true};
   }
 }

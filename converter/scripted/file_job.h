@@ -32,6 +32,9 @@ struct Converted {
   bool noTradingDay = false;
   std::string symbol;    // --symbol=NAME, else the first word of line 1 (capture_symbol.h)
   CaptureCounts counts;  // its trading days, the lines left out, ...
+  // --records: a line held an LF, which the dialogue's reading takes as no
+  // line end (a capture whose lines end in LF alone is one long line).
+  bool lineFeedsInLines = false;
 };
 
 // Where the lines of a capture go: its symbol and its trading days to a

@@ -1,6 +1,7 @@
 #include "converter/scripted/jobs_in_order.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace converter {
 
@@ -12,7 +13,16 @@ JobWindow::JobWindow(std::size_t count, int workers, std::function<void(std::siz
       ended_(window_, 0) {
   const std::size_t threads = std::min(static_cast<std::size_t>(std::max(workers, 1)), count);
   workers_.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+  for (std::size_t i = 0; i < threads; ++i) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error& refused) {
+      // The host makes no more threads (a limit of processes or of memory):
+      // the work is the threads there are.
+      refusal_ = refused.code().value();
+      break;
+    }
+  }
 }
 
 JobWindow::~JobWindow() {

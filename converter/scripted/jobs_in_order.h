@@ -48,7 +48,9 @@ class JobWindow {
 
   // Starts `workers` threads (at least 1, never more than count) that run
   // run(0) .. run(count - 1), at most windowFor(workers) jobs past the one
-  // the caller waits for.
+  // the caller waits for. Where the host makes fewer threads than asked
+  // for, those it made share the work (threads(), refusal()); with none,
+  // no job is run, and the caller runs them itself.
   JobWindow(std::size_t count, int workers, std::function<void(std::size_t index)> run);
   // Starts no more jobs, and joins the workers once the running ones have
   // ended.
@@ -57,6 +59,11 @@ class JobWindow {
   JobWindow& operator=(const JobWindow&) = delete;
 
   std::size_t window() const { return window_; }
+  // The threads made, and the host's error number for the first that it
+  // would not make (0 when all were made).
+  //   asked 4 at `ulimit -u` of a few: threads() -> 1, refusal() -> EAGAIN
+  std::size_t threads() const { return workers_.size(); }
+  int refusal() const { return refusal_; }
 
   // Waits until run(index) has returned, the jobs before index being the
   // caller's no more; called with 0, 1, 2, ... in turn. With whileWaiting,
@@ -86,6 +93,7 @@ class JobWindow {
   bool stopping_ = false;
   std::vector<unsigned char> ended_;
   std::vector<std::thread> workers_;
+  int refusal_ = 0;
 };
 
 template <class Result>
@@ -97,6 +105,11 @@ class JobsInOrder {
         thrown_(results_.size()),
         body_(std::move(body)),
         window_(count, workers, [this](std::size_t index) { runJob(index); }) {}
+
+  // The threads made, and the host's refusal of the first not made (see
+  // JobWindow): with no thread, take() may not be called.
+  std::size_t threads() const { return window_.threads(); }
+  int refusal() const { return window_.refusal(); }
 
   // The result of job index, whole; called with 0, 1, 2, ... in turn. What
   // its body threw is thrown here instead.

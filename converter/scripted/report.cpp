@@ -1,5 +1,9 @@
 #include "converter/scripted/report.h"
 
+#include "converter/writers/xlsx_writer.h"
+#include "runtime/scripted/scripted_host.h"
+#include "runtime/text/shown_name.h"
+
 namespace converter {
 
 std::string countOf(long count, std::string_view one, std::string_view many) {
@@ -55,24 +59,57 @@ std::string partialText(const CaptureCounts& counts) {
          firstLine(counts.firstPartial) + ")";
 }
 
+namespace {
+
+// What a FILE's line says after its count of lines: what a table left out,
+// what a DIF file read only in part.
+std::string countsText(const Converted& converted, OutputFormat format) {
+  return format == OutputFormat::Dif ? partialText(converted.counts)
+                                     : leftOutText(converted.counts);
+}
+
+// What the dialogue's reading (--records) made of a capture's LFs.
+std::string lineFeedText(const Converted& converted) {
+  if (!converted.lineFeedsInLines) return {};
+  return "; the dialogue's reading (--records) takes LF alone as no line end";
+}
+
+}  // namespace
+
 std::string reportText(const std::string& file, const Converted& converted,
                        const std::string& output, OutputFormat format) {
-  return file + ": " + countOfLines(converted.lineCount) + " -> " + output +
-         (format == OutputFormat::Dif ? partialText(converted.counts)
-                                      : leftOutText(converted.counts));
+  return runtime::shownName(file) + ": " + countOfLines(converted.lineCount) + " -> " +
+         runtime::shownName(output) + countsText(converted, format) + lineFeedText(converted);
+}
+
+std::string readText(const std::string& file, const Converted& converted, OutputFormat format) {
+  return runtime::shownName(file) + ": " + countOfLines(converted.lineCount) + " read" +
+         countsText(converted, format);
+}
+
+std::string tableText(long rows, const std::string& output) {
+  return countOf(rows, "row", "rows") + " -> " + runtime::shownName(output);
+}
+
+std::string errorText(const std::string& name, const runtime::Error& error) {
+  if (error.code() == runtime::ErrorCode::SubscriptOutOfRange && error.hostError() == 0) {
+    return runtime::shownName(name) + ": a sheet holds at most " + groupedCount(kRowsPerSheet) +
+           " rows";
+  }
+  return runtime::errorLine(name, error);
 }
 
 std::string strictFailureText(const std::string& file, const Converted& converted) {
-  return file + ": " + countOfLines(converted.lineCount) + leftOutText(converted.counts) +
-         "; not converted (--strict)";
+  return runtime::shownName(file) + ": " + countOfLines(converted.lineCount) +
+         leftOutText(converted.counts) + "; not converted (--strict)";
 }
 
 std::string noTradingDayText(const std::string& file) {
-  return file + ": " + std::string(kNoTradingDay);
+  return runtime::shownName(file) + ": " + std::string(kNoTradingDay);
 }
 
 std::string skippedText(const std::string& file) {
-  return file + ": skipped: " + std::string(kNoTradingDay);
+  return runtime::shownName(file) + ": skipped: " + std::string(kNoTradingDay);
 }
 
 std::string skippedCountText(long skipped) {
@@ -80,13 +117,25 @@ std::string skippedCountText(long skipped) {
 }
 
 std::string isTheInput(const std::string& file, const std::string& output) {
-  return file + ": " + output + " is the quote file itself";
+  return runtime::shownName(file) + ": " + runtime::shownName(output) + " is the quote file itself";
 }
 
-std::string groupedCount(long count) {
-  std::string digits = std::to_string(count < 0 ? -count : count);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return count < 0 ? "-" + digits : digits;
+std::string isAnInput(const std::string& file, const std::string& output,
+                      const std::string& input) {
+  if (input == file) return isTheInput(file, output);
+  return runtime::shownName(file) + ": " + runtime::shownName(output) + " is the quote file " +
+         runtime::shownName(input);
+}
+
+std::string tableIsAnInput(const std::string& output, const std::string& input) {
+  return runtime::shownName(output) + " is the quote file " + runtime::shownName(input) +
+         "; not written";
+}
+
+std::string alreadyWritten(const std::string& file, const std::string& output,
+                           const std::string& earlier) {
+  return runtime::shownName(file) + ": " + runtime::shownName(output) +
+         " is already written, from " + runtime::shownName(earlier);
 }
 
 std::string summaryText(long files, long rows, int failed) {

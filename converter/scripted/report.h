@@ -7,12 +7,14 @@
 
 #include "converter/scripted/file_job.h"
 #include "converter/scripted/request.h"
+#include "runtime/errors/errors.h"
+#include "runtime/text/grouped_count.h"
 
 namespace converter {
 
 // A count with its thousands grouped, as the summary line writes it.
 //   2418 -> "2,418";  999 -> "999";  1234567 -> "1,234,567"
-std::string groupedCount(long count);
+using runtime::groupedCount;
 
 // "1 line", "2,418 lines": a count and the noun it counts.
 std::string countOf(long count, std::string_view one, std::string_view many);
@@ -34,6 +36,9 @@ std::string leftOutText(const CaptureCounts& counts);
 // there is none.
 //   {partialFigures 2, firstPartial 8} -> ", 2 figures read only in part (first: line 8)"
 std::string partialText(const CaptureCounts& counts);
+
+// The lines name files as a person is shown them (runtime/text/shown_name.h):
+// a name with a control character or bytes that are no UTF-8 is quoted.
 
 // The line of a FILE that was converted, without the program's name: a
 // table's says what it left out, a DIF file's what it read only in part.
@@ -61,9 +66,42 @@ std::string skippedCountText(long skipped);
 //       \"1,234\"); not converted (--strict)"
 std::string strictFailureText(const std::string& file, const Converted& converted);
 
+// The line of a FILE read into a table of several (-o with several FILEs):
+// what was read, which the table's own line follows (tableText, or its
+// failure).
+//   ("QUOTES.TXT", {39 lines}, Dif) -> "QUOTES.TXT: 39 lines read"
+//   (..., Csv or Xlsx) -> "QUOTES.TXT: 39 lines read, 1 line left out"
+std::string readText(const std::string& file, const Converted& converted, OutputFormat format);
+
+// The line of a table of several FILEs that was written.
+//   (68, "all.csv") -> "68 rows -> all.csv"
+std::string tableText(long rows, const std::string& output);
+
+// The line of a run-time error in the converter's own work on a file (a
+// workbook, a table), naming it first: as runtime::errorLine says it, but
+// for a workbook's sheet that is full, which is said as the limit it is (a
+// workbook raises 9 for nothing else).
+//   ("big.TXT", Error{9})          -> "big.TXT: a sheet holds at most 1,048,576 rows"
+//   ("all.csv", Error{61, ENOSPC}) -> "all.csv: No space left on device"
+std::string errorText(const std::string& name, const runtime::Error& error);
+
 // The refusal of an output that is its FILE.
 //   ("a.TXT", "a.TXT") -> "a.TXT: a.TXT is the quote file itself"
 std::string isTheInput(const std::string& file, const std::string& output);
+// The refusal of an output that is a FILE of the call (its own, or another
+// one, under any name).
+//   ("a.TXT", "a.csv", "b.TXT") -> "a.TXT: a.csv is the quote file b.TXT"
+//   ("a.TXT", "L.DIF", "a.TXT") -> "a.TXT: L.DIF is the quote file itself"
+std::string isAnInput(const std::string& file, const std::string& output, const std::string& input);
+
+// The refusal of a table of several FILEs that is one of them.
+//   ("all.csv", "b.TXT") -> "all.csv is the quote file b.TXT; not written"
+std::string tableIsAnInput(const std::string& output, const std::string& input);
+
+// The refusal of an output that an earlier FILE of the call was converted to.
+//   ("b.TXT", "all.DIF", "a.TXT") -> "b.TXT: all.DIF is already written, from a.TXT"
+std::string alreadyWritten(const std::string& file, const std::string& output,
+                           const std::string& earlier);
 
 // The last line of a call of several FILEs.
 //   (4, 68, 2) -> "4 files, 68 rows, 2 failed"

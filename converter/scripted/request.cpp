@@ -34,11 +34,14 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
   bool formatAsked = false;
   for (const runtime::Arguments::Option& option : arguments.options) {
     if (option.name == "format") {
-      if (option.value == "dif") {
+      // In any case, as the extensions are written: CSV, Dif, xlsx.
+      std::string name = option.value;
+      for (char& c : name) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      if (name == "dif") {
         request.format = OutputFormat::Dif;
-      } else if (option.value == "csv") {
+      } else if (name == "csv") {
         request.format = OutputFormat::Csv;
-      } else if (option.value == "xlsx") {
+      } else if (name == "xlsx") {
         request.format = OutputFormat::Xlsx;
       } else if (option.value == "sqlite") {
         request.format = OutputFormat::Sqlite;

@@ -6,6 +6,7 @@
 
 #include "converter/scripted/file_job.h"
 #include "converter/scripted/output_paths.h"
+#include "runtime/text/shown_name.h"
 
 namespace converter {
 namespace {
@@ -26,12 +27,12 @@ class Walk {
   // named.
   void folder(const std::string& path, std::size_t belowAt) {
     if (notWalked_ && host_.factsOf(path).identity == *notWalked_) {
-      note(path + ": the output folder, not walked", false);
+      note(runtime::shownName(path) + ": the output folder, not walked", false);
       return;
     }
     FolderListing listing = host_.listFolder(path);
     if (listing.failure != 0) {
-      note(path + ": " + std::strerror(listing.failure), true);
+      note(runtime::shownName(path) + ": " + std::strerror(listing.failure), true);
       return;
     }
     // std::string compares as memcmp does: the bytes of the names, unsigned.
@@ -45,7 +46,7 @@ class Walk {
       if (kind == Kind::Link) {
         const runtime::platform::PathFacts facts = host_.factsOf(inside);
         if (facts.exists() && facts.kind == Kind::Folder) {
-          note(inside + ": a link to a folder, not followed", false);
+          note(runtime::shownName(inside) + ": a link to a folder, not followed", false);
           continue;
         }
         kind = facts.exists() ? facts.kind : Kind::File;
@@ -115,7 +116,7 @@ std::string failureLine(runtime::platform::HostPaths& host, const BatchRequest& 
   if (request.recursive || file == kStandardStream) return failure;
   const runtime::platform::PathFacts facts = host.factsOf(file);
   if (!facts.exists() || facts.kind != Kind::Folder) return failure;
-  return file + ": Is a directory (-r walks it)";
+  return runtime::shownName(file) + ": Is a directory (-r walks it)";
 }
 
 bool holdsNoTradingDay(runtime::ScriptedHost& host, const BatchRequest& request,

@@ -389,10 +389,11 @@ class ConverterWorkbookTest(unittest.TestCase):
         run = self.convert(*words)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stderr.decode(),
-                         "tallyverse: QUOTES.TXT: 39 lines -> ALL.xlsx, 1 line left out\n"
-                         "tallyverse: MISSING.TXT: File not found\n"
-                         "tallyverse: IBM.TXT: 39 lines -> ALL.xlsx, 1 line left out\n"
+                         "tallyverse: QUOTES.TXT: 39 lines read, 1 line left out\n"
+                         "tallyverse: MISSING.TXT: No such file or directory\n"
+                         "tallyverse: IBM.TXT: 39 lines read, 1 line left out\n"
                          "tallyverse: EMPTY.TXT: no data line\n"
+                         "tallyverse: 68 rows -> ALL.xlsx\n"
                          "tallyverse: 4 files, 68 rows, 2 failed\n")
         path = os.path.join(self.folder, "ALL.xlsx")
         workbook = openpyxl.load_workbook(path)

@@ -160,8 +160,23 @@ concept TakesCells = requires(Out& out) {
   out.cell("1", std::string_view(), "2");
 };
 
+// A text with every marker in it doubled. A DIF reader takes the text
+// between the first marker and the last and reads each pair of markers in
+// it as one (LibreOffice Calc does, and keeps a lone marker as it is): so
+// two markers together in a text, written as they are, would read as one.
+//   a"b -> a""b;   a""b -> a""""b
+std::string withMarkersDoubled(std::string_view text) {
+  std::string doubled;
+  doubled.reserve(text.size() + 8);
+  for (const char c : text) {
+    if (c == kTextMarker) doubled += kTextMarker;
+    doubled += c;
+  }
+  return doubled;
+}
+
 template <typename Out>
-[[gnu::always_inline]] inline void textLines(std::string_view text, Out& out) {
+[[gnu::always_inline]] inline void markedTextLines(std::string_view text, Out& out) {
   if constexpr (TakesCells<Out>) {
     out.cell("1,0\r\n\"", text, "\"\r\n");
   } else {
@@ -169,6 +184,14 @@ template <typename Out>
     out.line("1,0");
     out.line(marker, text, marker);
   }
+}
+template <typename Out>
+[[gnu::always_inline]] inline void textLines(std::string_view text, Out& out) {
+  // Few texts hold a marker: the rest are put as they are.
+  if (text.find(kTextMarker) != std::string_view::npos) [[unlikely]] {
+    return markedTextLines(withMarkersDoubled(text), out);
+  }
+  markedTextLines(text, out);
 }
 template <typename Out>
 [[gnu::always_inline]] inline void numberLines(bool negative, std::string_view digits, Out& out) {

@@ -6,11 +6,13 @@
 //   and at the end -1,0 / EOD
 //
 // A value takes two lines: "0," and the number item, then "V" for a number;
-// "1,0", then the text between two text markers, for a text.
+// "1,0", then the text between two text markers, for a text, every marker
+// inside it doubled (a reader takes a pair as one).
 //
 //   difValue("    23.125") -> {"0, 23.125 ", "V"}
 //   difValue("\"01/03/84") -> {"1,0", "\"01/03/84\""}
 //   difValue("    0")      -> {"1,0", "\"    0\""}      (zero, but not the text "0")
+//   difValue("a\"b")       -> {"1,0", "\"a\"\"b\""}
 //   difValue("1E20")       -> {"0, 1E+20 ", "V"}        (E, which spreadsheets read)
 #pragma once
 
@@ -34,7 +36,8 @@ struct DifValue {
 };
 
 // The two lines of one cell: a number (capture/cell_item.h) as its number
-// item and "V"; a text without a leading text marker, between two markers.
+// item and "V"; a text without a leading text marker, between two markers,
+// each marker inside it doubled.
 DifValue difValue(std::string_view cell);
 
 // The cells a DIF file is written from, field by field: a quote table, or

@@ -33,7 +33,9 @@ DifValue linesByReading(std::string_view cell) {
     return {"0," + runtime::numberItem(reading.value, 'E'), "V"};
   }
   if (cell.starts_with(kTextMarker)) cell.remove_prefix(1);
-  return {"1,0", M + std::string(cell) + M};
+  std::string text;
+  for (const char c : cell) text += c == kTextMarker ? M + M : std::string(1, c);
+  return {"1,0", M + text + M};
 }
 
 TEST(DifWriter, EachCellIsANumberOrAText) {
@@ -55,11 +57,18 @@ TEST(DifWriter, EachCellIsANumberOrAText) {
       {"blanks and 0", "    0", {"1,0", M + "    0" + M}},
       {"0.000", "0.000", {"1,0", M + "0.000" + M}},
       {"empty", "", {"1,0", M + M}},
-      // The text marker: left off in front, never doubled inside.
+      // The text marker: left off in front, doubled inside (a DIF reader
+      // takes a pair as one, and two together written as they are read back
+      // as one).
       {"date with marker", M + "01/03/84  ", {"1,0", M + "01/03/84  " + M}},
       {"only the marker", M, {"1,0", M + M}},
-      {"two markers lose one", M + M + "x", {"1,0", M + M + "x" + M}},
-      {"marker inside", "a" + M + "b", {"1,0", M + "a" + M + "b" + M}},
+      {"two markers lose one", M + M + "x", {"1,0", M + M + M + "x" + M}},
+      {"marker inside", "a" + M + "b", {"1,0", M + "a" + M + M + "b" + M}},
+      {"two markers inside", "a" + M + M + "b", {"1,0", M + "a" + M + M + M + M + "b" + M}},
+      {"the date field a\"b,c\"d",
+       M + "a" + M + "b,c" + M + "d   ",
+       {"1,0", M + "a" + M + M + "b,c" + M + M + "d   " + M}},
+      {"a marker last", "ab" + M, {"1,0", M + "ab" + M + M + M}},
       {"word", "n/a", {"1,0", M + "n/a" + M}},
       {"header text", "TITLE LINE", {"1,0", M + "TITLE LINE" + M}},
       // Exponent form, with E so that spreadsheets read it.

@@ -13,10 +13,12 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/errors/errors.h"
 #include "runtime/platform/shared_library.h"
+#include "runtime/platform/standard_error_held.h"
 #include "runtime/platform/temporary_file.h"
 
 namespace converter {
@@ -71,6 +73,9 @@ Loaded load() {
   TALLYVERSE_TAKE(chart_axis_set_num_format);
   TALLYVERSE_TAKE(chart_add_series);
 #undef TALLYVERSE_TAKE
+  // Its messages on stderr are the workbook's to say, in the program's
+  // words (runtime/platform/standard_error_held.h).
+  runtime::platform::routeStandardError();
   if (all) loaded.functions = lxw;
   return loaded;
 }
@@ -93,11 +98,45 @@ std::atomic<std::size_t> bytesInMemory{0};
 
 }  // namespace
 
+// Where the files of a workbook go past memory: chunks of one unnamed
+// temporary file, made when the first is needed, so that a workbook holds
+// one descriptor for them whatever the number of its sheets (a table of
+// many captures in constant memory keeps a file for each sheet until its
+// close). A chunk a closed file gave back is taken again.
+class LibraryFiles::Spill {
+ public:
+  static constexpr std::uint64_t kChunk = 256 * 1024;
+
+  // The place of a chunk for a file's bytes; raises the temporary
+  // folder's refusal.
+  std::uint64_t take() {
+    if (!free_.empty()) {
+      const std::uint64_t chunk = free_.back();
+      free_.pop_back();
+      return chunk;
+    }
+    if (!file_) file_ = runtime::platform::makeTemporaryFile();
+    return std::exchange(end_, end_ + kChunk);
+  }
+  void giveBack(const std::vector<std::uint64_t>& chunks) {
+    free_.insert(free_.end(), chunks.begin(), chunks.end());
+  }
+  runtime::platform::TemporaryFile& file() { return *file_; }
+
+ private:
+  std::unique_ptr<runtime::platform::TemporaryFile> file_;
+  std::uint64_t end_ = 0;
+  std::vector<std::uint64_t> free_;
+};
+
+LibraryFiles::LibraryFiles() : spill_(std::make_unique<Spill>()) {}
+
 // A temporary file of the library's, behind a C library stream of its own
 // (fopencookie): its bytes in memory while they are at most
 // kLibraryFileInMemory and fit in what kLibraryFilesInMemory leaves, then
-// all of them in an unnamed temporary file. The library writes it, reads
-// it back from the start, and closes it.
+// all of them in chunks of its workbook's spill (or a spill of its own, for
+// a file of no workbook). The library writes it, reads it back from the
+// start, and closes it.
 class LibraryFiles::File {
  public:
   // A new file of `files` (none: of no workbook) as a stream, open for
@@ -125,7 +164,41 @@ class LibraryFiles::File {
   explicit File(LibraryFiles* files) : files_(files) {}
   ~File() {
     bytesInMemory -= counted_;
+    spill().giveBack(chunks_);
     if (files_ != nullptr && stream_ != nullptr) std::erase(files_->open_, stream_);
+  }
+
+  Spill& spill() {
+    if (files_ != nullptr) return *files_->spill_;
+    if (!ownSpill_) ownSpill_ = std::make_unique<Spill>();
+    return *ownSpill_;
+  }
+
+  // Copies between the file's bytes from `at` on, past memory, and its
+  // chunks, taking chunks for bytes past those it has (a write).
+  template <typename Bytes>
+  void copyChunks(std::uint64_t at, Bytes bytes, bool writing) {
+    runtime::platform::TemporaryFile* file = nullptr;
+    for (std::size_t done = 0; done < bytes.size();) {
+      const auto index = static_cast<std::size_t>(at / Spill::kChunk);
+      while (writing && chunks_.size() <= index) chunks_.push_back(spill().take());
+      if (file == nullptr) file = &spill().file();
+      const std::uint64_t inChunk = at % Spill::kChunk;
+      const auto take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() - done, Spill::kChunk - inChunk));
+      const std::uint64_t place = chunks_[index] + inChunk;
+      if constexpr (std::is_const_v<typename Bytes::element_type>) {
+        file->writeAt(place, bytes.subspan(done, take));
+      } else {
+        // A short read of the spill is a file that is no longer what was
+        // written: the stream fails.
+        if (file->readAt(place, bytes.subspan(done, take)) != take) {
+          runtime::raiseHostError(EIO);
+        }
+      }
+      done += take;
+      at += take;
+    }
   }
 
   // Room for one more in the list of open files, so that adding it cannot
@@ -158,9 +231,9 @@ class LibraryFiles::File {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - std::min(at_, size_)));
     std::size_t got = wanted;
-    if (file_) {
+    if (spilled_) {
       try {
-        got = file_->readAt(at_, std::span<char>(buffer, wanted));
+        copyChunks(at_, std::span<char>(buffer, wanted), false);
       } catch (const runtime::Error& error) {
         return failed(error.hostError());
       }
@@ -176,16 +249,14 @@ class LibraryFiles::File {
   ssize_t write(const char* bytes, std::size_t size) {
     const std::uint64_t end = at_ + size;
     try {
-      if (!file_ && !roomInMemory(end)) {
-        std::unique_ptr<runtime::platform::TemporaryFile> file =
-            runtime::platform::makeTemporaryFile();
-        file->writeAt(0, memory_);
-        file_ = std::move(file);
+      if (!spilled_ && !roomInMemory(end)) {
+        copyChunks(0, std::span<const char>(memory_), true);
+        spilled_ = true;
         bytesInMemory -= std::exchange(counted_, 0);
         std::string().swap(memory_);
       }
-      if (file_) {
-        file_->writeAt(at_, std::span<const char>(bytes, size));
+      if (spilled_) {
+        copyChunks(at_, std::span<const char>(bytes, size), true);
       } else if (at_ == memory_.size()) {
         memory_.append(bytes, size);
       } else {
@@ -245,7 +316,10 @@ class LibraryFiles::File {
 
   std::string memory_;
   std::size_t counted_ = 0;  // in bytesInMemory: memory_'s size, or more
-  std::unique_ptr<runtime::platform::TemporaryFile> file_;
+  // Past memory: the places of its chunks in the spill, in order.
+  bool spilled_ = false;
+  std::vector<std::uint64_t> chunks_;
+  std::unique_ptr<Spill> ownSpill_;
   std::uint64_t size_ = 0;
   std::uint64_t at_ = 0;
   LibraryFiles* files_;
@@ -254,6 +328,17 @@ class LibraryFiles::File {
 
 LibraryFiles::~LibraryFiles() {
   closeLeftOpen();
+}
+
+void LibraryFiles::raiseFailure() const {
+  if (failure_ == 0) return;
+  try {
+    runtime::raiseHostError(failure_);
+  } catch (const runtime::Error& error) {
+    // ENOMEM is the memory's; any other failure the temporary folder's.
+    if (failure_ == ENOMEM) throw;
+    throw error.ofTemporaryFile();
+  }
 }
 
 void LibraryFiles::closeLeftOpen() {

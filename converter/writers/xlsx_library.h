@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,11 @@ const XlsxLibrary* xlsxLibrary(std::string* why = nullptr);
 //   kLibraryFileInMemory bytes (most of a workbook's parts are a few
 //   kilobytes, the sheet of a capture of 2,000 days 330 kB) and the files
 //   of the whole process at most kLibraryFilesInMemory; a file whose next
-//   bytes would pass either moves to an unnamed file of the temporary
-//   folder (temporary_file.h: $TMPDIR, else /tmp), the folder the
-//   workbooks name as the library's tmpdir.
+//   bytes would pass either moves to chunks of one unnamed file of the
+//   temporary folder (temporary_file.h: $TMPDIR, else /tmp), the folder the
+//   workbooks name as the library's tmpdir: one file for all the files of a
+//   workbook, so that a workbook holds a bounded number of descriptors,
+//   whatever the number of its sheets.
 constexpr std::size_t kLibraryFileInMemory = 1024 * 1024;
 constexpr std::size_t kLibraryFilesInMemory = 64 * 1024 * 1024;
 
@@ -77,7 +80,7 @@ constexpr std::size_t kLibraryFilesInMemory = 64 * 1024 * 1024;
 // time, as the workbook is.
 class LibraryFiles {
  public:
-  LibraryFiles() = default;
+  LibraryFiles();
   // Closes those still open.
   ~LibraryFiles();
   LibraryFiles(const LibraryFiles&) = delete;
@@ -85,6 +88,9 @@ class LibraryFiles {
 
   // The errno of the first failure, 0 while there is none.
   int failure() const { return failure_; }
+  // Raises the first failure, if any: the temporary folder's (marked as its,
+  // runtime::Error::inTemporaryFolder), or a full memory's.
+  void raiseFailure() const;
 
   // Closes the files still open: a workbook_close that fails part way
   // frees the workbook and its sheets, but not the file of a
@@ -108,11 +114,13 @@ class LibraryFiles {
   };
 
  private:
-  class File;  // one of them (xlsx_library.cpp)
+  class File;   // one of them (xlsx_library.cpp)
+  class Spill;  // where they all go past memory
   friend FILE* ::lxw_tmpfile(char* tmpdir);
 
   int failure_ = 0;
   std::vector<FILE*> open_;
+  std::unique_ptr<Spill> spill_;
 };
 
 }  // namespace converter

@@ -16,6 +16,7 @@
 #include "converter/writers/xlsx_library.h"
 #include "runtime/errors/errors.h"
 #include "runtime/numbers/number_item.h"
+#include "runtime/platform/standard_error_held.h"
 #include "runtime/platform/temporary_file.h"
 #include "runtime/text/cp437.h"
 #include "runtime/text/shown_name.h"
@@ -100,6 +101,7 @@ constexpr std::size_t kReadBack = 64 * 1024;
 constexpr std::uint8_t kCloseMarkSize = 5;
 
 // A sheet holds LXW_ROW_MAX rows, the header row among them.
+static_assert(LXW_ROW_MAX == kRowsPerSheet);
 constexpr lxw_row_t kDataRowLimit = LXW_ROW_MAX - 1;
 static_assert(XlsxWorkbook::kMostRows == kDataRowLimit);
 
@@ -378,11 +380,10 @@ struct XlsxWorkbook::State {
     check(lxw().chartsheet_set_chart(chartsheet, chart));
   }
 
-  // The first failure of the library's temporary files, raised: the
-  // library itself goes on as if the bytes had been written.
-  void checkFiles() const {
-    if (libraryFiles.failure() != 0) runtime::raiseHostError(libraryFiles.failure());
-  }
+  // The first failure of the library's temporary files, raised as the
+  // temporary folder's: the library itself goes on as if the bytes had
+  // been written.
+  void checkFiles() const { libraryFiles.raiseFailure(); }
 
   void endCapture() {
     if (!capture) return;
@@ -395,6 +396,9 @@ struct XlsxWorkbook::State {
 XlsxWorkbook::XlsxWorkbook(XlsxOptions options) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.options = options;
+  // What the library prints on stderr is held, here and in every call below:
+  // its failures reach the user as the errors they raise, in one line.
+  const runtime::platform::StandardErrorHeld quiet;
   s.file = runtime::platform::makeTemporaryFile();
   // The library's temporary files (a constant_memory sheet's rows, the
   // parts of the zip) are the program's, in the same folder
@@ -449,6 +453,7 @@ void freeWithoutWriting(lxw_workbook* book, const std::vector<lxw_worksheet*>& w
 
 XlsxWorkbook::~XlsxWorkbook() {
   if (!state_ || state_->book == nullptr) return;
+  const runtime::platform::StandardErrorHeld quiet;
   freeWithoutWriting(state_->book, state_->worksheets);
 }
 
@@ -460,6 +465,7 @@ XlsxWorkbook::State& XlsxWorkbook::open() {
 
 void XlsxWorkbook::beginCapture(std::string_view symbol) {
   State& s = open();
+  const runtime::platform::StandardErrorHeld quiet;
   s.endCapture();
   s.symbol = symbol;
   s.symbolUtf8 = utf8Of(symbol);
@@ -471,6 +477,7 @@ void XlsxWorkbook::beginCapture(std::string_view symbol) {
 void XlsxWorkbook::beginAll() {
   State& s = open();
   if (!s.options.history || s.all) runtime::raise(runtime::ErrorCode::InternalError);
+  const runtime::platform::StandardErrorHeld quiet;
   s.endCapture();
   const LibraryFiles::MadeFor made(s.libraryFiles);
   s.all = s.addSheet(kAllSheet, true, false, s.allName);
@@ -478,6 +485,7 @@ void XlsxWorkbook::beginAll() {
 
 void XlsxWorkbook::addRow(const HistoryTableRow& row) {
   State& s = open();
+  const runtime::platform::StandardErrorHeld quiet;
   const ShownRow shown(row);
   if (s.all) {
     s.writeRow(*s.all, shown);
@@ -492,6 +500,7 @@ void XlsxWorkbook::addRow(const HistoryTableRow& row) {
 void XlsxWorkbook::addRow(const TableRow& day) {
   State& s = open();
   if (!s.capture) runtime::raise(runtime::ErrorCode::InternalError);
+  const runtime::platform::StandardErrorHeld quiet;
   const ShownRow shown(s.symbol, day);
   s.writeRow(*s.capture, shown);
   if (s.all) s.writeRow(*s.all, shown);
@@ -505,6 +514,7 @@ const std::string& XlsxWorkbook::sheetName() const {
 
 std::string XlsxWorkbook::finish() {
   State& s = open();
+  const runtime::platform::StandardErrorHeld quiet;
   s.endCapture();
   if (s.all) s.endSheet(*s.all);
   // workbook_close frees the workbook, whatever it answers.
@@ -519,10 +529,17 @@ std::string XlsxWorkbook::finish() {
     // (The errno of a failure is the close's, not the files'.)
     const int closeErrno = errno;
     s.libraryFiles.closeLeftOpen();
+    // A part cut short by the temporary folder is what failed the close.
+    s.checkFiles();
     errno = closeErrno;
-    check(closed);
+    try {
+      check(closed);
+    } catch (const runtime::Error& error) {
+      // The zip the library wrote is a temporary file too.
+      if (error.hostError() != 0) throw error.ofTemporaryFile();
+      throw;
+    }
   }
-  s.checkFiles();
   // What the library wrote, read to the file's end (a read short by whole
   // blocks may be one that met a failure, which the next read raises).
   std::string bytes;

@@ -60,6 +60,9 @@
 
 namespace converter {
 
+// The rows a sheet holds, its header row among them (Excel's limit).
+inline constexpr long kRowsPerSheet = 1'048'576;
+
 struct XlsxOptions {
   // A first column "Symbol" on every capture's sheet (--symbol).
   bool symbolColumn = false;
@@ -123,10 +126,11 @@ class XlsxWorkbook {
   // sheet follows it). The symbol names the sheet and fills the Symbol
   // column; a capture without one gets "Sheet".
   void beginCapture(std::string_view symbol);
-  // One trading day of the capture begun last. A sheet holds 1,048,575
-  // rows under its header; a row past that raises 9 "Subscript out of
-  // range". A temporary file of the sheet's rows that the host refuses
-  // (constantMemory) raises its code.
+  // One trading day of the capture begun last. A sheet holds kRowsPerSheet
+  // rows, 1,048,575 under its header; a row past that raises 9 "Subscript
+  // out of range" (and no other call raises it). A temporary file of the
+  // sheet's rows that the host refuses (constantMemory) raises its code,
+  // marked as the temporary folder's (runtime::Error::inTemporaryFolder).
   void addRow(const TableRow& day);
   // A row of a history (options.history), to the symbol's sheet begun last
   // or, after beginAll, to All.
@@ -135,7 +139,10 @@ class XlsxWorkbook {
   void beginAll();
   // Ends the last capture and gives the workbook's bytes. A capture with no
   // rows has its sheet and no chart. Host failures of the temporary files
-  // raise their codes. A workbook takes no call after this one (a call
+  // and of the workbook's own, in the temporary folder, raise their codes,
+  // marked as the temporary folder's. What the library prints on stderr
+  // meanwhile (its own "[ERROR] ..." lines) is held: no call lets it reach
+  // standard error. A workbook takes no call after this one (a call
   // raises 51 "Internal error", as does a row before any capture).
   std::string finish();
 

@@ -279,6 +279,8 @@ TEST_F(XlsxWorkbookTest, ALibrarysFileTheHostRefusesIsRaisedNotWrittenIntoTheWor
       book.finish();
     } catch (const runtime::Error& error) {
       hostError = error.hostError();
+      // Raised as the temporary folder's, which a scripted run names.
+      EXPECT_TRUE(error.inTemporaryFolder());
     }
     ::setenv("TMPDIR", folder_.c_str(), 1);
     EXPECT_EQ(hostError, ENOENT);
@@ -368,47 +370,40 @@ TEST_F(XlsxWorkbookTest, WorkbooksClosedAtOnceOnThreadsHaveTheBytesOfOneAfterAno
   EXPECT_TRUE(folderEmpty());
 }
 
-TEST_F(XlsxWorkbookTest, ConstantMemoryHoldsAFilePerLargeSheetAndRunsOutOfThemAsTheHostSays) {
+// Past memory the library's files of a workbook share one unnamed file of
+// the temporary folder: a workbook of many sheets of more than a megabyte
+// each holds one descriptor for them all, whatever the number of its
+// captures (here 10, with 8 descriptors left), and reads each back whole.
+TEST_F(XlsxWorkbookTest, ConstantMemoryHoldsOneFileForAllItsLargeSheets) {
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizers' run-time checks the object thrown through a pipe of
   // its own, which a process out of descriptors cannot open: it then
   // reports the error it cannot check as a fault.
   GTEST_SKIP() << "needs free descriptors under the sanitizers";
 #endif
-  // A few descriptors above those open now.
   const int lowest = lowestFreeDescriptor();
   rlimit old{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
   rlimit few = old;
   few.rlim_cur = static_cast<rlim_t>(lowest + 8);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-  std::optional<runtime::ErrorCode> code;
-  int captures = 0;
-  try {
-    XlsxWorkbook book({.allSheet = true, .constantMemory = true});
-    for (; captures < 100; ++captures) {
-      book.beginCapture("S" + std::to_string(captures));
-      addLongRows(book, kRowsPastAMegabyte);
-    }
-  } catch (const runtime::Error& error) {
-    code = error.code();
-  }
-  ::setrlimit(RLIMIT_NOFILE, &old);
-  EXPECT_EQ(code, runtime::ErrorCode::TooManyFiles) << captures << " captures";
-  EXPECT_LT(captures, 8);
-  // Small sheets, and sheets without constant memory, hold no descriptor.
   for (const bool constantMemory : {true, false}) {
     SCOPED_TRACE(constantMemory ? "constant memory" : "in memory");
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
-    EXPECT_NO_THROW({
+    std::optional<runtime::ErrorCode> code;
+    std::string bytes;
+    try {
       XlsxWorkbook book({.allSheet = true, .constantMemory = constantMemory});
-      for (int i = 0; i < 100; ++i) {
-        book.beginCapture("S" + std::to_string(i));
-        book.addRow(RowRead({"01/03/84", "23.5", "22.75", "23", "6214"}).day);
+      for (int capture = 0; capture < 10; ++capture) {
+        book.beginCapture("S" + std::to_string(capture));
+        addLongRows(book, kRowsPastAMegabyte);
       }
-      book.finish();
-    });
+      bytes = book.finish();
+    } catch (const runtime::Error& error) {
+      code = error.code();
+    }
     ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(code, std::nullopt);
+    EXPECT_NE(bytes.find("xl/worksheets/sheet11.xml"), std::string::npos);
   }
   EXPECT_TRUE(folderEmpty());
 }

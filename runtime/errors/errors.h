@@ -73,11 +73,23 @@ class Error : public std::exception {
   int number() const { return toInt(code_); }
   // The errno the host gave, or 0 for an error of the system's own rules.
   int hostError() const { return hostError_; }
+  // Whether the host refused one of the program's own temporary files
+  // (platform/temporary_file.h), which no path the user named concerns:
+  // a scripted run then names the temporary folder.
+  bool inTemporaryFolder() const { return inTemporaryFolder_; }
+  // The same error, of a temporary file.
+  //   Error(ErrorCode::DiskFull, ENOSPC).ofTemporaryFile().inTemporaryFolder() -> true
+  Error ofTemporaryFile() const {
+    Error error = *this;
+    error.inTemporaryFolder_ = true;
+    return error;
+  }
   const char* what() const noexcept override;
 
  private:
   ErrorCode code_;
   int hostError_;
+  bool inTemporaryFolder_ = false;
 };
 
 // Raising an error is this one call.

@@ -74,6 +74,9 @@ class HostStream {
   virtual std::size_t readSome(std::span<char> buffer) = 0;
   // Writes all the bytes, waiting for room as long as it takes.
   virtual void writeAll(std::span<const char> bytes) = 0;
+  // The bytes writeAll has put out so far, those of a write that failed
+  // part way included: what went out, which no failure takes back.
+  virtual std::uint64_t bytesWritten() const = 0;
 };
 
 // An input as it was opened: an ordinary file, read at offsets, or a stream.
@@ -96,6 +99,8 @@ class NewFile {
   // Its bytes, read and written at offsets. Its close() does nothing: the
   // file is closed by commit, which says so when the close fails.
   virtual HostFile& file() = 0;
+  // The file's identity, which it keeps when it is committed.
+  virtual FileIdentity identity() const = 0;
   // Gives the file the name path, in its folder (the folder it was made
   // in). Where no file has that name the file is linked there; where one
   // has (replaced, as the caller found it, or one that has come since) it
@@ -163,6 +168,30 @@ class HostPaths {
   // program started raises EBADF.
   virtual std::unique_ptr<HostStream> standardInput() = 0;
   virtual std::unique_ptr<HostStream> standardOutput() = 0;
+
+  // The descriptor of this process that a path names, where it is one of
+  // the links through which the host shows a process its own descriptors
+  // (/proc/self/fd/N, /dev/fd/N, /proc/PID/fd/N with this process's PID);
+  // nothing for any other path. Asked only of a path whose own facts are a
+  // Link, as every such path's are (/dev/stdout is a link to one).
+  //   descriptorNamed("/proc/self/fd/1") -> 1;  descriptorNamed("/dev/fd/3") -> 3
+  //   descriptorNamed("out/L.DIF") -> nothing
+  virtual std::optional<int> descriptorNamed(const std::string& path) = 0;
+  // What the host says of the file behind one of the descriptors the
+  // program was started with (fstat); EBADF as the failure for any other
+  // (one it opened itself, or one closed when it started).
+  //   factsOfDescriptor(1) (started with >> log.txt) -> {.kind = File, .identity = log.txt's}
+  virtual PathFacts factsOfDescriptor(int descriptor) = 0;
+  // Writes to one of the descriptors the program was started with, where
+  // the descriptor stands (at the end of a file opened to append), as
+  // standard output is written; any other descriptor raises EBADF.
+  //   writeToDescriptor(1) -> as standardOutput();  writeToDescriptor(9) (not open) -> EBADF
+  virtual std::unique_ptr<HostStream> writeToDescriptor(int descriptor) = 0;
+
+  // Whether the path ("-" for standard output) names a terminal.
+  //   namesTerminal("-") at a shell's prompt -> true;  namesTerminal("-") | cat -> false
+  //   namesTerminal("/dev/tty") -> true
+  virtual bool namesTerminal(const std::string& path) = 0;
 
   // A new file in the folder ("." for the working folder), made as a new
   // file of mode 0666 less the umask is.

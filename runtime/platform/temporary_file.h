@@ -8,9 +8,10 @@
 //   spill->readAt(0, buffer);
 //   library_write_to(spill->reopenPath());     // "/proc/self/fd/7": this same file
 //
-// A failure raises the code of the host's error with its errno (errors.h);
-// the path it concerned is the temporary folder (temporaryFolder()), which
-// is where a scripted run says it failed.
+// A failure raises the code of the host's error with its errno, marked as
+// a temporary file's (Error::inTemporaryFolder): the path it concerned is
+// the temporary folder (temporaryFolder()), which is where a scripted run
+// says it failed.
 #pragma once
 
 #include <memory>

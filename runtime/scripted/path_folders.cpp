@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "runtime/scripted/call_files.h"
 #include "runtime/scripted/path_text.h"
 
 namespace runtime {
@@ -21,6 +22,8 @@ struct PathFolders::Notes {
   std::optional<HostFailure> failure;
   // How many of the files opened are there still (not yet destroyed).
   int filesThere = 0;
+  // The line ends that went out to an output that is a stream.
+  std::optional<std::uint64_t> linesToStream;
 };
 
 // Standard input, or an input that cannot be read at offsets (a pipe, a
@@ -121,18 +124,34 @@ class StreamInput : public HostFile {
 // written (the file services write a sequential file front to back, never
 // back over a record that went out). A record taken back after a failure
 // cannot be.
+// The line ends among the bytes that went out are counted, for a failure
+// part way to say what no one can take back.
 class StreamOutput : public HostFile {
  public:
-  explicit StreamOutput(std::unique_ptr<platform::HostStream> stream)
-      : stream_(std::move(stream)) {}
+  StreamOutput(std::unique_ptr<platform::HostStream> stream, std::uint64_t& linesOut)
+      : stream_(std::move(stream)), linesOut_(linesOut) {}
 
   std::size_t readAt(std::uint64_t, std::span<char>) override { return 0; }
-  void writeAt(std::uint64_t, std::span<const char> bytes) override { stream_->writeAll(bytes); }
+  void writeAt(std::uint64_t, std::span<const char> bytes) override {
+    const std::uint64_t before = stream_->bytesWritten();
+    try {
+      stream_->writeAll(bytes);
+    } catch (...) {
+      count(bytes.first(static_cast<std::size_t>(stream_->bytesWritten() - before)));
+      throw;
+    }
+    count(bytes);
+  }
   void cutTo(std::uint64_t) noexcept override {}
   void close() override {}
 
  private:
+  void count(std::span<const char> out) {
+    linesOut_ += static_cast<std::uint64_t>(std::count(out.begin(), out.end(), '\n'));
+  }
+
   std::unique_ptr<platform::HostStream> stream_;
+  std::uint64_t& linesOut_;
 };
 
 // A host file whose refusals are noted, with its path, before they go on
@@ -193,9 +212,13 @@ bool isStandardStream(std::string_view path) {
 // What the host said of the file found (its own facts, which are its facts
 // as it is no link), or the host's refusal, goes to found: nothing more for
 // the caller to look up, but for a loop.
+// A link through which the host shows the process one of its descriptors
+// (/proc/self/fd/1, where /dev/stdout leads) ends the search: the output is
+// that descriptor (found.descriptor), never the file its link names.
 struct FoundFile {
   bool known = false;  // the facts below are the file's (not a link's)
   PathFacts facts;
+  std::optional<int> descriptor;
 };
 
 std::string followedLinks(platform::HostPaths& host, const std::string& name, FoundFile& found) {
@@ -205,8 +228,13 @@ std::string followedLinks(platform::HostPaths& host, const std::string& name, Fo
   std::string path;
   for (int followed = 0; followed < kMostLinks; ++followed) {
     const std::string& now = path.empty() ? name : path;
-    found = {.facts = host.ownFactsOf(now)};
+    found = {.facts = host.ownFactsOf(now), .descriptor = std::nullopt};
     if (!found.facts.exists() || found.facts.kind != PathFacts::Kind::Link) {
+      found.known = true;
+      return path;
+    }
+    if ((found.descriptor = host.descriptorNamed(now))) {
+      found.facts = host.factsOfDescriptor(*found.descriptor);
       found.known = true;
       return path;
     }
@@ -229,12 +257,16 @@ bool sameHostFile(platform::HostPaths& host, const std::string& a, const std::st
 }
 
 PathFolders::PathFolders(platform::HostPaths& host, std::string input, std::string output,
-                         bool onWorker)
+                         bool onWorker, CallFiles* call)
     : host_(host),
-      notes_(std::make_shared<Notes>(Notes{std::move(input), std::move(output), std::nullopt})),
+      notes_(std::make_shared<Notes>()),
       input_(notes_->input),
       output_(notes_->output),
-      onWorker_(onWorker) {}
+      onWorker_(onWorker),
+      call_(call) {
+  notes_->input = std::move(input);
+  notes_->output = std::move(output);
+}
 
 PathFolders::~PathFolders() {
   discard();
@@ -242,28 +274,23 @@ PathFolders::~PathFolders() {
 
 std::vector<std::string> PathFolders::fileNames(char drive) {
   if (drive != platform::kNoDrive) raise(ErrorCode::DiskNotReady);
+  // The file services list the folder to open a name in it: the input is
+  // opened here, once, and the open of INPUT that follows takes it. An input
+  // that cannot be opened is listed all the same, so that its open raises
+  // the host's refusal with its reason (a missing one too: "No such file or
+  // directory", where a listing without it would say only "File not found").
   // An input that has been opened is there: the listing needs no system call.
-  if (!isStandardStream(input_) && !stream_ && !inputIdentity_ && !openedForListing()) return {};
+  if (!isStandardStream(input_) && !stream_ && !inputIdentity_ && !opened_ && !openRefusal_) {
+    try {
+      opened_ = openInput();
+    } catch (const Error& error) {
+      openRefusal_ = error;
+    }
+  }
   // Made in place and handed back as it is: one allocation, no copy.
   std::vector<std::string> listed(1);
   listed.front() = kJobInput;
   return listed;
-}
-
-bool PathFolders::openedForListing() {
-  // The file services list the folder to open a name in it: the input is
-  // opened here, once, and the open of INPUT that follows takes it. Only an
-  // input that cannot be opened is looked up by name, to tell one that is
-  // there (whose open then fails again, with the host's reason) from one
-  // that is not.
-  const std::optional<HostFailure> noted = notes_->failure;
-  try {
-    opened_ = openInput();
-    return true;
-  } catch (const Error&) {
-    notes_->failure = noted;
-  }
-  return host_.factsOf(input_).exists();
 }
 
 std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hostName,
@@ -276,6 +303,8 @@ std::unique_ptr<HostFile> PathFolders::openFile(char drive, std::string_view hos
 
 std::unique_ptr<HostFile> PathFolders::openInput() {
   if (opened_) return std::move(opened_);
+  // The listing's open was refused: this open is refused the same way.
+  if (openRefusal_) throw *std::exchange(openRefusal_, std::nullopt);
   const auto noted = [&](const Error& error, ErrorCode code) {
     notes_->failure = HostFailure{input_, error.hostError()};
     raiseFromHost(code, error.hostError());
@@ -325,19 +354,50 @@ void PathFolders::refuseCreate(int hostError) {
   raiseHostError(hostError);
 }
 
+std::unique_ptr<HostFile> PathFolders::streamOutput(std::unique_ptr<platform::HostStream> stream) {
+  notes_->linesToStream.emplace(0);
+  return std::make_unique<StreamOutput>(std::move(stream), *notes_->linesToStream);
+}
+
+void PathFolders::refuseAnInput(const PathFacts& file, const std::string& target) {
+  if (call_ != nullptr) {
+    if (const std::string* input = call_->inputAt(file)) throw InputAsOutput{*input};
+    if (std::optional<std::string> from = call_->writtenFrom(file)) {
+      throw OutputWritten{std::move(*from)};
+    }
+    // Each input that is there is among those: the job's own input is the
+    // output only by its path, or as the file it opened (a stream too).
+    if (inputIdentity_ ? file.exists() && *inputIdentity_ == file.identity
+                       : !file.exists() && samePath(input_, target)) {
+      throw InputAsOutput{input_};
+    }
+    return;
+  }
+  const bool isInput = inputIdentity_ ? file.exists() && *inputIdentity_ == file.identity
+                                      : sameHostFile(host_, input_, target);
+  if (isInput) throw InputAsOutput{input_};
+}
+
+std::unique_ptr<HostFile> PathFolders::openDescriptor(int descriptor, const PathFacts& facts) {
+  if (onWorker_) throw StreamOnWorker{};
+  refuseAnInput(facts, output_);
+  std::unique_ptr<platform::HostStream> stream;
+  try {
+    stream = host_.writeToDescriptor(descriptor);
+  } catch (const Error& error) {
+    // Closed when the program started, or one of the program's own: writing
+    // there is a failure to say.
+    refuseOutput(error.code(), error.hostError());
+  }
+  return std::make_unique<Noted>(notes_, output_, streamOutput(std::move(stream)));
+}
+
 std::unique_ptr<HostFile> PathFolders::openOutput() {
   discard();
   if (isStandardStream(output_)) {
     if (onWorker_) throw StreamOnWorker{};
-    std::unique_ptr<platform::HostStream> stream;
-    try {
-      stream = host_.standardOutput();
-    } catch (const Error& error) {
-      // Closed when the program started: writing there is a failure to say.
-      refuseOutput(error.code(), error.hostError());
-    }
-    return std::make_unique<Noted>(notes_, output_,
-                                   std::make_unique<StreamOutput>(std::move(stream)));
+    return openDescriptor(kStandardOutputDescriptor,
+                          host_.factsOfDescriptor(kStandardOutputDescriptor));
   }
   // On a worker: made as a new output is, the name left for the commit.
   if (onWorker_) {
@@ -353,15 +413,17 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
   }
   FoundFile found;
   linkedTo_ = followedLinks(host_, output_, found);
+  // A descriptor path is that descriptor, written where it stands.
+  if (found.descriptor) {
+    linkedTo_.clear();
+    return openDescriptor(*found.descriptor, found.facts);
+  }
   const std::string& target = this->target();
-  // The input is never replaced, whatever the name the output gives it: it
-  // is open, and opening for output a file that is open is 55.
   replaced_.reset();
   if (!found.known) found.facts = host_.factsOf(target);
   const PathFacts& existing = found.facts;
-  const bool isInput = inputIdentity_ ? existing.exists() && *inputIdentity_ == existing.identity
-                                      : sameHostFile(host_, input_, target);
-  if (isInput) raise(ErrorCode::FileAlreadyOpen);
+  // No input is ever replaced, whatever the name the output gives it.
+  refuseAnInput(existing, target);
   if (existing.exists()) {
     if (existing.kind == PathFacts::Kind::Folder) {
       notes_->failure = HostFailure{output_, EISDIR};
@@ -379,8 +441,7 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
         refuseOutput(error.hostError() == ENXIO ? ErrorCode::DeviceUnavailable : error.code(),
                      error.hostError());
       }
-      return std::make_unique<Noted>(notes_, output_,
-                                     std::make_unique<StreamOutput>(std::move(stream)));
+      return std::make_unique<Noted>(notes_, output_, streamOutput(std::move(stream)));
     }
     replaced_ = existing;
   } else if (existing.failure != ENOENT) {
@@ -400,6 +461,9 @@ std::unique_ptr<HostFile> PathFolders::openOutput() {
 bool PathFolders::mayReplace(const PathFacts& facts) {
   if (facts.failure == ENOENT) return true;
   if (!facts.exists() || facts.kind != PathFacts::Kind::File) return false;
+  if (call_ != nullptr && (call_->inputAt(facts) != nullptr || call_->writtenFrom(facts))) {
+    return false;
+  }
   return inputIdentity_ ? facts.identity != *inputIdentity_ : !sameHostFile(host_, input_, output_);
 }
 
@@ -413,7 +477,7 @@ bool PathFolders::commit() {
     // Mostly a new output: named by the link, with no system call before.
     try {
       if (newFile_->linkIfFree(output_)) {
-        newFile_.reset();
+        noteCommitted();
         return true;
       }
     } catch (const Error& error) {
@@ -433,8 +497,13 @@ bool PathFolders::commit() {
     newFile_.reset();
     refuseCreate(error.hostError());
   }
-  newFile_.reset();
+  noteCommitted();
   return true;
+}
+
+void PathFolders::noteCommitted() {
+  if (call_ != nullptr) call_->noteWritten(newFile_->identity(), input_);
+  newFile_.reset();
 }
 
 void PathFolders::discard() noexcept {
@@ -448,6 +517,10 @@ const std::string& PathFolders::outputFile() const {
 
 std::optional<HostFailure> PathFolders::lastHostFailure() const {
   return notes_->failure;
+}
+
+std::optional<std::uint64_t> PathFolders::linesToStream() const {
+  return notes_->linesToStream;
 }
 
 bool PathFolders::anyFileThere() const {

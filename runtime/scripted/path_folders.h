@@ -25,8 +25,12 @@
 // An output that exists is replaced in one step, and the new file keeps the
 // old one's mode, and its owner and group where the host permits; an output
 // that is a symbolic link is written through, in the folder of the file it
-// leads to, and stays a link. An output that is the input (also through a
-// link) is refused.
+// leads to, and stays a link. An output that names a descriptor the program
+// was started with (/dev/stdout, /dev/fd/3, /proc/self/fd/1) is written to
+// that descriptor where it stands, as "-" is standard output: never a new
+// file in the place of the file behind it. An output that is the input, or
+// any input of the call (CallFiles), under any name (a link, a hard link, a
+// descriptor, "-"), is refused before anything is made (InputAsOutput).
 //
 // A non-seekable input (standard input, a pipe, a FIFO, a device such as
 // /dev/zero) is read front to back, once, in large reads, and only the bytes
@@ -60,6 +64,25 @@ inline constexpr std::string_view kJobInput = "INPUT";
 inline constexpr std::string_view kJobOutput = "OUTPUT";
 // The path that names standard input (as input) or standard output.
 inline constexpr std::string_view kStandardStream = "-";
+
+// Standard output's descriptor, which "-" names as an output.
+inline constexpr int kStandardOutputDescriptor = 1;
+
+class CallFiles;
+
+// Thrown by the open of an output that is an input of the call (`input`,
+// as the call names it: the job's own, or any of CallFiles), under any
+// name: nothing has been made, and the input is as it was.
+struct InputAsOutput {
+  std::string input;
+};
+
+// Thrown by the open of an output that is one the call has written already
+// from another input (`from`), under another name (a second spelling on a
+// case-insensitive mount, a link to it): nothing has been made.
+struct OutputWritten {
+  std::string from;
+};
 
 // A refusal of the host and the path it concerned, as the user named it.
 struct HostFailure {
@@ -95,15 +118,20 @@ class PathFolders : public platform::Folders {
   // output's name (one in a folder that the calling thread commits into
   // holds up its commits), as a new output is made; its commit tells
   // whether that is what the job would have made on the calling thread.
+  // call: the files of the whole call: its inputs, none of which the output
+  // may be (without them, only the job's own input is known), and the
+  // outputs it has written, none of which it may replace (OutputWritten);
+  // the commit notes the output written.
   PathFolders(platform::HostPaths& host, std::string input, std::string output,
-              bool onWorker = false);
+              bool onWorker = false, CallFiles* call = nullptr);
   // Discards a new output that was never committed.
   ~PathFolders() override;
   PathFolders(const PathFolders&) = delete;
   PathFolders& operator=(const PathFolders&) = delete;
 
-  // {"INPUT"} while the input exists (always for "-"), else nothing. The
-  // listing opens the input, and the open of INPUT that follows takes it.
+  // {"INPUT"}. The listing opens the input, and the open of INPUT that
+  // follows takes it, or raises the listing's refusal (a missing input:
+  // 53 with ENOENT, "No such file or directory" in a message).
   std::vector<std::string> fileNames(char drive) override;
   // INPUT in any mode is opened for reading only; OUTPUT in any mode
   // makes the new file (a second open replaces it).
@@ -139,6 +167,12 @@ class PathFolders : public platform::Folders {
   //   output in a folder that may not be written -> {"locked/OUT.DIF", EACCES}
   std::optional<HostFailure> lastHostFailure() const;
 
+  // For an output that is a stream (standard output, a pipe, a device),
+  // once OUTPUT is opened: the line ends that went out to it, which a job
+  // that fails afterwards cannot take back; nothing for any other output.
+  //   a CSV table to a pipe that broke after its header and 3 rows -> 4
+  std::optional<std::uint64_t> linesToStream() const;
+
   // Whether a file it opened is there still, open or closed but not yet
   // destroyed (the input the listing holds for the open that follows
   // counts): when none is, whoever opened them holds none of them.
@@ -150,21 +184,31 @@ class PathFolders : public platform::Folders {
 
  private:
   std::unique_ptr<platform::HostFile> openInput();
-  // Whether the input is there for the listing to hold, opening it for the
-  // open of INPUT that follows.
-  bool openedForListing();
   std::unique_ptr<platform::HostFile> openOutput();
   // Raises the host's refusal of the output, noting it.
   [[noreturn]] void refuseOutput(ErrorCode code, int hostError);
   // The same for a refusal of a file made or named in the output's folder:
   // a folder that is not there is 76 Path not found.
   [[noreturn]] void refuseCreate(int hostError);
+  // Throws InputAsOutput where the file of these facts (the output's file,
+  // found at target) is an input, OutputWritten where it is an output the
+  // call has written.
+  void refuseAnInput(const platform::PathFacts& file, const std::string& target);
+  // OUTPUT as a descriptor the program was started with, written where it
+  // stands ("-", /dev/stdout, /dev/fd/3), whose file has these facts.
+  std::unique_ptr<platform::HostFile> openDescriptor(int descriptor,
+                                                     const platform::PathFacts& facts);
+  // The new file committed: noted as written (CallFiles), and let go of.
+  void noteCommitted();
+  // OUTPUT as a stream, its line ends counted (linesToStream).
+  std::unique_ptr<platform::HostFile> streamOutput(std::unique_ptr<platform::HostStream> stream);
 
   platform::HostPaths& host_;
   std::shared_ptr<Notes> notes_;
   const std::string& input_;
   const std::string& output_;
   bool onWorker_;
+  CallFiles* call_;
   // The output's file: output_ with the links of its last name followed,
   // which is output_ itself unless its name is a link (linkedTo_, the file
   // it leads to).
@@ -182,8 +226,10 @@ class PathFolders : public platform::Folders {
   // Whether the facts of the output's name are those of a file this job
   // may replace (or of no file): an ordinary file that is not the input.
   bool mayReplace(const platform::PathFacts& facts);
-  // The input as the listing opened it, for the open of INPUT to take.
+  // The input as the listing opened it, for the open of INPUT to take, or
+  // the host's refusal of that open, for the open of INPUT to raise.
   std::unique_ptr<platform::HostFile> opened_;
+  std::optional<Error> openRefusal_;
   // A non-seekable input, once opened.
   std::shared_ptr<ForwardStream> stream_;
 };

@@ -24,6 +24,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/platform/posix/posix_signals.h"
+#include "runtime/scripted/call_files.h"
 #include "runtime/testing/child_process.h"
 #include "runtime/testing/memory_paths.h"
 #include "runtime/testing/paths_under_test.h"
@@ -245,10 +246,13 @@ TEST(PathFolders, TheInputIsNeverReplacedAlsoThroughALink) {
         PathFolders folders(paths->host(), paths->path(c.input), paths->path(c.output));
         std::unique_ptr<HostFile> input;
         if (inputFirst) input = folders.openFile(kNoDrive, kJobInput, OpenMode::Read);
-        const std::optional<Error> refused =
-            errorOf([&] { folders.openFile(kNoDrive, kJobOutput, OpenMode::Replace); });
-        ASSERT_TRUE(refused);
-        EXPECT_EQ(refused->code(), ErrorCode::FileAlreadyOpen);
+        std::optional<std::string> refused;
+        try {
+          folders.openFile(kNoDrive, kJobOutput, OpenMode::Replace);
+        } catch (const InputAsOutput& thrown) {
+          refused = thrown.input;
+        }
+        EXPECT_EQ(refused, paths->path(c.input));
         folders.commit();
         EXPECT_EQ(paths->read("data/Q.TXT"), "the input");
         EXPECT_TRUE(paths->isLink("Q.DIF"));
@@ -383,17 +387,19 @@ TEST(PathFolders, TwoPathsAreOneFileByIdentityOrElseByTheirNames) {
 // The listing opens the input for the open that follows; an input it
 // cannot open is still listed while it is there, and its open then fails
 // with the host's reason.
-TEST(PathFolders, TheListingHoldsTheInputWhileItIsThere) {
+// The listing always lists INPUT: it holds the input open for the open that
+// follows, or the host's refusal, which that open raises with the host's
+// reason (a missing input too, whose reason then reaches the user).
+TEST(PathFolders, TheListingHoldsTheInputOrItsRefusal) {
   const struct {
     const char* what;
     std::string input;
-    bool listed;
     int hostError;  // of the open that follows, or 0 when it opens
   } cases[] = {
-      {"a file", "IN.TXT", true, 0},
-      {"a folder", "sub", true, EISDIR},
-      {"not there", "NOPE.TXT", false, ENOENT},
-      {"in no folder", "nowhere/IN.TXT", false, ENOENT},
+      {"a file", "IN.TXT", 0},
+      {"a folder", "sub", EISDIR},
+      {"not there", "NOPE.TXT", ENOENT},
+      {"in no folder", "nowhere/IN.TXT", ENOENT},
   };
   for (const auto& paths : PathsUnderTest::both()) {
     paths->writeFile("IN.TXT", "the input");
@@ -402,9 +408,9 @@ TEST(PathFolders, TheListingHoldsTheInputWhileItIsThere) {
       SCOPED_TRACE(paths->name());
       SCOPED_TRACE(c.what);
       PathFolders folders(paths->host(), paths->path(c.input), paths->path("OUT"));
-      EXPECT_EQ(folders.fileNames(kNoDrive).size(), c.listed ? 1u : 0u);
+      EXPECT_EQ(folders.fileNames(kNoDrive), std::vector<std::string>{std::string(kJobInput)});
       // Listed again (as the open of the output does) without losing it.
-      EXPECT_EQ(folders.fileNames(kNoDrive).size(), c.listed ? 1u : 0u);
+      EXPECT_EQ(folders.fileNames(kNoDrive), std::vector<std::string>{std::string(kJobInput)});
       EXPECT_EQ(folders.anyFileThere(), c.hostError == 0);
       std::unique_ptr<HostFile> input;
       const std::optional<Error> refused =
@@ -706,6 +712,43 @@ TEST(PathFolders, AWaitForAFifosWriterEndsOnATerminatingSignal) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 128 + signal);
   }
+}
+
+// An output the call has written is never replaced by a later output under
+// another name of the same file (as a case-insensitive mount gives, here a
+// second name linked to it after it was written): refused before anything
+// is made, on the calling thread and from a worker alike.
+TEST(PathFolders, AnOutputTheCallWroteIsNotReplacedUnderAnotherName) {
+  HostFolder folder;
+  folder.writeFile("a.TXT", "first");
+  folder.writeFile("b.TXT", "second");
+  const std::string files[] = {(folder.root() / "a.TXT").string(),
+                               (folder.root() / "b.TXT").string()};
+  const std::string outputs[] = {(folder.root() / "X.DIF").string(),
+                                 (folder.root() / "x.dif").string()};
+  CallFiles call(platform::hostPaths(), files, outputs);
+  {
+    PathFolders first(platform::hostPaths(), files[0], outputs[0], false, &call);
+    auto file = first.openFile(kNoDrive, kJobOutput, OpenMode::Replace);
+    file->writeAt(0, std::span<const char>("X", 1));
+    ASSERT_TRUE(first.commit());
+  }
+  std::filesystem::create_hard_link(folder.root() / "X.DIF", folder.root() / "x.dif");
+  // On the calling thread: refused at the open, naming the FILE it came from.
+  PathFolders second(platform::hostPaths(), files[1], outputs[1], false, &call);
+  std::optional<std::string> refused;
+  try {
+    second.openFile(kNoDrive, kJobOutput, OpenMode::Replace);
+  } catch (const OutputWritten& written) {
+    refused = written.from;
+  }
+  EXPECT_EQ(refused, files[0]);
+  // On a worker: made unnamed, but not committed.
+  PathFolders worker(platform::hostPaths(), files[1], outputs[1], true, &call);
+  auto file = worker.openFile(kNoDrive, kJobOutput, OpenMode::Replace);
+  file->writeAt(0, std::span<const char>("Y", 1));
+  EXPECT_FALSE(worker.commit());
+  EXPECT_EQ(folder.readFile("X.DIF"), "X");
 }
 
 }  // namespace

@@ -4,19 +4,24 @@
 #include <utility>
 
 #include "runtime/errors/errors.h"
+#include "runtime/platform/temporary_file.h"
+#include "runtime/text/shown_name.h"
 
 namespace runtime {
 namespace {
 
-// What the user reads of a run-time error: the path it concerned and the
-// host's own reason when the host refused ("locked/OUT.DIF: Permission
-// denied"), else the input and the code's message ("q.txt: Input past
-// end"). A host error that the folders did not see is the input's.
-std::string failureText(const Error& error, const PathFolders& folders, const std::string& input) {
-  if (error.hostError() == 0) return input + ": " + std::string(errorMessage(error.code()));
+// What the user reads of a run-time error of a job: errorLine of the path
+// it concerned. A refusal of the host that the folders saw is of the path
+// they saw it on, input or output ("locked/OUT.DIF: Permission denied");
+// one of a temporary file, and the system's own errors, are the input's;
+// any other is of `unseen`: the input for the body's, the output for the
+// commit's.
+std::string failureText(const Error& error, const PathFolders& folders, const JobFiles& files,
+                        const std::string& unseen) {
+  if (error.hostError() == 0 || error.inTemporaryFolder()) return errorLine(files.input, error);
   const std::optional<HostFailure> met = folders.lastHostFailure();
-  const std::string& path = met && met->hostError == error.hostError() ? met->path : input;
-  return path + ": " + std::strerror(error.hostError());
+  const bool seen = met && met->hostError == error.hostError();
+  return errorLine(seen ? met->path : unseen, error);
 }
 
 static_assert(sizeof(FileRules) == sizeof(FileRules::Output) + sizeof(FileRules::LineEnds) +
@@ -102,7 +107,8 @@ JobOutcome ScriptedHost::run(const JobFiles& files, const std::function<void(Sys
 UncommittedJob ScriptedHost::runBody(const JobFiles& files,
                                      const std::function<void(System&)>& body) const {
   UncommittedJob job;
-  job.folders_ = std::make_unique<PathFolders>(paths_, files.input, files.output, files.onWorker);
+  job.folders_ = std::make_unique<PathFolders>(paths_, files.input, files.output, files.onWorker,
+                                               files.callFiles);
   PathFolders& folders = *job.folders_;
   try {
     runOnThreadFiles(host_, folders, files.rules, body);
@@ -110,7 +116,7 @@ UncommittedJob ScriptedHost::runBody(const JobFiles& files,
     job.outcome_.failure = failure.text;
     if (!failure.keepOutput) folders.discard();
   } catch (const Error& error) {
-    job.outcome_.failure = failureText(error, folders, files.input);
+    job.outcome_.failure = failureText(error, folders, files, files.input);
     folders.discard();
   } catch (const Interrupted& interrupted) {
     folders.discard();
@@ -118,12 +124,21 @@ UncommittedJob ScriptedHost::runBody(const JobFiles& files,
   } catch (const StreamOnWorker&) {
     folders.discard();
     job.metStream_ = true;
+  } catch (const InputAsOutput& refused) {
+    // A body that does not say it in its own words.
+    folders.discard();
+    job.outcome_.failure = shownName(files.output) + " is the input " + shownName(refused.input);
+  } catch (const OutputWritten& refused) {
+    folders.discard();
+    job.outcome_.failure =
+        shownName(files.output) + " is already written, from " + shownName(refused.from);
   }
   return job;
 }
 
 std::optional<JobOutcome> ScriptedHost::finish(const JobFiles& files, UncommittedJob job) const {
   JobOutcome outcome = std::move(job.outcome_);
+  outcome.linesToStream = job.folders_->linesToStream();
   if (outcome.signal != 0) return outcome;
   PathFolders& folders = *job.folders_;
   // A signal that came while the output was written: it is not committed,
@@ -153,9 +168,25 @@ std::optional<JobOutcome> ScriptedHost::finish(const JobFiles& files, Uncommitte
   try {
     if (!folders.commit()) return std::nullopt;
   } catch (const Error& error) {
-    outcome.failure = failureText(error, folders, files.output);
+    outcome.failure = failureText(error, folders, files, files.output);
   }
   return outcome;
+}
+
+std::string errorLine(const std::string& path, const Error& error) {
+  std::string line = shownName(path);
+  line += ": ";
+  if (error.hostError() == 0) {
+    line += errorMessage(error.code());
+    return line;
+  }
+  if (error.inTemporaryFolder()) {
+    line += "temporary folder ";
+    line += shownName(platform::temporaryFolder());
+    line += ": ";
+  }
+  line += std::strerror(error.hostError());
+  return line;
 }
 
 void ScriptedHost::say(std::string_view text) const {

@@ -36,6 +36,7 @@
 #include "runtime/files/files.h"
 #include "runtime/platform/host_paths.h"
 #include "runtime/program.h"
+#include "runtime/scripted/call_files.h"
 #include "runtime/scripted/path_folders.h"
 
 namespace runtime {
@@ -61,6 +62,9 @@ struct JobFiles {
   // PathFolders); where either would differ from the job on the calling
   // thread, finish says so and the job runs again there.
   bool onWorker = false;
+  // Every input of the call, none of which the output may be under any name
+  // (call_files.h); without them, only the job's own input is known.
+  CallFiles* callFiles = nullptr;
 };
 
 // A body that fails by its own rules (not a run-time error) throws this:
@@ -76,6 +80,10 @@ struct JobFailure {
 struct JobOutcome {
   std::optional<std::string> failure;
   int signal = 0;
+  // For an output that is a stream (standard output, a pipe): the line
+  // ends that went out to it (PathFolders::linesToStream), which a failure
+  // cannot take back.
+  std::optional<std::uint64_t> linesToStream;
 };
 
 // A job whose body has run (ScriptedHost::runBody), its output written but
@@ -94,6 +102,17 @@ class UncommittedJob {
   JobOutcome outcome_;
   bool metStream_ = false;
 };
+
+// The line of a run-time error that concerned a path, without the
+// program's name: the path as a person is shown it (text/shown_name.h),
+// then the host's own reason where the host refused, put after the
+// temporary folder for a refusal of one of the program's temporary files,
+// else the code's message. One wording for each condition, the host's.
+//   ("locked/Q.DIF", Error{70, EACCES}) -> "locked/Q.DIF: Permission denied"
+//   ("big.TXT", Error{61, ENOSPC} of a temporary file)
+//     -> "big.TXT: temporary folder /tmp: No space left on device"
+//   ("a\nb.TXT", Error{62})  -> "'a'$'\n''b.TXT': Input past end"
+std::string errorLine(const std::string& path, const Error& error);
 
 class ScriptedHost {
  public:

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -92,7 +93,22 @@ TEST(ScriptedHost, AFailureNamesThePathItConcernedAndTheHostsReason) {
        "tallyverse: " + std::string(256, 'n') + ": File name too long\n"},
       // The system's own rules keep their messages, with the input.
       {"an empty input", "EMPTY.TXT", "OUT.DIF", false, "tallyverse: EMPTY.TXT: Input past end\n"},
-      {"no such input", "NOPE.TXT", "OUT.DIF", false, "tallyverse: NOPE.TXT: File not found\n"},
+      {"no such input", "NOPE.TXT", "OUT.DIF", false,
+       "tallyverse: NOPE.TXT: No such file or directory\n"},
+      // One wording for each condition, the host's, whichever file met it.
+      {"an input path too long", std::string(4100, 'i'), "OUT.DIF", false,
+       "tallyverse: " + std::string(4100, 'i') + ": File name too long\n"},
+      {"an input that is a loop of links", "LOOP.TXT", "OUT.DIF", false,
+       "tallyverse: LOOP.TXT: Too many levels of symbolic links\n"},
+      {"an output that is a loop of links", "Q.TXT", "LOOP.DIF", false,
+       "tallyverse: LOOP.DIF: Too many levels of symbolic links\n"},
+      // Names shown quoted where they hold control bytes or no UTF-8.
+      {"a missing input with a newline", "NO\nPE.TXT", "OUT.DIF", false,
+       "tallyverse: 'NO'$'\\n''PE.TXT': No such file or directory\n"},
+      {"an output with an escape, in no folder", "Q.TXT", "nowhere/\x1b[2J.DIF", false,
+       "tallyverse: 'nowhere/'$'\\033''[2J.DIF': No such file or directory\n"},
+      {"an input of Latin-1", "caf\xe9.TXT", "OUT.DIF", false,
+       "tallyverse: 'caf'$'\\351''.TXT': No such file or directory\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -109,12 +125,38 @@ TEST(ScriptedHost, AFailureNamesThePathItConcernedAndTheHostsReason) {
                                                   fs::perms::group_read | fs::perms::group_exec |
                                                   fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(folder.root() / "secret/Q.TXT", fs::perms::none);
+    fs::create_symlink("LOOP.TXT", folder.root() / "LOOP.TXT");
+    fs::create_symlink("LOOP.DIF", folder.root() / "LOOP.DIF");
     ChildStart start;
     start.unprivileged = c.unprivileged;
     const ChildRun run = runJob(folder, jobOf(c.input, c.output), start);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.err, c.said);
     EXPECT_FALSE(fs::exists(folder.root() / "OUT.DIF"));
+  }
+}
+
+// A refusal of one of the program's own temporary files names the
+// temporary folder after the job's path; every other error keeps its path.
+TEST(ScriptedHost, AnErrorLineNamesTheTemporaryFolderWhereATemporaryFileFailed) {
+  testing::TemporaryFolder tmp;
+  const std::string folder = tmp.root().string();
+  const struct {
+    const char* what;
+    Error error;
+    std::string line;
+  } cases[] = {
+      {"a full temporary folder", Error(ErrorCode::DiskFull, ENOSPC).ofTemporaryFile(),
+       "big.TXT: temporary folder " + folder + ": No space left on device"},
+      {"a file-size limit there", Error(ErrorCode::DiskFull, EFBIG).ofTemporaryFile(),
+       "big.TXT: temporary folder " + folder + ": File too large"},
+      {"a full disk elsewhere", Error(ErrorCode::DiskFull, ENOSPC),
+       "big.TXT: No space left on device"},
+      {"the system's own rule", Error(ErrorCode::InputPastEnd), "big.TXT: Input past end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(errorLine("big.TXT", c.error), c.line);
   }
 }
 

@@ -116,15 +116,27 @@ ChildRun runChild(const ChildStart& start) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  std::vector<std::string> settings;
+  for (const auto& [name, value] : start.environment) settings.push_back(name + "=" + value);
+  const auto replaced = [&](const char* entry) {
+    if (std::strncmp(entry, "TERM=", 5) == 0) return true;
+    for (const auto& [name, value] : start.environment) {
+      if (std::strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=') {
+        return true;
+      }
+    }
+    return false;
+  };
   std::vector<char*> envp;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "TERM=", 5) != 0) envp.push_back(*entry);
+    if (!replaced(*entry)) envp.push_back(*entry);
   }
+  for (std::string& setting : settings) envp.push_back(setting.data());
   envp.push_back(nullptr);
   const std::string folder = start.folder.string();
   // Opened while this process may still reach it: a checkout in a folder
   // that only its owner may enter is out of reach of the user "nobody".
-  const int program = start.function ? -1 : ::open(start.program.c_str(), O_RDONLY | O_CLOEXEC);
+  int program = start.function ? -1 : ::open(start.program.c_str(), O_RDONLY | O_CLOEXEC);
 
   Pipe in, out, err;
   // A pseudo-terminal in place of the pipe of standard error: the child
@@ -157,6 +169,11 @@ ChildRun runChild(const ChildStart& start) {
     for (const int fd : start.closed) ::close(fd);
     for (const int signal : start.ignored) ::signal(signal, SIG_IGN);
     if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
+    // The program's own descriptor out of the way of those the step opens.
+    if (start.inChild) {
+      if (program >= 0 && program < 100) program = ::fcntl(program, F_DUPFD_CLOEXEC, 100);
+      start.inChild();
+    }
     constexpr uid_t kNobody = 65534;
     if (start.unprivileged && ::getuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
@@ -166,9 +183,12 @@ ChildRun runChild(const ChildStart& start) {
       const rlimit limit{rlim_t(*start.fileSizeLimit), rlim_t(*start.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (start.addressSpaceLimit) {
-      const rlimit limit{rlim_t(*start.addressSpaceLimit), rlim_t(*start.addressSpaceLimit)};
-      ::setrlimit(RLIMIT_AS, &limit);
+    for (const auto& [resource, value] : {std::pair{RLIMIT_AS, start.addressSpaceLimit},
+                                          std::pair{RLIMIT_NOFILE, start.openFileLimit},
+                                          std::pair{RLIMIT_NPROC, start.processLimit}}) {
+      if (!value) continue;
+      const rlimit limit{rlim_t(*value), rlim_t(*value)};
+      ::setrlimit(resource, &limit);
     }
     if (start.function) {
       const int status = start.function();
@@ -203,6 +223,7 @@ ChildRun runChild(const ChildStart& start) {
   bool inputDone = start.input.empty();
   if (inputDone && signalled) closeIfOpen(in.write);
   while (out.read >= 0 || err.read >= 0) {
+    if (err.read >= 0 && start.closeErrorWhen && start.closeErrorWhen(run)) closeIfOpen(err.read);
     if (!signalled && start.signalWhen(run)) {
       ::kill(pid, start.signal);
       signalled = true;

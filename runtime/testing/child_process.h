@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/platform/folders.h"
@@ -55,6 +56,14 @@ struct ChildStart {
   std::filesystem::path folder;       // its working folder; empty: this process's
   std::optional<long> fileSizeLimit;  // bytes, as `ulimit -f` sets it
   std::optional<long> addressSpaceLimit;  // bytes of virtual memory (RLIMIT_AS)
+  std::optional<long> openFileLimit;      // descriptors, as `ulimit -n` sets it
+  std::optional<long> processLimit;       // processes of its user, as `ulimit -u` sets it
+  // Variables set in its environment (beside this process's, less TERM).
+  std::vector<std::pair<std::string, std::string>> environment;
+  // Run in the child once its standard descriptors and folder are set, before
+  // its user and limits change and the program starts: system calls only
+  // (a file opened onto a descriptor, as a shell's 3>log does).
+  std::function<void()> inChild;
   // Run as the unprivileged user "nobody" when this process is root, so
   // that permissions hold (root may write into a read-only folder). The
   // program is opened before the change of user and started from that
@@ -76,6 +85,10 @@ struct ChildStart {
   // standard input stays open, after `input`, so a read of it waits.
   std::function<bool(const ChildRun& sofar)> signalWhen;
   int signal = SIGINT;
+  // Asked as signalWhen is: once it says yes, the reading end of the
+  // child's standard error is closed, as `2>&1 | head -2` leaves it (a
+  // later write there meets a reader gone).
+  std::function<bool(const ChildRun& sofar)> closeErrorWhen;
 };
 
 struct ChildRun {

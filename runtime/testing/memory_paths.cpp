@@ -260,11 +260,34 @@ class MemoryStream : public platform::HostStream {
   void writeAll(std::span<const char> bytes) override {
     const std::lock_guard held(disk_->lock);
     state_->written.append(bytes.data(), bytes.size());
+    written_ += bytes.size();
   }
+  std::uint64_t bytesWritten() const override { return written_; }
 
  private:
   std::shared_ptr<MemoryPaths::Disk> disk_;
   std::shared_ptr<StreamState> state_;
+  std::uint64_t written_ = 0;
+};
+
+// A file written as a stream, each write at its end.
+class MemoryAppend : public platform::HostStream {
+ public:
+  MemoryAppend(std::shared_ptr<MemoryPaths::Disk> disk, std::shared_ptr<std::string> bytes)
+      : disk_(std::move(disk)), bytes_(std::move(bytes)) {}
+
+  std::size_t readSome(std::span<char>) override { return 0; }
+  void writeAll(std::span<const char> bytes) override {
+    const std::lock_guard held(disk_->lock);
+    bytes_->append(bytes.data(), bytes.size());
+    written_ += bytes.size();
+  }
+  std::uint64_t bytesWritten() const override { return written_; }
+
+ private:
+  std::shared_ptr<MemoryPaths::Disk> disk_;
+  std::shared_ptr<std::string> bytes_;
+  std::uint64_t written_ = 0;
 };
 
 class MemoryNewFile : public platform::NewFile, private platform::HostFile {
@@ -284,6 +307,7 @@ class MemoryNewFile : public platform::NewFile, private platform::HostFile {
   MemoryNewFile& operator=(const MemoryNewFile&) = delete;
 
   platform::HostFile& file() override { return *this; }
+  platform::FileIdentity identity() const override { return {1, number_}; }
 
   void commit(const std::string& path,
               const std::optional<platform::PathFacts>& replaced) override {
@@ -556,8 +580,44 @@ std::unique_ptr<platform::HostStream> MemoryPaths::standardInput() {
 }
 
 std::unique_ptr<platform::HostStream> MemoryPaths::standardOutput() {
-  if (standardOutputClosed) raiseHostError(EBADF);
+  return writeToDescriptor(1);
+}
+
+std::optional<int> MemoryPaths::descriptorNamed(const std::string& path) {
+  for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(folder)) continue;
+    const std::string number = path.substr(folder.size());
+    if (number.empty() || number.size() > 9 ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
+      return std::nullopt;
+    }
+    return std::stoi(number);
+  }
+  return std::nullopt;
+}
+
+platform::PathFacts MemoryPaths::factsOfDescriptor(int descriptor) {
+  if (descriptor == 1 && standardOutputFile) return factsOf(*standardOutputFile);
+  if ((descriptor == 0 && !standardInputClosed) || (descriptor == 1 && !standardOutputClosed)) {
+    return {.kind = platform::PathFacts::Kind::Other,
+            .identity = {2, static_cast<std::uint64_t>(descriptor)}};
+  }
+  return {.failure = EBADF};
+}
+
+std::unique_ptr<platform::HostStream> MemoryPaths::writeToDescriptor(int descriptor) {
+  if (descriptor != 1 || standardOutputClosed) raiseHostError(EBADF);
+  if (standardOutputFile) {
+    const std::lock_guard held(disk_->lock);
+    Node* node = disk_->find(disk_->locate(*standardOutputFile, true).where);
+    if (node == nullptr || node->kind != Node::Kind::File) raiseHostError(EBADF);
+    return std::make_unique<MemoryAppend>(disk_, node->bytes);
+  }
   return std::make_unique<MemoryStream>(disk_, disk_->standardOutput);
+}
+
+bool MemoryPaths::namesTerminal(const std::string& path) {
+  return path == "-" && standardOutputIsTerminal && !standardOutputClosed;
 }
 
 std::unique_ptr<platform::NewFile> MemoryPaths::makeNewFile(const std::string& folder) {

@@ -79,6 +79,11 @@ class MemoryPaths : public platform::HostPaths {
   std::string standardInputBytes;
   bool standardInputClosed = false;
   bool standardOutputClosed = false;
+  // Standard output as a file the program was started with, opened to
+  // append (`>> log.txt`): what is written to it goes on the file's end.
+  std::optional<std::string> standardOutputFile;
+  // Whether standard output is a terminal (only "-" can be one here).
+  bool standardOutputIsTerminal = false;
 
   // --- what a run did -----------------------------------------------------
   // Called at each commit, with the path as the caller gave it, once the
@@ -104,6 +109,13 @@ class MemoryPaths : public platform::HostPaths {
   std::unique_ptr<platform::HostStream> openToWrite(const std::string& path) override;
   std::unique_ptr<platform::HostStream> standardInput() override;
   std::unique_ptr<platform::HostStream> standardOutput() override;
+  // /dev/fd/N and /proc/self/fd/N name descriptor N (a test makes them as
+  // links); 0 and 1 are standard input and output, which are streams, or
+  // standard output the file standardOutputFile; any other is not open.
+  std::optional<int> descriptorNamed(const std::string& path) override;
+  platform::PathFacts factsOfDescriptor(int descriptor) override;
+  std::unique_ptr<platform::HostStream> writeToDescriptor(int descriptor) override;
+  bool namesTerminal(const std::string& path) override;
   std::unique_ptr<platform::NewFile> makeNewFile(const std::string& folder) override;
   platform::FolderListing listFolder(const std::string& path) override;
   platform::FoldersMade makeFolders(const std::string& path) override;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -83,15 +84,21 @@ class PosixStream final : public HostStream {
       const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (put < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
+        // A reader gone (SIGPIPE, noted) ends the run as the signal does.
+        if (const int signal = pendingSignal(); signal != 0) throw Interrupted{signal};
         raiseHostError(errno);
       }
       done += static_cast<std::size_t>(put);
+      written_ += static_cast<std::uint64_t>(put);
     }
   }
+
+  std::uint64_t bytesWritten() const override { return written_; }
 
  private:
   int fd_;
   bool owned_;
+  std::uint64_t written_ = 0;
 };
 
 // Whether the host can give an unnamed file a name: linkat() of it through
@@ -283,6 +290,7 @@ class PosixNewFile final : public NewFile {
   PosixNewFile& operator=(const PosixNewFile&) = delete;
 
   HostFile& file() override { return file_; }
+  FileIdentity identity() const override { return identity_; }
 
   void commit(const std::string& path, const std::optional<PathFacts>& replaced) override {
     const auto fail = [&](int failure) {
@@ -433,8 +441,53 @@ std::unique_ptr<HostStream> PosixPaths::standardInput() {
 }
 
 std::unique_ptr<HostStream> PosixPaths::standardOutput() {
-  if (standardStreamWasClosed(STDOUT_FILENO)) raiseHostError(EBADF);
-  return std::make_unique<PosixStream>(STDOUT_FILENO, false);
+  return writeToDescriptor(STDOUT_FILENO);
+}
+
+std::optional<int> PosixPaths::descriptorNamed(const std::string& path) {
+  // The name is the descriptor's number: only then is the folder asked for.
+  const std::size_t nameAt = path.rfind('/') + 1;
+  const std::string_view name = std::string_view(path).substr(nameAt);
+  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != name.npos) {
+    return std::nullopt;
+  }
+  // The folder as the host resolves it: /proc/self, /proc/thread-self and
+  // /dev/fd are links to the process's (or its thread's) own folder.
+  char* folder = ::realpath(nameAt == 0 ? "." : path.substr(0, nameAt).c_str(), nullptr);
+  if (folder == nullptr) return std::nullopt;
+  const std::string resolved = folder;
+  std::free(folder);
+  static const std::string own = "/proc/" + std::to_string(::getpid());
+  const bool ours =
+      resolved == own + "/fd" ||
+      (resolved.starts_with(own + "/task/") && resolved.ends_with("/fd") &&
+       resolved.find_first_not_of("0123456789", own.size() + 6) == resolved.size() - 3);
+  if (!ours) return std::nullopt;
+  return std::stoi(std::string(name));
+}
+
+PathFacts PosixPaths::factsOfDescriptor(int descriptor) {
+  if (!descriptorWasOpen(descriptor)) return {.failure = EBADF};
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) return {.failure = errno};
+  return factsFrom(info);
+}
+
+std::unique_ptr<HostStream> PosixPaths::writeToDescriptor(int descriptor) {
+  if (!descriptorWasOpen(descriptor)) raiseHostError(EBADF);
+  return std::make_unique<PosixStream>(descriptor, false);
+}
+
+bool PosixPaths::namesTerminal(const std::string& path) {
+  if (path == "-") return descriptorWasOpen(STDOUT_FILENO) && ::isatty(STDOUT_FILENO) == 1;
+  // Only a device may be one, and only an open one can tell.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool terminal = ::isatty(fd) == 1;
+  ::close(fd);
+  return terminal;
 }
 
 std::unique_ptr<NewFile> PosixPaths::makeNewFile(const std::string& folder) {

@@ -15,6 +15,13 @@
 // where the file system gives it (d_type), else from an lstat of the entry;
 // folders are made one name at a time, from the first missing one down.
 //
+// A descriptor the program was started with is known by its number: the
+// descriptors open when the process started are noted then
+// (standard_streams.h), and a path through which the host shows one
+// (/proc/self/fd/N) is written as that descriptor, never opened anew: a new
+// open would write from the start of a file opened to append, and a
+// descriptor the program opened itself is no one's to write to.
+//
 // A stream (standard input or output, a pipe, a FIFO, a device) is opened
 // without waiting (O_NONBLOCK): its reads and writes wait in poll, beside
 // the signals' self-pipe, so that a terminating signal ends the wait.
@@ -36,6 +43,10 @@ class PosixPaths : public HostPaths {
   std::unique_ptr<HostStream> openToWrite(const std::string& path) override;
   std::unique_ptr<HostStream> standardInput() override;
   std::unique_ptr<HostStream> standardOutput() override;
+  std::optional<int> descriptorNamed(const std::string& path) override;
+  PathFacts factsOfDescriptor(int descriptor) override;
+  std::unique_ptr<HostStream> writeToDescriptor(int descriptor) override;
+  bool namesTerminal(const std::string& path) override;
   std::unique_ptr<NewFile> makeNewFile(const std::string& folder) override;
   FolderListing listFolder(const std::string& path) override;
   FoldersMade makeFolders(const std::string& path) override;

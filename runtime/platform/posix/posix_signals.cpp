@@ -10,11 +10,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace runtime::platform {
 namespace {
 
 constexpr std::array kTerminating{SIGINT, SIGTERM, SIGHUP};
+// A reader gone from standard output or error: terminating for a run from
+// the command line only (SignalHandlers(true)).
+constexpr int kBrokenPipe = SIGPIPE;
 constexpr std::array kCrashes{SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
 
 // Read by every thread that polls (the jobs of a scripted run each run on a
@@ -37,6 +41,8 @@ char gRestoreBytes[64];
 std::size_t gRestoreLength = 0;
 
 struct sigaction gPrevious[kTerminating.size() + kCrashes.size()];
+struct sigaction gPreviousBrokenPipe;
+bool gBrokenPipeNoted = false;
 
 // A pipe whose two ends are above the standard descriptors: a program
 // started with one of those closed must not find its own signal pipe there
@@ -130,17 +136,17 @@ extern "C" void onCrash(int signal) {
 
 }  // namespace
 
-SignalHandlers::SignalHandlers() {
+SignalHandlers::SignalHandlers(bool brokenPipe) {
   openWakePipe(gWakeRead, gWakeWrite);
   openWakePipe(gResizeRead, gResizeWrite);
   gPending = 0;
   std::size_t slot = 0;
-  for (int signal : kTerminating) {
-    // A signal the program was started with ignored stays ignored: that is
-    // how nohup, and a shell's background job without job control, keep a
-    // hang-up or a Ctrl-C from ending it.
-    ::sigaction(signal, nullptr, &gPrevious[slot]);
-    if (gPrevious[slot++].sa_handler == SIG_IGN) continue;
+  // A signal the program was started with ignored stays ignored: that is
+  // how nohup, and a shell's background job without job control, keep a
+  // hang-up or a Ctrl-C from ending it.
+  const auto noteWhenNotIgnored = [](int signal, struct sigaction& previous) {
+    ::sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) return false;
     struct sigaction action {};
     action.sa_handler = onTerminating;
     sigemptyset(&action.sa_mask);
@@ -148,7 +154,12 @@ SignalHandlers::SignalHandlers() {
     // poll or sleep is woken by the pipe instead.
     action.sa_flags = SA_RESTART;
     ::sigaction(signal, &action, nullptr);
-  }
+    return true;
+  };
+  for (int signal : kTerminating) noteWhenNotIgnored(signal, gPrevious[slot++]);
+  // Noted, the write that met it fails with EPIPE, and the run ends as it
+  // ends for any terminating signal.
+  gBrokenPipeNoted = brokenPipe && noteWhenNotIgnored(kBrokenPipe, gPreviousBrokenPipe);
   {
     struct sigaction action {};
     action.sa_handler = onResize;
@@ -169,6 +180,9 @@ SignalHandlers::~SignalHandlers() {
   std::size_t slot = 0;
   for (int signal : kTerminating) ::sigaction(signal, &gPrevious[slot++], nullptr);
   for (int signal : kCrashes) ::sigaction(signal, &gPrevious[slot++], nullptr);
+  if (std::exchange(gBrokenPipeNoted, false)) {
+    ::sigaction(kBrokenPipe, &gPreviousBrokenPipe, nullptr);
+  }
   ::sigaction(SIGWINCH, &gPreviousResize, nullptr);
   for (int* fd : {&gWakeRead, &gWakeWrite, &gResizeRead, &gResizeWrite}) {
     if (*fd >= 0) ::close(*fd);

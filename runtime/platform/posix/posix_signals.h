@@ -52,7 +52,11 @@ namespace runtime::platform {
 // when it goes.
 class SignalHandlers {
  public:
-  SignalHandlers();
+  // brokenPipe: SIGPIPE (the reader of standard output or error gone, as
+  // `| head -2` leaves it) is a terminating signal too, noted as the others
+  // are (unless it was ignored at the start): a run from the command line
+  // then ends as it ends for Ctrl-C, cleaning up what it made.
+  explicit SignalHandlers(bool brokenPipe = false);
   ~SignalHandlers();
   SignalHandlers(const SignalHandlers&) = delete;
   SignalHandlers& operator=(const SignalHandlers&) = delete;

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
+#include "runtime/platform/posix/open_descriptors.h"
 #include "runtime/platform/posix/posix_terminal.h"
 #include "runtime/platform/standard_output.h"
 
@@ -14,10 +17,17 @@ namespace runtime::platform {
 namespace {
 
 std::array<bool, 3> gClosed{};
+// The descriptors above 2 the process was started with: noted at the first
+// call, from any thread, once.
+const std::vector<int>& startedWith() {
+  static const std::vector<int> noted = descriptorsOpenAbove(STDERR_FILENO);
+  return noted;
+}
 
 }  // namespace
 
 void claimStandardStreams() {
+  startedWith();
   for (int fd = 0; fd < 3; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1) continue;
     // The lowest free number is this one: the ones below it are open.
@@ -49,6 +59,13 @@ std::optional<int> standardErrorColumns() {
 
 bool standardStreamWasClosed(int fd) {
   return fd >= 0 && fd < 3 && gClosed[static_cast<std::size_t>(fd)];
+}
+
+bool descriptorWasOpen(int fd) {
+  if (fd < 0) return false;
+  if (fd < 3) return !gClosed[static_cast<std::size_t>(fd)];
+  const std::vector<int>& noted = startedWith();
+  return std::binary_search(noted.begin(), noted.end(), fd);
 }
 
 }  // namespace runtime::platform

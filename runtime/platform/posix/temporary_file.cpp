@@ -9,23 +9,37 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runtime/errors/errors.h"
 #include "runtime/platform/posix/posix_folders.h"
 
 namespace runtime::platform {
 namespace {
+
+// The host's refusal of a temporary file, raised as one (the temporary
+// folder's, not a path's the user named).
+template <typename Step>
+auto ofTemporaryFile(Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const Error& error) {
+    throw error.ofTemporaryFile();
+  }
+}
 
 class PosixTemporaryFile final : public TemporaryFile {
  public:
   explicit PosixTemporaryFile(int fd) : fd_(fd), file_(fd, std::nullopt, true) {}
 
   std::size_t readAt(std::uint64_t offset, std::span<char> buffer) override {
-    return file_.readAt(offset, buffer);
+    return ofTemporaryFile([&] { return file_.readAt(offset, buffer); });
   }
   void writeAt(std::uint64_t offset, std::span<const char> bytes) override {
-    file_.writeAt(offset, bytes);
+    ofTemporaryFile([&] { file_.writeAt(offset, bytes); });
   }
   void cutTo(std::uint64_t length) noexcept override { file_.cutTo(length); }
-  void close() override { file_.close(); }
+  void close() override {
+    ofTemporaryFile([&] { file_.close(); });
+  }
   std::string reopenPath() const override { return "/proc/self/fd/" + std::to_string(fd_); }
 
  private:
@@ -52,7 +66,10 @@ std::unique_ptr<TemporaryFile> makeTemporaryFile() {
     fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd >= 0) ::unlink(name.data());
   }
-  if (fd < 0) raiseHostError(errno);
+  if (fd < 0) {
+    const int refused = errno;
+    ofTemporaryFile([&] { raiseHostError(refused); });
+  }
   return std::make_unique<PosixTemporaryFile>(fd);
 }
 
