@@ -1358,11 +1358,9 @@ TEST(ConverterBatch, ArgumentsItDoesNotTake) {
       {{"--upper", "QUOTES.TXT"}, refusal("--upper")},
       {{"-x"}, refusal("-x")},
       {{"--format", "xls", "QUOTES.TXT"},
-       "tallyverse: --format takes dif, csv, xlsx or sqlite, not xls
-"},
+       "tallyverse: --format takes dif, csv, xlsx or sqlite, not xls\n"},
       {{"--format", "XLS", "QUOTES.TXT"},
-       "tallyverse: --format takes dif, csv, xlsx or sqlite, not XLS
-"},
+       "tallyverse: --format takes dif, csv, xlsx or sqlite, not XLS\n"},
       {{"QUOTES.TXT", "--format"}, "tallyverse: option --format needs a value\n"},
       {{"QUOTES.TXT", "-o"}, "tallyverse: option -o needs a value\n"},
       {{"-o", "X.DIF", "A.TXT", "B.TXT"},

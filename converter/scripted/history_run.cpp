@@ -18,6 +18,8 @@
 #include "converter/writers/csv_writer.h"
 #include "converter/writers/xlsx_writer.h"
 #include "runtime/errors/errors.h"
+#include "runtime/scripted/call_files.h"
+#include "runtime/scripted/path_folders.h"
 
 namespace converter {
 namespace {
@@ -74,6 +76,8 @@ class HistoryRun {
   void takeFiles();
   int loadDatabase();
   int writeTable();
+  // The history's rows into OUTPUT, counted in rows.
+  void writeRows(runtime::System& table, long& rows);
   // The progress while the history's days are put in order.
   void showMerging(long merged) const {
     if (progress_ == nullptr) return;
@@ -234,89 +238,23 @@ int HistoryRun::writeTable() {
     ++taken_.failed;
     return summed(0);
   }
-  const bool workbook = request_.format == OutputFormat::Xlsx;
   long rows = 0;
   const std::vector<std::string>& files = walked_.files;
-  const runtime::JobOutcome end = host_.run(
-      {.input = files.empty() ? output_ : files.front(), .output = output_, .rules = rules_},
-      [&](runtime::System& table) {
-        table.where("while writing the history");
-        const auto readFailed = [&] { throw runtime::JobFailure{history_->failure()}; };
-        // Now and then a look at the keyboard, where a signal ends the
-        // table unwritten, and at the progress line.
-        long sinceLook = 0;
-        const auto looked = [&] {
-          if (++sinceLook < kRowsBetweenLooks) return;
-          sinceLook = 0;
-          table.console().pollKey();
-          showMerging(history_->mergedDays());
-        };
-        const auto told = [&](const Disagreement& disagreement) { tell(disagreement); };
-        // With --strict the disagreements are counted before anything is
-        // written, so that a refused table writes nothing, to standard
-        // output neither.
-        if (request_.strict) {
-          if (!history_->read([&](const HistoryRow&) { looked(); }, told)) readFailed();
-          if (taken_.disagreements != 0) {
-            throw runtime::JobFailure{strictDisagreementText(output_, taken_.disagreements, false)};
-          }
-        }
-        const std::function<void(const Disagreement&)> tellNow =
-            request_.strict ? std::function<void(const Disagreement&)>() : told;
-        runtime::Files& out = table.files();
-        if (!workbook) {
-          out.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
-          out.writeText(kOutputFile, kHistoryCsvHeader, runtime::LineEnd::Yes);
-          std::string line;
-          const bool read = history_->read(
-              [&](const HistoryRow& row) {
-                line.clear();
-                appendHistoryCsvRow(tableRowOf(row), line);
-                out.writeText(kOutputFile, line, runtime::LineEnd::Yes);
-                ++rows;
-                looked();
-              },
-              tellNow);
-          if (!read) readFailed();
-          out.closeFile(kOutputFile);
-          return;
-        }
-        // A sheet per symbol, in the first read; All in the second.
-        XlsxWorkbook book({.symbolColumn = false,
-                           .allSheet = false,
-                           .constantMemory = history_->symbolCount() + 1 <= kConstantMemorySheets,
-                           .history = true});
-        std::string symbol;
-        bool first = true;
-        bool read = history_->read(
-            [&](const HistoryRow& row) {
-              if (first || row.symbol != symbol) {
-                symbol = row.symbol;
-                book.beginCapture(symbol);
-                first = false;
-              }
-              book.addRow(tableRowOf(row));
-              ++rows;
-              looked();
-            },
-            tellNow);
-        if (!read) readFailed();
-        if (rows > XlsxWorkbook::kMostRows) {
-          throw runtime::JobFailure{output_ + ": not written: a sheet holds at most " +
-                                    groupedCount(XlsxWorkbook::kMostRows) +
-                                    " rows; All would hold " + groupedCount(rows)};
-        }
-        book.beginAll();
-        read = history_->read(
-            [&](const HistoryRow& row) {
-              book.addRow(tableRowOf(row));
-              looked();
-            },
-            nullptr);
-        if (!read) readFailed();
-        table.where("while writing the workbook");
-        writeOutput(table, book.finish());
-      });
+  // The table is never any FILE, under any name, as a merged table's.
+  const std::string outputs[] = {output_};
+  runtime::CallFiles callFiles(host_.paths(), files, outputs);
+  const runtime::JobOutcome end =
+      host_.run({.input = files.empty() ? output_ : files.front(),
+                 .output = output_,
+                 .rules = rules_,
+                 .callFiles = &callFiles},
+                [&](runtime::System& table) {
+                  try {
+                    writeRows(table, rows);
+                  } catch (const runtime::InputAsOutput& refused) {
+                    throw runtime::JobFailure{tableIsAnInput(output_, refused.input)};
+                  }
+                });
   if (end.signal != 0) return 128 + end.signal;
   if (end.failure) {
     host_.say(*end.failure);
@@ -324,6 +262,86 @@ int HistoryRun::writeTable() {
     rows = 0;
   }
   return summed(rows);
+}
+
+void HistoryRun::writeRows(runtime::System& table, long& rows) {
+  const bool workbook = request_.format == OutputFormat::Xlsx;
+  table.where("while writing the history");
+  const auto readFailed = [&] { throw runtime::JobFailure{history_->failure()}; };
+  // Now and then a look at the keyboard, where a signal ends the
+  // table unwritten, and at the progress line.
+  long sinceLook = 0;
+  const auto looked = [&] {
+    if (++sinceLook < kRowsBetweenLooks) return;
+    sinceLook = 0;
+    table.console().pollKey();
+    showMerging(history_->mergedDays());
+  };
+  const auto told = [&](const Disagreement& disagreement) { tell(disagreement); };
+  // With --strict the disagreements are counted before anything is
+  // written, so that a refused table writes nothing, to standard
+  // output neither.
+  if (request_.strict) {
+    if (!history_->read([&](const HistoryRow&) { looked(); }, told)) readFailed();
+    if (taken_.disagreements != 0) {
+      throw runtime::JobFailure{strictDisagreementText(output_, taken_.disagreements, false)};
+    }
+  }
+  const std::function<void(const Disagreement&)> tellNow =
+      request_.strict ? std::function<void(const Disagreement&)>() : told;
+  runtime::Files& out = table.files();
+  if (!workbook) {
+    out.openFile(kOutputFile, runtime::kJobOutput, runtime::FileMode::Output);
+    out.writeText(kOutputFile, kHistoryCsvHeader, runtime::LineEnd::Yes);
+    std::string line;
+    const bool read = history_->read(
+        [&](const HistoryRow& row) {
+          line.clear();
+          appendHistoryCsvRow(tableRowOf(row), line);
+          out.writeText(kOutputFile, line, runtime::LineEnd::Yes);
+          ++rows;
+          looked();
+        },
+        tellNow);
+    if (!read) readFailed();
+    out.closeFile(kOutputFile);
+    return;
+  }
+  // A sheet per symbol, in the first read; All in the second.
+  XlsxWorkbook book({.symbolColumn = false,
+                     .allSheet = false,
+                     .constantMemory = history_->symbolCount() + 1 <= kConstantMemorySheets,
+                     .history = true});
+  std::string symbol;
+  bool first = true;
+  bool read = history_->read(
+      [&](const HistoryRow& row) {
+        if (first || row.symbol != symbol) {
+          symbol = row.symbol;
+          book.beginCapture(symbol);
+          first = false;
+        }
+        book.addRow(tableRowOf(row));
+        ++rows;
+        looked();
+      },
+      tellNow);
+  if (!read) readFailed();
+  if (rows > XlsxWorkbook::kMostRows) {
+    throw runtime::JobFailure{output_ + ": not written: a sheet holds at most " +
+                              groupedCount(XlsxWorkbook::kMostRows) + " rows; All would hold " +
+                              groupedCount(rows)};
+  }
+  book.beginAll();
+  read = history_->read(
+      [&](const HistoryRow& row) {
+        book.addRow(tableRowOf(row));
+        looked();
+      },
+      nullptr);
+  if (!read) readFailed();
+  table.where("while writing the workbook");
+  writeOutput(table, book.finish());
 }
 
 int HistoryRun::run() {
