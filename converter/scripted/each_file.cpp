@@ -214,7 +214,9 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   };
 
   // No output is any FILE, under any name.
-  runtime::CallFiles callFiles(host.paths(), files, outputs);
+  const std::vector<std::string> replaceable =
+      replaceableOutputs(host, request, rules, files, outputs);
+  runtime::CallFiles callFiles(host.paths(), files, replaceable);
   const auto convert = [&](std::size_t i, const runtime::JobFiles& jobFiles) {
     ConvertedFile done;
     done.job = host.runBody(jobFiles, [&](runtime::System& system) {

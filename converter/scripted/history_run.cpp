@@ -242,7 +242,9 @@ int HistoryRun::writeTable() {
   const std::vector<std::string>& files = walked_.files;
   // The table is never any FILE, under any name, as a merged table's.
   const std::string outputs[] = {output_};
-  runtime::CallFiles callFiles(host_.paths(), files, outputs);
+  const std::vector<std::string> replaceable =
+      replaceableOutputs(host_, request_, rules_, files, outputs);
+  runtime::CallFiles callFiles(host_.paths(), files, replaceable);
   const runtime::JobOutcome end =
       host_.run({.input = files.empty() ? output_ : files.front(),
                  .output = output_,
@@ -356,6 +358,15 @@ int HistoryRun::run() {
     // A capture is known again by the digest of its bytes.
     if (std::string why; !Sha256::begin(&why)) {
       host_.say("cannot load a quote database: " + why);
+      return 1;
+    }
+    // Nor is the database (an empty FILE would pass for an empty one).
+    const std::string outputs[] = {output_};
+    const std::vector<std::string> replaceable =
+        replaceableOutputs(host_, request_, rules_, walked_.files, outputs);
+    runtime::CallFiles callFiles(host_.paths(), walked_.files, replaceable);
+    if (const std::string* input = callFiles.inputAt(host_.paths().factsOf(output_))) {
+      host_.say(tableIsAnInput(output_, *input));
       return 1;
     }
     StoreOptions options;

@@ -63,7 +63,9 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
   // The table is never any FILE, under any name (but one that is the table
   // by its name: an earlier call's, caught by a walk or a glob).
   const std::string outputs[] = {output};
-  runtime::CallFiles callFiles(host.paths(), files, outputs);
+  const std::vector<std::string> replaceable =
+      replaceableOutputs(host, request, rules, files, outputs);
+  runtime::CallFiles callFiles(host.paths(), files, replaceable);
   const runtime::JobOutcome end = host.run(
       {.input = files.empty() ? output : files.front(),
        .output = output,

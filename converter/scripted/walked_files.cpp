@@ -6,7 +6,9 @@
 
 #include "converter/scripted/file_job.h"
 #include "converter/scripted/output_paths.h"
+#include "runtime/scripted/path_folders.h"
 #include "runtime/text/shown_name.h"
+#include "runtime/text_map.h"
 
 namespace converter {
 namespace {
@@ -129,6 +131,34 @@ bool holdsNoTradingDay(runtime::ScriptedHost& host, const BatchRequest& request,
         requireTradingDay(file, converted, request);
       });
   return read.signal == 0 && converted.noTradingDay;
+}
+
+std::vector<std::string> replaceableOutputs(runtime::ScriptedHost& host,
+                                            const BatchRequest& request,
+                                            const runtime::FileRules& rules,
+                                            std::span<const std::string> files,
+                                            std::span<const std::string> outputs) {
+  runtime::TextSet named;
+  for (const std::string& file : files) named.insert(file);
+  std::vector<std::string> replaceable;
+  replaceable.reserve(outputs.size());
+  runtime::TextSet captures;  // outputs that name a FILE with a trading day
+  runtime::TextSet others;    // and those that name one with none
+  for (const std::string& output : outputs) {
+    // Standard input and standard output are two streams whatever their
+    // files, and "-" as both names neither.
+    if (output == runtime::kStandardStream) continue;
+    if (named.contains(output) && !others.contains(output)) {
+      if (captures.contains(output)) continue;
+      if (!holdsNoTradingDay(host, request, rules, output)) {
+        captures.insert(output);
+        continue;
+      }
+      others.insert(output);
+    }
+    replaceable.push_back(output);
+  }
+  return replaceable;
 }
 
 }  // namespace converter

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,5 +101,16 @@ std::string failureLine(runtime::platform::HostPaths& host, const BatchRequest& 
 // tree), which is skipped when it holds none, as any walked file is.
 bool holdsNoTradingDay(runtime::ScriptedHost& host, const BatchRequest& request,
                        const runtime::FileRules& rules, const std::string& file);
+
+// The outputs of a call that may replace a FILE of it by that FILE's own
+// name (runtime::CallFiles takes such a FILE as the output, not an input):
+// those that name no FILE, and those that name one that holds no trading
+// day (an earlier call's table or DIF file, caught by a glob or a walk). A
+// capture is never replaced: `-o B.TXT A.TXT B.TXT` leaves B.TXT as it was.
+std::vector<std::string> replaceableOutputs(runtime::ScriptedHost& host,
+                                            const BatchRequest& request,
+                                            const runtime::FileRules& rules,
+                                            std::span<const std::string> files,
+                                            std::span<const std::string> outputs);
 
 }  // namespace converter
