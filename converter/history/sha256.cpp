@@ -20,21 +20,10 @@ struct CryptoLibrary {
   decltype(&::EVP_DigestFinal_ex) digest_final_ex;
 };
 
-struct Loaded {
-  std::optional<CryptoLibrary> functions;
-  std::string why;
-};
+using Loaded = runtime::platform::LoadedFunctions<CryptoLibrary>;
 
 #define TALLYVERSE_TEXT(x) #x
 #define TALLYVERSE_VALUE_TEXT(x) TALLYVERSE_TEXT(x)
-
-template <typename Pointer>
-bool take(const runtime::platform::SharedLibrary& library, const char* name, Pointer& pointer,
-          std::string& why) {
-  pointer = reinterpret_cast<Pointer>(library.symbol(name));
-  if (pointer == nullptr && why.empty()) why = std::string(name) + " is not in the library";
-  return pointer != nullptr;
-}
 
 Loaded load() {
   Loaded loaded;
@@ -46,12 +35,12 @@ Loaded load() {
   if (!library) return loaded;
   CryptoLibrary crypto{};
   bool all = true;
-  all = take(*library, "EVP_MD_CTX_new", crypto.md_ctx_new, loaded.why) && all;
-  all = take(*library, "EVP_MD_CTX_free", crypto.md_ctx_free, loaded.why) && all;
-  all = take(*library, "EVP_sha256", crypto.sha256, loaded.why) && all;
-  all = take(*library, "EVP_DigestInit_ex", crypto.digest_init_ex, loaded.why) && all;
-  all = take(*library, "EVP_DigestUpdate", crypto.digest_update, loaded.why) && all;
-  all = take(*library, "EVP_DigestFinal_ex", crypto.digest_final_ex, loaded.why) && all;
+  all = library->take("EVP_MD_CTX_new", crypto.md_ctx_new, loaded.why) && all;
+  all = library->take("EVP_MD_CTX_free", crypto.md_ctx_free, loaded.why) && all;
+  all = library->take("EVP_sha256", crypto.sha256, loaded.why) && all;
+  all = library->take("EVP_DigestInit_ex", crypto.digest_init_ex, loaded.why) && all;
+  all = library->take("EVP_DigestUpdate", crypto.digest_update, loaded.why) && all;
+  all = library->take("EVP_DigestFinal_ex", crypto.digest_final_ex, loaded.why) && all;
   if (all) loaded.functions = crypto;
   return loaded;
 }

@@ -10,18 +10,7 @@
 namespace converter {
 namespace {
 
-struct Loaded {
-  std::optional<SqliteLibrary> functions;
-  std::string why;
-};
-
-template <typename Pointer>
-bool take(const runtime::platform::SharedLibrary& library, const char* name, Pointer& pointer,
-          std::string& why) {
-  pointer = reinterpret_cast<Pointer>(library.symbol(name));
-  if (pointer == nullptr && why.empty()) why = std::string(name) + " is not in the library";
-  return pointer != nullptr;
-}
+using Loaded = runtime::platform::LoadedFunctions<SqliteLibrary>;
 
 // Every SQLite 3 library has had this soname; the headers do not name it.
 constexpr const char* kLibraryName = "libsqlite3.so.0";
@@ -33,7 +22,7 @@ Loaded load() {
   if (!library) return loaded;
   SqliteLibrary sql{};
   bool all = true;
-#define TALLYVERSE_TAKE(member, symbol) all = take(*library, #symbol, sql.member, loaded.why) && all
+#define TALLYVERSE_TAKE(member, symbol) all = library->take(#symbol, sql.member, loaded.why) && all
   TALLYVERSE_TAKE(libversion_number, sqlite3_libversion_number);
   TALLYVERSE_TAKE(open_v2, sqlite3_open_v2);
   TALLYVERSE_TAKE(close_v2, sqlite3_close_v2);

@@ -24,18 +24,7 @@
 namespace converter {
 namespace {
 
-struct Loaded {
-  std::optional<XlsxLibrary> functions;
-  std::string why;
-};
-
-template <typename Function>
-bool take(const runtime::platform::SharedLibrary& library, const char* name, Function& function,
-          std::string& why) {
-  function = reinterpret_cast<Function>(library.symbol(name));
-  if (function == nullptr && why.empty()) why = std::string(name) + " is not in the library";
-  return function != nullptr;
-}
+using Loaded = runtime::platform::LoadedFunctions<XlsxLibrary>;
 
 Loaded load() {
   Loaded loaded;
@@ -45,7 +34,7 @@ Loaded load() {
   if (!library) return loaded;
   XlsxLibrary lxw{};
   bool all = true;
-#define TALLYVERSE_TAKE(function) all = take(*library, #function, lxw.function, loaded.why) && all
+#define TALLYVERSE_TAKE(function) all = library->take(#function, lxw.function, loaded.why) && all
   TALLYVERSE_TAKE(workbook_new_opt);
   TALLYVERSE_TAKE(workbook_add_worksheet);
   TALLYVERSE_TAKE(workbook_add_chartsheet);
@@ -184,8 +173,8 @@ class LibraryFiles::File {
       while (writing && chunks_.size() <= index) chunks_.push_back(spill().take());
       if (file == nullptr) file = &spill().file();
       const std::uint64_t inChunk = at % Spill::kChunk;
-      const auto take =
-          static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() - done, Spill::kChunk - inChunk));
+      const auto take = static_cast<std::size_t>(
+          std::min<std::uint64_t>(bytes.size() - done, Spill::kChunk - inChunk));
       const std::uint64_t place = chunks_[index] + inChunk;
       if constexpr (std::is_const_v<typename Bytes::element_type>) {
         file->writeAt(place, bytes.subspan(done, take));
