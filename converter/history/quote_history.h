@@ -46,22 +46,13 @@
 
 #include "converter/history/capture_days.h"
 #include "converter/history/disagreement.h"
+#include "converter/history/history_row.h"
 
 namespace runtime::platform {
 class TemporaryFile;
 }
 
 namespace converter {
-
-// A row of the history, good during the call that takes it.
-struct HistoryRow {
-  std::string_view symbol;
-  CalendarDate date;
-  std::array<double, kFigureCount> values{};
-  std::array<std::string_view, kFigureCount> texts{};
-  std::string_view source;  // the capture the figures came from, as the caller named it
-  int line = 0;             // its line there (from 1); 0: not known
-};
 
 // One capture's version of a day of the history.
 struct CapturedVersion {

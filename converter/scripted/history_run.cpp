@@ -28,14 +28,6 @@ namespace {
 // writing there) and at the progress line.
 constexpr long kRowsBetweenLooks = 4096;
 
-HistoryTableRow tableRowOf(const HistoryRow& row) {
-  return {.symbol = row.symbol,
-          .date = row.date,
-          .values = row.values,
-          .texts = row.texts,
-          .source = row.source};
-}
-
 // A workbook of at most so many symbols is written in constant memory, one
 // temporary file open per sheet (as file_job.cpp's merged workbooks).
 constexpr std::size_t kConstantMemorySheets = 500;
@@ -299,7 +291,7 @@ void HistoryRun::writeRows(runtime::System& table, long& rows) {
     const bool read = history_->read(
         [&](const HistoryRow& row) {
           line.clear();
-          appendHistoryCsvRow(tableRowOf(row), line);
+          appendHistoryCsvRow(row, line);
           out.writeText(kOutputFile, line, runtime::LineEnd::Yes);
           ++rows;
           looked();
@@ -323,7 +315,7 @@ void HistoryRun::writeRows(runtime::System& table, long& rows) {
           book.beginCapture(symbol);
           first = false;
         }
-        book.addRow(tableRowOf(row));
+        book.addRow(row);
         ++rows;
         looked();
       },
@@ -337,7 +329,7 @@ void HistoryRun::writeRows(runtime::System& table, long& rows) {
   book.beginAll();
   read = history_->read(
       [&](const HistoryRow& row) {
-        book.addRow(tableRowOf(row));
+        book.addRow(row);
         looked();
       },
       nullptr);

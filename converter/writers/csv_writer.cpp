@@ -47,7 +47,7 @@ std::string csvField(std::string_view text) {
   return field;
 }
 
-void appendHistoryCsvRow(const HistoryTableRow& row, std::string& out) {
+void appendHistoryCsvRow(const HistoryRow& row, std::string& out) {
   std::size_t room = 2 * (row.symbol.size() + row.source.size()) + 4 + kIsoDateSize + 2;
   for (const std::string_view figure : row.texts) room += figure.size() + 1;
   const std::size_t at = out.size();

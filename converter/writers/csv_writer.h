@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "converter/capture/trading_day.h"
-#include "converter/writers/history_row.h"
+#include "converter/history/history_row.h"
 #include "runtime/files/files.h"
 #include "runtime/text/line_end.h"
 
@@ -111,7 +111,7 @@ class CsvTable {
 //   {"IBM", 1984-01-03, ..., {"23.5", "22.75", "23", "6214"}, "a,b/IBM.TXT"}
 //     -> "IBM,1984-01-03,23.5,22.75,23,6214,\"a,b/IBM.TXT\""
 inline constexpr std::string_view kHistoryCsvHeader = "Symbol,Date,High,Low,Close,Volume,Source";
-void appendHistoryCsvRow(const HistoryTableRow& row, std::string& out);
+void appendHistoryCsvRow(const HistoryRow& row, std::string& out);
 
 // One field as RFC 4180 writes it.
 //   csvField("01/03/84") -> "01/03/84";  csvField("a,\"b\"") -> "\"a,\"\"b\"\"\""

@@ -219,7 +219,7 @@ struct ShownRow {
       widths[f] = figure.size + (figure.negative ? 1u : 0u);
     }
   }
-  explicit ShownRow(const HistoryTableRow& row)
+  explicit ShownRow(const HistoryRow& row)
       : symbol(row.symbol), day(row.date), values(row.values), source(row.source) {
     for (std::size_t f = 0; f < kFigureCount; ++f) widths[f] = row.texts[f].size();
   }
@@ -483,7 +483,7 @@ void XlsxWorkbook::beginAll() {
   s.all = s.addSheet(kAllSheet, true, false, s.allName);
 }
 
-void XlsxWorkbook::addRow(const HistoryTableRow& row) {
+void XlsxWorkbook::addRow(const HistoryRow& row) {
   State& s = open();
   const runtime::platform::StandardErrorHeld quiet;
   const ShownRow shown(row);

@@ -30,11 +30,11 @@
 //   book.addRow(next.day());
 //   const std::string bytes = book.finish();   // sheets "QVX", "Chart"
 //
-// With `history` (one series per symbol, each day once: history_row.h) each
+// With `history` (one series per symbol, each day once: history/history_row.h) each
 // symbol's sheet has a last column "Source", the capture the row came from,
 // and its chart sheet is its name and " Chart"; after every symbol's, a
 // last sheet "All" (beginAll) holds every row under Symbol | Date | High |
-// Low | Close | Volume | Source. Its rows come by addRow(HistoryTableRow).
+// Low | Close | Volume | Source. Its rows come by addRow(HistoryRow).
 //
 //   XlsxWorkbook book({.history = true});
 //   book.beginCapture("IBM");  book.addRow(ibmRow); ...
@@ -56,7 +56,7 @@
 #include <string_view>
 
 #include "converter/capture/trading_day.h"
-#include "converter/writers/history_row.h"
+#include "converter/history/history_row.h"
 
 namespace converter {
 
@@ -134,7 +134,7 @@ class XlsxWorkbook {
   void addRow(const TableRow& day);
   // A row of a history (options.history), to the symbol's sheet begun last
   // or, after beginAll, to All.
-  void addRow(const HistoryTableRow& row);
+  void addRow(const HistoryRow& row);
   // Ends the last symbol's sheet and begins the history's All sheet.
   void beginAll();
   // Ends the last capture and gives the workbook's bytes. A capture with no
