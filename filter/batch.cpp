@@ -110,9 +110,7 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
 
 std::variant<BatchRequest, BatchRefusal> readBatchArguments(
     const std::vector<std::string>& arguments, const std::string& invokedName) {
-  auto read = runtime::readArguments(arguments, kBatchOptions, invokedName);
-  if (auto* refusal = std::get_if<runtime::ArgumentRefusal>(&read)) return std::move(*refusal);
-  return requestOf(std::get<runtime::Arguments>(read), invokedName);
+  return runtime::readRequest<BatchRequest>(arguments, kBatchOptions, invokedName, requestOf);
 }
 
 int runBatch(const runtime::Arguments& arguments, const std::string& invokedName) {

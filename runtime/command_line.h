@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -102,6 +103,21 @@ const Request* requestOrRefused(const std::variant<Request, ArgumentRefusal>& re
     return nullptr;
   }
   return &std::get<Request>(read);
+}
+
+// A program's request read from its arguments: readArguments with its
+// options, then its own rules (requestOf, which takes the Arguments and the
+// name and gives the request or a refusal of its own).
+//   readRequest<BatchRequest>(arguments, kBatchOptions, "tallyverse", requestOf)
+//     {"--format=csv", "a.txt"} -> the request;  {"--bogus"} -> readArguments' refusal
+template <typename Request, typename RequestOf>
+std::variant<Request, ArgumentRefusal> readRequest(const std::vector<std::string>& arguments,
+                                                   std::span<const OptionRule> options,
+                                                   const std::string& invokedName,
+                                                   RequestOf&& requestOf) {
+  auto read = readArguments(arguments, options, invokedName);
+  if (auto* refusal = std::get_if<ArgumentRefusal>(&read)) return std::move(*refusal);
+  return requestOf(std::get<Arguments>(read), invokedName);
 }
 
 // The name the program was started by, without its folder ("program" when

@@ -163,9 +163,7 @@ int defaultJobs(OutputFormat format, int processors, std::uint64_t bytesAFile) {
 
 std::variant<BatchRequest, BatchRefusal> readBatchArguments(
     const std::vector<std::string>& arguments, const std::string& invokedName) {
-  auto read = runtime::readArguments(arguments, kBatchOptions, invokedName);
-  if (auto* refusal = std::get_if<runtime::ArgumentRefusal>(&read)) return std::move(*refusal);
-  return requestOf(std::get<runtime::Arguments>(read), invokedName);
+  return runtime::readRequest<BatchRequest>(arguments, kBatchOptions, invokedName, requestOf);
 }
 
 runtime::FileRules fileRulesOf(const BatchRequest& request) {
