@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/scripted/scripted_children.h"
+#include "runtime/testing/scripted_children.h"
 #include "runtime/testing/child_process.h"
 
 extern char** environ;
