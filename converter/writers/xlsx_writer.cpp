@@ -433,19 +433,19 @@ namespace {
 // workbook_close closes it, as it copies the rows into the workbook:
 // lxw_workbook_free (and the lxw_worksheet_free it calls) frees the sheet's
 // memory and calls no fclose (libxlsxwriter 1.1.4). Left so, a dropped
-// workbook would keep one descriptor and one FILE per sheet for the rest of
-// the process, and a scripted run of many captures that fail would run out
-// of descriptors (67 "Too many files"). The library's documented way,
-// workbook_close, would write the whole workbook first: every row read back
-// and compressed, seconds of work on a large capture for a file nobody
-// keeps, on the way out of an interrupt. So each sheet's file is closed
-// here; the header declares the field (lxw_worksheet.optimize_tmpfile), and
-// the library never reads it after this, since the workbook is freed next.
-void freeWithoutWriting(lxw_workbook* book, const std::vector<lxw_worksheet*>& worksheets) {
-  for (lxw_worksheet* worksheet : worksheets) {
-    if (worksheet->optimize_tmpfile != nullptr) std::fclose(worksheet->optimize_tmpfile);
-    worksheet->optimize_tmpfile = nullptr;
-  }
+// workbook would keep one file per sheet for the rest of the process, and a
+// scripted run of many captures that fail would run out of them. The
+// library's documented way, workbook_close, would write the whole workbook
+// first: every row read back and compressed, seconds of work on a large
+// capture for a file nobody keeps, on the way out of an interrupt. The
+// files are the program's own (LibraryFiles, xlsx_library.h), which closes
+// them; the sheets are told so, as the header declares the field
+// (lxw_worksheet.optimize_tmpfile), and the library never reads it after
+// this, since the workbook is freed next.
+void freeWithoutWriting(lxw_workbook* book, const std::vector<lxw_worksheet*>& worksheets,
+                        LibraryFiles& files) {
+  files.closeLeftOpen();
+  for (lxw_worksheet* worksheet : worksheets) worksheet->optimize_tmpfile = nullptr;
   lxw().lxw_workbook_free(book);
 }
 
@@ -454,7 +454,7 @@ void freeWithoutWriting(lxw_workbook* book, const std::vector<lxw_worksheet*>& w
 XlsxWorkbook::~XlsxWorkbook() {
   if (!state_ || state_->book == nullptr) return;
   const runtime::platform::StandardErrorHeld quiet;
-  freeWithoutWriting(state_->book, state_->worksheets);
+  freeWithoutWriting(state_->book, state_->worksheets, state_->libraryFiles);
 }
 
 // The workbook's calls after finish() are faults of the caller.
