@@ -2,6 +2,7 @@
 
 #include "converter/scripted/report.h"
 #include "converter/writers/csv_writer.h"
+#include "runtime/text/shown_name.h"
 
 namespace converter {
 namespace {
@@ -52,7 +53,8 @@ namespace {
 
 // "A.TXT: 39 lines, 35 days"
 std::string readText(const CaptureRead& read) {
-  return read.file + ": " + countOfLines(read.lineCount) + ", " + countOf(read.days, "day", "days");
+  return runtime::shownName(read.file) + ": " + countOfLines(read.lineCount) + ", " +
+         countOf(read.days, "day", "days");
 }
 
 // What the capture left out: its lines, and its days of no valid date.
@@ -68,9 +70,9 @@ std::string historyCaptureText(const CaptureRead& read) {
 
 std::string loadedCaptureText(const CaptureRead& read, const std::string& database,
                               const CaptureLoad& load) {
-  std::string text = readText(read) + " -> " + database + ": " + groupedCount(load.newDays) +
-                     " added, " + groupedCount(load.sameDays) + " same, " +
-                     groupedCount(load.replacedDays) + " replaced";
+  std::string text = readText(read) + " -> " + runtime::shownName(database) + ": " +
+                     groupedCount(load.newDays) + " added, " + groupedCount(load.sameDays) +
+                     " same, " + groupedCount(load.replacedDays) + " replaced";
   if (load.keptDays != 0) text += ", " + groupedCount(load.keptDays) + " kept";
   return text + lostText(read);
 }
@@ -90,13 +92,13 @@ std::string loadSummaryText(long files, long added, long replaced, long disagree
 }
 
 std::string strictDisagreementText(const std::string& output, long disagreements, bool database) {
-  return output + (database ? ": nothing loaded: " : ": not written: ") +
+  return runtime::shownName(output) + (database ? ": nothing loaded: " : ": not written: ") +
          countOf(disagreements, "disagreement", "disagreements") + " (--strict)";
 }
 
 std::string listedCaptureText(const ListedCapture& capture) {
   const CaptureCounts& counts = capture.counts;
-  std::string text = capture.path + ": " + capture.symbol +
+  std::string text = runtime::shownName(capture.path) + ": " + capture.symbol +
                      rangeText(capture.first, capture.last, capture.days) + leftOutText(counts);
   if (capture.invalidDates != 0) {
     text += ", " + countOf(capture.invalidDates, "invalid date", "invalid dates");

@@ -20,6 +20,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/scripted/call_files.h"
 #include "runtime/scripted/path_folders.h"
+#include "runtime/text/shown_name.h"
 
 namespace converter {
 namespace {
@@ -226,7 +227,7 @@ int HistoryRun::writeTable() {
     return summed(0);
   }
   if (history_->captureCount() == 0) {
-    host_.say(output_ + ": no rows from any FILE; not written");
+    host_.say(runtime::shownName(output_) + ": no rows from any FILE; not written");
     ++taken_.failed;
     return summed(0);
   }
@@ -322,9 +323,9 @@ void HistoryRun::writeRows(runtime::System& table, long& rows) {
       tellNow);
   if (!read) readFailed();
   if (rows > XlsxWorkbook::kMostRows) {
-    throw runtime::JobFailure{output_ + ": not written: a sheet holds at most " +
-                              groupedCount(XlsxWorkbook::kMostRows) + " rows; All would hold " +
-                              groupedCount(rows)};
+    // The sheet's rows are its header's and the days'.
+    throw runtime::JobFailure{sheetLimitText(output_) + "; All would hold " +
+                              groupedCount(rows + 1) + "; not written"};
   }
   book.beginAll();
   read = history_->read(

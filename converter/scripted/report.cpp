@@ -91,10 +91,14 @@ std::string tableText(long rows, const std::string& output) {
   return countOf(rows, "row", "rows") + " -> " + runtime::shownName(output);
 }
 
+std::string sheetLimitText(const std::string& name) {
+  return runtime::shownName(name) + ": a sheet holds at most " + groupedCount(kRowsPerSheet) +
+         " rows";
+}
+
 std::string errorText(const std::string& name, const runtime::Error& error) {
   if (error.code() == runtime::ErrorCode::SubscriptOutOfRange && error.hostError() == 0) {
-    return runtime::shownName(name) + ": a sheet holds at most " + groupedCount(kRowsPerSheet) +
-           " rows";
+    return sheetLimitText(name);
   }
   return runtime::errorLine(name, error);
 }

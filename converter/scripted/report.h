@@ -85,6 +85,11 @@ std::string tableText(long rows, const std::string& output);
 //   ("all.csv", Error{61, ENOSPC}) -> "all.csv: No space left on device"
 std::string errorText(const std::string& name, const runtime::Error& error);
 
+// What a workbook's sheet limit is, for NAME: a capture or a history whose
+// rows would pass it.
+//   sheetLimitText("big.TXT") -> "big.TXT: a sheet holds at most 1,048,576 rows"
+std::string sheetLimitText(const std::string& name);
+
 // The refusal of an output that is its FILE.
 //   ("a.TXT", "a.TXT") -> "a.TXT: a.TXT is the quote file itself"
 std::string isTheInput(const std::string& file, const std::string& output);

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/testing/scripted_children.h"
 #include "runtime/testing/child_process.h"
+#include "runtime/testing/scripted_children.h"
 
 extern char** environ;
 
@@ -218,6 +218,41 @@ TEST(FailureLines, TheFiltersLinesShowNamesQuoted) {
     folder.writeFile("MARK\tED", std::string("abc\x1a") + "d");
     const ChildRun run = runChild(childIn(FILTER_PROGRAM, c.arguments, folder));
     EXPECT_EQ(run.err, c.said);
+  }
+}
+
+TEST(FailureLines, TheHistorysAndTheListingsLinesShowNamesQuoted) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"a history's capture with a newline",
+       {"--history", "--format", "csv", "-o", "H.csv", "NEW\nLINE.TXT"},
+       "",
+       "tallyverse: 'NEW'$'\\n''LINE.TXT': 39 lines, 34 days, 1 line left out\n"
+       "tallyverse: 1 file, 34 rows, 0 disagreements, 0 failed\n"},
+      {"a history with no rows, its table with an escape",
+       {"--history", "--format", "csv", "-o", "\x1b[2J.csv", "NOPE.TXT"},
+       "",
+       "tallyverse: NOPE.TXT: No such file or directory\n"
+       "tallyverse: $'\\033''[2J.csv': no rows from any FILE; not written\n"
+       "tallyverse: 1 file, 0 rows, 0 disagreements, 2 failed\n"},
+      {"a listing's capture with a newline",
+       {"--list", "NEW\nLINE.TXT"},
+       "'NEW'$'\\n''LINE.TXT': QVX, 1984-01-03 to 1984-02-17, 34 days, 1 line left out\n"
+       "\n"
+       "QVX: 1 capture, 1984-01-03 to 1984-02-17, 34 days, 0 in more than one capture\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostFolder folder;
+    folder.writeFile("NEW\nLINE.TXT", exampleCapture());
+    const ChildRun run = runChild(childIn(TALLYVERSE_PROGRAM, c.arguments, folder));
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
   }
 }
 
