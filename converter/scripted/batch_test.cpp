@@ -276,7 +276,12 @@ TEST(ConverterBatch, AFileWithNoDataLineFails) {
       arguments.push_back("NODATA.TXT");
       const ChildRun run = runConverter(folder.root(), arguments);
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.err, "tallyverse: NODATA.TXT: no data line\n");
+      // The dialogue's reading says what it made of LF line ends (the prose's).
+      const bool lineFeeds = options.front() == "--records" && c.bytes == prose;
+      EXPECT_EQ(run.err, std::string("tallyverse: NODATA.TXT: no data line") +
+                             (lineFeeds ? "; the dialogue's reading (--records) takes LF alone "
+                                          "as no line end\n"
+                                        : "\n"));
       EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"NODATA.TXT"});
       // To standard output, from a file and from standard input.
       for (const std::vector<std::string>& stream :
@@ -599,6 +604,41 @@ TEST(ConverterBatch, AFailingFileAmongOthers) {
   const ChildRun quietly = runConverter(folder.root(), {"--quiet", "A.TXT"});
   EXPECT_EQ(quietly.status, 0);
   EXPECT_EQ(quietly.err, "");
+}
+
+TEST(ConverterBatch, AWalkOverAnEarlierCallsOutputsSkipsThem) {
+  // The tables of a first walk lie beside their captures; a second walk to
+  // DIF files finds them, and each (whose DIF file would be its capture's
+  // too) is skipped as a file with no trading day, not failed.
+  HostFolder folder;
+  folder.writeFile("coll/1984/IBM.TXT", longFile(3));
+  folder.writeFile("coll/1985/QVX.TXT", longFile(2));
+  const ChildRun first = runConverter(folder.root(), {"-r", "--format=csv", "coll"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const ChildRun again = runConverter(folder.root(), {"-r", "coll"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err,
+            "tallyverse: coll/1984/IBM.TXT: 7 lines -> coll/1984/IBM.DIF\n"
+            "tallyverse: coll/1984/IBM.csv: skipped: no data line\n"
+            "tallyverse: coll/1985/QVX.TXT: 6 lines -> coll/1985/QVX.DIF\n"
+            "tallyverse: coll/1985/QVX.csv: skipped: no data line\n"
+            "tallyverse: 4 files, 5 rows, 0 failed\n"
+            "tallyverse: 2 files skipped: no data line\n");
+}
+
+TEST(ConverterBatch, TheDialoguesReadingOfACaptureWithLfLineEndsSaysWhy) {
+  // With --records LF alone ends no line: the capture is a few long lines
+  // with no trading day, and its failure says why.
+  HostFolder folder;
+  std::string capture = longFile(2);
+  std::erase(capture, '\r');
+  folder.writeFile("LF.TXT", capture);
+  const ChildRun run = runConverter(folder.root(), {"--records", "LF.TXT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tallyverse: LF.TXT: no data line; the dialogue's reading (--records) takes LF "
+            "alone as no line end\n");
+  EXPECT_EQ(folder.namesIn(), std::vector<std::string>{"LF.TXT"});
 }
 
 TEST(ConverterBatch, AFolderWalkedIntoATreeThatWasNotThere) {

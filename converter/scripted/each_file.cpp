@@ -292,7 +292,14 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     }
     std::string resolved = resolvedPaths.of(output);
     if (const auto earlier = written.find(resolved); earlier != written.end()) {
-      fail(alreadyWritten(file, output, earlier->second));
+      // In a walk, most likely an output of an earlier call (QVX.csv beside
+      // QVX.TXT, whose DIF file it would be too), skipped as any walked file
+      // with no trading day is.
+      if (walked.walked(i) && holdsNoTradingDay(host, request, rules, file)) {
+        skip(file);
+      } else {
+        fail(alreadyWritten(file, output, earlier->second));
+      }
       continue;
     }
 

@@ -157,7 +157,7 @@ Converted readCapture(runtime::System& system, const BatchRequest& request, cons
 void requireTradingDay(const std::string& file, Converted& converted, const BatchRequest& request) {
   if (converted.counts.tradingDays == 0) {
     converted.noTradingDay = true;
-    throw runtime::JobFailure{noTradingDayText(file)};
+    throw runtime::JobFailure{noTradingDayText(file, converted)};
   }
   if (request.strict && converted.counts.linesLost()) {
     throw runtime::JobFailure{strictFailureText(file, converted)};

@@ -198,6 +198,17 @@ TEST(HistoryBatch, OverlappingCapturesMakeOneSeriesPerSymbol) {
        "tallyverse: B.TXT: 7 lines, 1 day, 0 lines left out, 2 invalid dates left out (first: "
        "line 5, \"02/30/84\")\n"
        "tallyverse: 2 files, 2 rows, 0 disagreements, 0 failed\n"},
+      {"--strict: a date that is no date fails its capture; the others are kept",
+       capture("QVX", {day("01/03/84", "12", "11", "11 1/2", "100")}),
+       capture("IBM", {day("02/30/84", "24", "23", "23 3/8", "5198"),
+                       day("01/04/84", "24", "23", "23 3/8", "5198")}),
+       {"--strict"},
+       1,
+       header + "QVX,1984-01-03,12,11,11.5,100,A.TXT\r\n",
+       "tallyverse: A.TXT: 5 lines, 1 day, 0 lines left out\n"
+       "tallyverse: B.TXT: 6 lines, 1 day, 0 lines left out, 1 invalid date left out (first: "
+       "line 5, \"02/30/84\"); not converted (--strict)\n"
+       "tallyverse: 2 files, 1 row, 0 disagreements, 1 failed\n"},
       {"--strict: a disagreement fails the call, and nothing is written",
        capture("IBM", {day("01/04/84", "24", "23", "23 3/8", "5198")}),
        capture("IBM", {day("01/04/84", "24", "23", "23 1/4", "5198")}),

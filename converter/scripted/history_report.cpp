@@ -68,6 +68,10 @@ std::string historyCaptureText(const CaptureRead& read) {
   return readText(read) + lostText(read);
 }
 
+std::string strictInvalidDatesText(const CaptureRead& read) {
+  return historyCaptureText(read) + "; not converted (--strict)";
+}
+
 std::string loadedCaptureText(const CaptureRead& read, const std::string& database,
                               const CaptureLoad& load) {
   std::string text = readText(read) + " -> " + runtime::shownName(database) + ": " +

@@ -36,6 +36,12 @@ std::string invalidDatesText(const CaptureRead& read);
 //   -> "A.TXT: 39 lines, 35 days, 1 line left out (first: line 6)"
 std::string historyCaptureText(const CaptureRead& read);
 
+// The failure of a capture with --strict whose days with no valid date a
+// history would leave out.
+//   -> "B.TXT: 12 lines, 7 days, 1 invalid date left out (first: line 8, \"02/30/84\");
+//       not converted (--strict)"
+std::string strictInvalidDatesText(const CaptureRead& read);
+
 // The line of a capture loaded into a database: what its days came to there.
 //   -> "A.TXT: 39 lines, 35 days -> quotes.db: 20 added, 14 same, 1 replaced, 0 lines left out"
 //   with days kept (--keep-existing) -> "... 14 same, 1 kept, 0 lines left out"

@@ -136,6 +136,12 @@ void HistoryRun::takeFiles() {
       }
       continue;
     }
+    // With --strict a day whose date is no date, which the history leaves
+    // out, fails its capture as any line left out does.
+    if (request_.strict && captured.invalidDates != 0) {
+      fail(strictInvalidDatesText(captureReadOf(file, captured)));
+      continue;
+    }
     CaptureDays& days = *captured.days;
     if (store_) {
       if (std::optional<CaptureLoad::Earlier> earlier = store_->loadedAs(days.facts())) {

@@ -108,8 +108,8 @@ std::string strictFailureText(const std::string& file, const Converted& converte
          leftOutText(converted.counts) + "; not converted (--strict)";
 }
 
-std::string noTradingDayText(const std::string& file) {
-  return runtime::shownName(file) + ": " + std::string(kNoTradingDay);
+std::string noTradingDayText(const std::string& file, const Converted& converted) {
+  return runtime::shownName(file) + ": " + std::string(kNoTradingDay) + lineFeedText(converted);
 }
 
 std::string skippedText(const std::string& file) {

@@ -50,9 +50,12 @@ std::string reportText(const std::string& file, const Converted& converted,
 // Why a capture that holds no trading day fails, or is skipped in a walk.
 inline constexpr std::string_view kNoTradingDay = "no data line";
 
-// The failure of a FILE that holds no trading day.
+// The failure of a FILE that holds no trading day, with what the
+// dialogue's reading (--records) made of its LFs where it met any.
 //   "EMPTY.TXT" -> "EMPTY.TXT: no data line"
-std::string noTradingDayText(const std::string& file);
+//   "lf.TXT" (LF line ends, --records) ->
+//     "lf.TXT: no data line; the dialogue's reading (--records) takes LF alone as no line end"
+std::string noTradingDayText(const std::string& file, const Converted& converted);
 
 // The line of a walked file skipped for it, and the count of them at the
 // end of the call.

@@ -207,9 +207,20 @@ class Histories(unittest.TestCase):
 
     def test_strict_rolls_back_a_load_with_a_disagreement(self):
         self.load("a/IBM.TXT")
-        done = self.load("--strict", "b/IBM.TXT", status=1)
+        # B but its date that is no date, which --strict would refuse first.
+        with open(self.path("c.TXT"), "wb") as f:
+            f.write(B.replace(b"02/30/84", b"01/06/84"))
+        done = self.load("--strict", "c.TXT", status=1)
         self.assertIn("tallyverse: quotes.db: nothing loaded: 2 disagreements (--strict)",
                       done.stderr)
+        self.assertEqual(self.query("quotes.db", "SELECT count(*) FROM quotes"), [(3,)])
+        self.assertEqual(self.query("quotes.db", "SELECT count(*) FROM captures"), [(1,)])
+
+    def test_strict_refuses_a_capture_with_a_date_that_is_no_date(self):
+        self.load("a/IBM.TXT")
+        done = self.load("--strict", "b/IBM.TXT", status=1)
+        self.assertIn("b/IBM.TXT: 9 lines, 3 days, 0 lines left out, 1 invalid date left out "
+                      "(first: line 8, \"02/30/84\"); not converted (--strict)", done.stderr)
         self.assertEqual(self.query("quotes.db", "SELECT count(*) FROM quotes"), [(3,)])
         self.assertEqual(self.query("quotes.db", "SELECT count(*) FROM captures"), [(1,)])
 
