@@ -85,7 +85,7 @@ TEST(HistoryBatch, AListingOfATreeTellsEachCaptureAndEachSymbol) {
   const std::string report =
       "tallyverse: coll/NOTES.TXT: skipped: no data line\n"
       "tallyverse: coll/this-year: a link to a folder, not followed\n"
-      "tallyverse: 4 files, 7 rows, 0 failed\n"
+      "tallyverse: 4 files, 7 days, 0 failed\n"
       "tallyverse: 1 file skipped: no data line\n";
   struct Case {
     const char* what;
@@ -134,7 +134,7 @@ TEST(HistoryBatch, AListingOfATreeTellsEachCaptureAndEachSymbol) {
             "than one capture\n");
   EXPECT_NE(failing.err.find("tallyverse: missing.TXT: "), std::string::npos) << failing.err;
   EXPECT_NE(failing.err.find("tallyverse: coll/NOTES.TXT: no data line\n"), std::string::npos);
-  EXPECT_NE(failing.err.find("tallyverse: 3 files, 1 row, 2 failed\n"), std::string::npos);
+  EXPECT_NE(failing.err.find("tallyverse: 3 files, 1 day, 2 failed\n"), std::string::npos);
 }
 
 TEST(HistoryBatch, OverlappingCapturesMakeOneSeriesPerSymbol) {

@@ -81,6 +81,11 @@ std::string loadedCaptureText(const CaptureRead& read, const std::string& databa
   return text + lostText(read);
 }
 
+std::string listingSummaryText(long files, long days, int failed) {
+  return countOf(files, "file", "files") + ", " + countOf(days, "day", "days") + ", " +
+         groupedCount(failed) + " failed";
+}
+
 std::string historySummaryText(long files, long rows, long disagreements, int failed) {
   return countOf(files, "file", "files") + ", " + countOf(rows, "row", "rows") + ", " +
          countOf(disagreements, "disagreement", "disagreements") + ", " + groupedCount(failed) +

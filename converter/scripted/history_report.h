@@ -48,6 +48,10 @@ std::string strictInvalidDatesText(const CaptureRead& read);
 std::string loadedCaptureText(const CaptureRead& read, const std::string& database,
                               const CaptureLoad& load);
 
+// The last line of a listing, which writes no rows: the days the FILEs hold.
+//   (4, 24, 0) -> "4 files, 24 days, 0 failed"
+std::string listingSummaryText(long files, long days, int failed);
+
 // The last line of a history, and of a load.
 //   (12, 3012, 2, 0) -> "12 files, 3,012 rows, 2 disagreements, 0 failed"
 //   (12, 500, 1, 2, 1, 0) -> "12 files, 500 days added, 1 replaced, 2 disagreements, 1 skipped,

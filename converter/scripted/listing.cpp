@@ -137,7 +137,7 @@ int runListing(runtime::ScriptedHost& host, const BatchRequest& request,
     ++failed;
   }
   if (files.size() > 1 || walked.folderWalked) {
-    host.say(summaryText(all, rows, failed));
+    host.say(listingSummaryText(all, rows, failed));
     if (skipped != 0) host.say(skippedCountText(skipped));
   }
   return failed != 0 ? 1 : 0;
