@@ -47,8 +47,7 @@ Loaded load() {
 
 const CryptoLibrary* cryptoLibrary(std::string* why) {
   static const Loaded loaded = load();
-  if (!loaded.functions && why != nullptr) *why = loaded.why;
-  return loaded.functions ? &*loaded.functions : nullptr;
+  return loaded.functionsOr(why);
 }
 
 EVP_MD_CTX* contextOf(void* context) {

@@ -84,8 +84,7 @@ Loaded load() {
 
 const SqliteLibrary* sqliteLibrary(std::string* why) {
   static const Loaded loaded = load();
-  if (!loaded.functions && why != nullptr) *why = loaded.why;
-  return loaded.functions ? &*loaded.functions : nullptr;
+  return loaded.functionsOr(why);
 }
 
 void useTemporaryFolder(const SqliteLibrary& library) {

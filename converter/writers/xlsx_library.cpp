@@ -73,8 +73,7 @@ Loaded load() {
 
 const XlsxLibrary* xlsxLibrary(std::string* why) {
   static const Loaded loaded = load();
-  if (!loaded.functions && why != nullptr) *why = loaded.why;
-  return loaded.functions ? &*loaded.functions : nullptr;
+  return loaded.functionsOr(why);
 }
 
 namespace {

@@ -46,6 +46,12 @@ template <typename Functions>
 struct LoadedFunctions {
   std::optional<Functions> functions;
   std::string why;
+
+  // The functions, or nullptr with whyNot (where given) set to the reason.
+  const Functions* functionsOr(std::string* whyNot) const {
+    if (!functions && whyNot != nullptr) *whyNot = why;
+    return functions ? &*functions : nullptr;
+  }
 };
 
 }  // namespace runtime::platform
