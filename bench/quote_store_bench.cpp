@@ -85,20 +85,10 @@ std::optional<CaptureDays> readCapture(const std::string& path) {
   facts.size = bytes.size();
   facts.sha256 = converter::Sha256::of(bytes);
   const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\x1a')));
-  std::size_t start = 0;
-  for (int number = 1; start < text.size(); ++number) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (number == 1) {
-      facts.symbol = line.substr(0, line.find(' '));
-      break;
-    }
-  }
+  // The symbol: the first line's first word.
+  facts.symbol = text.substr(0, text.find_first_of(" \r\n"));
   CaptureDays capture(facts);
-  start = 0;
+  std::size_t start = 0;
   std::string texts[4];
   for (int number = 1; start < text.size(); ++number) {
     std::size_t end = text.find('\n', start);
