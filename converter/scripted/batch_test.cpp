@@ -1470,6 +1470,7 @@ TEST(ConverterBatch, OptionsAndNames) {
       {{"--format", "CSV", "a"}, OutputFormat::Csv, {}, {"a"}},
       {{"--format=Xlsx", "a"}, OutputFormat::Xlsx, {}, {"a"}},
       {{"--format=DIF", "a"}, OutputFormat::Dif, {}, {"a"}},
+      {{"--format=SQLite", "-o", "q.db", "a"}, OutputFormat::Sqlite, "q.db", {"a"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -43,7 +43,7 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
         request.format = OutputFormat::Csv;
       } else if (name == "xlsx") {
         request.format = OutputFormat::Xlsx;
-      } else if (option.value == "sqlite") {
+      } else if (name == "sqlite") {
         request.format = OutputFormat::Sqlite;
       } else {
         return refuse("--format takes dif, csv, xlsx or sqlite, not " + option.value);
