@@ -96,12 +96,6 @@ void SqliteStatement::bindText(int index, std::string_view text) {
   }
 }
 
-void SqliteStatement::bindReal(int index, double value) {
-  if (const int code = library_.bind_double(statement_, index + 1, value); code != SQLITE_OK) {
-    connection_.fail(code);
-  }
-}
-
 void SqliteStatement::bindInteger(int index, std::int64_t value) {
   if (const int code = library_.bind_int64(statement_, index + 1, value); code != SQLITE_OK) {
     connection_.fail(code);
@@ -110,15 +104,6 @@ void SqliteStatement::bindInteger(int index, std::int64_t value) {
 
 void SqliteStatement::bindNull(int index) {
   if (const int code = library_.bind_null(statement_, index + 1); code != SQLITE_OK) {
-    connection_.fail(code);
-  }
-}
-
-void SqliteStatement::bindBlob(int index, std::string_view bytes) {
-  const char* data = bytes.data() != nullptr ? bytes.data() : "";
-  if (const int code =
-          library_.bind_blob(statement_, index + 1, data, lengthOf(bytes), SQLITE_STATIC);
-      code != SQLITE_OK) {
     connection_.fail(code);
   }
 }
@@ -159,13 +144,6 @@ std::string_view SqliteStatement::text(int index) const {
   const int length = library_.column_bytes(statement_, index);
   if (bytes == nullptr) return {};
   return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)};
-}
-
-std::string_view SqliteStatement::blob(int index) const {
-  const void* bytes = library_.column_blob(statement_, index);
-  const int length = library_.column_bytes(statement_, index);
-  if (bytes == nullptr) return {};
-  return {static_cast<const char*>(bytes), static_cast<std::size_t>(length)};
 }
 
 }  // namespace converter

@@ -1,5 +1,5 @@
 // One SQLite connection and its prepared statements, for the quote
-// database and the history (not a general wrapper: only what they use).
+// database (not a general wrapper: only what it uses).
 //
 // Every failure of the library becomes one line naming the database as its
 // user knows it and the reason (failureReason), thrown as SqliteFailed;
@@ -46,8 +46,7 @@ std::string failureReason(const SqliteLibrary& library, sqlite3* db, int code);
 
 class SqliteConnection {
  public:
-  // Opens the file (or, for "", a private temporary database that the
-  // library removes when it is closed); shown is the name failures give.
+  // Opens the file; shown is the name failures give.
   SqliteConnection(const SqliteLibrary& library, const std::string& file, std::string shown,
                    int flags);
   ~SqliteConnection();
@@ -86,10 +85,8 @@ class SqliteStatement {
   // Parameter `index` (from 0) of the next run. A text is used where it
   // lies, so it must stay until the run's last step.
   void bindText(int index, std::string_view text);
-  void bindReal(int index, double value);
   void bindInteger(int index, std::int64_t value);
   void bindNull(int index);
-  void bindBlob(int index, std::string_view bytes);
   // The next row: true while there is one, false at the end (the statement
   // then starts again at the next step).
   bool step();
@@ -105,9 +102,8 @@ class SqliteStatement {
   bool isNull(int index) const;
   double real(int index) const;
   std::int64_t integer(int index) const;
-  // The text (or the bytes of a blob), good until the next step or reset.
+  // The text, good until the next step or reset.
   std::string_view text(int index) const;
-  std::string_view blob(int index) const;
 
  private:
   SqliteConnection& connection_;

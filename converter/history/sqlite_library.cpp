@@ -1,11 +1,8 @@
 #include "converter/history/sqlite_library.h"
 
-#include <map>
-#include <mutex>
 #include <optional>
 
 #include "runtime/platform/shared_library.h"
-#include "runtime/platform/temporary_file.h"
 
 namespace converter {
 namespace {
@@ -37,29 +34,22 @@ Loaded load() {
   TALLYVERSE_TAKE(reset, sqlite3_reset);
   TALLYVERSE_TAKE(finalize, sqlite3_finalize);
   TALLYVERSE_TAKE(bind_text, sqlite3_bind_text);
-  TALLYVERSE_TAKE(bind_double, sqlite3_bind_double);
   TALLYVERSE_TAKE(bind_int64, sqlite3_bind_int64);
   TALLYVERSE_TAKE(bind_null, sqlite3_bind_null);
-  TALLYVERSE_TAKE(bind_blob, sqlite3_bind_blob);
   TALLYVERSE_TAKE(column_type, sqlite3_column_type);
   TALLYVERSE_TAKE(column_text, sqlite3_column_text);
-  TALLYVERSE_TAKE(column_blob, sqlite3_column_blob);
   TALLYVERSE_TAKE(column_bytes, sqlite3_column_bytes);
   TALLYVERSE_TAKE(column_double, sqlite3_column_double);
   TALLYVERSE_TAKE(column_int64, sqlite3_column_int64);
-  TALLYVERSE_TAKE(changes, sqlite3_changes);
   TALLYVERSE_TAKE(get_autocommit, sqlite3_get_autocommit);
   TALLYVERSE_TAKE(db_readonly, sqlite3_db_readonly);
-  TALLYVERSE_TAKE(vfs_find, sqlite3_vfs_find);
   TALLYVERSE_TAKE(config, sqlite3_config);
   TALLYVERSE_TAKE(initialize, sqlite3_initialize);
-  TALLYVERSE_TAKE(mprintf, sqlite3_mprintf);
   TALLYVERSE_TAKE(create_module_v2, sqlite3_create_module_v2);
   TALLYVERSE_TAKE(declare_vtab, sqlite3_declare_vtab);
   TALLYVERSE_TAKE(result_text, sqlite3_result_text);
   TALLYVERSE_TAKE(result_double, sqlite3_result_double);
   TALLYVERSE_TAKE(result_int64, sqlite3_result_int64);
-  TALLYVERSE_TAKE(temp_directory, sqlite3_temp_directory);
 #undef TALLYVERSE_TAKE
   if (!all) return loaded;
   // What the connections rely on came by SQLite 3.24: sqlite3_prepare_v3
@@ -85,21 +75,6 @@ Loaded load() {
 const SqliteLibrary* sqliteLibrary(std::string* why) {
   static const Loaded loaded = load();
   return loaded.functionsOr(why);
-}
-
-void useTemporaryFolder(const SqliteLibrary& library) {
-  // The library reads the variable whenever it makes a temporary file, on
-  // the thread of the connection that makes it; so a value once given is
-  // never freed (another connection may be reading it), and each folder's
-  // text is made once, in the library's own memory as it asks. A program
-  // names one temporary folder, a test a few.
-  static std::mutex mutex;
-  static std::map<std::string, char*> given;
-  const std::string folder = runtime::platform::temporaryFolder();
-  const std::lock_guard<std::mutex> lock(mutex);
-  char*& text = given[folder];
-  if (text == nullptr) text = library.mprintf("%s", folder.c_str());
-  if (text != nullptr) *library.temp_directory = text;
 }
 
 }  // namespace converter

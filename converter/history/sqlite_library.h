@@ -1,4 +1,4 @@
-// The functions of SQLite that the quote database and the history call,
+// The functions of SQLite that the quote database calls,
 // loaded the first time one is asked for (runtime/platform/shared_library.h)
 // instead of before the program starts: most runs write no database, and
 // need not pay for relocating the library (the same reasoning as
@@ -35,43 +35,27 @@ struct SqliteLibrary {
   decltype(&::sqlite3_reset) reset;
   decltype(&::sqlite3_finalize) finalize;
   decltype(&::sqlite3_bind_text) bind_text;
-  decltype(&::sqlite3_bind_double) bind_double;
   decltype(&::sqlite3_bind_int64) bind_int64;
   decltype(&::sqlite3_bind_null) bind_null;
-  decltype(&::sqlite3_bind_blob) bind_blob;
   decltype(&::sqlite3_column_type) column_type;
   decltype(&::sqlite3_column_text) column_text;
-  decltype(&::sqlite3_column_blob) column_blob;
   decltype(&::sqlite3_column_bytes) column_bytes;
   decltype(&::sqlite3_column_double) column_double;
   decltype(&::sqlite3_column_int64) column_int64;
-  decltype(&::sqlite3_changes) changes;
   decltype(&::sqlite3_get_autocommit) get_autocommit;
   decltype(&::sqlite3_db_readonly) db_readonly;
-  decltype(&::sqlite3_vfs_find) vfs_find;
   decltype(&::sqlite3_config) config;
   decltype(&::sqlite3_initialize) initialize;
-  decltype(&::sqlite3_mprintf) mprintf;
   // A virtual table of the program's own (the quote database's rows to write).
   decltype(&::sqlite3_create_module_v2) create_module_v2;
   decltype(&::sqlite3_declare_vtab) declare_vtab;
   decltype(&::sqlite3_result_text) result_text;
   decltype(&::sqlite3_result_double) result_double;
   decltype(&::sqlite3_result_int64) result_int64;
-  // The library's variable naming the folder of its temporary files.
-  char** temp_directory;
 };
 
 // The library (libsqlite3.so.0, the soname of every SQLite 3), loaded once
 // on any thread; nullptr where it cannot be, with why set to the reason.
 const SqliteLibrary* sqliteLibrary(std::string* why = nullptr);
-
-// Makes SQLite's temporary files (a temporary database, the sorter's runs)
-// go to the program's temporary folder (runtime/platform/temporary_file.h)
-// as it is named now, instead of the first writable folder of SQLite's own
-// list, which it reads once. Called on the thread that uses the library,
-// before the connection that needs it is opened.
-//   useTemporaryFolder(*sql);   // TMPDIR=/var/tmp/me -> "/var/tmp/me"
-void useTemporaryFolder(const SqliteLibrary& library);
 
 }  // namespace converter
