@@ -7,6 +7,7 @@
 #include "converter/capture/quote_line.h"
 #include "converter/capture/trading_day.h"
 #include "converter/history/sha256.h"
+#include "converter/scripted/report.h"
 #include "runtime/platform/processors.h"
 
 namespace converter {
@@ -85,10 +86,7 @@ bool digestOf(runtime::platform::HostPaths& host, const std::string& file, Captu
 }
 
 int readersAtOnce(const BatchRequest& request, std::size_t files) {
-  if (files <= 1) return 1;
-  const int asked = request.jobs ? *request.jobs : runtime::platform::processorsAvailable();
-  return static_cast<int>(
-      std::min(static_cast<std::size_t>(std::clamp(asked, 1, kMostJobs)), files));
+  return jobsFor(request.jobs ? *request.jobs : runtime::platform::processorsAvailable(), files);
 }
 
 CapturesInOrder::CapturesInOrder(runtime::ScriptedHost& host, const BatchRequest& request,
@@ -105,6 +103,12 @@ CapturesInOrder::CapturesInOrder(runtime::ScriptedHost& host, const BatchRequest
   if (jobs > 1) {
     workers_ = std::make_unique<JobsInOrder<Read>>(files.size(), jobs,
                                                    [this](std::size_t i) { return read(i, true); });
+    // Workers the host would not make leave the reading to those there are,
+    // or to the calling thread.
+    if (workers_->threads() < static_cast<std::size_t>(jobs)) {
+      host.say(workersNote(workers_->threads(), jobs, workers_->refusal()));
+      if (workers_->threads() == 0) workers_.reset();
+    }
   }
 }
 
@@ -123,11 +127,7 @@ CapturesInOrder::Read CapturesInOrder::read(std::size_t i, bool onWorker) {
 CapturedFile CapturesInOrder::take(std::size_t i, RunProgress* progress, const Progress& sofar) {
   const runtime::JobFiles jobFiles{.input = files_[i], .output = output_, .rules = rules_};
   std::optional<Read> done;
-  if (workers_) {
-    done = progress != nullptr && progress->drawing()
-               ? workers_->take(i, RunProgress::kStep, [&] { progress->show(sofar); })
-               : workers_->take(i);
-  }
+  if (workers_) done = takeShowing(*workers_, i, progress, sofar);
   std::optional<runtime::JobOutcome> end;
   if (done) end = host_.finish(jobFiles, std::move(done->job));
   // A body that met a stream on a worker runs again here, in its turn.

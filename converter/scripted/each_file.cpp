@@ -62,8 +62,7 @@ int jobsAtOnce(runtime::ScriptedHost& host, const BatchRequest& request,
                         ? *request.jobs
                         : defaultJobs(request.format, runtime::platform::processorsAvailable(),
                                       bytesAFile(host, files));
-  return static_cast<int>(
-      std::min(static_cast<std::size_t>(std::clamp(asked, 1, kMostJobs)), files.size()));
+  return jobsFor(asked, files.size());
 }
 
 // The files a FILE's job holds open at once, at most: its input, its
@@ -83,16 +82,6 @@ int jobsTheOpenFilesAllow(int jobs, OutputFormat format) {
   const int perJob = filesOfAJob(format);
   const int left = runtime::platform::openFilesLeft((jobs + 1) * perJob + kSpare);
   return std::clamp((left - kSpare) / perJob - 1, 1, jobs);
-}
-
-// The note of workers asked for that the host did not make: the work goes
-// on with those it made, or on the calling thread alone.
-//   (1, 4, EAGAIN) -> "only 1 of 4 workers could be started: Resource temporarily unavailable"
-std::string workersNote(std::size_t made, int asked, int refusal) {
-  const std::string reason = std::strerror(refusal);
-  if (made == 0) return "no worker could be started: " + reason + "; one FILE after another";
-  return "only " + std::to_string(made) + " of " + std::to_string(asked) +
-         " workers could be started: " + reason;
 }
 
 // A FILE's body that has run: what it converted, and its job with the
@@ -172,15 +161,6 @@ class OutputFolders {
   runtime::platform::HostPaths& host_;
   std::vector<runtime::platform::MadeFolder> made_;
 };
-
-// The result of job i, the progress shown while the calling thread waits
-// for it, where there is a line to draw (the wait then sleeps in steps).
-template <class Result>
-Result takeShowing(JobsInOrder<Result>& jobs, std::size_t i, RunProgress* progress,
-                   const Progress& sofar) {
-  if (progress == nullptr || !progress->drawing()) return jobs.take(i);
-  return jobs.take(i, RunProgress::kStep, [&] { progress->show(sofar); });
-}
 
 }  // namespace
 

@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "converter/scripted/jobs_in_order.h"
+
 namespace converter {
 
 struct Progress {
@@ -104,5 +106,14 @@ class RunProgress {
   std::function<void(std::string_view)> write_;
   std::optional<ProgressLine> line_;
 };
+
+// The result of job i, the progress shown while the calling thread waits
+// for it, where there is a line to draw (the wait then sleeps in steps).
+template <class Result>
+Result takeShowing(JobsInOrder<Result>& jobs, std::size_t i, RunProgress* progress,
+                   const Progress& sofar) {
+  if (progress == nullptr || !progress->drawing()) return jobs.take(i);
+  return jobs.take(i, RunProgress::kStep, [&] { progress->show(sofar); });
+}
 
 }  // namespace converter

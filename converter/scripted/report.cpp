@@ -1,5 +1,7 @@
 #include "converter/scripted/report.h"
 
+#include <cstring>
+
 #include "converter/writers/xlsx_writer.h"
 #include "runtime/scripted/scripted_host.h"
 #include "runtime/text/shown_name.h"
@@ -89,6 +91,13 @@ std::string readText(const std::string& file, const Converted& converted, Output
 
 std::string tableText(long rows, const std::string& output) {
   return countOf(rows, "row", "rows") + " -> " + runtime::shownName(output);
+}
+
+std::string workersNote(std::size_t made, int asked, int refusal) {
+  const std::string reason = std::strerror(refusal);
+  if (made == 0) return "no worker could be started: " + reason + "; one FILE after another";
+  return "only " + std::to_string(made) + " of " + std::to_string(asked) +
+         " workers could be started: " + reason;
 }
 
 std::string sheetLimitText(const std::string& name) {

@@ -80,6 +80,13 @@ std::string readText(const std::string& file, const Converted& converted, Output
 //   (68, "all.csv") -> "68 rows -> all.csv"
 std::string tableText(long rows, const std::string& output);
 
+// The note of workers asked for that the host did not make: the work goes
+// on with those it made, or on the calling thread alone.
+//   (1, 4, EAGAIN) -> "only 1 of 4 workers could be started: Resource temporarily unavailable"
+//   (0, 4, EAGAIN) -> "no worker could be started: Resource temporarily unavailable; one FILE
+//                      after another"
+std::string workersNote(std::size_t made, int asked, int refusal);
+
 // The line of a run-time error in the converter's own work on a file (a
 // workbook, a table), naming it first: as runtime::errorLine says it, but
 // for a workbook's sheet that is full, which is said as the limit it is (a

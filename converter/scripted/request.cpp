@@ -161,6 +161,12 @@ int defaultJobs(OutputFormat format, int processors, std::uint64_t bytesAFile) {
       std::max<std::uint64_t>(1 + workers, kFewestDefaultJobs), static_cast<std::uint64_t>(most)));
 }
 
+int jobsFor(int asked, std::size_t files) {
+  if (files <= 1) return 1;
+  return static_cast<int>(
+      std::min(static_cast<std::size_t>(std::clamp(asked, 1, kMostJobs)), files));
+}
+
 std::variant<BatchRequest, BatchRefusal> readBatchArguments(
     const std::vector<std::string>& arguments, const std::string& invokedName) {
   return runtime::readRequest<BatchRequest>(arguments, kBatchOptions, invokedName, requestOf);

@@ -77,6 +77,11 @@ inline constexpr std::span<const runtime::OptionRule> kBatchOptions = kBatchOpti
 //   defaultJobs(Dif, 2, 4 kB)    -> 2      defaultJobs(Dif, 1, 51 kB)   -> 1
 int defaultJobs(OutputFormat format, int processors, std::uint64_t bytesAFile);
 
+// The FILEs a call takes at once, of those `asked` (--jobs, or the
+// default): one for a single FILE, never more than kMostJobs or the FILEs.
+//   jobsFor(8, 3) -> 3     jobsFor(40, 100) -> 16     jobsFor(4, 1) -> 1
+int jobsFor(int asked, std::size_t files);
+
 // The request the arguments make, once read by the usual rules.
 std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arguments,
                                                    const std::string& invokedName);

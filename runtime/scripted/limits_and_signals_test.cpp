@@ -89,6 +89,28 @@ TEST(LimitsAndSignals, WorkersTheHostWillNotMakeLeaveTheWorkToThoseThereAre) {
   }
 }
 
+TEST(LimitsAndSignals, AListingAndAHistoryWithNoWorkerReadOnTheCallingThread) {
+  // As "nobody" with a limit of one process: no reader thread can be made,
+  // and the captures are read one after another, with the one note.
+  if (underAddressSanitizer()) GTEST_SKIP() << "the sanitizers need a thread of their own";
+  const std::string note =
+      "tallyverse: no worker could be started: Resource temporarily unavailable; one FILE after "
+      "another\n";
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"-q", "-j4", "--list"},
+        {"-q", "-j4", "--history", "--format=csv", "-o", "h.csv"}}) {
+    SCOPED_TRACE(options.back());
+    HostFolder folder;
+    const std::vector<std::string> files = capturesIn(folder, 20);
+    ChildStart start = childIn(TALLYVERSE_PROGRAM, withOptions(options, files), folder);
+    start.unprivileged = true;
+    start.processLimit = 1;
+    const ChildRun run = runChild(start);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.starts_with(note)) << run.err;
+  }
+}
+
 TEST(LimitsAndSignals, TheOpenFileLimitCapsTheJobsAndAWorkbookHoldsFewFiles) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own";
