@@ -66,11 +66,13 @@ int jobsAtOnce(runtime::ScriptedHost& host, const BatchRequest& request,
 }
 
 // The files a FILE's job holds open at once, at most: its input, its
-// output's new file and, past their budgets, a DIF's rows kept aside or a
-// workbook's pieces; a workbook also the temporary file of its zip, and
-// that file once more while the library writes it.
+// output's new file and, past their budgets, a DIF's rows kept aside (a
+// file for each of its fields, DifColumns) or a workbook's pieces; a
+// workbook also the temporary file of its zip, and that file once more
+// while the library writes it.
 int filesOfAJob(OutputFormat format) {
-  return format == OutputFormat::Xlsx ? 5 : format == OutputFormat::Dif ? 3 : 2;
+  if (format == OutputFormat::Dif) return 2 + kFieldCount;
+  return format == OutputFormat::Xlsx ? 5 : 2;
 }
 
 // As many of the jobs as the files the process may still open allow: each
