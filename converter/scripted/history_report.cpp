@@ -45,8 +45,8 @@ CaptureRead captureReadOf(const std::string& file, const CapturedFile& captured)
 std::string invalidDatesText(const CaptureRead& read) {
   if (read.invalidDates == 0) return {};
   return ", " + countOf(read.invalidDates, "invalid date", "invalid dates") +
-         " left out (first: line " + std::to_string(read.firstInvalidDate) + ", \"" +
-         read.firstInvalidText + "\")";
+         " left out (first: line " + std::to_string(read.firstInvalidDate) + ", " +
+         quoted(read.firstInvalidText) + ")";
 }
 
 namespace {

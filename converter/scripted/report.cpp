@@ -16,9 +16,6 @@ std::string countOfLines(long count) {
   return countOf(count, "line", "lines");
 }
 
-namespace {
-
-// A capture's text between double quotes, as a terminal shows it safely.
 std::string quoted(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "\"";
@@ -37,6 +34,8 @@ std::string quoted(std::string_view text) {
   }
   return out + "\"";
 }
+
+namespace {
 
 std::string firstLine(int number) {
   return " (first: line " + std::to_string(number);

@@ -47,6 +47,12 @@ std::string partialText(const CaptureCounts& counts);
 std::string reportText(const std::string& file, const Converted& converted,
                        const std::string& output, OutputFormat format);
 
+// A capture's text between double quotes, as a terminal shows it safely:
+// a quote or a backslash led by a backslash, any other byte that is no
+// printable ASCII as \xHH.
+//   1,234 -> "1,234"     0<ESC>/03/84 -> "0\x1B/03/84"
+std::string quoted(std::string_view text);
+
 // Why a capture that holds no trading day fails, or is skipped in a walk.
 inline constexpr std::string_view kNoTradingDay = "no data line";
 

@@ -58,7 +58,7 @@ class Walk {
           folder(inside, belowAt);
           break;
         case Kind::Other:
-          note(inside + ": no ordinary file, not read", false);
+          note(runtime::shownName(inside) + ": no ordinary file, not read", false);
           break;
         case Kind::File:
         case Kind::Link:

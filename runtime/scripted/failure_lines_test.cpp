@@ -239,6 +239,12 @@ TEST(FailureLines, TheHistorysAndTheListingsLinesShowNamesQuoted) {
        "tallyverse: NOPE.TXT: No such file or directory\n"
        "tallyverse: $'\\033''[2J.csv': no rows from any FILE; not written\n"
        "tallyverse: 1 file, 0 rows, 0 disagreements, 2 failed\n"},
+      {"a history's date that is no date, with an escape in it",
+       {"--history", "--format", "csv", "-o", "H.csv", "ESC.TXT"},
+       "",
+       "tallyverse: ESC.TXT: 39 lines, 33 days, 1 line left out, 1 invalid date left out "
+       "(first: line 5, \"0\\x1B/03/84\")\n"
+       "tallyverse: 1 file, 33 rows, 0 disagreements, 0 failed\n"},
       {"a listing's capture with a newline",
        {"--list", "NEW\nLINE.TXT"},
        "'NEW'$'\\n''LINE.TXT': QVX, 1984-01-03 to 1984-02-17, 34 days, 1 line left out\n"
@@ -250,6 +256,9 @@ TEST(FailureLines, TheHistorysAndTheListingsLinesShowNamesQuoted) {
     SCOPED_TRACE(c.what);
     HostFolder folder;
     folder.writeFile("NEW\nLINE.TXT", exampleCapture());
+    std::string escaped = exampleCapture();
+    escaped.replace(escaped.find("01/03/84"), 8, "0\x1b/03/84");
+    folder.writeFile("ESC.TXT", escaped);
     const ChildRun run = runChild(childIn(TALLYVERSE_PROGRAM, c.arguments, folder));
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
