@@ -95,9 +95,12 @@ class NoScreen : public platform::Terminal {
 };
 
 // Claims the standard descriptors (standard_streams.h) before anything of
-// the host opens a file or a pipe.
+// the host opens a file or a pipe, and notes the others it was started with.
 struct StandardStreamsClaimed {
-  StandardStreamsClaimed() { platform::claimStandardStreams(); }
+  StandardStreamsClaimed() {
+    platform::noteStartedDescriptors();
+    platform::claimStandardStreams();
+  }
 };
 
 // The value of an environment variable, or nothing when it is not set.

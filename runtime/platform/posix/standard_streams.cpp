@@ -26,8 +26,11 @@ const std::vector<int>& startedWith() {
 
 }  // namespace
 
-void claimStandardStreams() {
+void noteStartedDescriptors() {
   startedWith();
+}
+
+void claimStandardStreams() {
   for (int fd = 0; fd < 3; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1) continue;
     // The lowest free number is this one: the ones below it are open.

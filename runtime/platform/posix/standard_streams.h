@@ -16,11 +16,15 @@
 namespace runtime::platform {
 
 // Opens each closed one of 0, 1 and 2 on /dev/null (0 for reading, 1 and 2
-// for writing) and notes it; the first call also notes which other
-// descriptors the process was started with (a script's 3>log, a shell's
-// descriptors left open). Safe to call more than once: a later call notes
-// nothing new, as the descriptors are open by then.
+// for writing) and notes it. Safe to call more than once: a later call
+// notes nothing new, as the descriptors are open by then.
 void claimStandardStreams();
+
+// Notes which other descriptors the process was started with (a script's
+// 3>log, a shell's descriptors left open), once, before the program opens
+// any of its own: a scripted run writes to them where a path names one. A
+// run on the terminal never asks, and lists nothing.
+void noteStartedDescriptors();
 
 // Whether fd (0, 1 or 2) was closed when claimStandardStreams() first found it.
 bool standardStreamWasClosed(int fd);
@@ -28,7 +32,7 @@ bool standardStreamWasClosed(int fd);
 // Whether the process was started with fd open: the user's own descriptor,
 // which a scripted run may write to when its path names it (/dev/fd/3), as
 // against one the program opened itself. 0, 1 and 2 count unless they were
-// closed. Before claimStandardStreams(), as if it were called now.
+// closed. Before noteStartedDescriptors(), as if it were called now.
 //   started with 3>log: descriptorWasOpen(3) -> true;  descriptorWasOpen(7) -> false
 bool descriptorWasOpen(int fd);
 
