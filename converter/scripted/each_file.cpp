@@ -220,8 +220,12 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
                                        .rules = rules,
                                        .onWorker = true,
                                        .callFiles = &callFiles});
+      // Whether the FILE's name is a link, as the job looked when it opened
+      // it, or as looked up now.
+      const std::optional<bool> looked = done.job.inputIsLink();
       done.fileIsLink =
-          host.paths().ownFactsOf(file).kind == runtime::platform::PathFacts::Kind::Link;
+          looked ? *looked
+                 : host.paths().ownFactsOf(file).kind == runtime::platform::PathFacts::Kind::Link;
       return done;
     });
     if (workers->threads() < static_cast<std::size_t>(jobs)) {

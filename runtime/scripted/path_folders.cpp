@@ -321,9 +321,13 @@ std::unique_ptr<HostFile> PathFolders::openInput() {
     return std::make_unique<Noted>(notes_, input_, std::make_unique<StreamInput>(stream_));
   }
   // On a worker a stream is not even opened: a FIFO's writer would see a
-  // reader come.
-  if (onWorker_ && host_.factsOf(input_).kind == PathFacts::Kind::Other) {
-    throw StreamOnWorker{};
+  // reader come. The name's own facts first, which tell a link too; only
+  // a link is looked up again, through it.
+  if (onWorker_) {
+    const PathFacts own = host_.ownFactsOf(input_);
+    inputIsLink_ = own.exists() && own.kind == PathFacts::Kind::Link;
+    const PathFacts::Kind kind = *inputIsLink_ ? host_.factsOf(input_).kind : own.kind;
+    if (kind == PathFacts::Kind::Other) throw StreamOnWorker{};
   }
   platform::OpenedInput opened;
   try {

@@ -178,6 +178,11 @@ class PathFolders : public platform::Folders {
   // counts): when none is, whoever opened them holds none of them.
   bool anyFileThere() const;
 
+  // On a worker, once INPUT was opened: whether its name is a link (its
+  // own facts are looked up there, to keep a worker from a FIFO); nothing
+  // otherwise.
+  std::optional<bool> inputIsLink() const { return inputIsLink_; }
+
   // The two paths and the last refusal met, in one piece shared with the
   // host files that note their refusals (path_folders.cpp).
   struct Notes;
@@ -217,6 +222,7 @@ class PathFolders : public platform::Folders {
   // The input's identity once it is open, so that the output is checked
   // against it without looking the input up again.
   std::optional<platform::FileIdentity> inputIdentity_;
+  std::optional<bool> inputIsLink_;
   // What the file the output replaces had, as found when OUTPUT was opened.
   std::optional<platform::PathFacts> replaced_;
   // The new output while it is not committed.

@@ -92,6 +92,10 @@ UncommittedJob::~UncommittedJob() = default;
 UncommittedJob::UncommittedJob(UncommittedJob&&) noexcept = default;
 UncommittedJob& UncommittedJob::operator=(UncommittedJob&&) noexcept = default;
 
+std::optional<bool> UncommittedJob::inputIsLink() const {
+  return folders_ ? folders_->inputIsLink() : std::nullopt;
+}
+
 ScriptedHost::ScriptedHost(std::string invokedName, platform::HostPaths& paths,
                            std::function<void(std::string_view line)> errorOutput)
     : invokedName_(std::move(invokedName)), paths_(paths), errorOutput_(std::move(errorOutput)) {}

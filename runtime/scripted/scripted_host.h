@@ -96,6 +96,10 @@ class UncommittedJob {
   UncommittedJob(UncommittedJob&&) noexcept;
   UncommittedJob& operator=(UncommittedJob&&) noexcept;
 
+  // Whether its input's name is a link, where a worker opened it and so
+  // looked (PathFolders::inputIsLink); nothing otherwise.
+  std::optional<bool> inputIsLink() const;
+
  private:
   friend class ScriptedHost;
   std::unique_ptr<PathFolders> folders_;
