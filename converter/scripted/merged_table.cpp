@@ -54,9 +54,6 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
   NotesInOrder notes(walked.notes);
   long skipped = 0;
   const auto all = static_cast<long>(files.size());
-  // Every row of a table of CSV rows has its capture's symbol.
-  BatchRequest each = request;
-  each.symbolColumn = request.format == OutputFormat::Csv || request.symbolColumn;
   long rows = 0;
   int failed = 0;
   TableEnd table;
@@ -73,8 +70,9 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
        .callFiles = &callFiles},
       [&](runtime::System& system) {
         runtime::Files& out = system.files();
-        // OUTPUT's own failure, met within a FILE's job too, ends the table.
-        const auto onOutput = [&](const std::function<void()>& step) {
+        // OUTPUT's own failure, met within a FILE's job too, ends the table
+        // (each row's step is called as it is, with no std::function made).
+        const auto onOutput = [&](const auto& step) {
           try {
             step();
           } catch (const runtime::Error& error) {
@@ -101,6 +99,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
         if (request.format == OutputFormat::Xlsx) {
           book.emplace(workbookOptions(request, true, files.size()));
         } else {
+          // Every row of a table of CSV rows has its capture's symbol.
           csv.emplace(CsvColumns{.symbol = true, .isoDates = request.isoDates}, out, kOutputFile);
         }
         for (std::size_t i = 0; i < files.size(); ++i) {
@@ -139,8 +138,8 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           // The FILE's job never opens its OUTPUT, so it commits nothing.
           const runtime::JobOutcome read = host.run(
               {.input = file, .output = output, .rules = rules}, [&](runtime::System& reading) {
-                converted = readCapture(reading, each, taker);
-                requireTradingDay(file, converted, each);
+                converted = readCapture(reading, request, taker);
+                requireTradingDay(file, converted, request);
               });
           if (read.signal != 0) throw runtime::Interrupted{read.signal};
           if (table.failure) throw runtime::JobFailure{*table.failure};
