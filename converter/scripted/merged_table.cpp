@@ -1,6 +1,5 @@
 #include "converter/scripted/merged_table.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
