@@ -104,6 +104,7 @@ void HistoryRun::takeFiles() {
   const auto all = static_cast<long>(files.size());
   NotesInOrder notes(walked_.notes);
   CapturesInOrder captures(host_, request_, rules_, files, output_, store_ != nullptr);
+  const runtime::SameHostFile isTheOutput(host_.paths(), output_);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
     taken_.failed += notes.sayBefore(i, host_);
@@ -117,7 +118,7 @@ void HistoryRun::takeFiles() {
       ++taken_.failed;
     };
     const bool noTradingDay = captured.end.failure && captured.converted.noTradingDay;
-    if (host_.sameFile(file, output_)) {
+    if (isTheOutput(file)) {
       // In a walk, most likely the table of an earlier call.
       if (walked_.walked(i) && noTradingDay) {
         ++taken_.skipped;

@@ -101,6 +101,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           // Every row of a table of CSV rows has its capture's symbol.
           csv.emplace(CsvColumns{.symbol = true, .isoDates = request.isoDates}, out, kOutputFile);
         }
+        const runtime::SameHostFile isTheTable(host.paths(), output);
         for (std::size_t i = 0; i < files.size(); ++i) {
           const std::string& file = files[i];
           failed += notes.sayBefore(i, host);
@@ -112,7 +113,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
             ++skipped;
             if (!request.quiet) host.say(skippedText(file));
           };
-          if (host.sameFile(file, output)) {
+          if (isTheTable(file)) {
             // In a walk, most likely the table of an earlier call.
             if (walked.walked(i) && holdsNoTradingDay(host, request, rules, file)) {
               skip();

@@ -249,11 +249,19 @@ std::string followedLinks(platform::HostPaths& host, const std::string& name, Fo
 }  // namespace
 
 bool sameHostFile(platform::HostPaths& host, const std::string& a, const std::string& b) {
-  if (isStandardStream(a) || isStandardStream(b)) return false;
-  const PathFacts factsA = host.factsOf(a);
-  const PathFacts factsB = factsA.exists() ? host.factsOf(b) : PathFacts{};
-  if (!factsA.exists() || !factsB.exists()) return samePath(a, b);
-  return factsA.identity == factsB.identity;
+  return SameHostFile(host, b)(a);
+}
+
+SameHostFile::SameHostFile(platform::HostPaths& host, std::string path)
+    : host_(host), path_(std::move(path)) {
+  if (!isStandardStream(path_)) facts_ = host_.factsOf(path_);
+}
+
+bool SameHostFile::operator()(const std::string& other) const {
+  if (isStandardStream(other) || isStandardStream(path_)) return false;
+  const PathFacts factsOther = host_.factsOf(other);
+  if (!factsOther.exists() || !facts_.exists()) return samePath(other, path_);
+  return factsOther.identity == facts_.identity;
 }
 
 PathFolders::PathFolders(platform::HostPaths& host, std::string input, std::string output,

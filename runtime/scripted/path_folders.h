@@ -105,6 +105,21 @@ struct StreamOnWorker {};
 //   sameHostFile(host, "new.txt", "new.txt")         -> true (even when it does not)
 bool sameHostFile(platform::HostPaths& host, const std::string& a, const std::string& b);
 
+// The same against one path, looked up once: a call's one output against
+// each of its FILEs in turn, one lookup a FILE.
+//   const SameHostFile isTheTable(host, "all.csv");
+//   isTheTable("a.TXT") -> false;  isTheTable("./all.csv") -> true
+class SameHostFile {
+ public:
+  SameHostFile(platform::HostPaths& host, std::string path);
+  bool operator()(const std::string& other) const;
+
+ private:
+  platform::HostPaths& host_;
+  std::string path_;
+  platform::PathFacts facts_;
+};
+
 // A non-seekable input read front to back (path_folders.cpp).
 class ForwardStream;
 

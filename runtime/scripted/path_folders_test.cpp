@@ -379,8 +379,11 @@ TEST(PathFolders, TwoPathsAreOneFileByIdentityOrElseByTheirNames) {
       SCOPED_TRACE(c.a + " | " + c.b);
       EXPECT_EQ(sameHostFile(paths->host(), paths->path(c.a), paths->path(c.b)), c.same);
       EXPECT_EQ(sameHostFile(paths->host(), paths->path(c.b), paths->path(c.a)), c.same);
+      // Against one path looked up once, the same answers.
+      EXPECT_EQ(SameHostFile(paths->host(), paths->path(c.b))(paths->path(c.a)), c.same);
     }
     EXPECT_FALSE(sameHostFile(paths->host(), "-", "-"));
+    EXPECT_FALSE(SameHostFile(paths->host(), "-")("-"));
   }
 }
 
