@@ -196,8 +196,8 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   };
 
   // No output is any FILE, under any name.
-  const std::vector<std::string> replaceable =
-      replaceableOutputs(host, request, rules, files, outputs);
+  TradingDayLooks looks(host, request, rules);
+  const std::vector<std::string> replaceable = replaceableOutputs(looks, files, outputs);
   runtime::CallFiles callFiles(host.paths(), files, replaceable);
   const auto convert = [&](std::size_t i, const runtime::JobFiles& jobFiles) {
     ConvertedFile done;
@@ -269,7 +269,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
     }
     if (namesTheInput(file, output)) {
       // In a walk, most likely an output of an earlier call.
-      if (walked.walked(i) && holdsNoTradingDay(host, request, rules, file)) {
+      if (walked.walked(i) && looks.noTradingDay(file)) {
         skip(file);
       } else {
         fail(isTheInput(file, output));
@@ -281,7 +281,7 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       // In a walk, most likely an output of an earlier call (QVX.csv beside
       // QVX.TXT, whose DIF file it would be too), skipped as any walked file
       // with no trading day is.
-      if (walked.walked(i) && holdsNoTradingDay(host, request, rules, file)) {
+      if (walked.walked(i) && looks.noTradingDay(file)) {
         skip(file);
       } else {
         fail(alreadyWritten(file, output, earlier->second));

@@ -242,8 +242,8 @@ int HistoryRun::writeTable() {
   const std::vector<std::string>& files = walked_.files;
   // The table is never any FILE, under any name, as a merged table's.
   const std::string outputs[] = {output_};
-  const std::vector<std::string> replaceable =
-      replaceableOutputs(host_, request_, rules_, files, outputs);
+  TradingDayLooks looks(host_, request_, rules_);
+  const std::vector<std::string> replaceable = replaceableOutputs(looks, files, outputs);
   runtime::CallFiles callFiles(host_.paths(), files, replaceable);
   const runtime::JobOutcome end =
       host_.run({.input = files.empty() ? output_ : files.front(),
@@ -362,8 +362,8 @@ int HistoryRun::run() {
     }
     // Nor is the database (an empty FILE would pass for an empty one).
     const std::string outputs[] = {output_};
-    const std::vector<std::string> replaceable =
-        replaceableOutputs(host_, request_, rules_, walked_.files, outputs);
+    TradingDayLooks looks(host_, request_, rules_);
+    const std::vector<std::string> replaceable = replaceableOutputs(looks, walked_.files, outputs);
     runtime::CallFiles callFiles(host_.paths(), walked_.files, replaceable);
     if (const std::string* input = callFiles.inputAt(host_.paths().factsOf(output_))) {
       host_.say(tableIsAnInput(output_, *input));

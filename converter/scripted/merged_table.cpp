@@ -59,8 +59,8 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
   // The table is never any FILE, under any name (but one that is the table
   // by its name: an earlier call's, caught by a walk or a glob).
   const std::string outputs[] = {output};
-  const std::vector<std::string> replaceable =
-      replaceableOutputs(host, request, rules, files, outputs);
+  TradingDayLooks looks(host, request, rules);
+  const std::vector<std::string> replaceable = replaceableOutputs(looks, files, outputs);
   runtime::CallFiles callFiles(host.paths(), files, replaceable);
   const runtime::JobOutcome end = host.run(
       {.input = files.empty() ? output : files.front(),
@@ -115,7 +115,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           };
           if (isTheTable(file)) {
             // In a walk, most likely the table of an earlier call.
-            if (walked.walked(i) && holdsNoTradingDay(host, request, rules, file)) {
+            if (walked.walked(i) && looks.noTradingDay(file)) {
               skip();
             } else {
               fail(isTheInput(file, output));

@@ -121,41 +121,33 @@ std::string failureLine(runtime::platform::HostPaths& host, const BatchRequest& 
   return runtime::shownName(file) + ": Is a directory (-r walks it)";
 }
 
-bool holdsNoTradingDay(runtime::ScriptedHost& host, const BatchRequest& request,
-                       const runtime::FileRules& rules, const std::string& file) {
+bool TradingDayLooks::noTradingDay(const std::string& file) {
+  if (const auto known = known_.find(file); known != known_.end()) return known->second;
   // The lines counted by the one rule of a trading day, their rows dropped.
   Converted converted;
   const runtime::JobOutcome read =
-      host.run({.input = file, .output = file, .rules = rules}, [&](runtime::System& system) {
-        converted = readCapture(system, request, {});
-        requireTradingDay(file, converted, request);
+      host_.run({.input = file, .output = file, .rules = rules_}, [&](runtime::System& system) {
+        converted = readCapture(system, request_, {});
+        requireTradingDay(file, converted, request_);
       });
-  return read.signal == 0 && converted.noTradingDay;
+  const bool none = read.signal == 0 && converted.noTradingDay;
+  known_.emplace(file, none);
+  return none;
 }
 
-std::vector<std::string> replaceableOutputs(runtime::ScriptedHost& host,
-                                            const BatchRequest& request,
-                                            const runtime::FileRules& rules,
+std::vector<std::string> replaceableOutputs(TradingDayLooks& looks,
                                             std::span<const std::string> files,
                                             std::span<const std::string> outputs) {
   runtime::TextSet named;
   for (const std::string& file : files) named.insert(file);
   std::vector<std::string> replaceable;
   replaceable.reserve(outputs.size());
-  runtime::TextSet captures;  // outputs that name a FILE with a trading day
-  runtime::TextSet others;    // and those that name one with none
   for (const std::string& output : outputs) {
     // Standard input and standard output are two streams whatever their
     // files, and "-" as both names neither.
     if (output == runtime::kStandardStream) continue;
-    if (named.contains(output) && !others.contains(output)) {
-      if (captures.contains(output)) continue;
-      if (!holdsNoTradingDay(host, request, rules, output)) {
-        captures.insert(output);
-        continue;
-      }
-      others.insert(output);
-    }
+    // An output that names a capture is none that may replace it.
+    if (named.contains(output) && !looks.noTradingDay(output)) continue;
     replaceable.push_back(output);
   }
   return replaceable;

@@ -32,6 +32,7 @@
 #include "runtime/files/files.h"
 #include "runtime/platform/host_paths.h"
 #include "runtime/scripted/scripted_host.h"
+#include "runtime/text_map.h"
 
 namespace converter {
 
@@ -95,21 +96,34 @@ class NotesInOrder {
 std::string failureLine(runtime::platform::HostPaths& host, const BatchRequest& request,
                         const std::string& file, const std::string& failure);
 
-// Whether a file of a walk holds no trading day, read by the request's rules
-// in a job that opens nothing but the file: for a walked file that is the
-// output it would be written to (an output of an earlier call, found in the
-// tree), which is skipped when it holds none, as any walked file is.
-bool holdsNoTradingDay(runtime::ScriptedHost& host, const BatchRequest& request,
-                       const runtime::FileRules& rules, const std::string& file);
+// Whether files hold no trading day, each read by the request's rules in a
+// job that opens nothing but the file, and at most once in a call: a file
+// is asked about as an output named as a FILE too (replaceableOutputs), and
+// again in its turn, as a walked file that is the output it would be
+// written to (an earlier call's, found in the tree), which is skipped when
+// it holds none, as any walked file is.
+//   TradingDayLooks looks(host, request, rules);
+//   looks.noTradingDay("coll/IBM.csv") -> true (read);  again -> true (not read)
+class TradingDayLooks {
+ public:
+  TradingDayLooks(runtime::ScriptedHost& host, const BatchRequest& request,
+                  const runtime::FileRules& rules)
+      : host_(host), request_(request), rules_(rules) {}
+  bool noTradingDay(const std::string& file);
+
+ private:
+  runtime::ScriptedHost& host_;
+  const BatchRequest& request_;
+  const runtime::FileRules& rules_;
+  runtime::TextMap<bool> known_;
+};
 
 // The outputs of a call that may replace a FILE of it by that FILE's own
 // name (runtime::CallFiles takes such a FILE as the output, not an input):
 // those that name no FILE, and those that name one that holds no trading
 // day (an earlier call's table or DIF file, caught by a glob or a walk). A
 // capture is never replaced: `-o B.TXT A.TXT B.TXT` leaves B.TXT as it was.
-std::vector<std::string> replaceableOutputs(runtime::ScriptedHost& host,
-                                            const BatchRequest& request,
-                                            const runtime::FileRules& rules,
+std::vector<std::string> replaceableOutputs(TradingDayLooks& looks,
                                             std::span<const std::string> files,
                                             std::span<const std::string> outputs);
 
