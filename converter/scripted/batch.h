@@ -21,9 +21,11 @@ namespace converter {
 // does not take, 128 + the signal that ended it.
 int runBatch(const runtime::Arguments& arguments, const std::string& invokedName);
 
-// The request carried out on the host, to the exit status: each FILE to its
-// own output (each_file.h), or one table of them all (merged_table.h) when
-// -o names one for several FILEs or with -r.
+// The request carried out on the host, to the exit status: a listing
+// (--list, listing.h), a history or a database (--history, --format sqlite:
+// history_run.h), each FILE to its own output (each_file.h), or one table
+// of them all (merged_table.h) when -o names one for several FILEs or with
+// -r.
 // The progress is shown as it goes, where it is given.
 int runRequest(runtime::ScriptedHost& host, const BatchRequest& request,
                RunProgress* progress = nullptr);

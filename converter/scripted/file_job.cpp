@@ -20,10 +20,6 @@ namespace {
 // dialogue's prints would: an interrupt ends it there.
 constexpr int kLinesBetweenPolls = 4096;
 
-// A workbook of at most so many captures is written in constant memory
-// (xlsx_writer.h); a larger merge keeps its rows in memory.
-constexpr std::size_t kConstantMemoryCaptures = 500;
-
 const std::string kTextMarkerText(1, kTextMarker);
 constexpr std::string_view kLineFeedText = "\n";
 
@@ -171,7 +167,7 @@ XlsxOptions workbookOptions(const BatchRequest& request, bool merged, std::size_
   // workbook would keep a stream and its buffers for each sheet.
   return {.symbolColumn = request.symbolColumn,
           .allSheet = merged,
-          .constantMemory = !merged || captures <= kConstantMemoryCaptures};
+          .constantMemory = !merged || captures <= kConstantMemorySheets};
 }
 
 // The whole bytes of a workbook (or any output made whole in memory) as

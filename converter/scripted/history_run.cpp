@@ -29,10 +29,6 @@ namespace {
 // writing there) and at the progress line.
 constexpr long kRowsBetweenLooks = 4096;
 
-// A workbook of at most so many symbols is written in constant memory, one
-// temporary file open per sheet (as file_job.cpp's merged workbooks).
-constexpr std::size_t kConstantMemorySheets = 500;
-
 // What the FILEs of a history came to, as they were taken in FILE order.
 struct Taken {
   int failed = 0;

@@ -11,8 +11,9 @@
 //
 //   tallyverse: 1984/IBM.TXT: 254 lines, 252 days, 0 lines left out
 //   tallyverse: 1985/IBM.TXT: 276 lines, 272 days, 0 lines left out
-//   tallyverse: IBM 1984-12-31: close 23.25 in 1985/IBM.TXT, 23.375 in 1984/IBM.TXT; 1985/IBM.TXT
-//   kept tallyverse: 2 files, 502 rows, 1 disagreement, 0 failed
+//   tallyverse: IBM 1984-12-31: close 23.25 in 1985/IBM.TXT, 23.375 in 1984/IBM.TXT;
+//     1985/IBM.TXT kept
+//   tallyverse: 2 files, 502 rows, 1 disagreement, 0 failed
 //
 // A table's rows are Symbol, Date (ISO), High, Low, Close, Volume and
 // Source, the capture the row came from; a workbook has a sheet and a chart

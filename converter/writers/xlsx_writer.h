@@ -63,6 +63,12 @@ namespace converter {
 // The rows a sheet holds, its header row among them (Excel's limit).
 inline constexpr long kRowsPerSheet = 1'048'576;
 
+// The most sheets a workbook is written in constant memory with; one of
+// more (a merge or a history of very many captures or symbols) keeps its
+// rows in memory instead, where each sheet would keep a stream and its
+// buffers.
+inline constexpr std::size_t kConstantMemorySheets = 500;
+
 struct XlsxOptions {
   // A first column "Symbol" on every capture's sheet (--symbol).
   bool symbolColumn = false;
@@ -73,11 +79,11 @@ struct XlsxOptions {
   // many rows there are (500,000 rows: 22 MB instead of 475 MB). What it
   // asks, which this writer keeps to: rows in order; texts as inline
   // strings (any reader takes those); no cached values in the charts
-  // (readers take them from the cells). What it costs: the rows of a sheet
-  // of more than 1 MB (kLibraryFileInMemory, xlsx_library.h) are in a
-  // temporary file open until the end, so a workbook of many such captures
-  // holds one descriptor per capture, plus "All", and past the process's
-  // limit a row raises 67 "Too many files".
+  // (readers take them from the cells). What it costs: each sheet keeps a
+  // stream of its rows and its buffers open until the end (in memory, past
+  // kLibraryFileInMemory in the workbook's one temporary file,
+  // xlsx_library.h), so that a workbook of very many sheets is better kept
+  // in memory (kConstantMemorySheets).
   bool constantMemory = false;
   // A history's workbook: a sheet per symbol with a Source column and its
   // chart, then All (beginAll). The name "All" is the last sheet's: a
