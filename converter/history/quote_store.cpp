@@ -348,10 +348,10 @@ void QuoteStore::makeFile() {
   const std::string file = fileOf(path_);
   if (host_.ownFactsOf(file).exists()) return;
   try {
-    if (host_.makeNewFile(runtime::folderOf(file))->linkIfFree(file)) {
-      const runtime::platform::PathFacts made = host_.factsOf(file);
-      if (made.exists()) madeFile_ = made.identity;
-    }
+    // The new file's own identity, with no lookup of the name after it.
+    const std::unique_ptr<runtime::platform::NewFile> made =
+        host_.makeNewFile(runtime::folderOf(file));
+    if (made->linkIfFree(file)) madeFile_ = made->identity();
   } catch (const runtime::Error& error) {
     const int host = error.hostError() != 0 ? error.hostError() : EIO;
     failure_ = runtime::shownName(path_) + ": " + std::strerror(host);

@@ -11,12 +11,13 @@
 //   host.factsOf("nowhere/Q.DIF").failure        -> ENOENT
 //   std::unique_ptr<NewFile> made = host.makeNewFile("real");   // no name yet
 //   made->file().writeAt(0, bytes);
-//   made->commit("real/T.DIF", host.factsOf("real/T.DIF"));     // now it has one
+//   made->commit("real/T.DIF", std::nullopt);   // now it has one (no file replaced)
 //   host.listFolder("many").entries                -> {{"1984", Folder}, {"IBM.TXT", File}}
 //   host.makeFolders("out/1984").failure           -> 0: out and out/1984 are there
 //
 // Paths are texts as the user gave them, relative to the working folder or
-// absolute; nothing here splits them, but resolved(). A lookup tells the
+// absolute; only resolved(), makeFolders() (for the parents) and
+// descriptorNamed() (for the last name) take them apart. A lookup tells the
 // host's refusal in its answer; every other failure raises the host's error
 // (raiseHostError: its code and its errno). Every call may come from any
 // thread, several at once: the jobs of a run may run on workers.

@@ -218,7 +218,7 @@ class PathFolders : public platform::Folders {
   // stands ("-", /dev/stdout, /dev/fd/3), whose file has these facts.
   std::unique_ptr<platform::HostFile> openDescriptor(int descriptor,
                                                      const platform::PathFacts& facts);
-  // The new file committed: noted as written (CallFiles), and let go of.
+  // The new file committed: noted as written (CallFiles), and released.
   void noteCommitted();
   // OUTPUT as a stream, its line ends counted (linesToStream).
   std::unique_ptr<platform::HostFile> streamOutput(std::unique_ptr<platform::HostStream> stream);
