@@ -71,6 +71,8 @@ struct FileRules {
   // 64 KB (Gathered), a refusal then met by a later write or the close.
   enum class Writes { PerRecord, Gathered };
   Writes writes = Writes::PerRecord;
+
+  friend bool operator==(const FileRules&, const FileRules&) = default;
 };
 
 // Records first .. first + count - 1 of a file of 1-byte records are

@@ -24,13 +24,6 @@ std::string failureText(const Error& error, const PathFolders& folders, const Jo
   return errorLine(seen ? met->path : unseen, error);
 }
 
-static_assert(sizeof(FileRules) == sizeof(FileRules::Output) + sizeof(FileRules::LineEnds) +
-                                       sizeof(FileRules::Writes),
-              "every rule of FileRules is compared by sameRules");
-bool sameRules(const FileRules& a, const FileRules& b) {
-  return a.output == b.output && a.lineEnds == b.lineEnds && a.writes == b.writes;
-}
-
 // The file services of the jobs one thread runs one after another: made
 // once, over folders that hand every listing and open to the job's own
 // PathFolders, and kept from job to job for as long as each job leaves
@@ -69,7 +62,7 @@ void runOnThreadFiles(const CommandLineHost& host, PathFolders& job, const FileR
     return;
   }
   thread.folders.job = &job;
-  if (!thread.files || !sameRules(thread.rules, rules)) {
+  if (!thread.files || thread.rules != rules) {
     thread.files.reset();
     thread.files.emplace(thread.folders, rules);
     thread.rules = rules;
