@@ -26,13 +26,17 @@
 namespace runtime::platform {
 namespace {
 
+FileIdentity identityFrom(const struct stat& info) {
+  return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+}
+
 PathFacts factsFrom(const struct stat& info) {
   PathFacts facts;
   facts.kind = S_ISREG(info.st_mode)   ? PathFacts::Kind::File
                : S_ISDIR(info.st_mode) ? PathFacts::Kind::Folder
                : S_ISLNK(info.st_mode) ? PathFacts::Kind::Link
                                        : PathFacts::Kind::Other;
-  facts.identity = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+  facts.identity = identityFrom(info);
   facts.mode = info.st_mode & 07777;
   facts.owner = info.st_uid;
   facts.group = info.st_gid;
@@ -246,7 +250,7 @@ int madeFolder(const std::string& path, FoldersMade& into) {
     struct stat info {};
     // Known by its identity from now on; one gone at once is none of ours.
     if (::lstat(path.c_str(), &info) == 0) {
-      into.made.push_back({path, {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)}});
+      into.made.push_back({path, identityFrom(info)});
     }
     return 0;
   }
@@ -273,7 +277,7 @@ int madeFolders(const std::string& path, FoldersMade& into) {
 FileIdentity identityOf(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return {};
-  return {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+  return identityFrom(info);
 }
 
 class PosixNewFile final : public NewFile {
@@ -355,7 +359,7 @@ class PosixNewFile final : public NewFile {
   bool stillNames(const std::string& name) const {
     struct stat info {};
     return ::lstat(name.c_str(), &info) == 0 &&
-           FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)} == identity_;
+           identityFrom(info) == identity_;
   }
 
   // Closes the descriptor once the file has a name; a failure of the close
@@ -418,7 +422,7 @@ OpenedInput PosixPaths::openToRead(const std::string& path) {
     raiseHostError(refused);
   }
   OpenedInput opened;
-  opened.identity = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+  opened.identity = identityFrom(info);
   if (S_ISREG(info.st_mode)) {
     opened.file = hostFileOf(fd, std::uint64_t(info.st_size));
   } else {
@@ -538,7 +542,7 @@ FoldersMade PosixPaths::makeFolders(const std::string& path) {
 bool PosixPaths::removeEmptyFolder(const std::string& path, const FileIdentity& made) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-      !(FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)} == made)) {
+      !(identityFrom(info) == made)) {
     return false;
   }
   // rmdir removes only an empty folder.
@@ -548,7 +552,7 @@ bool PosixPaths::removeEmptyFolder(const std::string& path, const FileIdentity& 
 bool PosixPaths::removeEmptyFile(const std::string& path, const FileIdentity& made) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0 ||
-      !(FileIdentity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)} == made)) {
+      !(identityFrom(info) == made)) {
     return false;
   }
   return ::unlink(path.c_str()) == 0;
