@@ -22,8 +22,8 @@
 // one): most calls write new outputs only, which no input can be, and never
 // ask. Whatever an input was when first asked for, it stays for the call:
 // a file that an output of the call replaced is no input of it any more.
-// An output's identity is its new file's, known as it was made: noting it
-// takes no system call.
+// An output's identity is its new file's, known from one fstat of it as it
+// was made: noting it makes no system call more.
 #pragma once
 
 #include <mutex>
