@@ -191,16 +191,11 @@ void convertFile(runtime::System& system, const BatchRequest& request, const std
     throw runtime::JobFailure{alreadyWritten(file, output, refused.from)};
   } catch (const runtime::Error& error) {
     // A workbook's sheet that is full is said as the limit it is.
-    if (error.code() == runtime::ErrorCode::SubscriptOutOfRange && error.hostError() == 0) {
-      throw runtime::JobFailure{errorText(file, error)};
-    }
+    if (isSheetFull(error)) throw runtime::JobFailure{errorText(file, error)};
     throw;
   }
   if (converted.linesNotRead) {
-    throw runtime::JobFailure{runtime::shownName(file) + ": " + countOfLines(converted.lineCount) +
-                                  " -> " + runtime::shownName(output) + "; lines after " +
-                                  std::to_string(converted.lineCount) + " not read",
-                              true};
+    throw runtime::JobFailure{linesNotReadText(file, converted, output), true};
   }
 }
 

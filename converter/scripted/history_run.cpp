@@ -230,7 +230,7 @@ int HistoryRun::writeTable() {
     return summed(0);
   }
   if (history_->captureCount() == 0) {
-    host_.say(runtime::shownName(output_) + ": no rows from any FILE; not written");
+    host_.say(noRowsText(output_));
     ++taken_.failed;
     return summed(0);
   }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -67,9 +66,7 @@ int runListing(runtime::ScriptedHost& host, const BatchRequest& request,
       const std::string text = line + (csv ? "\r\n" : "\n");
       out->writeAll(text);
     } catch (const runtime::Error& error) {
-      outputFailure = std::string(runtime::kStandardStream) + ": " +
-                      (error.hostError() != 0 ? std::string(std::strerror(error.hostError()))
-                                              : std::string(runtime::errorMessage(error.code())));
+      outputFailure = runtime::errorLine(std::string(runtime::kStandardStream), error);
     }
   };
   if (csv) put(std::string(kListingCsvHeader));

@@ -175,7 +175,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
         }
         failed += notes.sayBefore(files.size(), host);
         if (rows == 0) {
-          failTable(runtime::shownName(output) + ": no rows from any FILE; not written");
+          failTable(noRowsText(output));
         }
         system.where("while writing the table");
         if (book) {

@@ -83,6 +83,21 @@ std::string reportText(const std::string& file, const Converted& converted,
          runtime::shownName(output) + countsText(converted, format) + lineFeedText(converted);
 }
 
+std::string linesNotReadText(const std::string& file, const Converted& converted,
+                             const std::string& output) {
+  return runtime::shownName(file) + ": " + countOfLines(converted.lineCount) + " -> " +
+         runtime::shownName(output) + "; lines after " + std::to_string(converted.lineCount) +
+         " not read";
+}
+
+std::string noRowsText(const std::string& output) {
+  return runtime::shownName(output) + ": no rows from any FILE; not written";
+}
+
+bool isSheetFull(const runtime::Error& error) {
+  return error.code() == runtime::ErrorCode::SubscriptOutOfRange && error.hostError() == 0;
+}
+
 std::string readText(const std::string& file, const Converted& converted, OutputFormat format) {
   return runtime::shownName(file) + ": " + countOfLines(converted.lineCount) + " read" +
          countsText(converted, format);
@@ -105,9 +120,7 @@ std::string sheetLimitText(const std::string& name) {
 }
 
 std::string errorText(const std::string& name, const runtime::Error& error) {
-  if (error.code() == runtime::ErrorCode::SubscriptOutOfRange && error.hostError() == 0) {
-    return sheetLimitText(name);
-  }
+  if (isSheetFull(error)) return sheetLimitText(name);
   return runtime::errorLine(name, error);
 }
 

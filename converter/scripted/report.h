@@ -93,6 +93,20 @@ std::string tableText(long rows, const std::string& output);
 //                      after another"
 std::string workersNote(std::size_t made, int asked, int refusal);
 
+// The failure of a FILE with --records that has more lines than the
+// dialogue reads: what was written, and that the rest was not read.
+//   -> "YEAR.TXT: 250 lines -> YEAR.DIF; lines after 250 not read"
+std::string linesNotReadText(const std::string& file, const Converted& converted,
+                             const std::string& output);
+
+// The failure of a table (merged, or a history) that no FILE gave a row.
+//   "all.csv" -> "all.csv: no rows from any FILE; not written"
+std::string noRowsText(const std::string& output);
+
+// Whether a run-time error is a workbook's sheet that is full (a workbook
+// raises 9 for nothing else).
+bool isSheetFull(const runtime::Error& error);
+
 // The line of a run-time error in the converter's own work on a file (a
 // workbook, a table), naming it first: as runtime::errorLine says it, but
 // for a workbook's sheet that is full, which is said as the limit it is (a
