@@ -142,10 +142,13 @@ const std::string_view kUsage =
     "or its lines gone too: 141).\n";
 
 int runCommandLine(int argc, char** argv) {
-  // The name, the --help text, the dialogue, the options, the scripted run.
   return runtime::runCommandLine(argc, argv,
-                                 {kProgramName, kUsage, run, kBatchOptions, runBatch,
-                                  "to convert from a script, give file names"});
+                                 {.name = kProgramName,
+                                  .usage = kUsage,
+                                  .dialogue = run,
+                                  .options = kBatchOptions,
+                                  .scripted = runBatch,
+                                  .scriptedUse = "to convert from a script, give file names"});
 }
 
 }  // namespace converter

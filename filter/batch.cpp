@@ -21,13 +21,28 @@ std::string isTheSource(const std::string& output) {
   return runtime::shownName(output) + " is the source file itself";
 }
 
-// The answer each option of kBatchOptionList gives, in its order, one per
-// question but Display; --records, the last, is the form of the output.
-constexpr bool FilterOptions::*kAnswers[] = {
-    &FilterOptions::filterControl, &FilterOptions::toUpper,  &FilterOptions::foldHigh,
-    &FilterOptions::truncateHigh,  &FilterOptions::expandCr, &FilterOptions::compressCrLf,
+// The answer each option gives, one per question but Display; --records
+// is the form of the output.
+struct OptionAnswer {
+  std::string_view name;
+  bool FilterOptions::*answer;
 };
-static_assert(std::size(kAnswers) + 1 == std::size(kBatchOptionList));
+constexpr OptionAnswer kAnswers[] = {
+    {"drop-controls", &FilterOptions::filterControl},
+    {"upper", &FilterOptions::toUpper},
+    {"fold-high", &FilterOptions::foldHigh},
+    {"truncate-high", &FilterOptions::truncateHigh},
+    {"expand-cr", &FilterOptions::expandCr},
+    {"compress-crlf", &FilterOptions::compressCrLf},
+};
+// Every option of the command line but --records, by the same name.
+static_assert([] {
+  if (std::size(kAnswers) + 1 != std::size(kBatchOptionList)) return false;
+  for (std::size_t i = 0; i < std::size(kAnswers); ++i) {
+    if (kAnswers[i].name != kBatchOptionList[i].name) return false;
+  }
+  return true;
+}());
 
 // The two files opened once, the source by record of 1 byte as the dialogue
 // opens it (a missing one is error 53 before the output is made), the copy,
@@ -90,8 +105,8 @@ std::variant<BatchRequest, BatchRefusal> requestOf(const runtime::Arguments& arg
   BatchRequest request;
   for (const runtime::Arguments::Option& given : arguments.options) {
     if (given.name == kRecordsOption) request.records = true;
-    for (std::size_t answer = 0; answer < std::size(kAnswers); ++answer) {
-      if (kBatchOptionList[answer].name == given.name) request.options.*kAnswers[answer] = true;
+    for (const OptionAnswer& option : kAnswers) {
+      if (option.name == given.name) request.options.*option.answer = true;
     }
   }
   // The dialogue asks the second question of each pair only after a no to

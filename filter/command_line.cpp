@@ -51,10 +51,13 @@ const std::string_view kUsage =
     "gone too: 141).\n";
 
 int runCommandLine(int argc, char** argv) {
-  // The name, the --help text, the dialogue, the options, the scripted run.
   return runtime::runCommandLine(argc, argv,
-                                 {kProgramName, kUsage, run, kBatchOptions, runBatch,
-                                  "to copy from a script, give SOURCE and OUTPUT"});
+                                 {.name = kProgramName,
+                                  .usage = kUsage,
+                                  .dialogue = run,
+                                  .options = kBatchOptions,
+                                  .scripted = runBatch,
+                                  .scriptedUse = "to copy from a script, give SOURCE and OUTPUT"});
 }
 
 }  // namespace filter
