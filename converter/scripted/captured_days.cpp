@@ -120,7 +120,10 @@ CapturesInOrder::Read CapturesInOrder::read(std::size_t i, bool onWorker) {
   done.job = host_.runBody(
       {.input = file, .output = output_, .rules = rules_, .onWorker = onWorker},
       [&](runtime::System& system) { readCapturedDays(system, request_, file, done.captured); });
-  if (digests_ && done.captured.days) digestOf(host_.paths(), file, *done.captured.days);
+  // A capture with no trading day fails: its bytes need no digest.
+  if (digests_ && done.captured.days && done.captured.converted.counts.tradingDays != 0) {
+    digestOf(host_.paths(), file, *done.captured.days);
+  }
   return done;
 }
 
