@@ -1,5 +1,6 @@
 #include "converter/capture/trading_day.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -74,6 +75,15 @@ std::optional<double> figureValueOf(std::string_view text) {
   runtime::NumberItem item;
   if (readFigure(text, room, item) != FigureReading::Whole) return std::nullopt;
   return figureValue(item);
+}
+
+std::string_view figureText(const runtime::NumberItem& figure, FigureTextRoom& room) {
+  std::size_t size = 0;
+  if (figure.negative) room[size++] = '-';
+  const std::string_view digits = figure.digits();
+  const std::size_t kept = std::min(digits.size(), room.size() - size);
+  std::copy_n(digits.data(), kept, room.data() + size);
+  return {room.data(), size + kept};
 }
 
 double figureValue(const runtime::NumberItem& figure) {

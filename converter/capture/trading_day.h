@@ -239,6 +239,12 @@ inline constexpr PriceEighths kCellsAsTheyStand = {kNoEighths, kNoEighths, kNoEi
 //   "23.125" -> 23.125;  "  6214 " -> 6214;  "1,234" -> none;  "" -> none
 std::optional<double> figureValueOf(std::string_view text);
 
+// The text a table shows for a figure: its item's sign and digits, put in a
+// room of the caller's.
+//   digits "23.125" -> "23.125";  negative ".25" -> "-.25";  "1E+20" -> "1E+20"
+using FigureTextRoom = std::array<char, 1 + std::tuple_size_v<runtime::NumberItemRoom>>;
+std::string_view figureText(const runtime::NumberItem& figure, FigureTextRoom& room);
+
 // The value a table gives a figure: the double nearest to the decimal it
 // shows (its item's sign and digits), 0 for Zero.
 //   digits "23.125" -> 23.125;  negative ".25" -> -0.25;  "1E+20" -> 1e20

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+#include "converter/capture/trading_day.h"
 #include "converter/history/sqlite_connection.h"
 #include "converter/history/sqlite_library.h"
 #include "runtime/errors/errors.h"
@@ -112,14 +113,23 @@ bool capturesIsOurs(SqliteConnection& db) {
 }
 
 // The text of a figure the database holds, for a report: the shortest
-// decimal that reads back as the value ("23.375", "6214"); a figure that is
-// not there is "NULL".
+// decimal that reads back as the value, shown as the tables show a figure
+// ("23.375", "6214", ".5"), so that a disagreement's two figures read
+// alike; a figure that is not there is "NULL".
 std::string storedText(const SqliteStatement& row, int column) {
   if (row.isNull(column)) return "NULL";
   const double value = row.real(column);
   char digits[32];
   const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, end);
+  const std::string_view shortest(digits, static_cast<std::size_t>(end - digits));
+  runtime::NumberItemRoom room;
+  const runtime::NumberItem item = runtime::readNumberItem(shortest, room, kCellExponentLetter);
+  if (item.kind != runtime::NumberItem::Kind::Number &&
+      item.kind != runtime::NumberItem::Kind::Zero) {
+    return std::string(shortest);
+  }
+  FigureTextRoom text;
+  return std::string(figureText(item, text));
 }
 
 double storedValue(const SqliteStatement& row, int column) {

@@ -16,24 +16,11 @@ namespace {
 // The bytes read at a time for a digest.
 constexpr std::size_t kDigestRead = 64 * 1024;
 
-// A figure's text as the tables show it, its sign and digits, in a room of
-// its own.
-using FigureText = std::array<char, 1 + std::tuple_size_v<runtime::NumberItemRoom>>;
-
-std::string_view textOf(const runtime::NumberItem& figure, FigureText& room) {
-  std::size_t size = 0;
-  if (figure.negative) room[size++] = '-';
-  const std::string_view digits = figure.digits();
-  const std::size_t kept = std::min(digits.size(), room.size() - size);
-  std::copy_n(digits.data(), kept, room.data() + size);
-  return {room.data(), size + kept};
-}
-
 }  // namespace
 
 void readCapturedDays(runtime::System& system, const BatchRequest& request, const std::string& file,
                       CapturedFile& captured) {
-  std::array<FigureText, kFigureCount> rooms{};
+  std::array<FigureTextRoom, kFigureCount> rooms{};
   RowTaker taker;
   taker.symbol = [&](std::string_view symbol) {
     captured.days.emplace(
@@ -52,7 +39,7 @@ void readCapturedDays(runtime::System& system, const BatchRequest& request, cons
     TradingDay day{.date = *date, .values = {}, .texts = {}, .line = line.number()};
     for (std::size_t figure = 0; figure < kFigureCount; ++figure) {
       day.values[figure] = figureValue(row.figures[figure]);
-      day.texts[figure] = textOf(row.figures[figure], rooms[figure]);
+      day.texts[figure] = figureText(row.figures[figure], rooms[figure]);
     }
     captured.days->add(day);
   };
