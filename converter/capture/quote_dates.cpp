@@ -103,15 +103,22 @@ bool putIsoDate(std::string_view text, char* out) {
   return true;
 }
 
+void putIsoDay(const CalendarDate& date, char* out) {
+  const auto two = [](int value, char* at) {
+    at[0] = static_cast<char>('0' + value / 10 % 10);
+    at[1] = static_cast<char>('0' + value % 10);
+  };
+  two(date.year / 100, out);
+  two(date.year, out + 2);
+  out[4] = '-';
+  two(date.month, out + 5);
+  out[7] = '-';
+  two(date.day, out + 8);
+}
+
 std::string isoDate(const CalendarDate& date) {
   std::string text(kIsoDateSize, '-');
-  for (std::size_t i = 4, value = static_cast<std::size_t>(date.year); i > 0; value /= 10) {
-    text[--i] = static_cast<char>('0' + value % 10);
-  }
-  for (const auto& [at, value] : {std::pair{5, date.month}, std::pair{8, date.day}}) {
-    text[static_cast<std::size_t>(at)] = static_cast<char>('0' + value / 10);
-    text[static_cast<std::size_t>(at) + 1] = static_cast<char>('0' + value % 10);
-  }
+  putIsoDay(date, text.data());
   return text;
 }
 

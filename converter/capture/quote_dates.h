@@ -42,8 +42,10 @@ std::optional<CalendarDate> quoteDate(std::string_view text);
 inline constexpr std::size_t kIsoDateSize = 10;
 bool putIsoDate(std::string_view text, char* out);
 
-// A day as YYYY-MM-DD.
-//   isoDate({1984, 1, 3}) -> "1984-01-03"
+// A day as YYYY-MM-DD (a year of four digits): its kIsoDateSize
+// characters put at `out`, or as a text.
+//   putIsoDay({1984, 1, 3}, out) -> "1984-01-03";  isoDate({1984, 1, 3}) -> "1984-01-03"
+void putIsoDay(const CalendarDate& date, char* out);
 std::string isoDate(const CalendarDate& date);
 
 // The date as a CSV file writes it by default: the ISO text of a valid

@@ -184,17 +184,7 @@ int keyOfIso(std::string_view date) {
 
 // A key's date as ISO, its kIsoDateSize characters put at `out`.
 void putIsoKey(int key, char* out) {
-  const CalendarDate date = dateOfKey(key);
-  const auto two = [](int value, char* at) {
-    at[0] = static_cast<char>('0' + value / 10 % 10);
-    at[1] = static_cast<char>('0' + value % 10);
-  };
-  two(date.year / 100, out);
-  two(date.year, out + 2);
-  out[4] = '-';
-  two(date.month, out + 5);
-  out[7] = '-';
-  two(date.day, out + 8);
+  putIsoDay(dateOfKey(key), out);
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ void appendHistoryCsvRow(const HistoryRow& row, std::string& out) {
   out.resize(at + room);
   char* put = putField(out.data() + at, row.symbol);
   *put++ = ',';
-  put = std::copy_n(isoDate(row.date).data(), kIsoDateSize, put);
+  putIsoDay(row.date, put);
+  put += kIsoDateSize;
   for (const std::string_view figure : row.texts) {
     *put++ = ',';
     put = std::copy_n(figure.data(), figure.size(), put);
