@@ -111,8 +111,7 @@ void QuoteHistory::failWith(const std::exception_ptr& thrown) {
   try {
     std::rethrow_exception(thrown);
   } catch (const runtime::Error& error) {
-    reason = error.hostError() != 0 ? std::strerror(error.hostError())
-                                    : std::string(runtime::errorMessage(error.code()));
+    reason = runtime::errorReason(error);
   } catch (const std::bad_alloc&) {
     reason = std::strerror(ENOMEM);
   } catch (...) {
@@ -195,8 +194,8 @@ bool QuoteHistory::readDays(
   };
   std::vector<RunCursor> cursors;
   std::vector<std::string> buffers;  // the cursors' in turn, kept from symbol to symbol
-  std::vector<std::size_t> heap;  // cursors by (key, place)
-  std::vector<std::size_t> met;   // the cursors of the day being given
+  std::vector<std::size_t> heap;     // cursors by (key, place)
+  std::vector<std::size_t> met;      // the cursors of the day being given
   std::vector<CapturedVersion> versions;
   merged_ = 0;
   try {

@@ -1,5 +1,6 @@
 #include "runtime/errors/errors.h"
 
+#include <cstring>
 #include <utility>
 
 namespace runtime {
@@ -52,10 +53,21 @@ std::string_view errorMessage(ErrorCode code) {
   return "Unprintable error";
 }
 
-const char* Error::what() const noexcept { return errorMessage(code_).data(); }
+const char* Error::what() const noexcept {
+  return errorMessage(code_).data();
+}
 
-void raise(ErrorCode code) { throw Error(code); }
+void raise(ErrorCode code) {
+  throw Error(code);
+}
 
-void raiseFromHost(ErrorCode code, int hostError) { throw Error(code, hostError); }
+void raiseFromHost(ErrorCode code, int hostError) {
+  throw Error(code, hostError);
+}
+
+std::string errorReason(const Error& error) {
+  if (error.hostError() == 0) return std::string(errorMessage(error.code()));
+  return std::strerror(error.hostError());
+}
 
 }  // namespace runtime

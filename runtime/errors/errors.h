@@ -10,6 +10,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace runtime {
@@ -91,6 +92,12 @@ class Error : public std::exception {
   int hostError_;
   bool inTemporaryFolder_ = false;
 };
+
+// The reason of a run-time error, as a scripted run's line says it after
+// the path: the host's own words where the host refused, else the code's
+// message.
+//   Error{61, ENOSPC} -> "No space left on device";  Error{62} -> "Input past end"
+std::string errorReason(const Error& error);
 
 // Raising an error is this one call.
 [[noreturn]] void raise(ErrorCode code);

@@ -173,16 +173,12 @@ std::optional<JobOutcome> ScriptedHost::finish(const JobFiles& files, Uncommitte
 std::string errorLine(const std::string& path, const Error& error) {
   std::string line = shownName(path);
   line += ": ";
-  if (error.hostError() == 0) {
-    line += errorMessage(error.code());
-    return line;
-  }
-  if (error.inTemporaryFolder()) {
+  if (error.hostError() != 0 && error.inTemporaryFolder()) {
     line += "temporary folder ";
     line += shownName(platform::temporaryFolder());
     line += ": ";
   }
-  line += std::strerror(error.hostError());
+  line += errorReason(error);
   return line;
 }
 
