@@ -6,7 +6,7 @@
 
 namespace converter {
 
-DayVersion CaptureDay::version(std::string_view source) const {
+DayVersion TradingDay::version(std::string_view source) const {
   return {.source = source, .line = line, .values = values, .texts = texts};
 }
 

@@ -38,13 +38,18 @@
 
 namespace converter {
 
-// A trading day of a capture's table, as the caller gives it: the texts
-// are views, good only during the call that takes the day.
+// A trading day of a capture's table. Its texts are views: of the
+// caller's, good only during the call that takes the day; of a capture's
+// or the history's storage, good while the capture is not changed (or,
+// for the history, during the call that gives the day).
 struct TradingDay {
   CalendarDate date;
   std::array<double, kFigureCount> values{};           // high, low, close, volume
   std::array<std::string_view, kFigureCount> texts{};  // as the tables show them: "23.125"
   int line = 0;  // the capture's line (from 1); 0 where the caller does not know it
+
+  // The day as a version for the rule of disagreement.h, from this source.
+  DayVersion version(std::string_view source) const;
 };
 
 // What a capture is, beside its days.
@@ -55,18 +60,9 @@ struct CaptureFacts {
   std::string symbol;      // the symbol of every day it holds
 };
 
-// A day as a capture or the history keeps it: its texts are views of their
-// storage, good while the capture is not changed (or, for the history,
-// during the call that gives the day).
-struct CaptureDay {
-  CalendarDate date;
-  std::array<double, kFigureCount> values{};
-  std::array<std::string_view, kFigureCount> texts{};
-  int line = 0;
-
-  // The day as a version for the rule of disagreement.h, from this source.
-  DayVersion version(std::string_view source) const;
-};
+// A day as a capture or the history keeps it: a trading day whose texts
+// are views of their storage.
+using CaptureDay = TradingDay;
 
 // The date as one number that orders as the dates do: 19840103.
 inline int dateKey(const CalendarDate& date) {
