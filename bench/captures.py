@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Realistic quote captures for the benchmarks (not a test).
 
-    captures.py FOLDER COUNT MIN_DAYS MAX_DAYS [SEED]
+    captures.py FOLDER COUNT MIN_DAYS MAX_DAYS [SEED [SYMBOLS]]
 
 Writes COUNT captures R00001.TXT ... into FOLDER, each of a number of trading
 days drawn evenly from MIN_DAYS to MAX_DAYS: the four header lines of a
 capture (the symbol and the company, a blank line, the column titles and
 their rule), one line per weekday from a start between 1978 and 1990 with
 prices in eighths that wander from day to day and a volume, and the lines the
-terminal session ends with, then the end mark (code 26). The same arguments
-give the same bytes.
+terminal session ends with, then the end mark (code 26). With SYMBOLS the
+captures share that many symbols (drawn from a list made from the seed), so
+that their days overlap as a folder of captures a week or a month does. The
+same arguments give the same bytes.
 """
 
 import datetime
@@ -38,8 +40,9 @@ def price(eighths):
     return "%6d%s" % (eighths // 8, FRACTIONS[eighths % 8])
 
 
-def capture(rng):
-    symbol = "".join(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZ") for _ in range(3))
+def capture(rng, symbols):
+    symbol = (rng.choice(symbols) if symbols else
+              "".join(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZ") for _ in range(3)))
     company = rng.choice(WORDS) + " " + rng.choice(KINDS)
     lines = [HEADER.format(symbol=symbol, company=company)]
     day = datetime.date(1978, 1, 2) + datetime.timedelta(days=rng.randrange(13 * 365))
@@ -60,13 +63,18 @@ def capture(rng):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (5, 6):
+    if len(sys.argv) not in (5, 6, 7):
         sys.exit(__doc__)
     folder = sys.argv[1]
     count, MIN_DAYS, MAX_DAYS = (int(a) for a in sys.argv[2:5])
-    rng = random.Random(int(sys.argv[5]) if len(sys.argv) == 6 else 1984)
+    rng = random.Random(int(sys.argv[5]) if len(sys.argv) >= 6 else 1984)
+    symbols = []
+    if len(sys.argv) == 7:
+        symbols = sorted({"".join(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+                                  for _ in range(rng.randint(1, 4)))
+                          for _ in range(2 * int(sys.argv[6]))})[:int(sys.argv[6])]
     os.makedirs(folder, exist_ok=True)
     for n in range(1, count + 1):
         with open(os.path.join(folder, "R%05d.TXT" % n), "w", encoding="latin-1",
                   newline="") as out:
-            out.write(capture(rng))
+            out.write(capture(rng, symbols))

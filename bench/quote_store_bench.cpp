@@ -6,8 +6,7 @@
 //
 //   quote_store_bench load DATABASE FOLDER [--jobs N] [--rows-per-insert N]
 //                     [--page-size N] [--cache-kib N]
-//   quote_store_bench history OUTPUT.csv FOLDER [--jobs N] [--cache-kib N]
-//                     [--sorter-threads N]
+//   quote_store_bench history OUTPUT.csv FOLDER [--jobs N] [--memory-kib N]
 //   quote_store_bench read FOLDER [--jobs N]        (the captures read only)
 //   quote_store_bench synthetic CAPTURES DAYS       (a history of made-up
 //                     captures, none on disk: its memory as they grow)

@@ -19,39 +19,8 @@ if [ -n "${3:-}" ]; then
   corpus=$(realpath "$3")
 else
   corpus=$work/corpus
-  # Realistic captures: a random walk of prices in eighths, weekdays from a
-  # start in 1970-1999, 400 symbols, the trailer of a session's end.
-  /usr/bin/python3 - "$corpus" <<'EOF'
-import datetime, os, random, sys
-folder = sys.argv[1]
-os.makedirs(folder)
-rng = random.Random(2000)
-letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-symbols = sorted({"".join(rng.choice(letters) for _ in range(rng.randint(1, 4))) for _ in range(450)})[:400]
-fractions = ["", " 1/8", " 1/4", " 3/8", " 1/2", " 5/8", " 3/4", " 7/8"]
-def price(eighths):
-    return (str(eighths // 8) + fractions[eighths % 8]).rjust(10)
-for n in range(1, 2001):
-    symbol = rng.choice(symbols)
-    lines = [symbol + "  A COMPANY INC  DAILY HISTORICAL QUOTES", "",
-             "DATE        HIGH      LOW       CLOSE     VOLUME (100S)",
-             " --------  --------  --------  --------  --------"]
-    day = datetime.date(1970, 1, 1) + datetime.timedelta(days=rng.randrange(30 * 365))
-    level = rng.randrange(24, 1280)
-    for _ in range(rng.randint(20, 2000)):
-        while day.weekday() >= 5:
-            day += datetime.timedelta(days=1)
-        close = max(1, level + int(round(rng.gauss(0, max(1.0, level / 60)))))
-        high = max(level, close) + rng.randrange(4)
-        low = max(1, min(level, close) - rng.randrange(4))
-        lines.append(day.strftime("%m/%d/%y") + price(high) + price(low) + price(close) +
-                     str(rng.randint(1, 99999)).rjust(10))
-        level = close
-        day += datetime.timedelta(days=1)
-    lines += ["", "\x1b[0m  END OF QUOTES", "NO CARRIER"]
-    with open(os.path.join(folder, "R%04d.TXT" % n), "wb") as f:
-        f.write(("\r\n".join(lines) + "\r\n\x1a").encode())
-EOF
+  # Realistic captures of 400 symbols, so that their days overlap.
+  /usr/bin/python3 "$(dirname "$0")/captures.py" "$corpus" 2000 20 2000 2000 400
 fi
 files=("$corpus"/*)
 
@@ -120,10 +89,12 @@ for _ in $(seq "$rounds"); do
   rm -rf "$work/out" && mkdir "$work/out"
   read -r s m < <(measure "$tallyverse" --quiet --jobs 4 --format csv --output-dir "$work/out" "${files[@]}")
   seconds[csv]+="$s "; rss[csv]+="$m "
-  read -r s m < <(measure "$bench" load "$work/quotes.db" "$corpus" --jobs 4)
+  # The program itself, as a user runs it: a new database, one history.
+  rm -f "$work/quotes.db"
+  read -r s m < <(measure "$tallyverse" --quiet --jobs 4 --format sqlite -o "$work/quotes.db" "${files[@]}")
   seconds[database]+="$s "; rss[database]+="$m "
   database_line=$(tail -1 "$work/last")
-  read -r s m < <(measure "$bench" history "$work/history.csv" "$corpus" --jobs 4)
+  read -r s m < <(measure "$tallyverse" --quiet --jobs 4 --history --format csv -o "$work/history.csv" "${files[@]}")
   seconds[history]+="$s "; rss[history]+="$m "
   read -r s m < <(measure /usr/bin/python3 "$work/python_load.py" "$work/python.db" "${files[@]}")
   seconds[python]+="$s "; rss[python]+="$m "
@@ -149,8 +120,8 @@ for name in "${names[@]}"; do
   m=$(tr ' ' '\n' <<<"${rss[$name]}" | grep . | median)
   case $name in
     csv) what="tallyverse --format csv --output-dir, 4 jobs" ;;
-    database) what="a new quote database (QuoteStore), 4 readers" ;;
-    history) what="one history as CSV (QuoteHistory), 4 readers" ;;
+    database) what="tallyverse --format sqlite, a new database, 4 jobs" ;;
+    history) what="tallyverse --history --format csv, 4 jobs" ;;
     python) what="Python sqlite3, executemany, one transaction" ;;
   esac
   printf '%-52s %10s %12s\n' "$what" "${median_of[$name]}" "$((m / 1024))"
@@ -163,7 +134,7 @@ awk -v d="${median_of[database]}" -v c="${median_of[csv]}" -v p="${median_of[pyt
     printf "history / CSV conversion    %.2f\n", h / c
   }'
 
-echo "the load's choices, one run each (seconds, max RSS MB):"
+echo "the load's choices, by quote_store_bench, one run each (seconds, max RSS MB):"
 for choice in "--rows-per-insert 1" "--rows-per-insert 16" "--rows-per-insert 64" "--rows-per-insert 256" \
               "--page-size 4096" "--page-size 16384" "--page-size 65536" \
               "--cache-kib 2048" "--cache-kib 8192" "--cache-kib 32768"; do
@@ -171,8 +142,8 @@ for choice in "--rows-per-insert 1" "--rows-per-insert 16" "--rows-per-insert 64
   read -r s m < <(measure "$bench" load "$work/quotes.db" "$corpus" --jobs 4 $choice)
   printf '  %-24s %8s %8s\n' "$choice" "$s" "$((m / 1024))"
 done
-echo "the history's sorter threads, one run each:"
-for threads in 0 1 3; do
-  read -r s m < <(measure "$bench" history "$work/history.csv" "$corpus" --jobs 4 --sorter-threads "$threads")
-  printf '  %-24s %8s %8s\n' "--sorter-threads $threads" "$s" "$((m / 1024))"
+echo "the history's memory before its temporary file, one run each:"
+for kib in 1024 8192 65536; do
+  read -r s m < <(measure "$bench" history "$work/history.csv" "$corpus" --jobs 4 --memory-kib "$kib")
+  printf '  %-24s %8s %8s\n' "--memory-kib $kib" "$s" "$((m / 1024))"
 done
