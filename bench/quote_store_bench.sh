@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Benchmark (not a test): a folder of captures (2,000 realistic captures of
-# 20 to 2,000 days each, made here unless a folder is given) loaded into a
-# new quote database and made one history as CSV (quote_store_bench), beside
-# the CSV conversion of the same files by `tallyverse --format csv
-# --output-dir` and Python's sqlite3 module doing the same inserts
-# (executemany into the same table, one transaction), in one run. Each is
-# timed as a whole process ROUNDS times, in turn; the medians of the wall
-# time and of the largest resident size are printed, and the ratios the
-# goals are set in. Then each choice of the load's tuning, once.
+# 20 to 2,000 days each of 400 symbols, made by captures.py unless a folder
+# is given) loaded by `tallyverse --format sqlite` into a new quote database
+# and made one history by `tallyverse --history --format csv`, beside the
+# CSV conversion of the same files by `tallyverse --format csv --output-dir`
+# and Python's sqlite3 module doing the same inserts (executemany into the
+# same table, one transaction), in one run, the two databases compared row
+# for row. Each is timed as a whole process ROUNDS times, in turn; the
+# medians of the wall time and of the largest resident size are printed,
+# and the ratios the goals are set in. Then each choice of the load's and
+# the history's tuning, once, by quote_store_bench.
 # Arguments: QUOTE_STORE_BENCH TALLYVERSE [FOLDER] [ROUNDS (default 5)].
 set -euo pipefail
 bench=$(realpath "$1")
