@@ -264,17 +264,13 @@ int feedEof(sqlite3_vtab_cursor* cursor) {
   return static_cast<FeedCursor*>(cursor)->at >= feedOf(cursor).rows.size() ? 1 : 0;
 }
 
-int textLength(std::string_view text) {
-  return static_cast<int>(std::min<std::size_t>(text.size(), std::numeric_limits<int>::max()));
-}
-
 int feedColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
   const StoreFeed& feed = feedOf(cursor);
   const SqliteLibrary& sql = *feed.library;
   const StoreFeed::Row& row = feed.rows[static_cast<FeedCursor*>(cursor)->at];
   switch (column) {
     case 0:
-      sql.result_text(context, row.symbol.data(), textLength(row.symbol), SQLITE_STATIC);
+      sql.result_text(context, row.symbol.data(), sqliteLength(row.symbol), SQLITE_STATIC);
       break;
     case 1:
       sql.result_text(context, row.date.data(), static_cast<int>(row.date.size()), SQLITE_STATIC);
@@ -292,7 +288,7 @@ int feedColumn(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column
       }
       break;
     default:
-      sql.result_text(context, row.source.data(), textLength(row.source), SQLITE_STATIC);
+      sql.result_text(context, row.source.data(), sqliteLength(row.source), SQLITE_STATIC);
       break;
   }
   return SQLITE_OK;

@@ -48,7 +48,7 @@
 // then rolled back, and every later call fails with the same line.
 //
 // A file that is not a quote database (no quotes table of exactly the shape
-// above; a captures table, when there is one, of its shape) is refused and
+// above; a captures table, when there is one, with its columns) is refused and
 // left as it was, no journal made. A file that is not there, or empty, is
 // made a new quote database; a new file that the load leaves without
 // committing is removed again (after a SIGKILL it is empty, and the next

@@ -73,9 +73,7 @@ SqliteStatement::~SqliteStatement() {
   library_.finalize(statement_);
 }
 
-namespace {
-
-int lengthOf(std::string_view text) {
+int sqliteLength(std::string_view text) {
   // Texts of captures are short; one past the library's int is no text of
   // theirs.
   return text.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())
@@ -83,14 +81,14 @@ int lengthOf(std::string_view text) {
              : static_cast<int>(text.size());
 }
 
-}  // namespace
+namespace {}  // namespace
 
 void SqliteStatement::bindText(int index, std::string_view text) {
   // A text of no bytes still needs an address that is not null, or it
   // would be bound as NULL.
   const char* bytes = text.data() != nullptr ? text.data() : "";
   if (const int code =
-          library_.bind_text(statement_, index + 1, bytes, lengthOf(text), SQLITE_STATIC);
+          library_.bind_text(statement_, index + 1, bytes, sqliteLength(text), SQLITE_STATIC);
       code != SQLITE_OK) {
     connection_.fail(code);
   }

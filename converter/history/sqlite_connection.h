@@ -44,6 +44,10 @@ class SqliteFailed : public std::exception {
 // "database is locked").
 std::string failureReason(const SqliteLibrary& library, sqlite3* db, int code);
 
+// A text's length as the library takes it (an int): its size, or the most
+// an int holds for a text longer (no text of a capture is).
+int sqliteLength(std::string_view text);
+
 class SqliteConnection {
  public:
   // Opens the file; shown is the name failures give.
