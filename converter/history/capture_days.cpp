@@ -167,6 +167,11 @@ std::vector<CaptureDay> CaptureDays::days() {
   return days;
 }
 
+std::span<const int> CaptureDays::keys() {
+  seal();
+  return keys_;
+}
+
 std::string_view CaptureDays::records() {
   seal();
   return bytes_;

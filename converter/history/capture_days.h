@@ -28,6 +28,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -110,6 +111,8 @@ class CaptureDays {
   // The same, packed (day_record), one after another.
   std::string_view records();
   std::size_t dayCount() const { return keys_.size(); }
+  // Its dates, each once, in date order, by their keys (dateOfKey).
+  std::span<const int> keys();
   // The first and the last of its dates, by their keys (0 when it has none).
   int firstKey();
   int lastKey();

@@ -112,8 +112,8 @@ int runListing(runtime::ScriptedHost& host, const BatchRequest& request,
       symbol.first = symbol.first == 0 ? listed.first : std::min(symbol.first, listed.first);
       symbol.last = std::max(symbol.last, listed.last);
     }
-    for (const CaptureDay& day : days.days()) {
-      total.dates.add(day.date, symbol.days, symbol.inMoreThanOne);
+    for (const int key : days.keys()) {
+      total.dates.add(dateOfKey(key), symbol.days, symbol.inMoreThanOne);
     }
     symbol.leftOut += listed.counts.leftOut;
     symbol.damaged += listed.counts.damaged;
