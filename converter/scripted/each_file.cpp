@@ -241,39 +241,26 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
   std::unordered_map<std::string, std::string> written;
   // The output folders whose refusal has been said: once each.
   runtime::TextSet refusalsSaid;
-  NotesInOrder notes(walked.notes);
+  FileTurns turns(host, request, walked);
   long rows = 0;
-  int failed = 0;
-  long skipped = 0;
   const auto all = static_cast<long>(files.size());
-  const auto skip = [&](const std::string& file) {
-    ++skipped;
-    if (!request.quiet) host.say(skippedText(file));
-  };
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
     const std::string& output = outputs[i];
-    failed += notes.sayBefore(i, host);
+    turns.before(i);
     // The FILE's body that has run, on a worker or here; dropped unused,
     // its output is discarded.
     std::optional<ConvertedFile> body;
     if (workers) body = takeShowing(*workers, i, progress, {static_cast<long>(i), all, rows});
-    const auto fail = [&](const std::string& text) {
-      host.say(text);
-      ++failed;
-    };
     if (const std::string* refused = refusedFolderOf(i)) {
-      ++failed;
+      turns.failSaid();
       if (refusalsSaid.insert(*refused).second) host.say(*refused);
       continue;
     }
     if (namesTheInput(file, output)) {
       // In a walk, most likely an output of an earlier call.
-      if (walked.walked(i) && looks.noTradingDay(file)) {
-        skip(file);
-      } else {
-        fail(isTheInput(file, output));
-      }
+      turns.skipOrFail(file, walked.walked(i) && looks.noTradingDay(file),
+                       isTheInput(file, output));
       continue;
     }
     std::string resolved = resolvedPaths.of(output);
@@ -281,11 +268,8 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       // In a walk, most likely an output of an earlier call (QVX.csv beside
       // QVX.TXT, whose DIF file it would be too), skipped as any walked file
       // with no trading day is.
-      if (walked.walked(i) && looks.noTradingDay(file)) {
-        skip(file);
-      } else {
-        fail(alreadyWritten(file, output, earlier->second));
-      }
+      turns.skipOrFail(file, walked.walked(i) && looks.noTradingDay(file),
+                       alreadyWritten(file, output, earlier->second));
       continue;
     }
 
@@ -329,24 +313,22 @@ int runEach(runtime::ScriptedHost& host, const BatchRequest& request,
       rows += converted.counts.tradingDays;
       if (output != kStandardStream) written.emplace(std::move(resolved), file);
     }
-    if (end->failure) {
-      if (walked.walked(i) && converted.noTradingDay) {
-        skip(file);
-      } else {
-        fail(failureLine(host.paths(), request, file, *end->failure));
-      }
+    if (end->failure && walked.walked(i) && converted.noTradingDay) {
+      turns.skip(file);
+    } else if (end->failure) {
+      turns.failed(file, *end->failure);
     } else if (!request.quiet) {
       host.say(reportText(file, converted, output, request.format));
     }
     if (progress) progress->show({static_cast<long>(i) + 1, all, rows});
   }
-  failed += notes.sayBefore(files.size(), host);
+  turns.afterLast();
   folders.removeEmpty();
   if (files.size() > 1 || walked.folderWalked) {
-    host.say(summaryText(static_cast<long>(files.size()), rows, failed));
-    if (skipped != 0) host.say(skippedCountText(skipped));
+    host.say(summaryText(static_cast<long>(files.size()), rows, turns.failures()));
+    turns.saySkipped();
   }
-  return failed != 0 ? 1 : 0;
+  return turns.failures() != 0 ? 1 : 0;
 }
 
 }  // namespace converter

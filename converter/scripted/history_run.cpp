@@ -31,8 +31,6 @@ constexpr long kRowsBetweenLooks = 4096;
 
 // What the FILEs of a history came to, as they were taken in FILE order.
 struct Taken {
-  int failed = 0;
-  long skipped = 0;        // walked files with no trading day
   long loadedBefore = 0;   // captures a database has (by their digest)
   long days = 0;           // their days, each capture's dates once
   long disagreements = 0;  // told so far
@@ -51,7 +49,8 @@ class HistoryRun {
         rules_(rules),
         progress_(progress),
         output_(*request.output),
-        walked_(walkedFiles(host.paths(), request)) {}
+        walked_(walkedFiles(host.paths(), request)),
+        turns_(host, request, walked_) {}
 
   int run();
 
@@ -79,9 +78,9 @@ class HistoryRun {
   }
   int summed(long rows) const {
     host_.say(historySummaryText(static_cast<long>(walked_.files.size()), rows,
-                                 taken_.disagreements, taken_.failed));
-    if (taken_.skipped != 0) host_.say(skippedCountText(taken_.skipped));
-    return taken_.failed != 0 ? 1 : 0;
+                                 taken_.disagreements, turns_.failures()));
+    turns_.saySkipped();
+    return turns_.failures() != 0 ? 1 : 0;
   }
 
   runtime::ScriptedHost& host_;
@@ -90,6 +89,7 @@ class HistoryRun {
   RunProgress* progress_;
   const std::string& output_;
   const WalkedFiles walked_;
+  FileTurns turns_;  // what the FILEs came to: failed, skipped
   std::unique_ptr<QuoteHistory> history_;
   std::unique_ptr<QuoteStore> store_;
   Taken taken_;
@@ -98,45 +98,35 @@ class HistoryRun {
 void HistoryRun::takeFiles() {
   const std::vector<std::string>& files = walked_.files;
   const auto all = static_cast<long>(files.size());
-  NotesInOrder notes(walked_.notes);
   CapturesInOrder captures(host_, request_, rules_, files, output_, store_ != nullptr);
   const runtime::SameHostFile isTheOutput(host_.paths(), output_);
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
-    taken_.failed += notes.sayBefore(i, host_);
+    turns_.before(i);
     CapturedFile captured = captures.take(i, progress_, {static_cast<long>(i), all, taken_.days});
     if (captured.end.signal != 0) {
       taken_.signal = captured.end.signal;
       return;
     }
-    const auto fail = [&](const std::string& text) {
-      host_.say(text);
-      ++taken_.failed;
-    };
-    const bool noTradingDay = captured.end.failure && captured.converted.noTradingDay;
+    const bool skipIt =
+        walked_.walked(i) && captured.end.failure && captured.converted.noTradingDay;
     if (isTheOutput(file)) {
       // In a walk, most likely the table of an earlier call.
-      if (walked_.walked(i) && noTradingDay) {
-        ++taken_.skipped;
-        if (!request_.quiet) host_.say(skippedText(file));
-      } else {
-        fail(isTheInput(file, output_));
-      }
+      turns_.skipOrFail(file, skipIt, isTheInput(file, output_));
+      continue;
+    }
+    if (skipIt) {
+      turns_.skip(file);
       continue;
     }
     if (captured.end.failure) {
-      if (walked_.walked(i) && noTradingDay) {
-        ++taken_.skipped;
-        if (!request_.quiet) host_.say(skippedText(file));
-      } else {
-        fail(failureLine(host_.paths(), request_, file, *captured.end.failure));
-      }
+      turns_.failed(file, *captured.end.failure);
       continue;
     }
     // With --strict a day whose date is no date, which the history leaves
     // out, fails its capture as any line left out does.
     if (request_.strict && captured.invalidDates != 0) {
-      fail(strictInvalidDatesText(captureReadOf(file, captured)));
+      turns_.fail(strictInvalidDatesText(captureReadOf(file, captured)));
       continue;
     }
     CaptureDays& days = *captured.days;
@@ -162,14 +152,11 @@ void HistoryRun::takeFiles() {
     for (const Disagreement& disagreement : days.disagreements()) tell(disagreement);
     if (progress_) progress_->show({static_cast<long>(i) + 1, all, taken_.days});
   }
-  taken_.failed += notes.sayBefore(files.size(), host_);
+  turns_.afterLast();
 }
 
 int HistoryRun::loadDatabase() {
-  const auto fail = [&](const std::string& line) {
-    host_.say(line);
-    ++taken_.failed;
-  };
+  const auto fail = [&](const std::string& line) { turns_.fail(line); };
   long added = 0;
   long replaced = 0;
   bool loaded = false;
@@ -218,20 +205,18 @@ int HistoryRun::loadDatabase() {
   }
   if (!loaded) added = replaced = 0;
   host_.say(loadSummaryText(static_cast<long>(walked_.files.size()), added, replaced,
-                            taken_.disagreements, taken_.loadedBefore, taken_.failed));
-  if (taken_.skipped != 0) host_.say(skippedCountText(taken_.skipped));
-  return taken_.failed != 0 ? 1 : 0;
+                            taken_.disagreements, taken_.loadedBefore, turns_.failures()));
+  turns_.saySkipped();
+  return turns_.failures() != 0 ? 1 : 0;
 }
 
 int HistoryRun::writeTable() {
   if (!history_->failure().empty()) {
-    host_.say(history_->failure());
-    ++taken_.failed;
+    turns_.fail(history_->failure());
     return summed(0);
   }
   if (history_->captureCount() == 0) {
-    host_.say(noRowsText(output_));
-    ++taken_.failed;
+    turns_.fail(noRowsText(output_));
     return summed(0);
   }
   long rows = 0;
@@ -255,8 +240,7 @@ int HistoryRun::writeTable() {
                 });
   if (end.signal != 0) return 128 + end.signal;
   if (end.failure) {
-    host_.say(*end.failure);
-    ++taken_.failed;
+    turns_.fail(*end.failure);
     rows = 0;
   }
   return summed(rows);

@@ -71,27 +71,23 @@ int runListing(runtime::ScriptedHost& host, const BatchRequest& request,
   };
   if (csv) put(std::string(kListingCsvHeader));
 
-  NotesInOrder notes(walked.notes);
+  FileTurns turns(host, request, walked);
   CapturesInOrder captures(host, request, rules, files, std::string(runtime::kStandardStream),
                            false);
   std::map<std::string, SymbolTotal> symbols;
   long rows = 0;
-  int failed = 0;
-  long skipped = 0;
   const auto all = static_cast<long>(files.size());
   for (std::size_t i = 0; i < files.size() && !outputFailure; ++i) {
     const std::string& file = files[i];
-    failed += notes.sayBefore(i, host);
+    turns.before(i);
     CapturedFile taken = captures.take(i, progress, {static_cast<long>(i), all, rows});
     if (taken.end.signal != 0) return 128 + taken.end.signal;
+    if (taken.end.failure && walked.walked(i) && taken.converted.noTradingDay) {
+      turns.skip(file);
+      continue;
+    }
     if (taken.end.failure) {
-      if (walked.walked(i) && taken.converted.noTradingDay) {
-        ++skipped;
-        if (!request.quiet) host.say(skippedText(file));
-      } else {
-        host.say(failureLine(host.paths(), request, file, *taken.end.failure));
-        ++failed;
-      }
+      turns.failed(file, *taken.end.failure);
       continue;
     }
     CaptureDays& days = *taken.days;
@@ -123,21 +119,18 @@ int runListing(runtime::ScriptedHost& host, const BatchRequest& request,
     if (progress) progress->show({static_cast<long>(i) + 1, all, rows});
   }
   if (!outputFailure) {
-    failed += notes.sayBefore(files.size(), host);
+    turns.afterLast();
     if (!csv && !symbols.empty()) put("");
     for (const auto& [name, total] : symbols) {
       put(csv ? listedSymbolRow(total.listed) : listedSymbolText(total.listed));
     }
   }
-  if (outputFailure) {
-    host.say(*outputFailure);
-    ++failed;
-  }
+  if (outputFailure) turns.fail(*outputFailure);
   if (files.size() > 1 || walked.folderWalked) {
-    host.say(listingSummaryText(all, rows, failed));
-    if (skipped != 0) host.say(skippedCountText(skipped));
+    host.say(listingSummaryText(all, rows, turns.failures()));
+    turns.saySkipped();
   }
-  return failed != 0 ? 1 : 0;
+  return turns.failures() != 0 ? 1 : 0;
 }
 
 }  // namespace converter

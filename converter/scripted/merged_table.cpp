@@ -50,11 +50,9 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
   const std::string& output = *request.output;
   const WalkedFiles walked = walkedFiles(host.paths(), request);
   const std::vector<std::string>& files = walked.files;
-  NotesInOrder notes(walked.notes);
-  long skipped = 0;
+  FileTurns turns(host, request, walked);
   const auto all = static_cast<long>(files.size());
   long rows = 0;
-  int failed = 0;
   TableEnd table;
   // The table is never any FILE, under any name (but one that is the table
   // by its name: an earlier call's, caught by a walk or a glob).
@@ -104,22 +102,11 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
         const runtime::SameHostFile isTheTable(host.paths(), output);
         for (std::size_t i = 0; i < files.size(); ++i) {
           const std::string& file = files[i];
-          failed += notes.sayBefore(i, host);
-          const auto fail = [&](const std::string& text) {
-            host.say(text);
-            ++failed;
-          };
-          const auto skip = [&] {
-            ++skipped;
-            if (!request.quiet) host.say(skippedText(file));
-          };
+          turns.before(i);
           if (isTheTable(file)) {
             // In a walk, most likely the table of an earlier call.
-            if (walked.walked(i) && looks.noTradingDay(file)) {
-              skip();
-            } else {
-              fail(isTheInput(file, output));
-            }
+            turns.skipOrFail(file, walked.walked(i) && looks.noTradingDay(file),
+                             isTheInput(file, output));
             continue;
           }
           KeptRows kept;
@@ -144,11 +131,11 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           if (read.signal != 0) throw runtime::Interrupted{read.signal};
           if (table.failure) throw runtime::JobFailure{*table.failure};
           if (read.failure && walked.walked(i) && converted.noTradingDay) {
-            skip();
+            turns.skip(file);
             continue;
           }
           if (read.failure) {
-            fail(failureLine(host.paths(), request, file, *read.failure));
+            turns.failed(file, *read.failure);
             // A read that failed part way (a host error) left rows of the
             // FILE in the CSV table, which then holds half a capture.
             if (csv && csv->rowsWritten() != 0) {
@@ -173,7 +160,7 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
           if (!request.quiet) host.say(readText(file, converted, request.format));
           if (progress) progress->show({static_cast<long>(i) + 1, all, rows});
         }
-        failed += notes.sayBefore(files.size(), host);
+        turns.afterLast();
         if (rows == 0) {
           failTable(noRowsText(output));
         }
@@ -193,14 +180,14 @@ int runMerged(runtime::ScriptedHost& host, const BatchRequest& request,
     host.say(tableFailureLine(table, end.linesToStream, request.format));
     // The table is a failure of its own, but where every FILE failed
     // already (it had no rows to hold).
-    if (rows != 0 || failed == 0) ++failed;
+    if (rows != 0 || turns.failures() == 0) turns.failSaid();
     rows = 0;
   } else if (!request.quiet) {
     host.say(tableText(rows, output));
   }
-  host.say(summaryText(static_cast<long>(files.size()), rows, failed));
-  if (skipped != 0) host.say(skippedCountText(skipped));
-  return failed != 0 || end.failure ? 1 : 0;
+  host.say(summaryText(static_cast<long>(files.size()), rows, turns.failures()));
+  turns.saySkipped();
+  return turns.failures() != 0 || end.failure ? 1 : 0;
 }
 
 }  // namespace converter

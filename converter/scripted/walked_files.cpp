@@ -6,6 +6,7 @@
 
 #include "converter/scripted/file_job.h"
 #include "converter/scripted/output_paths.h"
+#include "converter/scripted/report.h"
 #include "runtime/scripted/path_folders.h"
 #include "runtime/text/shown_name.h"
 #include "runtime/text_map.h"
@@ -104,13 +105,38 @@ WalkedFiles walkedFiles(runtime::platform::HostPaths& host, const BatchRequest& 
   return walked;
 }
 
-int NotesInOrder::sayBefore(std::size_t file, const runtime::ScriptedHost& host) {
-  int failed = 0;
-  for (; next_ < notes_.size() && notes_[next_].before <= file; ++next_) {
-    host.say(notes_[next_].text);
-    failed += notes_[next_].failed ? 1 : 0;
+void FileTurns::before(std::size_t file) {
+  const std::vector<WalkNote>& notes = walked_.notes;
+  for (; nextNote_ < notes.size() && notes[nextNote_].before <= file; ++nextNote_) {
+    host_.say(notes[nextNote_].text);
+    if (notes[nextNote_].failed) ++failed_;
   }
-  return failed;
+}
+
+void FileTurns::fail(const std::string& line) {
+  host_.say(line);
+  ++failed_;
+}
+
+void FileTurns::failed(const std::string& file, const std::string& failure) {
+  fail(failureLine(host_.paths(), request_, file, failure));
+}
+
+void FileTurns::skip(const std::string& file) {
+  ++skipped_;
+  if (!request_.quiet) host_.say(skippedText(file));
+}
+
+void FileTurns::skipOrFail(const std::string& file, bool skipIt, const std::string& line) {
+  if (skipIt) {
+    skip(file);
+  } else {
+    fail(line);
+  }
+}
+
+void FileTurns::saySkipped() const {
+  if (skipped_ != 0) host_.say(skippedCountText(skipped_));
 }
 
 std::string failureLine(runtime::platform::HostPaths& host, const BatchRequest& request,

@@ -74,18 +74,45 @@ WalkedFiles walkedFiles(
     runtime::platform::HostPaths& host, const BatchRequest& request,
     const std::optional<runtime::platform::FileIdentity>& notWalked = std::nullopt);
 
-// The notes of a walk said in FILE order: before each FILE, those before
-// it; at the end, the rest.
-//   NotesInOrder notes(walked.notes);
-//   notes.sayBefore(i, host)   -> the number of them that were failures
-class NotesInOrder {
+// What a call says of its FILEs in their turn, and counts: the notes of
+// its walk in FILE order (before each FILE those before it, after the last
+// the rest), a FILE failed with its line, a walked FILE skipped for want of
+// a trading day.
+//   FileTurns turns(host, request, walked);
+//   turns.before(i);                                  // the walk's notes before FILE i
+//   turns.failed(file, failure)                       // "x.TXT: No such file or directory"
+//   turns.skipOrFail(file, walked && none, line)      // "coll/NOTES.TXT: skipped: no data line"
+//   turns.afterLast();  ... summary ...;  turns.saySkipped();  // "2 files skipped: no data line"
+class FileTurns {
  public:
-  explicit NotesInOrder(const std::vector<WalkNote>& notes) : notes_(notes) {}
-  int sayBefore(std::size_t file, const runtime::ScriptedHost& host);
+  FileTurns(const runtime::ScriptedHost& host, const BatchRequest& request,
+            const WalkedFiles& walked)
+      : host_(host), request_(request), walked_(walked) {}
+
+  void before(std::size_t file);
+  void afterLast() { before(walked_.files.size()); }
+  // A failure: its line said (or said already, for a line said once), and counted.
+  void fail(const std::string& line);
+  void failSaid() { ++failed_; }
+  // A FILE whose job failed, with the line of its failure (failureLine).
+  void failed(const std::string& file, const std::string& failure);
+  // A walked FILE with no trading day, skipped (its line unless --quiet).
+  void skip(const std::string& file);
+  // The one or the other: skipped where `skipIt`, else failed with `line`.
+  void skipOrFail(const std::string& file, bool skipIt, const std::string& line);
+  // The count of skipped FILEs, as the last line, where there are any.
+  void saySkipped() const;
+
+  int failures() const { return failed_; }
+  long skipped() const { return skipped_; }
 
  private:
-  const std::vector<WalkNote>& notes_;
-  std::size_t next_ = 0;
+  const runtime::ScriptedHost& host_;
+  const BatchRequest& request_;
+  const WalkedFiles& walked_;
+  std::size_t nextNote_ = 0;
+  int failed_ = 0;
+  long skipped_ = 0;
 };
 
 // The line of a FILE that failed, as the job's failure says it, but for a
